@@ -1,0 +1,71 @@
+// Start-up benchmark: time from process start until the event loop runs with all six windows
+// created, and the resident memory then. Run it in a program folder (for example build/app):
+//   cd build/app && ../bench/bench_startup
+// Prints its figures; asserts nothing.
+
+#include "shell/program.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+// Milliseconds since the kernel started this process (from /proc/self/stat).
+double millisecondsSinceProcessStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const double startTicks = fields.value(19).toDouble(); // field 22 of the whole line
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowSeconds = double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    return (nowSeconds - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
+}
+
+long residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QElapsedTimer sinceMain;
+    sinceMain.start();
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    // A private lock folder, so a running copy of the program does not refuse the benchmark.
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+
+    Program program(QDir::currentPath());
+    program.start();
+    const double windowsMs = double(sinceMain.nsecsElapsed()) / 1e6;
+    QTimer::singleShot(0, [&] {
+        std::printf("program folder:                 %s\n", qPrintable(QDir::currentPath()));
+        std::printf("process start to event loop:    %.1f ms\n", millisecondsSinceProcessStart());
+        std::printf("main() to windows created:      %.1f ms\n", windowsMs);
+        std::printf("main() to event loop:           %.1f ms\n", double(sinceMain.nsecsElapsed()) / 1e6);
+        std::printf("resident memory:                %ld KiB\n", residentKilobytes());
+        QCoreApplication::exit(0);
+    });
+    return QApplication::exec();
+}

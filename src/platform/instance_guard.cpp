@@ -1,0 +1,32 @@
+#include "platform/instance_guard.h"
+
+#include <QDir>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace {
+
+QString lockFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder;
+}
+
+} // namespace
+
+InstanceGuard::InstanceGuard(const QString &name)
+    : path_(lockFolder() + QLatin1Char('/') + name + QStringLiteral(".lock"))
+    , lock_(std::make_unique<QLockFile>(path_))
+{
+    // The program holds the lock for months: only a dead owner makes a lock stale, never its age.
+    lock_->setStaleLockTime(0);
+}
+
+InstanceGuard::~InstanceGuard() = default;
+
+bool InstanceGuard::tryAcquire(int waitMs)
+{
+    return lock_->isLocked() || lock_->tryLock(waitMs);
+}

@@ -1,0 +1,18 @@
+#include "platform/program_config.h"
+
+#include <QSettings>
+
+ProgramConfig ProgramConfig::load(const QString &programFolder)
+{
+    ProgramConfig config;
+    const QSettings ini(programFolder + QLatin1Char('/') + fileName(), QSettings::IniFormat);
+    config.dbPassword = ini.value(QStringLiteral("database/password"), config.dbPassword).toString();
+    config.codepage = ini.value(QStringLiteral("text/codepage"), config.codepage).toString();
+    config.dateFormat = ini.value(QStringLiteral("text/date_format"), config.dateFormat).toString();
+    config.organizac = ini.value(QStringLiteral("school/organizac"), config.organizac).toString();
+    if (config.codepage.trimmed().isEmpty())
+        config.codepage = QStringLiteral("windows-1251");
+    if (config.dateFormat.trimmed().isEmpty())
+        config.dateFormat = QStringLiteral("dd.MM.yyyy");
+    return config;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+// The program-wide state that the windows share: the program folder, the clock's flags, the
+// scheme list texts, the settings held in globals and the server link's credentials.
+// One instance lives in the Program; nothing of it is a namespace-level global.
+struct AppState final {
+    // Program folder and the folders derived from it.
+    QString adr;               // current directory at start; every file lies below it
+    QString avtozagr;          // the folder the desktop starts programs from at log-on
+    QString dir_spis = QStringLiteral("local"); // "local" or "server": where the schemes are
+
+    // Clock.
+    int start_prog = 0;        // 1 after a scheme load: the next state is taken silently
+    int star_status = 0;       // the state the tick last acted on
+    int stop_obnov_spis = 0;   // 1 while a bell is less than two minutes away
+    int shem_num = 0;          // 1-based position of the current scheme in the list
+    int nul_ur = 0;            // 1 when the day has a lesson 0
+
+    // Scheme list texts.
+    QString zakonch1, zakonch2, zakonch3, zakonch4;
+    QString tek_spis;          // scheme to select again after a refresh
+
+    // Settings kept in globals.
+    int Switch = 1;            // 1 local schemes, 0 from the server
+    QString ip_serv, port_serv;
+    int klass = 17;            // class columns of the timetable grid
+    int max_ur = 6;            // lesson rows of the timetable grid
+    int mus_pl2_num = -1;      // music track played last
+    int mus_pl2_kol = 0;       // number of music tracks
+    int mus_peremen = 0;       // 1 a track is to start, 2 a track is playing
+
+    // Guards: 0 while the program itself changes a chooser or the timetable date.
+    int combo_vibor = 1;
+    int dat_vibor = 1;
+
+    // Given by the server for this run only.
+    QString port_HTTP, login_HTTP, pas_HTTP;
+
+    // Tray menu and timetable window state.
+    bool IsMenuOpen = false;
+    int kart = 0;
+    int napr_kart = 1;
+};

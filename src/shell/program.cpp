@@ -1,0 +1,51 @@
+#include "shell/program.h"
+
+#include "settings/settings_window.h"
+#include "shell/clock_widget.h"
+#include "shell/message_window.h"
+#include "shell/side_panel.h"
+#include "timetable/free_rooms_window.h"
+#include "timetable/timetable_window.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+Program::Program(const QString &programFolder)
+    : config(ProgramConfig::load(programFolder))
+{
+    state.adr = QDir::cleanPath(programFolder);
+    onEnd = [] { QCoreApplication::exit(0); };
+}
+
+Program::~Program()
+{
+    // Windows go in the reverse order of their creation; later ones may point at earlier ones.
+    Form7.reset();
+    Form6.reset();
+    Form4.reset();
+    Form3.reset();
+    Form2.reset();
+    Form1.reset();
+}
+
+void Program::start()
+{
+    Form1 = std::make_unique<TForm1>(*this);
+    Form2 = std::make_unique<TForm2>(*this);
+    Form3 = std::make_unique<TForm3>(*this);
+    Form4 = std::make_unique<TForm4>(*this);
+    Form6 = std::make_unique<TForm6>(*this);
+    Form7 = std::make_unique<TForm7>(*this);
+}
+
+void Program::endProgram()
+{
+    ending_ = true;
+    if (onEnd)
+        onEnd();
+}
+
+QString Program::path(const QString &relative) const
+{
+    return state.adr + QLatin1Char('/') + relative;
+}

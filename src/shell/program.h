@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/instance_guard.h"
+#include "platform/program_config.h"
+#include "shell/app_state.h"
+
+#include <functional>
+#include <memory>
+
+class TForm1;
+class TForm2;
+class TForm3;
+class TForm4;
+class TForm6;
+class TForm7;
+
+// The application object: owns the shared state, the program's INI settings, the
+// single-instance lock and the six windows, created in their fixed order and living until the
+// program ends. Windows reach each other and the state through it.
+class Program final {
+public:
+    explicit Program(const QString &programFolder);
+    ~Program();
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    // Creates the six windows in order; each creation runs its start-up steps.
+    void start();
+
+    // Ends the program at once (the exit item, a fatal message). Tests replace `onEnd`.
+    void endProgram();
+    bool isEnding() const { return ending_; }
+    std::function<void()> onEnd;
+
+    // A file or folder of the program folder, from a relative path such as "sound/1/begin".
+    QString path(const QString &relative) const;
+
+    AppState state;
+    ProgramConfig config;
+    InstanceGuard instance;
+
+    std::unique_ptr<TForm1> Form1;
+    std::unique_ptr<TForm2> Form2;
+    std::unique_ptr<TForm3> Form3;
+    std::unique_ptr<TForm4> Form4;
+    std::unique_ptr<TForm6> Form6;
+    std::unique_ptr<TForm7> Form7;
+
+private:
+    bool ending_ = false;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+// A throw-away program folder for a test: empty, or with the delivered settings template and
+// INI file copied from the assembled program folder.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+// Points the single-instance lock of this test process at a folder of its own, so tests do not
+// see each other or a copy of the program that runs on the machine.
+inline void isolateInstanceLock()
+{
+    static QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+}
+
+class TestProgramFolder final {
+public:
+    enum Content { Empty, WithTemplate };
+
+    explicit TestProgramFolder(Content content = WithTemplate)
+    {
+        if (content == WithTemplate) {
+            copyFromApp(QStringLiteral("data.000"));
+            copyFromApp(QStringLiteral("urokomer.ini"));
+        }
+    }
+
+    QString path() const { return dir_.path(); }
+    QString file(const QString &relative) const { return dir_.filePath(relative); }
+
+    void copyFromApp(const QString &name) const
+    {
+        QFile::copy(QStringLiteral(UROKOMER_APP_DIR "/") + name, file(name));
+    }
+
+    void writeFile(const QString &relative, const QByteArray &bytes) const
+    {
+        QDir().mkpath(QFileInfo(file(relative)).path());
+        QFile out(file(relative));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(bytes);
+    }
+
+    QByteArray readFile(const QString &relative) const
+    {
+        QFile in(file(relative));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir dir_;
+};

@@ -1,0 +1,334 @@
+// The program's start: the windows in order, the single-instance rule between real processes,
+// the message window and the yes/no overlay.
+
+#include "program_folder.h"
+
+#include "platform/file_listing.h"
+#include "platform/instance_guard.h"
+#include "settings/settings_window.h"
+#include "shell/clock_widget.h"
+#include "shell/message_window.h"
+#include "shell/program.h"
+#include "shell/side_panel.h"
+#include "timetable/timetable_window.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+// A program started in a throw-away folder whose end is recorded instead of performed.
+struct StartedProgram {
+    explicit StartedProgram(TestProgramFolder::Content content = TestProgramFolder::WithTemplate)
+        : folder(content), program(folder.path())
+    {
+        program.onEnd = [this] { ++ends; };
+        program.start();
+    }
+    TestProgramFolder folder;
+    Program program;
+    int ends = 0;
+};
+
+bool stayOnTop(const QWidget *w)
+{
+    return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+} // namespace
+
+class TestShell final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void delSleshTakesTheFileName_data();
+    void delSleshTakesTheFileName();
+    void listingIsDepthFirstFilesOnly();
+    void startFillsChoosersAndFolders();
+    void startWithoutAnyFilesGoesOn();
+
+    void messageEndsProgramOnlyForCode1_data();
+    void messageEndsProgramOnlyForCode1();
+    void messageStaysInFrontOfOpenWindows();
+    void laterMessageReplacesEarlier();
+
+    void dialAnswersAndBlocksTheSettings_data();
+    void dialAnswersAndBlocksTheSettings();
+    void dialAnswersNoWhenProgramEnds();
+
+    void secondCopyIsRefused();
+    void lockIsFreeAfterFirstCopyEnds();
+};
+
+void TestShell::init()
+{
+    isolateInstanceLock();
+}
+
+void TestShell::delSleshTakesTheFileName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("full path") << QStringLiteral("/srv/a/b/bell 1.mp3") << QStringLiteral("bell 1.mp3");
+    QTest::newRow("cyrillic") << QStringLiteral("/x/Звонок на урок.mp3") << QStringLiteral("Звонок на урок.mp3");
+    QTest::newRow("no separator") << QStringLiteral("bell.mp3") << QStringLiteral("bell.mp3");
+    QTest::newRow("trailing separator") << QStringLiteral("/a/b/") << QString();
+}
+
+void TestShell::delSleshTakesTheFileName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(del_slesh(path), name);
+}
+
+void TestShell::listingIsDepthFirstFilesOnly()
+{
+    TestProgramFolder folder(TestProgramFolder::Empty);
+    folder.writeFile(QStringLiteral("m/a.mp3"), "a");
+    folder.writeFile(QStringLiteral("m/sub/deep/b.mp3"), "b");
+    folder.writeFile(QStringLiteral("m/.hidden.mp3"), "h");
+    QDir().mkpath(folder.file(QStringLiteral("m/empty")));
+
+    QStringList files;
+    int entries = 0;
+    listFilesDepthFirst(folder.file(QStringLiteral("m")), files, [&] { ++entries; });
+    files.sort();
+    QCOMPARE(files, QStringList({folder.file(QStringLiteral("m/.hidden.mp3")), folder.file(QStringLiteral("m/a.mp3")),
+                                 folder.file(QStringLiteral("m/sub/deep/b.mp3"))}));
+    QCOMPARE(entries, 6); // every entry, folders included, lets events run
+
+    QStringList none;
+    listFilesDepthFirst(folder.file(QStringLiteral("missing")), none);
+    QVERIFY(none.isEmpty());
+}
+
+void TestShell::startFillsChoosersAndFolders()
+{
+    TestProgramFolder folder;
+    folder.writeFile(QStringLiteral("sound/1/begin/one.mp3"), "1");
+    folder.writeFile(QStringLiteral("sound/1/begin/more/two.mp3"), "2");
+    folder.writeFile(QStringLiteral("sound/1/end/fin.mp3"), "3");
+    folder.writeFile(QStringLiteral("music/tune.mp3"), "4");
+    Program program(folder.path());
+    program.start();
+
+    TForm3 &settings = *program.Form3;
+    QCOMPARE(settings.Memo2.size(), 2);
+    QCOMPARE(settings.ComboBox1->count(), 2);
+    QVERIFY(settings.Memo2.contains(folder.file(QStringLiteral("sound/1/begin/more/two.mp3"))));
+    for (int i = 0; i < settings.Memo2.size(); ++i)
+        QCOMPARE(settings.ComboBox1->itemText(i), del_slesh(settings.Memo2.at(i)));
+    QCOMPARE(settings.ComboBox1->currentIndex(), 0);
+    QCOMPARE(settings.ComboBox2->count(), 0);
+    QCOMPARE(settings.ComboBox3->currentText(), QStringLiteral("fin.mp3"));
+    QCOMPARE(program.state.combo_vibor, 1);
+    QCOMPARE(program.state.mus_pl2_kol, 1);
+    QCOMPARE(program.state.mus_pl2_num, -1);
+
+    for (const char *sub : {"local", "music", "server"})
+        QVERIFY(QFileInfo(folder.file(QString::fromLatin1(sub))).isDir());
+    QVERIFY(QFile::exists(folder.file(QStringLiteral("data.bcs"))));
+    QCOMPARE(program.Form1->height(), 40);
+    QVERIFY(!program.Form6->isVisible());
+    QVERIFY(program.Form4->Timer3->isActive());
+}
+
+void TestShell::startWithoutAnyFilesGoesOn()
+{
+    StartedProgram started(TestProgramFolder::Empty);
+    QVERIFY(!QFile::exists(started.folder.file(QStringLiteral("data.bcs"))));
+    QCOMPARE(started.program.Form3->SchitDan(QStringLiteral("set_1"), QStringLiteral("Setting"), QStringLiteral("5")),
+             QString());
+    QCOMPARE(started.program.Form3->ComboBox1->count(), 0);
+    QCOMPARE(started.ends, 0);
+}
+
+void TestShell::messageEndsProgramOnlyForCode1_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("byButton");
+    QTest::addColumn<int>("ends");
+    QTest::newRow("info, button") << 0 << true << 0;
+    QTest::newRow("info, close box") << 0 << false << 0;
+    QTest::newRow("fatal, button") << 1 << true << 1;
+    QTest::newRow("fatal, close box") << 1 << false << 1;
+}
+
+void TestShell::messageEndsProgramOnlyForCode1()
+{
+    QFETCH(int, code);
+    QFETCH(bool, byButton);
+    QFETCH(int, ends);
+    StartedProgram started;
+    TForm6 &message = *started.program.Form6;
+    message.Soob(QStringLiteral("Данные сохранены"), code);
+    QVERIFY(message.isVisible());
+    QCOMPARE(message.Label1->text(), QStringLiteral("Данные сохранены"));
+    QCOMPARE(message.LabError->text(), QString::number(code));
+    QVERIFY(!message.LabError->isVisible());
+
+    if (byButton)
+        QTest::mouseClick(message.Button1, Qt::LeftButton);
+    else
+        message.close();
+    QVERIFY(!message.isVisible());
+    QCOMPARE(started.ends, ends);
+}
+
+void TestShell::messageStaysInFrontOfOpenWindows()
+{
+    StartedProgram started;
+    Program &p = started.program;
+    p.Form3->show();
+    QVERIFY(stayOnTop(p.Form3.get()));
+    QVERIFY(stayOnTop(p.Form2.get()));
+
+    p.Form6->Soob(QStringLiteral("Такой расписание уже существует"), 0);
+    QVERIFY(!stayOnTop(p.Form3.get()));
+    QVERIFY(p.Form3->isVisible()); // still open, just no longer above the message
+    QVERIFY(stayOnTop(p.Form2.get())); // hidden windows are left alone
+    QVERIFY(stayOnTop(p.Form6.get()));
+
+    QTest::mouseClick(p.Form6->Button1, Qt::LeftButton);
+    QVERIFY(stayOnTop(p.Form3.get()));
+    QVERIFY(stayOnTop(p.Form2.get()));
+    QVERIFY(p.Form3->isVisible());
+}
+
+void TestShell::laterMessageReplacesEarlier()
+{
+    StartedProgram started;
+    TForm6 &message = *started.program.Form6;
+    message.Soob(QStringLiteral("Программа уже запущена"), 1);
+    message.Soob(QStringLiteral("Вы не подключены к серверу"), 0);
+    QCOMPARE(message.Label1->text(), QStringLiteral("Вы не подключены к серверу"));
+    message.close();
+    QCOMPARE(started.ends, 0);
+}
+
+void TestShell::dialAnswersAndBlocksTheSettings_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Да") << true;
+    QTest::newRow("Нет") << false;
+}
+
+void TestShell::dialAnswersAndBlocksTheSettings()
+{
+    QFETCH(bool, yes);
+    StartedProgram started;
+    TForm3 &settings = *started.program.Form3;
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowActive(&settings));
+
+    // A timer that keeps firing shows the program goes on while the question waits.
+    int ticks = 0;
+    QTimer clock;
+    connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(10);
+
+    bool blockedWhileOpen = false, focusOnYes = false, centred = false;
+    QString shown;
+    QTimer::singleShot(150, [&] {
+        blockedWhileOpen = !settings.sGroupBox2->isEnabled() && !settings.sGroupBox5->isEnabled();
+        focusOnYes = settings.ButtonSoob1->hasFocus();
+        shown = settings.LabelSoob1->text();
+        centred = settings.Rct_soobDlg->geometry().center() == settings.rect().center();
+        QTest::mouseClick(yes ? settings.ButtonSoob1 : settings.ButtonSoob2, Qt::LeftButton);
+    });
+    const QString answer = settings.Dial(QStringLiteral("Вы действительно хотите удалить расписание звонков\r\nА?"));
+
+    QCOMPARE(answer, yes ? QStringLiteral("Да") : QStringLiteral("Нет"));
+    QVERIFY(blockedWhileOpen);
+    QVERIFY(focusOnYes);
+    QVERIFY(centred);
+    QCOMPARE(shown, QStringLiteral("Вы действительно хотите удалить расписание звонков\r\nА?"));
+    QVERIFY(ticks >= 5);
+    QVERIFY(!settings.Rct_soobDlg->isVisible());
+    QVERIFY(settings.sGroupBox2->isEnabled());
+    QVERIFY(settings.sGroupBox5->isEnabled());
+}
+
+void TestShell::dialAnswersNoWhenProgramEnds()
+{
+    StartedProgram started;
+    started.program.onEnd = [] { QCoreApplication::exit(0); };
+    TForm3 &settings = *started.program.Form3;
+    settings.show();
+    QString answer;
+    // As in the running program: the question is asked from the event loop, and the exit
+    // item is chosen while it is open.
+    QTimer::singleShot(0, [&] { answer = settings.Dial(QStringLiteral("?")); });
+    QTimer::singleShot(100, [&] { started.program.endProgram(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); }); // a hang fails, not blocks
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(answer, QStringLiteral("Нет"));
+    // Once ending, a new question is not even shown.
+    QCOMPARE(settings.Dial(QStringLiteral("?")), QStringLiteral("Нет"));
+}
+
+void TestShell::secondCopyIsRefused()
+{
+    // The first copy: the real program, in a folder of its own.
+    TestProgramFolder firstFolder;
+    QProcess first;
+    first.setWorkingDirectory(firstFolder.path());
+    first.start(QStringLiteral(UROKOMER_BINARY), {});
+    QVERIFY(first.waitForStarted());
+    const QString lock = InstanceGuard().lockPath();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(firstFolder.file(QStringLiteral("local"))).isDir(), 10000);
+
+    // A second real copy keeps running with its message, and loads nothing.
+    TestProgramFolder secondFolder;
+    QProcess second;
+    second.setWorkingDirectory(secondFolder.path());
+    second.start(QStringLiteral(UROKOMER_BINARY), {});
+    QVERIFY(second.waitForStarted());
+    QTest::qWait(1500);
+    QCOMPARE(second.state(), QProcess::Running);
+    QVERIFY(!QFileInfo(secondFolder.file(QStringLiteral("local"))).exists());
+    second.kill();
+    second.waitForFinished();
+
+    // The same copy in this process: its message carries the exit flag, and closing it ends it.
+    {
+        StartedProgram refused;
+        TForm6 &message = *refused.program.Form6;
+        QVERIFY(message.isVisible());
+        QCOMPARE(message.Label1->text(), QStringLiteral("Программа уже запущена"));
+        QCOMPARE(message.LabError->text(), QStringLiteral("1"));
+        QVERIFY(!QFileInfo(refused.folder.file(QStringLiteral("local"))).exists());
+        QTest::mouseClick(message.Button1, Qt::LeftButton);
+        QCOMPARE(refused.ends, 1);
+    }
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // The first copy killed: its lock is stale, and a new copy starts normally.
+    ::kill(pid_t(first.processId()), SIGKILL);
+    QVERIFY(first.waitForFinished());
+    StartedProgram next;
+    QVERIFY(!next.program.Form6->isVisible());
+    QVERIFY(QFileInfo(next.folder.file(QStringLiteral("local"))).isDir());
+}
+
+void TestShell::lockIsFreeAfterFirstCopyEnds()
+{
+    {
+        InstanceGuard first;
+        QVERIFY(first.tryAcquire());
+        InstanceGuard second;
+        QVERIFY(!second.tryAcquire());
+    }
+    InstanceGuard again;
+    QVERIFY(again.tryAcquire());
+}
+
+QTEST_MAIN(TestShell)
+#include "test_shell.moc"
