@@ -137,6 +137,9 @@ void TestShell::startFillsChoosersAndFolders()
     QCOMPARE(program.Form1->height(), 40);
     QVERIFY(!program.Form6->isVisible());
     QVERIFY(program.Form4->Timer3->isActive());
+    // The pictures are compiled in: the side panel and the arrows have them.
+    QCOMPARE(program.Form4->sImage1->pixmap().size(), QSize(105, 100));
+    QCOMPARE(program.Form1->Image1->pixmap().size(), QSize(15, 36));
 }
 
 void TestShell::startWithoutAnyFilesGoesOn()

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing the program need, only
+# those that are missing, through sudo when not run as root. Sourced by run.sh and test.sh.
+
+UROKOMER_BUILD_PACKAGES=(
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
+  libsqlcipher-dev
+)
+# Sound playback of mp3 through Qt's GStreamer back end, and the fonts the windows use.
+UROKOMER_RUN_PACKAGES=(
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  fonts-dejavu-core
+)
+# A virtual display and the X tools that look at the program from outside.
+UROKOMER_DISPLAY_PACKAGES=(
+  xvfb xdotool x11-utils x11-xserver-utils imagemagick
+)
+
+urokomer_install_missing() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Configures and builds into build/ (warnings are errors), which also assembles build/app.
+urokomer_build() {
+  local root=$1
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUROKOMER_WERROR=ON >/dev/null
+  cmake --build "$root/build" -j "$(nproc)"
+}
