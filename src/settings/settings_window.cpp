@@ -1,17 +1,49 @@
 #include "settings/settings_window.h"
 
+#include "editor/bell_editor.h"
 #include "platform/busy_cursor.h"
 #include "platform/error_report.h"
 #include "platform/file_listing.h"
+#include "platform/picture_button.h"
+#include "server/server_connection.h"
 #include "shell/clock_widget.h"
 #include "shell/program.h"
+#include "timetable/timetable_window.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
-#include <QDir>
 #include <QEventLoop>
 #include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+QGroupBox *group(const QString &caption, const char *name, QWidget *parent, const QRect &geometry)
+{
+    auto *box = new QGroupBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(geometry);
+    return box;
+}
+
+QSlider *trackBar(int from, int to, int step, QWidget *parent)
+{
+    auto *bar = new QSlider(Qt::Horizontal, parent);
+    bar->setRange(from, to);
+    bar->setSingleStep(step);
+    bar->setPageStep(step);
+    bar->setTickInterval(step);
+    bar->setValue(from);
+    return bar;
+}
+
+} // namespace
 
 TForm3::TForm3(Program &program)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
@@ -20,43 +52,134 @@ TForm3::TForm3(Program &program)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Урокомер 1.0.6 (60127)"));
-    resize(950, 782);
+    setFixedSize(950, 782);
     buildUpperBand();
     buildProchee();
-    sGroupBox5 = new QGroupBox(QStringLiteral("Звонки"), this);
-    sGroupBox5->setObjectName(QStringLiteral("sGroupBox5"));
-    sGroupBox5->setGeometry(10, 330, 930, 440);
+    buildEditor();
     buildOverlay();
+    MediaPlayer1 = program_.makeMediaPlayer(this);
+    connectHandlers();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
     FormCreate();
 }
 
 void TForm3::buildUpperBand()
 {
-    sGroupBox2 = new QGroupBox(QStringLiteral("Настройки"), this);
-    sGroupBox2->setObjectName(QStringLiteral("sGroupBox2"));
-    sGroupBox2->setGeometry(10, 10, 720, 310);
-    GroupBox3 = new QGroupBox(QStringLiteral("Звук"), sGroupBox2);
-    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-    GroupBox3->setGeometry(10, 180, 700, 120);
-    auto *column = new QVBoxLayout(GroupBox3);
-    ComboBox1 = new QComboBox(GroupBox3);
-    ComboBox2 = new QComboBox(GroupBox3);
-    ComboBox3 = new QComboBox(GroupBox3);
-    for (QComboBox *chooser : {ComboBox1, ComboBox2, ComboBox3})
-        column->addWidget(chooser);
+    sGroupBox2 = group(QStringLiteral("Настройки"), "sGroupBox2", this, {10, 10, 720, 320});
+
+    auto *server = group(QStringLiteral("Сервер"), "sGroupBox3", sGroupBox2, {10, 25, 200, 85});
+    auto *serverForm = new QGridLayout(server);
+    sEdit2 = new QLineEdit(server);
+    sEdit3 = new QLineEdit(server);
+    serverForm->addWidget(new QLabel(QStringLiteral("Адрес (IP)"), server), 0, 0);
+    serverForm->addWidget(sEdit2, 0, 1);
+    serverForm->addWidget(new QLabel(QStringLiteral("Порт"), server), 1, 0);
+    serverForm->addWidget(sEdit3, 1, 1);
+
+    sGroupBox4 = group(QString(), "sGroupBox4", sGroupBox2, {220, 25, 110, 85});
+    auto *kind = new QVBoxLayout(sGroupBox4);
+    sRadioButton3 = new QRadioButton(QStringLiteral("Голос"), sGroupBox4);
+    sRadioButton4 = new QRadioButton(QStringLiteral("Звонок"), sGroupBox4);
+    sRadioButton3->setChecked(true);
+    kind->addWidget(sRadioButton3);
+    kind->addWidget(sRadioButton4);
+
+    auto *colour = group(QStringLiteral("Цвет текста на панели задач"), "sGroupBox1", sGroupBox2,
+                         {340, 25, 200, 85});
+    auto *colours = new QVBoxLayout(colour);
+    sRadioButton1 = new QRadioButton(QStringLiteral("Белый"), colour);
+    sRadioButton2 = new QRadioButton(QStringLiteral("Черный"), colour);
+    colours->addWidget(sRadioButton1);
+    colours->addWidget(sRadioButton2);
+
+    GroupBox1 = group(QStringLiteral("Загружать расписание"), "GroupBox1", sGroupBox2, {550, 25, 160, 85});
+    link = new ServerConnection(program_, GroupBox1);
+
+    auto *volume = group(QStringLiteral("Громкость"), "GroupBox2", sGroupBox2, {10, 115, 320, 85});
+    auto *volumes = new QGridLayout(volume);
+    TrackBar1 = trackBar(0, 100, 1, volume);
+    TrackBar2 = trackBar(0, 100, 1, volume);
+    Label14 = new QLabel(QStringLiteral("Оповещение - 0"), volume);
+    Label15 = new QLabel(QStringLiteral("Музыка - 0"), volume);
+    volumes->addWidget(Label14, 0, 0);
+    volumes->addWidget(TrackBar1, 0, 1);
+    volumes->addWidget(Label15, 1, 0);
+    volumes->addWidget(TrackBar2, 1, 1);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("Оповещение"), sGroupBox2);
+    CheckBox1->setGeometry(350, 125, 180, 22);
+
+    auto *width = group(QStringLiteral("Ширина колонок в расписании"), "GroupBox4", sGroupBox2,
+                        {450, 115, 260, 85});
+    TrackBar3 = trackBar(55, 100, 5, width);
+    (new QVBoxLayout(width))->addWidget(TrackBar3);
+
+    GroupBox3 = group(QStringLiteral("Звук"), "GroupBox3", sGroupBox2, {10, 205, 700, 110});
+    buildSoundBoxes(GroupBox3);
+}
+
+void TForm3::buildSoundBoxes(QWidget *parent)
+{
+    auto *row = new QHBoxLayout(parent);
+    const struct {
+        const char *caption;
+        QRadioButton **chosen;
+        QRadioButton **random;
+        QComboBox **chooser;
+        PictureButton **preview;
+        const char *previewName;
+        bool randomChecked;
+    } boxes[] = {
+        {"Начало урока", &RadioButton1, &RadioButton2, &ComboBox1, &Image5, "Image5", false},
+        {"Перемена", &RadioButton3, &RadioButton4, &ComboBox2, &Image6, "Image6", true},
+        {"Окончание уроков", &RadioButton5, &RadioButton6, &ComboBox3, &Image7, "Image7", true},
+    };
+    for (const auto &b : boxes) {
+        auto *box = new QGroupBox(QString::fromUtf8(b.caption), parent);
+        auto *grid = new QGridLayout(box);
+        *b.random = new QRadioButton(QStringLiteral("Случайное"), box);
+        *b.chosen = new QRadioButton(QStringLiteral("Выбранное"), box);
+        (b.randomChecked ? *b.random : *b.chosen)->setChecked(true);
+        *b.chooser = new QComboBox(box);
+        (*b.chooser)->setMinimumWidth(150);
+        *b.preview = new PictureButton(box);
+        (*b.preview)->setObjectName(QString::fromLatin1(b.previewName));
+        (*b.preview)->setPixmap(style()->standardIcon(QStyle::SP_MediaPlay).pixmap(20, 20));
+        (*b.preview)->setToolTip(QStringLiteral("Прослушать"));
+        grid->addWidget(*b.random, 0, 0);
+        grid->addWidget(*b.chosen, 0, 1);
+        grid->addWidget(*b.chooser, 1, 0, 1, 2);
+        grid->addWidget(*b.preview, 1, 2);
+        row->addWidget(box);
+    }
 }
 
 void TForm3::buildProchee()
 {
-    Rct_prochee = new QGroupBox(QStringLiteral("Прочее"), this);
-    Rct_prochee->setObjectName(QStringLiteral("Rct_prochee"));
-    Rct_prochee->setGeometry(740, 10, 200, 310);
+    Rct_prochee = group(QStringLiteral("Прочее"), "Rct_prochee", this, {740, 10, 200, 320});
     auto *column = new QVBoxLayout(Rct_prochee);
     sCheckBox1 = new QCheckBox(QStringLiteral("Отображать боковую панель"), Rct_prochee);
     CheckBox2 = new QCheckBox(QStringLiteral("Информация на панели задач"), Rct_prochee);
-    column->addWidget(sCheckBox1);
-    column->addWidget(CheckBox2);
+    CheckBox3 = new QCheckBox(QStringLiteral("Музыка во время перемены"), Rct_prochee);
+    CheckBox4 = new QCheckBox(QStringLiteral("Есть нулевой урок"), Rct_prochee);
+    CheckBox7 = new QCheckBox(QStringLiteral("Перемена вместо окончания уроков"), Rct_prochee);
+    CheckBox5 = new QCheckBox(QStringLiteral("Автозапуск"), Rct_prochee);
+    for (QCheckBox *box : {sCheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox7, CheckBox5}) {
+        box->setStyleSheet(QStringLiteral("QCheckBox { padding: 2px; }"));
+        column->addWidget(box);
+    }
+    CheckBox7->setText(QStringLiteral("Перемена вместо\nокончания уроков"));
+    CheckBox7->setAccessibleName(QStringLiteral("Перемена вместо окончания уроков"));
     column->addStretch();
+}
+
+void TForm3::buildEditor()
+{
+    sGroupBox5 = group(QStringLiteral("Звонки"), "sGroupBox5", this, {10, 340, 930, 432});
+    editor = new BellEditor(program_, sGroupBox5);
+    CheckBox6 = new QCheckBox(QStringLiteral("Проигрывать схемы по порядку"), sGroupBox5);
+    CheckBox6->setGeometry(10, 400, 220, 22);
 }
 
 void TForm3::buildOverlay()
@@ -168,17 +291,96 @@ void TForm3::GetAllFiles(const QString &Path, QStringList &mem)
     listFilesDepthFirst(Path, mem, [] { QCoreApplication::processEvents(); });
 }
 
-void TForm3::LoadSetting()
+AnnouncementSettings TForm3::announcementSettings() const
 {
-    // Folders the program keeps its schemes and music in; failures are quiet.
-    for (const char *folder : {"local", "music", "server"})
-        QDir().mkdir(program_.path(QString::fromLatin1(folder)));
-    program_.Form1->resize(program_.Form1->width(), 40);
+    const auto choice = [](const QRadioButton *random, const QComboBox *chooser, const QStringList &all) {
+        return AnnouncementChoice{random->isChecked(), chooser->currentIndex() >= 0 ? chooser->currentText() : QString(),
+                                  all};
+    };
+    AnnouncementSettings settings;
+    settings.on = CheckBox1->isChecked();
+    settings.voice = sRadioButton3->isChecked();
+    settings.begin = choice(RadioButton2, ComboBox1, Memo2);
+    settings.peremena = choice(RadioButton4, ComboBox2, Memo3);
+    settings.end = choice(RadioButton6, ComboBox3, Memo4);
+    settings.breakInsteadOfEnd = CheckBox7->isChecked();
+    return settings;
 }
+
+void TForm3::showForm(bool full, int today)
+{
+    if (full)
+        setFixedSize(950, 782);
+    else
+        setFixedSize(650, 490);
+    for (QWidget *part : {static_cast<QWidget *>(CheckBox6), static_cast<QWidget *>(sGroupBox2),
+                          static_cast<QWidget *>(Rct_prochee)})
+        part->setVisible(full);
+    sGroupBox5->move(10, full ? 340 : 10);
+    editor->showView(full, today);
+}
+
+void TForm3::PologSwitch() { link->PologSwitch(); }
+void TForm3::DejstvSwitch() { link->DejstvSwitch(); }
+void TForm3::ServLockal() { link->ServLockal(); }
+void TForm3::ComboEnabl() { editor->ComboEnabl(); }
+void TForm3::Pereschet_num_ur() { editor->Pereschet_num_ur(); }
+void TForm3::setEditingAllowed(bool allowed) { editor->setEditingAllowed(allowed); }
 
 void TForm3::closeEvent(QCloseEvent *event)
 {
     event->accept();
+    FormClose();
+}
+
+void TForm3::FormClose()
+{
+    // Opened for the bell schedules only: nothing to store, the clock stays as it is.
+    if (sGroupBox2->isHidden())
+        return;
+    storeServerAddressIfChanged();
+    program_.Form1->Timer2->stop();
+    link->Timer2->stop();
+    restartClockOnSelectedScheme();
+    ServLockal();
+    Pereschet_num_ur();
+}
+
+void TForm3::storeServerAddressIfChanged()
+{
+    AppState &s = program_.state;
+    if (sEdit2->text() == s.ip_serv && sEdit3->text() == s.port_serv)
+        return;
+    // Both are stored when either changed, as typed.
+    ZapisDan(QStringLiteral("Setting"), QStringLiteral("set_1"), sEdit2->text(), QStringLiteral("3"));
+    s.ip_serv = sEdit2->text();
+    ZapisDan(QStringLiteral("Setting"), QStringLiteral("set_1"), sEdit3->text(), QStringLiteral("4"));
+    s.port_serv = sEdit3->text();
+}
+
+void TForm3::restartClockOnSelectedScheme()
+{
+    TForm1 *widget = program_.Form1.get();
+    QListWidget *list = editor->sListView2;
+    if (list->count() == 0) {
+        widget->hideArrows();
+        static const QStringList linkTexts = {QStringLiteral("Ожидание подключения ..."),
+                                              QStringLiteral("Не указаны данные сервера\r\nПроверьте настройки"),
+                                              QStringLiteral("Ожидание подключения ...\r\nПроверьте настройки")};
+        if (!linkTexts.contains(widget->Label1->text())) {
+            widget->Label1->setText(QStringLiteral("Список звонков пуст"));
+            program_.Form2->Rectangle3->Tag = 0;
+        }
+        widget->Label1->show();
+        return;
+    }
+    const int selected = std::max(0, list->currentRow());
+    program_.state.shem_num = selected + 1;
+    widget->LoadFile(list->item(selected)->text());
+    widget->Label1->show();
+    program_.state.start_prog = 1;
+    program_.state.star_status = 0;
+    widget->Timer2->start();
 }
 
 void TForm3::hideEvent(QHideEvent *event)

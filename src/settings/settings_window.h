@@ -1,19 +1,29 @@
 #pragma once
 
+#include "clock/announcement.h"
+#include "platform/media_player.h"
 #include "settings/settings_store.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QStringList>
 #include <QWidget>
 
+class BellEditor;
 class Program;
+class PictureButton;
+class ServerConnection;
 
 // The settings window: the user's settings in its upper band and right-hand column, the bell
 // schedule editor below them, the settings store, and the yes/no overlay that asks questions.
+// The states of its controls are the settings in memory; each change stores its one cell.
 class TForm3 final : public QWidget {
     Q_OBJECT
 public:
@@ -32,23 +42,61 @@ public:
     // Appends the full path of every file under `Path` to `mem`, staying responsive.
     void GetAllFiles(const QString &Path, QStringList &mem);
 
-    // Loads every stored setting into the controls and applies it.
+    // Loads every stored setting into the controls and applies it (once, at start).
     void LoadSetting();
 
-    // Upper band and its sound choosers.
+    // What the clock needs to pick an announcement, read from the controls.
+    AnnouncementSettings announcementSettings() const;
+
+    // Shows the full window (settings and editor) or only the bell schedules, with the
+    // editor on weekday `today`.
+    void showForm(bool full, int today);
+
+    // The bell source (local files or the server) and the editor's parts of it.
+    void PologSwitch();
+    void DejstvSwitch();
+    void ServLockal();
+    void ComboEnabl();
+    void Pereschet_num_ur();
+    void setEditingAllowed(bool allowed);
+
+    // Upper band "Настройки".
     QGroupBox *sGroupBox2 = nullptr;
-    QGroupBox *GroupBox3 = nullptr;
-    QComboBox *ComboBox1 = nullptr; // lesson-start sound
-    QComboBox *ComboBox2 = nullptr; // break sound
-    QComboBox *ComboBox3 = nullptr; // end-of-lessons sound
+    QLineEdit *sEdit2 = nullptr;          // server address
+    QLineEdit *sEdit3 = nullptr;          // server TCP port
+    QGroupBox *sGroupBox4 = nullptr;
+    QRadioButton *sRadioButton3 = nullptr; // "Голос"
+    QRadioButton *sRadioButton4 = nullptr; // "Звонок"
+    QRadioButton *sRadioButton1 = nullptr; // "Белый"
+    QRadioButton *sRadioButton2 = nullptr; // "Черный"
+    QGroupBox *GroupBox1 = nullptr;        // "Загружать расписание"
+    QSlider *TrackBar1 = nullptr;          // announcement volume
+    QSlider *TrackBar2 = nullptr;          // music volume
+    QLabel *Label14 = nullptr;
+    QLabel *Label15 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;        // "Оповещение"
+    QSlider *TrackBar3 = nullptr;          // timetable column width
+    QGroupBox *GroupBox3 = nullptr;        // "Звук"
+    QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr; // lesson start: chosen, random
+    QRadioButton *RadioButton3 = nullptr, *RadioButton4 = nullptr; // break
+    QRadioButton *RadioButton5 = nullptr, *RadioButton6 = nullptr; // end of lessons
+    QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr, *ComboBox3 = nullptr;
+    PictureButton *Image5 = nullptr, *Image6 = nullptr, *Image7 = nullptr; // previews
 
     // Right-hand column "Прочее".
     QGroupBox *Rct_prochee = nullptr;
     QCheckBox *sCheckBox1 = nullptr; // side panel shown
     QCheckBox *CheckBox2 = nullptr;  // clock widget shown
+    QCheckBox *CheckBox3 = nullptr;  // music during breaks
+    QCheckBox *CheckBox4 = nullptr;  // lesson 0 exists
+    QCheckBox *CheckBox7 = nullptr;  // end of a scheme announced as a break
+    QCheckBox *CheckBox5 = nullptr;  // start with the system
 
-    // The bell schedule editor.
+    // The bell schedule editor and the bell source.
     QGroupBox *sGroupBox5 = nullptr;
+    BellEditor *editor = nullptr;
+    QCheckBox *CheckBox6 = nullptr;    // schemes in turn
+    ServerConnection *link = nullptr;
 
     // The yes/no overlay.
     QFrame *Rct_soobDlg = nullptr;
@@ -61,6 +109,36 @@ public:
     // Hidden lists of full paths: music, and the three voice folders behind the choosers.
     QStringList Memo1, Memo2, Memo3, Memo4;
 
+    // The preview player of the chosen sounds.
+    MediaPlayer *MediaPlayer1 = nullptr;
+
+    // Handlers of the settings controls: the effect at once, then the cell stored.
+    void CheckBox1Change();
+    void sRadioButton3Click();
+    void sRadioButton4Click();
+    void sRadioButton1Click();
+    void sRadioButton2Click();
+    void sCheckBox1Change();
+    void CheckBox2Change();
+    void CheckBox3Change();
+    void CheckBox4Change();
+    void CheckBox5Change();
+    void CheckBox6Change();
+    void CheckBox7Change();
+    void TrackBar1Change();
+    void TrackBar2Change();
+    void TrackBar3Change();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void RadioButton4Click();
+    void RadioButton5Click();
+    void RadioButton6Click();
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void ComboBox3Change();
+    void Image5Click(const QString &name);
+
 signals:
     void dialAnswered();
 
@@ -70,10 +148,45 @@ protected:
 
 private:
     void FormCreate();
+    void FormClose();
+    void storeServerAddressIfChanged();
+    void restartClockOnSelectedScheme();
     void buildUpperBand();
+    void buildSoundBoxes(QWidget *parent);
     void buildProchee();
+    void buildEditor();
     void buildOverlay();
+    void connectHandlers();
+
+    // One sound box: its two radio buttons, chooser, preview and stored cells.
+    struct SoundBox {
+        QRadioButton *chosen;
+        QRadioButton *random;
+        QComboBox *chooser;
+        PictureButton *preview;
+        const char *randomCell; // set_2 id of the random flag
+        const char *indexCell;  // set_2 id of the chosen index
+    };
+    SoundBox soundBox(int which) const;
+    void chooseStoredSound(const SoundBox &box);
+    void enableChooser(const SoundBox &box);
+    void chosenClick(int which);
+    void randomClick(int which);
+    void chooserChange(int which);
+    void storeFlag(const char *column, const char *id, bool on);
+
+    // LoadSetting's steps.
+    void loadAnnouncements();
+    void loadServerAddress();
+    void loadTextColour();
+    void loadVisibility();
+    void loadVolumes();
+    void loadSoundChoices();
+    void loadSchemeOptions();
+    void loadGridSizes();
+    int storedNumber(const char *column, const char *id, int fallback, const QString &what);
 
     Program &program_;
     SettingsStore store_;
+    QStringList badNumbers_; // settings that did not convert at load, reported once
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clock/bell_schedule.h"
+
 #include <QString>
 
 // The program-wide state that the windows share: the program folder, the clock's flags, the
@@ -12,6 +14,8 @@ struct AppState final {
     QString dir_spis = QStringLiteral("local"); // "local" or "server": where the schemes are
 
     // Clock.
+    Zvon zvon;                 // the current scheme's times
+    Shema shema;               // the editor's working copy of the selected scheme
     int start_prog = 0;        // 1 after a scheme load: the next state is taken silently
     int star_status = 0;       // the state the tick last acted on
     int stop_obnov_spis = 0;   // 1 while a bell is less than two minutes away

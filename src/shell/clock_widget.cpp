@@ -1,10 +1,22 @@
 #include "shell/clock_widget.h"
 
+#include "clock/announcement.h"
+#include "clock/scheme_file.h"
+#include "editor/bell_editor.h"
 #include "platform/autostart_folder.h"
+#include "platform/media_player.h"
+#include "platform/picture_button.h"
+#include "platform/text_file.h"
+#include "settings/settings_window.h"
 #include "shell/program.h"
+#include "shell/side_panel.h"
+#include "timetable/free_rooms_window.h"
+#include "timetable/timetable_window.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 
 TForm1::TForm1(Program &program)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
@@ -28,6 +40,10 @@ TForm1::TForm1(Program &program)
     Image2 = makeArrow(QStringLiteral(":/images/arrow_right_white.png"));
     Image3 = makeArrow(QStringLiteral(":/images/arrow_left_black.png"));
     Image4 = makeArrow(QStringLiteral(":/images/arrow_right_black.png"));
+    for (PictureButton *left : {Image1, Image3})
+        connect(left, &PictureButton::clicked, this, &TForm1::Image1Click);
+    for (PictureButton *right : {Image2, Image4})
+        connect(right, &PictureButton::clicked, this, &TForm1::Image2Click);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -38,20 +54,23 @@ TForm1::TForm1(Program &program)
     row->addWidget(Image2);
     row->addWidget(Image4);
 
-    Timer2 = new QTimer(this);
-    Timer2->setInterval(1000);
+    Timer2 = new SecondTimer([clock = program_.clock] { return clock->now(); }, this);
+    connect(Timer2, &SecondTimer::timeout, this, &TForm1::Timer2Timer);
     Timer1 = new QTimer(this);
     Timer1->setInterval(7000);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    MediaPlayer1 = program_.makeMediaPlayer(this);
+    MediaPlayer2 = program_.makeMediaPlayer(this);
+    connect(MediaPlayer2, &MediaPlayer::finished, this, &TForm1::trackEnded);
 
     FormCreate();
 }
 
-QLabel *TForm1::makeArrow(const QString &picture)
+PictureButton *TForm1::makeArrow(const QString &picture)
 {
-    auto *arrow = new QLabel(this);
+    auto *arrow = new PictureButton(this);
     arrow->setFixedSize(15, 36);
     arrow->setPixmap(QPixmap(picture));
-    arrow->setCursor(Qt::PointingHandCursor);
     arrow->hide();
     return arrow;
 }
@@ -62,13 +81,257 @@ void TForm1::FormCreate()
     s.avtozagr = autostartFolder();
     // Off screen until the placement timer brings the widget to the bottom centre.
     move(-width(), -height());
+    buildTray();
     s.stop_obnov_spis = 0;
     s.start_prog = 1;
     s.star_status = 0;
+}
+
+void TForm1::buildTray()
+{
+    QIcon icon(program_.path(QStringLiteral("logo.ico")));
+    if (icon.availableSizes().isEmpty())
+        icon = QIcon(QStringLiteral(":/images/panel_bells.png")); // no usable logo.ico
+    TrayIcon = new QSystemTrayIcon(icon, this);
+    TrayIcon->setToolTip(QStringLiteral("Урокомер \"Звонкоград\""));
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, &TForm1::TrayDblClick);
+
+    PopupVCL = new QMenu(this);
+    connect(PopupVCL, &QMenu::aboutToShow, this, &TForm1::PopupVCLPopup);
+    connect(PopupVCL, &QMenu::aboutToHide, this, &TForm1::PopupVCLClose);
+    QMenu *N1 = PopupVCL->addMenu(QStringLiteral("Звонки"));
+    const auto item = [this](QMenu *menu, const char *name, const QString &caption) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, [this, name] { MenuVCL(QString::fromLatin1(name)); });
+        return action;
+    };
+    item(N1, "N5", QStringLiteral("Настройка"));
+    item(N1, "N6", QStringLiteral("Обновить"));
+    mas_popup_men[2] = item(PopupVCL, "N2", QStringLiteral("Расписание уроков"));
+    mas_popup_men[3] = item(PopupVCL, "N3", QStringLiteral("Меню"));
+    mas_popup_men[4] = item(PopupVCL, "N4", QStringLiteral("Выход"));
+    TrayIcon->setContextMenu(PopupVCL);
+    TrayIcon->show();
+}
+
+void TForm1::TrayDblClick(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::DoubleClick)
+        LoadOknoNastrojki(0);
+}
+
+void TForm1::MenuVCL(const QString &name)
+{
+    if (name == QLatin1String("N2"))
+        ClickRasp();
+    else if (name == QLatin1String("N3"))
+        ClickMenu();
+    else if (name == QLatin1String("N4"))
+        close();
+    else if (name == QLatin1String("N5"))
+        LoadOknoNastrojki(0);
+    else if (name == QLatin1String("N6"))
+        program_.Form3->ServLockal();
+}
+
+void TForm1::PopupVCLPopup()
+{
+    program_.Form4->Timer3->stop();
+    program_.state.IsMenuOpen = true;
+}
+
+void TForm1::PopupVCLClose()
+{
+    program_.state.IsMenuOpen = false;
+    program_.Form4->Timer3->start();
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Desktops without a tray: the same menu opens on a right click on the widget.
+    PopupVCL->popup(event->globalPos());
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
     event->accept();
     program_.endProgram();
+}
+
+void TForm1::applyTextColour(bool white)
+{
+    Image1->setVisible(white);
+    Image2->setVisible(white);
+    Image3->setVisible(!white);
+    Image4->setVisible(!white);
+    Label1->setStyleSheet(white ? QStringLiteral("color: #FFFFFF;") : QStringLiteral("color: #020202;"));
+}
+
+void TForm1::hideArrows()
+{
+    for (PictureButton *arrow : {Image1, Image2, Image3, Image4})
+        arrow->hide();
+}
+
+void TForm1::LoadFile(const QString &im)
+{
+    const QString path = program_.path(program_.state.dir_spis + QLatin1Char('/') + im + QStringLiteral(".ini"));
+    const std::optional<QStringList> lines = readTextLines(path, program_.config.codepage);
+    if (!lines)
+        return;
+    // A short file from elsewhere must not mix with the times of the scheme before it.
+    program_.state.zvon = Zvon();
+    readSchemeInto(program_.state.zvon, *lines);
+    program_.state.start_prog = 1;
+}
+
+void TForm1::Timer2Timer()
+{
+    const QDateTime now = program_.clock->now();
+    if (lastTick_.isValid()) {
+        const qint64 gap = lastTick_.msecsTo(now);
+        // After a sleep or a hang (or the clock set back) the state found is taken silently,
+        // so no stale bell rings in the middle of a lesson.
+        if (gap > kStaleTickMs || gap < 0)
+            program_.state.start_prog = 1;
+    }
+    lastTick_ = now;
+    Soob();
+}
+
+int TForm1::schemeCount() const
+{
+    return program_.Form3->editor->sListView2->count();
+}
+
+void TForm1::showIfAllowed()
+{
+    if (!program_.Form3->isVisible() && !program_.Form2->isVisible() && program_.Form3->CheckBox2->isChecked())
+        show();
+}
+
+void TForm1::Soob()
+{
+    AppState &s = program_.state;
+    const QDateTime now = program_.clock->now();
+    const int d = now.date().dayOfWeek();
+    const int second = now.time().msecsSinceStartOfDay() / 1000;
+    const QListWidgetItem *entry = program_.Form3->editor->sListView2->item(s.shem_num - 1);
+    const ClockTexts texts{entry ? entry->text() : QString(), s.zakonch1, s.zakonch3, s.nul_ur};
+
+    program_.Form2->Rectangle3->Tag = 1;
+    const TickDecision decision =
+        decideTick({s.star_status, s.start_prog, s.stop_obnov_spis}, s.zvon, d, second, texts);
+    if (!decision.report) {
+        Label1->setText(decision.text);
+        return;
+    }
+    showIfAllowed();
+    Label1->setText(decision.text);
+    program_.Form2->Label3->setText(decision.text);
+    if (decision.stopMusic)
+        stopMusic();
+    playAnnouncement(decision.sound);
+    if (decision.breakMusic)
+        startBreakMusic();
+    if (decision.moveOn && program_.Form3->CheckBox6->isChecked())
+        moveToScheme(s.shem_num + 1 > schemeCount() ? 1 : s.shem_num + 1);
+}
+
+void TForm1::playAnnouncement(Announcement event)
+{
+    const bool isLast = program_.state.shem_num >= schemeCount();
+    const QString file = announcementFile(event, program_.Form3->announcementSettings(), isLast,
+                                          program_.state.adr, program_.randomIndex);
+    if (file.isEmpty())
+        return;
+    MediaPlayer1->clear(); // a sound still playing is cut off
+    MediaPlayer1->setFileName(file);
+    MediaPlayer1->setVolume(program_.Form3->TrackBar1->value() / 100.0);
+    MediaPlayer1->play();
+}
+
+void TForm1::stopMusic()
+{
+    if (!Timer1->isActive())
+        return;
+    Timer1->stop();
+    MediaPlayer2->stop();
+}
+
+void TForm1::startBreakMusic()
+{
+    if (!program_.Form3->CheckBox3->isChecked() || Timer1->isActive())
+        return;
+    program_.state.mus_peremen = 1;
+    Timer1->setInterval(7000);
+    Timer1->start();
+}
+
+void TForm1::Timer1Timer()
+{
+    AppState &s = program_.state;
+    if (s.mus_pl2_kol > 0 && s.mus_peremen == 1) {
+        s.mus_pl2_num = s.mus_pl2_num + 1 > s.mus_pl2_kol - 1 ? 0 : s.mus_pl2_num + 1;
+        MediaPlayer2->clear();
+        MediaPlayer2->setFileName(program_.Form3->Memo1.value(s.mus_pl2_num));
+        MediaPlayer2->setVolume(program_.Form3->TrackBar2->value() / 100.0);
+        MediaPlayer2->play();
+        s.mus_peremen = 2;
+        // The end of the track comes from the player; the timer only watches the music box.
+        Timer1->setInterval(1000);
+    }
+    if (!program_.Form3->CheckBox3->isChecked()) {
+        MediaPlayer2->stop();
+        Timer1->stop();
+    }
+}
+
+void TForm1::trackEnded()
+{
+    if (program_.state.mus_peremen != 2 || !Timer1->isActive())
+        return;
+    program_.state.mus_peremen = 1;
+    Timer1Timer(); // the next track follows at once
+}
+
+void TForm1::moveToScheme(int shem_num)
+{
+    const QListWidgetItem *entry = program_.Form3->editor->sListView2->item(shem_num - 1);
+    if (!entry)
+        return;
+    program_.state.shem_num = shem_num;
+    LoadFile(entry->text());
+}
+
+void TForm1::Image1Click()
+{
+    const int count = schemeCount();
+    moveToScheme(program_.state.shem_num - 1 < 1 ? count : program_.state.shem_num - 1);
+}
+
+void TForm1::Image2Click()
+{
+    const int count = schemeCount();
+    moveToScheme(program_.state.shem_num + 1 > count ? 1 : program_.state.shem_num + 1);
+}
+
+void TForm1::LoadOknoNastrojki(int skrit)
+{
+    program_.Form3->showForm(skrit == 0, program_.clock->now().date().dayOfWeek());
+    program_.Form2->hide();
+    program_.Form3->show();
+    program_.Form3->raise();
+    program_.Form3->activateWindow();
+}
+
+void TForm1::ClickRasp()
+{
+    program_.Form2->showToday(false);
+}
+
+void TForm1::ClickMenu()
+{
+    program_.Form2->showToday(true);
 }

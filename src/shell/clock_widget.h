@@ -1,36 +1,92 @@
 #pragma once
 
+#include "clock/clock_tick.h"
+#include "platform/second_timer.h"
+
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
+
+class MediaPlayer;
+class PictureButton;
 class Program;
 
 // The clock widget (the main window): a small borderless, transparent, always-on-top window
 // at the bottom centre of the screen with the clock's two-line status text and the arrows that
-// step through the bell schemes. Closing it ends the program.
+// step through the bell schemes. It owns the clock tick, the announcement and music players,
+// and the tray icon with its menu. Closing it ends the program.
 class TForm1 final : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(Program &program);
 
+    // Makes scheme `im` of the current source folder the clock's scheme.
+    void LoadFile(const QString &im);
+    // One tick of the clock: the state of the day, its text, its sound, the break music.
+    void Soob();
+    void Timer2Timer();
+    // The break music, on every event of the music timer.
+    void Timer1Timer();
+    // Previous and next scheme (the left and the right arrows).
+    void Image1Click();
+    void Image2Click();
+
+    // Opens the settings window: 0 full form, 1 only the bell schedules.
+    void LoadOknoNastrojki(int skrit);
+    // Opens the timetable window on today's timetable or menu.
+    void ClickRasp();
+    void ClickMenu();
+
+    // The text colour and the matching pair of arrows: white or near-black.
+    void applyTextColour(bool white);
+    // Hides all four arrows (no scheme to step through).
+    void hideArrows();
+
     QLabel *Label1 = nullptr;
-    QLabel *Image1 = nullptr; // left arrow, white
-    QLabel *Image2 = nullptr; // right arrow, white
-    QLabel *Image3 = nullptr; // left arrow, black
-    QLabel *Image4 = nullptr; // right arrow, black
-    QTimer *Timer1 = nullptr; // music during breaks
-    QTimer *Timer2 = nullptr; // the clock tick
+    PictureButton *Image1 = nullptr; // left arrow, white
+    PictureButton *Image2 = nullptr; // right arrow, white
+    PictureButton *Image3 = nullptr; // left arrow, black
+    PictureButton *Image4 = nullptr; // right arrow, black
+    QTimer *Timer1 = nullptr;        // music during breaks
+    SecondTimer *Timer2 = nullptr;   // the clock tick, just after each second
+    MediaPlayer *MediaPlayer1 = nullptr; // announcements
+    MediaPlayer *MediaPlayer2 = nullptr; // music
+
+    QSystemTrayIcon *TrayIcon = nullptr;
+    QMenu *PopupVCL = nullptr;
+    std::array<QAction *, 5> mas_popup_men{}; // [2], [3], [4]: N2, N3, N4 ([0] and [1] stay empty)
 
     static constexpr int designWidth = 302;
     static constexpr int designHeight = 36;
+    // A tick this long after the one before (the machine slept or hung) is taken silently.
+    static constexpr qint64 kStaleTickMs = 5000;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void FormCreate();
-    QLabel *makeArrow(const QString &picture);
+    void buildTray();
+    void TrayDblClick(QSystemTrayIcon::ActivationReason reason);
+    void MenuVCL(const QString &name);
+    void PopupVCLPopup();
+    void PopupVCLClose();
+    PictureButton *makeArrow(const QString &picture);
+
+    void showIfAllowed();
+    void playAnnouncement(Announcement event);
+    void stopMusic();
+    void startBreakMusic();
+    void moveToScheme(int shem_num);
+    int schemeCount() const;
+    void trackEnded();
 
     Program &program_;
+    QDateTime lastTick_;
 };

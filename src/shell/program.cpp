@@ -9,12 +9,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRandomGenerator>
 
 Program::Program(const QString &programFolder)
     : config(ProgramConfig::load(programFolder))
 {
     state.adr = QDir::cleanPath(programFolder);
     onEnd = [] { QCoreApplication::exit(0); };
+    randomIndex = [](int n) { return int(QRandomGenerator::global()->bounded(n)); };
 }
 
 Program::~Program()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/instance_guard.h"
+#include "platform/media_player.h"
+#include "platform/wall_clock.h"
 #include "platform/program_config.h"
 #include "shell/app_state.h"
 
@@ -34,6 +36,12 @@ public:
 
     // A file or folder of the program folder, from a relative path such as "sound/1/begin".
     QString path(const QString &relative) const;
+
+    // What the windows take from outside: the time, the sound players, random numbers.
+    // Tests replace them before start().
+    std::shared_ptr<WallClock> clock = std::make_shared<WallClock>();
+    std::function<MediaPlayer *(QObject *parent)> makeMediaPlayer = makeQtMediaPlayer;
+    std::function<int(int n)> randomIndex; // 0..n-1, uniform
 
     AppState state;
     ProgramConfig config;

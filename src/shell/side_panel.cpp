@@ -33,6 +33,12 @@ int halfRoundedToEven(int size)
 
 } // namespace
 
+QPoint widgetPlacement(const QRect &screen, const QRect &desktop, const QSize &widget)
+{
+    return {halfRoundedToEven(screen.width()) - halfRoundedToEven(widget.width()),
+            desktop.y() + desktop.height() - widget.height()};
+}
+
 TForm4::TForm4(Program &program)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
     , program_(program)
@@ -88,9 +94,7 @@ void TForm4::restingPlace()
 void TForm4::Timer3Timer()
 {
     TForm1 *widget = program_.Form1.get();
-    const QRect desktop = desktopGeometry();
-    widget->move(halfRoundedToEven(screenGeometry().width()) - halfRoundedToEven(widget->width()),
-                 desktop.y() + desktop.height() - widget->height());
+    widget->move(widgetPlacement(screenGeometry(), desktopGeometry(), widget->size()));
     setStayOnTop(widget, true);
     setStayOnTop(this, true);
     const bool othersHidden = !program_.Form3->isVisible() && !program_.Form2->isVisible();

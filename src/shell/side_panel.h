@@ -6,6 +6,10 @@
 
 class Program;
 
+// Where the clock widget goes: its bottom edge on the bottom of the desktop (above a taskbar),
+// centred on the screen's width, each half rounded to the nearest integer (a half to even).
+QPoint widgetPlacement(const QRect &screen, const QRect &desktop, const QSize &widget);
+
 // The side panel: three big picture buttons (timetable, menu, bells) resting at the left
 // screen edge with a few pixels showing. Its window also owns the once-a-second placement
 // timer of the clock widget.

@@ -1,6 +1,7 @@
 #include "timetable/timetable_window.h"
 
 #include "shell/program.h"
+#include "timetable/free_rooms_window.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -18,6 +19,10 @@ TForm2::TForm2(Program &program)
     auto *layout = new QVBoxLayout(this);
     Rct_uch = new Panel(this);
     auto *bar = new QHBoxLayout(Rct_uch);
+    DateEdit1 = new QDateEdit(Rct_uch);
+    DateEdit1->setDisplayFormat(program_.config.dateFormat);
+    DateEdit1->setCalendarPopup(true);
+    bar->addWidget(DateEdit1);
     ComboBox1 = new QComboBox(Rct_uch);
     bar->addWidget(ComboBox1);
     Rectangle3 = new Panel(Rct_uch);
@@ -42,6 +47,40 @@ TForm2::TForm2(Program &program)
 void TForm2::FormCreate()
 {
     ComboBox1->setMaxVisibleItems(12);
+}
+
+void TForm2::showToday(bool menu)
+{
+    program_.state.dat_vibor = 0;
+    DateEdit1->setDate(program_.clock->now().date());
+    program_.state.dat_vibor = 1;
+    program_.Form7->hide();
+    for (Panel *page : {Rct_rasp, Rct_menu, Rct_osh, Rct_uch})
+        page->hide();
+    if (menu) {
+        Rectangle3->hide();
+        LoadMenu();
+    } else {
+        LoadRasp();
+    }
+}
+
+void TForm2::LoadRasp()
+{
+    // The timetable of the chosen date is downloaded and shown here.
+    Rct_uch->show();
+    show();
+}
+
+void TForm2::LoadMenu()
+{
+    // The menu page of the chosen date is downloaded and shown here.
+    show();
+}
+
+void TForm2::ShirColon()
+{
+    // The grid's columns follow the settings window's slider here.
 }
 
 void TForm2::closeEvent(QCloseEvent *event)

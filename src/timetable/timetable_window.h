@@ -3,6 +3,7 @@
 #include "platform/panel.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QWidget>
 
@@ -15,6 +16,14 @@ class TForm2 final : public QWidget {
 public:
     explicit TForm2(Program &program);
 
+    // Opens the window on today's timetable, or on today's menu.
+    void showToday(bool menu);
+    void LoadRasp();
+    void LoadMenu();
+    // Lays the grid's columns out at the width of the settings window's slider.
+    void ShirColon();
+
+    QDateEdit *DateEdit1 = nullptr; // the date shown
     QComboBox *ComboBox1 = nullptr; // teacher filter
     Panel *Rectangle3 = nullptr;    // status strip; Tag 1 while the clock has a state to report
     QLabel *Label3 = nullptr;       // the clock's text

@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-// Points the single-instance lock of this test process at a folder of its own, so tests do not
-// see each other or a copy of the program that runs on the machine.
-inline void isolateInstanceLock()
+// Points the single-instance lock and the autostart folder of this test process at folders of
+// its own, so tests see neither each other nor the user's running program or log-on entries.
+inline void isolateUserFolders()
 {
     static QTemporaryDir runtime;
+    static QTemporaryDir config;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
 }
 
 class TestProgramFolder final {

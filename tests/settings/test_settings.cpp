@@ -52,7 +52,7 @@ class TestSettings final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { isolateInstanceLock(); }
+    void initTestCase() { isolateUserFolders(); }
     void templateIsEncryptedAndHoldsEveryDefault();
     void roundTrip_data();
     void roundTrip();

@@ -5,6 +5,7 @@
 
 #include "platform/file_listing.h"
 #include "platform/instance_guard.h"
+#include "platform/picture_button.h"
 #include "settings/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/message_window.h"
@@ -67,7 +68,7 @@ private slots:
 
 void TestShell::init()
 {
-    isolateInstanceLock();
+    isolateUserFolders();
 }
 
 void TestShell::delSleshTakesTheFileName_data()

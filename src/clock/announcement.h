@@ -1,0 +1,26 @@
+#pragma once
+
+#include "clock/clock_tick.h"
+
+#include <QStringList>
+
+#include <functional>
+
+// Where an announcement's sound comes from: the settings the tick reads for it.
+struct AnnouncementChoice final {
+    bool random = false;   // "Случайное": a random file of the folder
+    QString chosen;        // "Выбранное": the chooser's selected file name ("" when none)
+    QStringList all;       // full paths of every file of the folder
+};
+
+struct AnnouncementSettings final {
+    bool on = true;        // "Оповещение"
+    bool voice = true;     // "Голос"; otherwise the bell files
+    AnnouncementChoice begin, peremena, end;
+    bool breakInsteadOfEnd = false; // "Перемена вместо окончания уроков"
+};
+
+// The full path of the file to play for `event`, "" for none. `isLastScheme` tells whether
+// the current scheme is the last of the list; `randomIndex(n)` draws 0..n-1 uniformly.
+QString announcementFile(Announcement event, const AnnouncementSettings &settings, bool isLastScheme,
+                         const QString &adr, const std::function<int(int)> &randomIndex);

@@ -1,0 +1,61 @@
+#include "clock/clock_tick.h"
+
+namespace {
+
+// Records `status` as entered; true when it was not the state last acted on.
+bool enter(TickFlags &flags, int status)
+{
+    if (flags.star_status == status)
+        return false;
+    flags.star_status = status;
+    return true;
+}
+
+} // namespace
+
+TickDecision decideTick(TickFlags flags, const Zvon &zvon, int d, int now, const ClockTexts &texts)
+{
+    TickDecision decision;
+    decision.state = findDayState(zvon, d, now);
+    decision.text = dayStateText(decision.state, zvon, d, texts);
+    const int status = decision.state.status;
+    if (status == NothingApplies)
+        return decision;
+
+    decision.report = true;
+    if (flags.start_prog == 1) {
+        flags.star_status = status;
+        flags.start_prog = 0;
+    }
+    if (status != LessonsOver)
+        flags.stop_obnov_spis = bellIsNear(decision.state.remaining) ? 1 : 0;
+
+    switch (status) {
+    case LessonUnderWay:
+        decision.stopMusic = true;
+        if (enter(flags, LessonUnderWay))
+            decision.sound = Announcement::LessonStart;
+        break;
+    case BreakAfterLesson:
+        if (enter(flags, BreakAfterLesson))
+            decision.sound = Announcement::BreakStart;
+        decision.breakMusic = true;
+        break;
+    case BeforeLessons:
+        if (enter(flags, BeforeLessons))
+            flags.stop_obnov_spis = 0;
+        decision.stopMusic = true;
+        break;
+    case LessonsOver:
+        decision.stopMusic = true;
+        if (enter(flags, LessonsOver)) {
+            flags.stop_obnov_spis = 0;
+            decision.sound = Announcement::LessonsEnd;
+            decision.moveOn = true;
+        }
+        break;
+    default:
+        break;
+    }
+    return decision;
+}

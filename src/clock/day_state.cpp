@@ -1,0 +1,110 @@
+#include "clock/day_state.h"
+
+namespace {
+
+std::optional<int> breakMinutes(const Zvon &zvon, int i, int d)
+{
+    bool ok = false;
+    const int minutes = zvon.brk(i, d).toInt(&ok);
+    if (!ok || minutes < 0 || i >= kLessons || !minutesOfDay(zvon.start(i + 1, d)))
+        return std::nullopt;
+    return minutes;
+}
+
+std::optional<int> firstStart(const Zvon &zvon, int d)
+{
+    for (int i = 1; i <= kLessons; ++i)
+        if (const auto start = minutesOfDay(zvon.start(i, d)))
+            return start;
+    return std::nullopt;
+}
+
+bool isDigits(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<int> minutesOfDay(const QString &time)
+{
+    const qsizetype colon = time.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return std::nullopt;
+    const QString hour = time.left(colon);
+    const QString minute = time.mid(colon + 1);
+    if (!isDigits(hour) || !isDigits(minute) || hour.size() > 2 || minute.size() > 2)
+        return std::nullopt;
+    const int h = hour.toInt();
+    const int m = minute.toInt();
+    if (h > 23 || m > 59)
+        return std::nullopt;
+    return h * 60 + m;
+}
+
+DayState findDayState(const Zvon &zvon, int d, int now)
+{
+    const std::optional<int> first = firstStart(zvon, d);
+    for (int i = 1; i <= kLessons; ++i) {
+        const std::optional<int> start = minutesOfDay(zvon.start(i, d));
+        if (!start)
+            continue;
+        const std::optional<int> end = minutesOfDay(zvon.end(i, d));
+        const std::optional<int> brk = breakMinutes(zvon, i, d);
+        DayState state;
+        // Each later test overrides an earlier one for the same lesson.
+        if (*first * 60 > now)
+            state = {BeforeLessons, i, *first * 60 - now};
+        if (end && *start * 60 <= now && *end * 60 > now)
+            state = {LessonUnderWay, i, *end * 60 - now};
+        if (end && brk && *end * 60 <= now && now < (*end + *brk) * 60)
+            state = {BreakAfterLesson, i, (*end + *brk) * 60 - now};
+        if (end && !brk && *end * 60 <= now)
+            state = {LessonsOver, i, 0};
+        if (state.status != NothingApplies)
+            return state;
+    }
+    return {};
+}
+
+QString countdownText(int remaining)
+{
+    const int minutes = remaining / 60;
+    const int seconds = remaining % 60;
+    return minutes >= 1 ? QString::number(minutes + 1) + QStringLiteral(" мин.")
+                        : QString::number(seconds + 1) + QStringLiteral(" с.");
+}
+
+bool bellIsNear(int remaining)
+{
+    return remaining / 60 + 1 <= 2;
+}
+
+QString dayStateText(const DayState &state, const Zvon &zvon, int d, const ClockTexts &texts)
+{
+    const QString head = texts.schemeName + QStringLiteral("\r\n");
+    const int n = state.n;
+    switch (state.status) {
+    case LessonUnderWay:
+        return head + QStringLiteral("Идет ") + QString::number(n - texts.nul_ur) + QStringLiteral(" урок до ")
+            + zvon.end(n, d) + QStringLiteral(". До конца ") + countdownText(state.remaining);
+    case BreakAfterLesson:
+        return head + QStringLiteral("Перемена. ") + QString::number(n - texts.nul_ur + 1)
+            + QStringLiteral(" урок через ") + countdownText(state.remaining) + QStringLiteral(" в ")
+            + zvon.start(n + 1, d);
+    case BeforeLessons:
+        if (state.remaining / 60 <= 19)
+            return head + QStringLiteral("Уроки начнутся через ") + countdownText(state.remaining)
+                + QStringLiteral(" в ") + zvon.start(n, d);
+        return head + texts.zakonch3;
+    case LessonsOver:
+        return head + texts.zakonch1;
+    default:
+        return head + QStringLiteral("Список звонков пуст");
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "clock/bell_schedule.h"
+
+#include <QString>
+
+#include <optional>
+
+// The state of the school day at one second, found from today's column of the scheme.
+enum DayStatus : int {
+    NothingApplies = 0, // no lesson of the day matches (none set, or a gap between them)
+    BeforeLessons = 1,
+    LessonUnderWay = 2,
+    BreakAfterLesson = 3,
+    LessonsOver = 4,
+};
+
+struct DayState final {
+    int status = NothingApplies;
+    int n = 0;         // the lesson that matched (1..10)
+    int remaining = 0; // seconds left until the next bell, in states 1 to 3
+};
+
+// Minutes of the day of an "H:MM" text; nothing when it is not a valid time of day.
+std::optional<int> minutesOfDay(const QString &time);
+
+// The state at `now` (seconds of the day) on weekday `d` (1 = Monday). A time that is not a
+// valid hour and minute counts as unset. A break that no later lesson follows (after lesson
+// 10, or before an unset lesson) counts as no break: lessons are over at its lesson's end.
+DayState findDayState(const Zvon &zvon, int d, int now);
+
+// The texts that go with the state.
+struct ClockTexts final {
+    QString schemeName;
+    QString zakonch1; // after lessons
+    QString zakonch3; // before lessons, when no countdown is shown
+    int nul_ur = 0;   // 1: the first lesson is shown as lesson 0
+};
+
+// The count shown for `remaining` seconds: whole minutes + 1 "мин.", under a minute the
+// seconds + 1 "с." (12:00 left shows 13 мин., 0:59 shows 60 с.).
+QString countdownText(int remaining);
+
+// True while the next bell is less than two minutes away (the server refresh waits).
+bool bellIsNear(int remaining);
+
+// The widget's two lines: the scheme name, CR LF, and what is going on.
+QString dayStateText(const DayState &state, const Zvon &zvon, int d, const ClockTexts &texts);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "clock/bell_schedule.h"
+#include "editor/time_grid.h"
+
+#include <QString>
+
+#include <array>
+
+// Moving one weekday of the editor's working copy `shema` into the grid and back, the copy of
+// another weekday, and the rules by which the save normalises a scheme before writing it.
+
+// Field number of item `k` (1..6) of weekday `d` (1..7) in a scheme line.
+constexpr int shemaField(int d, int k) { return kItemsPerDay * (d - 1) + k; }
+
+// LoadDen: the grid showing weekday `den` of `shema`. A field that equals no item of its box
+// (the empty field among them) leaves that box as `grid` had it; no recalculation runs.
+TimeGrid loadDay(const TimeGrid &grid, const Shema &shema, int den);
+
+// The grid stored into `shema` as weekday `w` (before a weekday change and before a save).
+Shema storeDay(Shema shema, const TimeGrid &grid, int w);
+
+// The entries of the weekday copy menu: the text and the weekday copied from (GroupIndex).
+struct DayCopyEntry final {
+    QString text;
+    int GroupIndex = 0;
+};
+std::array<DayCopyEntry, kWeekdays> dayCopyEntries();
+
+// The captions under the weekday buttons, "пн" .. "вс".
+QString weekdayButtonCaption(int d);
+
+// MenuItem1Click: weekday `from` of `shema` copied over the shown weekday `shown`. The grid is
+// loaded box by box as a user's edits would be, each changed box followed by the
+// recalculation, so what the copy shows is what the editor computes from it.
+struct DayCopy final {
+    Shema shema;
+    TimeGrid grid;
+};
+DayCopy copyDay(const Shema &shema, const TimeGrid &grid, int from, int shown);
+
+// The save's rules on a scheme: on every weekday, a lesson from the second on without an end
+// hour is emptied along with the break before it; a weekday whose first lesson lacks its start
+// hour, start minute or end minute is emptied whole; the break of lesson 10 becomes "".
+Shema normalizedForSave(Shema shema);
+
+// Rectangle9Click's scheme: the shown weekday `w` stored from the grid, then normalised.
+Shema shemaToSave(const Shema &shema, const TimeGrid &grid, int w);

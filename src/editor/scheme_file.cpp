@@ -1,0 +1,141 @@
+#include "editor/scheme_file.h"
+
+#include "platform/text_file.h"
+
+#include <QFile>
+
+namespace {
+
+QString lineAt(const QStringList &lines, int index)
+{
+    return index < lines.size() ? lines.at(index) : QString();
+}
+
+// The fields of one line: the text before each colon; once no colon is left, empty fields.
+std::array<QString, kSchemeFields> fieldsOfLine(const QString &line)
+{
+    std::array<QString, kSchemeFields> fields;
+    qsizetype from = 0;
+    for (QString &field : fields) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'), from);
+        if (colon < 0)
+            break;
+        field = line.mid(from, colon - from);
+        from = colon + 1;
+    }
+    return fields;
+}
+
+QString lineOfFields(const std::array<QString, kSchemeFields> &fields)
+{
+    QString line;
+    for (const QString &field : fields)
+        line += field + QLatin1Char(':');
+    return line;
+}
+
+// The lines of a file; a missing file is no error, one that exists but cannot be read is.
+std::optional<QStringList> readLinesOfExisting(const QString &path, const QString &codepage,
+                                               QString *error)
+{
+    std::optional<QStringList> lines = readTextLines(path, codepage);
+    if (!lines && error && QFile::exists(path))
+        *error = QStringLiteral("Не удалось прочитать файл ") + path;
+    return lines;
+}
+
+bool refuseBadName(const QString &name, QString *error)
+{
+    if (isPlainSchemeName(name))
+        return false;
+    *error = badSchemeNameMessage() + QStringLiteral(": ") + name;
+    return true;
+}
+
+} // namespace
+
+Shema shemaFilledWith(const QString &text)
+{
+    Shema shema;
+    for (auto &line : shema.field)
+        line.fill(text);
+    return shema;
+}
+
+Shema readShemaLines(const QStringList &lines)
+{
+    Shema shema;
+    for (int i = 0; i < kLessons; ++i)
+        shema.field[size_t(i)] = fieldsOfLine(lineAt(lines, i));
+    return shema;
+}
+
+QStringList shemaLines(const Shema &shema)
+{
+    QStringList lines;
+    for (const auto &fields : shema.field)
+        lines.append(lineOfFields(fields));
+    return lines;
+}
+
+QStringList emptyShemaLines()
+{
+    return shemaLines(shemaFilledWith(QStringLiteral(" ")));
+}
+
+QString schemeListPath(const QString &folder)
+{
+    return folder + QStringLiteral("/spisok.ini");
+}
+
+QString schemeFilePath(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + name + QStringLiteral(".ini");
+}
+
+std::optional<SchemeList> readSchemeListFile(const QString &folder, const QString &codepage,
+                                             QString *error)
+{
+    const std::optional<QStringList> lines = readLinesOfExisting(schemeListPath(folder), codepage, error);
+    if (!lines)
+        return std::nullopt;
+    return readSchemeList(*lines);
+}
+
+bool writeSchemeListFile(const QString &folder, const SchemeList &list, const QString &codepage,
+                         QString *error)
+{
+    return writeTextLines(schemeListPath(folder), schemeListLines(list), codepage, error);
+}
+
+std::optional<Shema> readShemaFile(const QString &folder, const QString &name,
+                                   const QString &codepage, QString *error)
+{
+    if (!isPlainSchemeName(name))
+        return std::nullopt;
+    const std::optional<QStringList> lines =
+        readLinesOfExisting(schemeFilePath(folder, name), codepage, error);
+    if (!lines)
+        return std::nullopt;
+    return readShemaLines(*lines);
+}
+
+bool writeShemaFile(const QString &folder, const QString &name, const Shema &shema,
+                    const QString &codepage, QString *error)
+{
+    if (refuseBadName(name, error))
+        return false;
+    return writeTextLines(schemeFilePath(folder, name), shemaLines(shema), codepage, error);
+}
+
+bool writeEmptyShemaFile(const QString &folder, const QString &name, const QString &codepage,
+                         QString *error)
+{
+    return writeShemaFile(folder, name, shemaFilledWith(QStringLiteral(" ")), codepage, error);
+}
+
+void removeShemaFile(const QString &folder, const QString &name)
+{
+    if (isPlainSchemeName(name))
+        QFile::remove(schemeFilePath(folder, name));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "clock/bell_schedule.h"
+#include "editor/scheme_list.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A bell scheme file as the editor reads and writes it, the list file on disk, and where both
+// lie. `folder` is always the scheme folder of the current source, the program folder's
+// "local" or "server".
+
+// Every field of a scheme set to `text` (" " for "not set", "" for a cleared working copy).
+Shema shemaFilledWith(const QString &text);
+
+// The editor's reading of a scheme file's lines: per line 42 fields, each the text before the
+// next colon, verbatim; fields missing at the end of a short line (or of a missing line) are
+// empty, text after the 42nd field is ignored.
+Shema readShemaLines(const QStringList &lines);
+
+// The ten lines of a scheme, each field followed by ":".
+QStringList shemaLines(const Shema &shema);
+
+// The ten lines of a new, empty scheme: " :" 42 times each.
+QStringList emptyShemaLines();
+
+QString schemeListPath(const QString &folder);
+QString schemeFilePath(const QString &folder, const QString &name);
+
+// The list file of `folder`; nothing when it does not exist, or when it cannot be read, and
+// then `error` (if given) says why.
+std::optional<SchemeList> readSchemeListFile(const QString &folder, const QString &codepage,
+                                             QString *error = nullptr);
+// SaveSpisokLocal: writes the list file whole (empty texts written as their defaults).
+bool writeSchemeListFile(const QString &folder, const SchemeList &list, const QString &codepage,
+                         QString *error);
+
+// LoadShema: the scheme file of `name`; nothing when there is no such file or the name is no
+// plain scheme name, or when the file cannot be read, and then `error` (if given) says why.
+std::optional<Shema> readShemaFile(const QString &folder, const QString &name,
+                                   const QString &codepage, QString *error = nullptr);
+// Writes the scheme file of `name` whole; refuses a name that is no plain scheme name.
+bool writeShemaFile(const QString &folder, const QString &name, const Shema &shema,
+                    const QString &codepage, QString *error);
+// CreateNewShema: writes the empty scheme file of `name`.
+bool writeEmptyShemaFile(const QString &folder, const QString &name, const QString &codepage,
+                    QString *error);
+// Deletes the scheme file of `name`; a missing file or a failure is ignored, a name that is no
+// plain scheme name deletes nothing.
+void removeShemaFile(const QString &folder, const QString &name);

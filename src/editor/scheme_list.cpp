@@ -1,0 +1,161 @@
+#include "editor/scheme_list.h"
+
+namespace {
+
+constexpr int kFirstNameLine = 6;    // 0-based index of line 7
+constexpr int kNameLines = 10;       // lines 7 to 16
+
+QString lineAt(const QStringList &lines, int index)
+{
+    return index < lines.size() ? lines.at(index) : QString();
+}
+
+QString orDefault(const QString &text, const QString &fallback)
+{
+    return text.isEmpty() ? fallback : text;
+}
+
+QString separatorLine()
+{
+    return QStringLiteral("---");
+}
+
+bool holdsForbiddenCharacter(const QString &name)
+{
+    for (const QChar c : name) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char(':')
+            || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            return true;
+    }
+    return false;
+}
+
+bool isListFileName(const QString &name)
+{
+    return name.compare(QStringLiteral("spisok"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString defaultAfterLessonsText()
+{
+    return QStringLiteral("Уроки закончились.");
+}
+
+QString defaultBeforeLessonsText()
+{
+    return QStringLiteral("Уроки еще не начались. Ожидайте.");
+}
+
+SchemeList withDefaultTexts(SchemeList list)
+{
+    list.zakonch1 = orDefault(list.zakonch1, defaultAfterLessonsText());
+    list.zakonch2 = orDefault(list.zakonch2, defaultAfterLessonsText());
+    list.zakonch3 = orDefault(list.zakonch3, defaultBeforeLessonsText());
+    list.zakonch4 = orDefault(list.zakonch4, defaultBeforeLessonsText());
+    return list;
+}
+
+SchemeList readSchemeList(const QStringList &lines)
+{
+    SchemeList list;
+    list.zakonch1 = lineAt(lines, 0);
+    list.zakonch2 = lineAt(lines, 1);
+    list.zakonch3 = lineAt(lines, 3);
+    list.zakonch4 = lineAt(lines, 4);
+    for (int i = kFirstNameLine; i < kFirstNameLine + kNameLines; ++i) {
+        const QString name = lineAt(lines, i);
+        if (isPlainSchemeName(name))
+            list.names.append(name);
+    }
+    return withDefaultTexts(list);
+}
+
+QStringList schemeListLines(const SchemeList &list)
+{
+    const SchemeList texts = withDefaultTexts(list);
+    QStringList lines{texts.zakonch1, texts.zakonch2, separatorLine(),
+                      texts.zakonch3, texts.zakonch4, separatorLine()};
+    lines += list.names;
+    return lines;
+}
+
+bool isPlainSchemeName(const QString &name)
+{
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..")
+        && !holdsForbiddenCharacter(name) && !isListFileName(name);
+}
+
+QString badSchemeNameMessage()
+{
+    return QStringLiteral("Недопустимое имя расписания");
+}
+
+int schemeToSelect(const QStringList &names, const QString &tek_spis)
+{
+    if (names.isEmpty())
+        return -1;
+    const int last = tek_spis.isEmpty() ? -1 : int(names.lastIndexOf(tek_spis));
+    return last >= 0 ? last : 0;
+}
+
+AddOutcome addScheme(const QStringList &names, const QString &name)
+{
+    AddOutcome outcome;
+    outcome.names = names;
+    if (names.size() >= kMaxSchemes) {
+        outcome.result = AddOutcome::Refused;
+        outcome.message = QStringLiteral("Количество распианий должно быть не более 10");
+    } else if (name.isEmpty()) {
+        outcome.result = AddOutcome::Ignored;
+    } else if (!isPlainSchemeName(name)) {
+        outcome.result = AddOutcome::Refused;
+        outcome.message = badSchemeNameMessage();
+    } else if (names.contains(name, Qt::CaseSensitive)) {
+        outcome.result = AddOutcome::Refused;
+        outcome.message = QStringLiteral("Такой расписание уже существует");
+    } else {
+        outcome.result = AddOutcome::Added;
+        outcome.names.append(name);
+        outcome.selected = int(outcome.names.size()) - 1;
+    }
+    return outcome;
+}
+
+std::optional<MoveEntries> moveEntriesFor(int count, int selected)
+{
+    if (selected < 0 || selected >= count)
+        return std::nullopt;
+    return MoveEntries{selected > 0, selected < count - 1};
+}
+
+std::optional<MoveOutcome> moveScheme(const QStringList &names, int selected, int tag)
+{
+    const int target = selected + tag;
+    if (selected < 0 || selected >= names.size() || target < 0 || target >= names.size())
+        return std::nullopt;
+    MoveOutcome outcome{names, target};
+    outcome.names.swapItemsAt(selected, target);
+    return outcome;
+}
+
+QString deleteQuestion(const QString &name)
+{
+    return QStringLiteral("Вы действительно хотите удалить расписание звонков\r\n") + name
+        + QStringLiteral("?");
+}
+
+std::optional<DeleteOutcome> deleteScheme(const QStringList &names, int selected)
+{
+    if (selected < 0 || selected >= names.size())
+        return std::nullopt;
+    DeleteOutcome outcome;
+    outcome.names = names;
+    outcome.names.removeAt(selected);
+    outcome.wasOnlyScheme = names.size() == 1;
+    if (!outcome.names.isEmpty()) {
+        outcome.selected = 0;
+        outcome.shem_num = 1;
+    }
+    return outcome;
+}

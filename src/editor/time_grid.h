@@ -1,0 +1,56 @@
+#pragma once
+
+#include "clock/bell_schedule.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// The time editor's grid of 10 lessons x 6 combo boxes as data: the text of the item each box
+// has selected, and the recalculation that runs after every user edit. Lessons are 1..10 and
+// columns 1..6 as in the scheme file; the item " " means "not set" (the box is blank).
+
+enum GridColumn : int {
+    StartHour = 1,
+    StartMinute = 2,
+    EndHour = 3,
+    EndMinute = 4,
+    Length = 5,
+    Break = 6,
+};
+
+QString blankItem();                         // " ", item 0 of every box
+// The items of column `j`, " " first: hours "0".."23", minutes "00".."55", length "15".."55",
+// break "5".."55", in steps of 5 where minutes are concerned.
+const QStringList &columnItems(int j);
+
+struct TimeGrid final {
+    TimeGrid();                              // every box blank
+    std::array<std::array<QString, kItemsPerDay>, kLessons> item;
+
+    QString &operator()(int i, int j) { return item[size_t(i - 1)][size_t(j - 1)]; }
+    const QString &operator()(int i, int j) const { return item[size_t(i - 1)][size_t(j - 1)]; }
+    bool isBlank(int i, int j) const { return (*this)(i, j) == blankItem(); }
+    bool operator==(const TimeGrid &other) const { return item == other.item; }
+    bool operator!=(const TimeGrid &other) const { return !(*this == other); }
+};
+
+// Selects the item equal to `text` in box (i, j); a text that is no item of the box leaves the
+// box as it was. True when the box now shows `text`.
+bool selectItem(TimeGrid &grid, int i, int j, const QString &text);
+
+// sCombChange: the grid after the recalculation. Each lesson's end follows from its start and
+// length, the next lesson starts a break after that end, and a missing value empties what
+// depends on it. A time at or after 24:00 has no hour item: both of its boxes become blank.
+TimeGrid recalcGrid(TimeGrid grid);
+
+// The user picks `text` in box (i, j): the box changes, then the grid is recalculated.
+TimeGrid withUserChoice(TimeGrid grid, int i, int j, const QString &text);
+
+// ComboEnabl: whether box (i, j) is enabled. Only in local mode (Switch 1) with at least one
+// scheme; then lesson 1's start, length and break, and every other lesson's length and break.
+bool isComboEnabled(int i, int j, int Switch, int schemeCount);
+
+// Pereschet_num_ur: the text of lesson label `i`, the number i - nul_ur.
+QString lessonLabelText(int i, int nul_ur);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// A player of one sound file at a time: the operations the clock and the settings window
+// need. `finished` reports the natural end of a track, `failed` a file that cannot be played.
+// Without an audio device it plays nothing and never blocks.
+class MediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~MediaPlayer() override = default;
+
+    virtual void clear() = 0;
+    virtual void setFileName(const QString &path) = 0;
+    virtual QString fileName() const = 0;
+    virtual void setVolume(double volume) = 0; // 0..1
+    virtual void play() = 0;
+    virtual void stop() = 0;
+    virtual bool isPlaying() const = 0;
+
+signals:
+    void finished();
+    void failed();
+};
+
+// The player over Qt Multimedia, owned by `parent`.
+MediaPlayer *makeQtMediaPlayer(QObject *parent);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QLabel>
+
+// A picture that reacts to the mouse like a button: a click, a right click, mouse moves.
+class PictureButton final : public QLabel {
+    Q_OBJECT
+public:
+    explicit PictureButton(QWidget *parent = nullptr);
+
+signals:
+    void clicked();
+    void rightClicked(const QPoint &globalPos);
+    void mouseMoved();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+};

@@ -1,0 +1,190 @@
+#include "server/http_downloader.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QScopedValueRollback>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+
+#include <optional>
+
+namespace {
+
+// The address of a request, or an invalid one when it is not "http://host:port/...".
+QUrl requestUrl(const QString &url)
+{
+    const QUrl address(url);
+    if (!address.isValid() || address.scheme() != QLatin1String("http") || address.host().isEmpty()
+        || address.port() < 0)
+        return QUrl();
+    return address;
+}
+
+// The body as text by the named character set; nothing when the set is unknown.
+std::optional<QString> decodeBody(const QByteArray &body, const QString &charset)
+{
+    if (charset.isEmpty() || charset.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0)
+        return QString::fromUtf8(body);
+    QStringDecoder decoder(charset.toLatin1().constData());
+    if (!decoder.isValid())
+        return std::nullopt;
+    return QString(decoder.decode(body));
+}
+
+// One reply on its way: collects the body, watches the time-outs and the size bound, and
+// waits for the end in a local event loop.
+class Transfer final {
+public:
+    Transfer(QNetworkReply *reply, const HttpOptions &options);
+    // The result as ZaprosHTTP returns it.
+    QString run();
+
+private:
+    void watch();
+    void quietFor(int ms) { phase_.start(ms); }
+    void takeBody();
+    void checkDeclaredLength();
+    void fail();
+    QString result();
+
+    QNetworkReply *reply_;
+    const HttpOptions &options_;
+    QEventLoop loop_;
+    QTimer phase_;
+    QTimer total_;
+    QByteArray body_;
+    bool failed_ = false;
+};
+
+Transfer::Transfer(QNetworkReply *reply, const HttpOptions &options)
+    : reply_(reply), options_(options)
+{
+    phase_.setSingleShot(true);
+    total_.setSingleShot(true);
+    watch();
+}
+
+void Transfer::watch()
+{
+    QObject::connect(&phase_, &QTimer::timeout, &loop_, [this] { fail(); });
+    QObject::connect(&total_, &QTimer::timeout, &loop_, [this] { fail(); });
+    QObject::connect(reply_, &QNetworkReply::requestSent, &loop_,
+                     [this] { quietFor(options_.receiveMs); });
+    QObject::connect(reply_, &QNetworkReply::metaDataChanged, &loop_, [this] {
+        quietFor(options_.receiveMs);
+        checkDeclaredLength();
+    });
+    QObject::connect(reply_, &QNetworkReply::readyRead, &loop_, [this] {
+        quietFor(options_.receiveMs);
+        takeBody();
+    });
+    QObject::connect(reply_, &QNetworkReply::finished, &loop_, &QEventLoop::quit);
+}
+
+void Transfer::takeBody()
+{
+    if (failed_)
+        return;
+    body_.append(reply_->readAll());
+    if (body_.size() > options_.maxBodyBytes)
+        fail();
+}
+
+void Transfer::checkDeclaredLength()
+{
+    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > options_.maxBodyBytes)
+        fail();
+}
+
+void Transfer::fail()
+{
+    if (failed_)
+        return;
+    failed_ = true;
+    phase_.stop();
+    total_.stop();
+    reply_->abort(); // ends the reply with "finished", which ends the wait
+    loop_.quit();
+}
+
+QString Transfer::run()
+{
+    quietFor(options_.connectMs + options_.sendMs);
+    total_.start(options_.totalMs);
+    if (!reply_->isFinished())
+        loop_.exec(QEventLoop::ExcludeUserInputEvents);
+    phase_.stop();
+    total_.stop();
+    return result();
+}
+
+QString Transfer::result()
+{
+    if (failed_)
+        return kHttpError;
+    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return kHttpError; // no HTTP answer at all
+    if (status.toInt() != 200)
+        return QString();
+    if (reply_->error() != QNetworkReply::NoError)
+        return kHttpError; // the answer broke off
+    takeBody();
+    if (failed_)
+        return kHttpError;
+    const std::optional<QString> text =
+        decodeBody(body_, charsetOfContentType(reply_->rawHeader("Content-Type")));
+    if (!text)
+        return kHttpError;
+    if (*text == QLatin1String("\n"))
+        return QString();
+    return *text;
+}
+
+} // namespace
+
+QByteArray basicAuthorization(const QString &login, const QString &password)
+{
+    return QByteArrayLiteral("Basic ") + (login + QLatin1Char(':') + password).toUtf8().toBase64();
+}
+
+QString charsetOfContentType(const QByteArray &contentType)
+{
+    const QList<QByteArray> parts = contentType.split(';');
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray parameter = parts.at(i).trimmed();
+        const qsizetype equals = parameter.indexOf('=');
+        if (equals < 0 || parameter.left(equals).trimmed().toLower() != "charset")
+            continue;
+        QByteArray value = parameter.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        return QString::fromLatin1(value);
+    }
+    return QString();
+}
+
+QString HttpDownloader::ZaprosHTTP(const QString &url, const QString &login, const QString &password)
+{
+    if (waiting_)
+        return kHttpError;
+    const QUrl address = requestUrl(url);
+    if (!address.isValid())
+        return kHttpError;
+    const QScopedValueRollback<bool> waiting(waiting_, true);
+
+    // A manager of its own per request: no connection, cookie or credential carries over.
+    QNetworkAccessManager manager;
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    QNetworkRequest request(address);
+    request.setRawHeader("Authorization", basicAuthorization(login, password));
+    QNetworkReply *reply = manager.get(request);
+    Transfer transfer(reply, options_);
+    const QString text = transfer.run();
+    delete reply;
+    return text;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The one HTTP download of the program: a GET with Basic authentication whose answer is the
+// body as text, "" for any status other than 200, or "*error*" when the request failed.
+
+inline const QString kHttpError = QStringLiteral("*error*");
+
+// Limits of one request. The connection and the sending of the request share one bound,
+// because the network layer does not tell when the connection is made; after the request
+// has gone out, `receiveMs` is the longest silence allowed between two pieces of the answer.
+struct HttpOptions final {
+    int connectMs = 1000;
+    int sendMs = 600;
+    int receiveMs = 900;
+    int totalMs = 10000;                   // the whole request, however the server trickles
+    qint64 maxBodyBytes = 4 * 1024 * 1024; // a larger body is a failure
+};
+
+// The value of the "Authorization" header: "Basic " + Base64 of the UTF-8 bytes of
+// login + ":" + password (also for empty credentials, giving the Base64 of ":").
+QByteArray basicAuthorization(const QString &login, const QString &password);
+
+// The character set named by a Content-Type value, "" when it names none.
+QString charsetOfContentType(const QByteArray &contentType);
+
+// Sends one request at a time. While a request waits, it runs a local event loop that leaves
+// out user input, so timers (the clock tick among them) and network events go on; user input
+// waits until the request is done.
+//
+// A request asked for while another one waits (from a timer that fired meanwhile) is refused
+// at once with "*error*": the callers already treat "*error*" as "try again later", and
+// nesting a second wait inside the first would let the first time out behind it.
+class HttpDownloader final {
+public:
+    explicit HttpDownloader(HttpOptions options = {}) : options_(options) {}
+
+    // `url` is a complete "http://host:port/path" address; one without a port, with another
+    // scheme or that cannot be parsed fails with "*error*" without a request.
+    // Redirects are not followed (their status is not 200, so the result is "").
+    QString ZaprosHTTP(const QString &url, const QString &login, const QString &password);
+
+    bool isWaiting() const { return waiting_; }
+
+private:
+    HttpOptions options_;
+    bool waiting_ = false;
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// True when `s0` is a dotted IPv4 address: exactly four parts separated by three dots, each a
+// decimal number from 0 to 255. Empty parts, signs, spaces and other characters fail.
+bool IpRes(const QString &s0);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QFrame>
+
+// The two-position switch of the bell source: a rounded bar with a knob, "Сервер" on the left
+// and "Локально" on the right. A click reports the side it landed on.
+class SourceSwitch final : public QFrame {
+    Q_OBJECT
+public:
+    explicit SourceSwitch(QWidget *parent = nullptr);
+
+    QFrame *Circle1 = nullptr; // the knob
+
+signals:
+    // `x` relative to the bar, and its width, as the click handler decides by them.
+    void released(int x);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};

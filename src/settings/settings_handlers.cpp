@@ -1,0 +1,251 @@
+// The settings window's handlers: each applies its effect at once and stores its one cell
+// (the track bars store first).
+
+#include "settings/autostart_entry.h"
+#include "settings/settings_window.h"
+
+#include "platform/error_report.h"
+#include "platform/picture_button.h"
+#include "shell/clock_widget.h"
+#include "shell/program.h"
+#include "shell/side_panel.h"
+#include "timetable/timetable_window.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QString kTable = QStringLiteral("Setting");
+
+QString flagText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+void TForm3::connectHandlers()
+{
+    connect(CheckBox1, &QCheckBox::toggled, this, &TForm3::CheckBox1Change);
+    connect(sRadioButton3, &QRadioButton::clicked, this, &TForm3::sRadioButton3Click);
+    connect(sRadioButton4, &QRadioButton::clicked, this, &TForm3::sRadioButton4Click);
+    connect(sRadioButton1, &QRadioButton::clicked, this, &TForm3::sRadioButton1Click);
+    connect(sRadioButton2, &QRadioButton::clicked, this, &TForm3::sRadioButton2Click);
+    connect(sCheckBox1, &QCheckBox::toggled, this, &TForm3::sCheckBox1Change);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TForm3::CheckBox2Change);
+    connect(CheckBox3, &QCheckBox::toggled, this, &TForm3::CheckBox3Change);
+    connect(CheckBox4, &QCheckBox::toggled, this, &TForm3::CheckBox4Change);
+    connect(CheckBox5, &QCheckBox::toggled, this, &TForm3::CheckBox5Change);
+    connect(CheckBox6, &QCheckBox::toggled, this, &TForm3::CheckBox6Change);
+    connect(CheckBox7, &QCheckBox::toggled, this, &TForm3::CheckBox7Change);
+    connect(TrackBar1, &QSlider::valueChanged, this, &TForm3::TrackBar1Change);
+    connect(TrackBar2, &QSlider::valueChanged, this, &TForm3::TrackBar2Change);
+    connect(TrackBar3, &QSlider::valueChanged, this, &TForm3::TrackBar3Change);
+    connect(RadioButton1, &QRadioButton::clicked, this, &TForm3::RadioButton1Click);
+    connect(RadioButton2, &QRadioButton::clicked, this, &TForm3::RadioButton2Click);
+    connect(RadioButton3, &QRadioButton::clicked, this, &TForm3::RadioButton3Click);
+    connect(RadioButton4, &QRadioButton::clicked, this, &TForm3::RadioButton4Click);
+    connect(RadioButton5, &QRadioButton::clicked, this, &TForm3::RadioButton5Click);
+    connect(RadioButton6, &QRadioButton::clicked, this, &TForm3::RadioButton6Click);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm3::ComboBox1Change);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm3::ComboBox2Change);
+    connect(ComboBox3, &QComboBox::currentIndexChanged, this, &TForm3::ComboBox3Change);
+    for (PictureButton *preview : {Image5, Image6, Image7})
+        connect(preview, &PictureButton::clicked, this, [this, preview] { Image5Click(preview->objectName()); });
+}
+
+void TForm3::storeFlag(const char *column, const char *id, bool on)
+{
+    ZapisDan(kTable, QString::fromLatin1(column), flagText(on), QString::fromLatin1(id));
+}
+
+void TForm3::CheckBox1Change()
+{
+    GroupBox3->hide();
+    if (CheckBox1->isChecked()) {
+        sGroupBox4->show();
+        GroupBox3->show();
+    } else {
+        sGroupBox4->hide();
+    }
+    storeFlag("set_1", "5", CheckBox1->isChecked());
+}
+
+void TForm3::sRadioButton3Click()
+{
+    storeFlag("set_1", "6", true);
+}
+
+void TForm3::sRadioButton4Click()
+{
+    storeFlag("set_1", "6", false);
+}
+
+void TForm3::sRadioButton1Click()
+{
+    program_.Form1->applyTextColour(true);
+    sRadioButton1->setChecked(true);
+    storeFlag("set_1", "8", true);
+}
+
+void TForm3::sRadioButton2Click()
+{
+    program_.Form1->applyTextColour(false);
+    sRadioButton2->setChecked(true);
+    storeFlag("set_1", "8", false);
+}
+
+void TForm3::sCheckBox1Change()
+{
+    program_.Form4->setVisible(sCheckBox1->isChecked());
+    storeFlag("set_1", "9", sCheckBox1->isChecked());
+}
+
+void TForm3::CheckBox2Change()
+{
+    program_.Form1->setVisible(CheckBox2->isChecked());
+    storeFlag("set_2", "9", CheckBox2->isChecked());
+}
+
+void TForm3::CheckBox3Change()
+{
+    storeFlag("set_3", "1", CheckBox3->isChecked());
+}
+
+void TForm3::CheckBox4Change()
+{
+    program_.state.nul_ur = CheckBox4->isChecked() ? 1 : 0;
+    storeFlag("set_3", "2", CheckBox4->isChecked());
+}
+
+void TForm3::CheckBox5Change()
+{
+    const AutostartEntry entry{QCoreApplication::applicationFilePath(), program_.state.adr,
+                               program_.state.avtozagr};
+    if (CheckBox5->isChecked()) {
+        QString error;
+        if (entry.makeFolderEntry(&error))
+            entry.copyToAutostart();
+        else
+            ErrorReport::show(error);
+    } else {
+        entry.removeAutostart();
+        entry.removeFolderEntry();
+    }
+    storeFlag("set_3", "4", CheckBox5->isChecked());
+}
+
+void TForm3::CheckBox6Change()
+{
+    storeFlag("set_3", "5", CheckBox6->isChecked());
+}
+
+void TForm3::CheckBox7Change()
+{
+    storeFlag("set_3", "3", CheckBox7->isChecked());
+}
+
+void TForm3::TrackBar1Change()
+{
+    const QString value = QString::number(TrackBar1->value());
+    ZapisDan(kTable, QStringLiteral("set_2"), value, QStringLiteral("1"));
+    Label14->setText(QStringLiteral("Оповещение - ") + value);
+}
+
+void TForm3::TrackBar2Change()
+{
+    const QString value = QString::number(TrackBar2->value());
+    ZapisDan(kTable, QStringLiteral("set_2"), value, QStringLiteral("2"));
+    Label15->setText(QStringLiteral("Музыка - ") + value);
+    program_.Form1->MediaPlayer2->setVolume(TrackBar2->value() / 100.0);
+}
+
+void TForm3::TrackBar3Change()
+{
+    ZapisDan(kTable, QStringLiteral("set_3"), QString::number(TrackBar3->value()), QStringLiteral("6"));
+    program_.Form2->ShirColon();
+}
+
+TForm3::SoundBox TForm3::soundBox(int which) const
+{
+    switch (which) {
+    case 1:
+        return {RadioButton1, RadioButton2, ComboBox1, Image5, "3", "4"};
+    case 2:
+        return {RadioButton3, RadioButton4, ComboBox2, Image6, "5", "6"};
+    default:
+        return {RadioButton5, RadioButton6, ComboBox3, Image7, "7", "8"};
+    }
+}
+
+void TForm3::enableChooser(const SoundBox &box)
+{
+    const bool any = box.chooser->count() > 0;
+    box.chooser->setEnabled(any);
+    box.preview->setEnabled(any);
+}
+
+void TForm3::chooseStoredSound(const SoundBox &box)
+{
+    bool ok = false;
+    const int index = SchitDan(QStringLiteral("set_2"), kTable, QString::fromLatin1(box.indexCell)).toInt(&ok);
+    // A stored index beyond the chooser's items leaves the chooser as it is.
+    if (ok && index >= 0 && index < box.chooser->count())
+        box.chooser->setCurrentIndex(index);
+}
+
+void TForm3::chosenClick(int which)
+{
+    const SoundBox box = soundBox(which);
+    chooseStoredSound(box);
+    enableChooser(box);
+    ZapisDan(kTable, QStringLiteral("set_2"), QStringLiteral("0"), QString::fromLatin1(box.randomCell));
+}
+
+void TForm3::randomClick(int which)
+{
+    const SoundBox box = soundBox(which);
+    box.chooser->setEnabled(false);
+    box.preview->setEnabled(false);
+    ZapisDan(kTable, QStringLiteral("set_2"), QStringLiteral("1"), QString::fromLatin1(box.randomCell));
+}
+
+void TForm3::chooserChange(int which)
+{
+    if (program_.state.combo_vibor != 1)
+        return;
+    const SoundBox box = soundBox(which);
+    ZapisDan(kTable, QStringLiteral("set_2"), QString::number(box.chooser->currentIndex()),
+             QString::fromLatin1(box.indexCell));
+}
+
+void TForm3::RadioButton1Click() { chosenClick(1); }
+void TForm3::RadioButton2Click() { randomClick(1); }
+void TForm3::RadioButton3Click() { chosenClick(2); }
+void TForm3::RadioButton4Click() { randomClick(2); }
+void TForm3::RadioButton5Click() { chosenClick(3); }
+void TForm3::RadioButton6Click() { randomClick(3); }
+void TForm3::ComboBox1Change() { chooserChange(1); }
+void TForm3::ComboBox2Change() { chooserChange(2); }
+void TForm3::ComboBox3Change() { chooserChange(3); }
+
+void TForm3::Image5Click(const QString &name)
+{
+    const struct {
+        const char *name;
+        const char *folder;
+        QComboBox *chooser;
+    } previews[] = {
+        {"Image5", "sound/1/begin/", ComboBox1},
+        {"Image6", "sound/1/peremena/", ComboBox2},
+        {"Image7", "sound/1/end/", ComboBox3},
+    };
+    for (const auto &p : previews) {
+        if (name != QLatin1String(p.name))
+            continue;
+        MediaPlayer1->clear();
+        MediaPlayer1->setFileName(program_.path(QString::fromLatin1(p.folder) + p.chooser->currentText()));
+        MediaPlayer1->setVolume(TrackBar1->value() / 100.0);
+        MediaPlayer1->play();
+    }
+}

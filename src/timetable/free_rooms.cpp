@@ -1,0 +1,57 @@
+#include "timetable/free_rooms.h"
+
+#include "timetable/request_answer.h"
+
+#include <algorithm>
+
+QStringList parseRoomList(const QString &answer)
+{
+    QStringList rooms = answer.split(QLatin1Char('/'));
+    rooms.removeLast(); // the text after the last "/", or the whole answer when it has none
+    return rooms;
+}
+
+int PoiskKab(const Timetable &t, const QString &kab0, int i)
+{
+    const QString wanted = QLatin1Char('/') + kab0 + QLatin1Char('/');
+    for (int j = 1; j <= t.kol_klas; ++j) {
+        QString room = t.cell(i, j).room;
+        const qsizetype backslash = room.indexOf(QLatin1Char('\\'));
+        if (backslash >= 0)
+            room[backslash] = QLatin1Char('/');
+        if ((QLatin1Char('/') + room + QLatin1Char('/')).contains(wanted))
+            return 1;
+    }
+    return 0;
+}
+
+FreeRoomsTable freeRoomsTable(const Timetable &t, const QStringList &rooms)
+{
+    FreeRoomsTable table;
+    for (int i = 1; i <= t.kol_ur; ++i) {
+        QStringList free;
+        for (const QString &room : rooms)
+            if (PoiskKab(t, room, i) == 0)
+                free << room;
+        const QString text = free.join(QStringLiteral(", "));
+        table.longest = std::max(table.longest, int(text.size()));
+        table.freeRooms << text;
+    }
+    table.roomsColumnWidth = std::max(5 * table.longest + 10, 70);
+    table.windowWidth = kFreeRoomsLessonColumnWidth + table.roomsColumnWidth + 53;
+    return table;
+}
+
+FreeRoomsAnswer readFreeRoomsAnswer(const QString &answer, const Timetable &t)
+{
+    if (requestFailed(answer))
+        return {QStringLiteral("Сервер временно недоступен. Попробуйте позже."), {}};
+    if (answer.isEmpty())
+        return {QStringLiteral("Список кабинетов на сервере пуст"), {}};
+    return {std::nullopt, freeRoomsTable(t, parseRoomList(answer))};
+}
+
+QString roomListPath()
+{
+    return QStringLiteral("/raspisanie/kab.ini");
+}

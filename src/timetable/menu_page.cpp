@@ -1,0 +1,27 @@
+#include "timetable/menu_page.h"
+
+#include "timetable/request_answer.h"
+
+QString menuCaption(const QString &organizac)
+{
+    return QStringLiteral("Меню ") + organizac;
+}
+
+QString menuPath(const QString &date)
+{
+    return QStringLiteral("/menu/") + date + QStringLiteral(".ini");
+}
+
+bool isEmptyMenu(const QString &page)
+{
+    return page.contains(QStringLiteral("На всех экранах смартфонов"));
+}
+
+MenuAnswer readMenuAnswer(const QString &answer)
+{
+    if (requestFailed(answer))
+        return {MenuAnswer::Kind::RequestFailed, {}, serverUnavailableMessage()};
+    if (isEmptyMenu(answer))
+        return {MenuAnswer::Kind::EmptyMenu, {}, {}};
+    return {MenuAnswer::Kind::Page, answer, {}};
+}

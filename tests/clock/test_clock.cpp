@@ -1,0 +1,415 @@
+// The bell clock: the scheme file reader, the state of the day and its text, and the tick
+// driven second by second with a set clock and recording players.
+
+#include "fakes.h"
+#include "program_folder.h"
+
+#include "clock/day_state.h"
+#include "clock/scheme_file.h"
+#include "editor/bell_editor.h"
+#include "platform/second_timer.h"
+#include "platform/text_file.h"
+#include "settings/settings_window.h"
+#include "shell/clock_widget.h"
+#include "shell/program.h"
+#include "shell/side_panel.h"
+#include "timetable/timetable_window.h"
+
+#include <QtTest>
+
+namespace {
+
+// One weekday's lessons: start "H:MM", length and break in minutes (0: no break).
+struct Lesson {
+    int h, m, length, brk;
+};
+
+// A scheme file's ten lines with `days` (1 = Monday) set and every other field unset.
+QStringList schemeLines(const std::map<int, std::vector<Lesson>> &days)
+{
+    QStringList lines;
+    for (int i = 0; i < 10; ++i) {
+        QString line;
+        for (int d = 1; d <= 7; ++d) {
+            QStringList items(6, QStringLiteral(" "));
+            const auto day = days.find(d);
+            if (day != days.end() && i < int(day->second.size())) {
+                const Lesson &l = day->second[size_t(i)];
+                const int end = l.h * 60 + l.m + l.length;
+                items = {QString::number(l.h), QStringLiteral("%1").arg(l.m, 2, 10, QLatin1Char('0')),
+                         QString::number(end / 60), QStringLiteral("%1").arg(end % 60, 2, 10, QLatin1Char('0')),
+                         QString::number(l.length), l.brk ? QString::number(l.brk) : QStringLiteral(" ")};
+            }
+            if (i == 9)
+                items[5] = QString();
+            line += items.join(QLatin1Char(':')) + QLatin1Char(':');
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+// Monday: the day of the edge cases. Tuesday: a gap between the break and the next lesson.
+// Wednesday and Thursday: a 60- and a 90-minute lesson. Friday: a break after lesson 10.
+QStringList weekScheme()
+{
+    std::vector<Lesson> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back({8 + i, 0, 45, 10});
+    return schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}},
+                        {2, {{8, 30, 45, 5}, {9, 25, 45, 0}}},
+                        {3, {{8, 0, 60, 0}}},
+                        {4, {{8, 0, 90, 0}}},
+                        {5, ten}});
+}
+
+int at(int h, int m, int s = 0)
+{
+    return h * 3600 + m * 60 + s;
+}
+
+const QString kAfter = QStringLiteral("Уроки закончились.");
+const QString kBefore = QStringLiteral("Уроки еще не начались. Ожидайте.");
+
+} // namespace
+
+class TestClock final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { isolateUserFolders(); }
+
+    void readerEdgeCases();
+    void dayState_data();
+    void dayState();
+    void tickAlignsToTheSecond_data();
+    void tickAlignsToTheSecond();
+
+    void announcementsPlayOncePerState();
+    void startedMidLessonIsSilentUntilTheNextBell();
+    void soundChoices_data();
+    void soundChoices();
+    void schemesInTurnAndArrowsWrap();
+    void musicFollowsTheBreaks();
+    void staleTickIsSilent();
+    void widgetPlacementOnScreen();
+
+private:
+    struct Fixture;
+};
+
+void TestClock::readerEdgeCases()
+{
+    Zvon zvon;
+    QStringList lines = schemeLines({{1, {{8, 5, 45, 10}}}});
+    readSchemeInto(zvon, lines);
+    QCOMPARE(zvon(1, 1), QStringLiteral("8:05"));
+    QCOMPARE(zvon(1, 2), QStringLiteral("8:50"));
+    QCOMPARE(zvon(1, 3), QStringLiteral("10"));
+    for (int j = 4; j <= 21; ++j)
+        QCOMPARE(zvon(1, j), QString());
+    QCOMPARE(zvon(2, 1), QString());
+
+    // Hour unset with a minute: no time; hour with an unset minute: "8:" (no valid time).
+    readSchemeInto(zvon, {QStringLiteral(" :30:8: :45:10:")});
+    QCOMPARE(zvon(1, 1), QString());
+    QCOMPARE(zvon(1, 2), QStringLiteral("8:"));
+    QVERIFY(!minutesOfDay(zvon(1, 2)));
+
+    // 41 fields: the missing Sunday break reads empty. Text after the 42nd field or after the
+    // last colon is ignored.
+    QString full = lines.first();
+    readSchemeInto(zvon, {full.left(full.size() - 2)});
+    QCOMPARE(zvon(1, 21), QString());
+    readSchemeInto(zvon, {full + QStringLiteral("9:00:9:45:45:10:junk")});
+    QCOMPARE(zvon(1, 1), QStringLiteral("8:05"));
+    QCOMPARE(zvon(1, 21), QString());
+    readSchemeInto(zvon, {QStringLiteral("8:30:9:15:45:10:tail")});
+    QCOMPARE(zvon(1, 1), QStringLiteral("8:30"));
+    QCOMPARE(zvon(1, 4), QString());
+}
+
+void TestClock::dayState_data()
+{
+    QTest::addColumn<int>("weekday");
+    QTest::addColumn<int>("now");
+    QTest::addColumn<int>("nulUr");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("8:00 half an hour before") << 1 << at(8, 0) << 0 << 1 << kBefore;
+    QTest::newRow("midnight") << 1 << at(0, 0) << 0 << 1 << kBefore;
+    QTest::newRow("8:10:01 countdown begins") << 1 << at(8, 10, 1) << 0 << 1 << QStringLiteral("Уроки начнутся через 20 мин. в 8:30");
+    QTest::newRow("8:15:00") << 1 << at(8, 15) << 0 << 1 << QStringLiteral("Уроки начнутся через 16 мин. в 8:30");
+    QTest::newRow("8:29:30") << 1 << at(8, 29, 30) << 0 << 1 << QStringLiteral("Уроки начнутся через 31 с. в 8:30");
+    QTest::newRow("8:30:00 lesson 1") << 1 << at(8, 30) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:15. До конца 46 мин.");
+    QTest::newRow("9:14:01 last minute") << 1 << at(9, 14, 1) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:15. До конца 60 с.");
+    QTest::newRow("9:15:00 break") << 1 << at(9, 15) << 0 << 3 << QStringLiteral("Перемена. 2 урок через 11 мин. в 9:25");
+    QTest::newRow("10:10:00 over") << 1 << at(10, 10) << 0 << 4 << kAfter;
+    QTest::newRow("23:59:59 over") << 1 << at(23, 59, 59) << 0 << 4 << kAfter;
+    QTest::newRow("zero lesson, lesson") << 1 << at(8, 30) << 1 << 2 << QStringLiteral("Идет 0 урок до 9:15. До конца 46 мин.");
+    QTest::newRow("zero lesson, break") << 1 << at(9, 15) << 1 << 3 << QStringLiteral("Перемена. 1 урок через 11 мин. в 9:25");
+    QTest::newRow("9:22 in a gap") << 2 << at(9, 22) << 0 << 0 << QStringLiteral("Список звонков пуст");
+    QTest::newRow("60-minute lesson") << 3 << at(8, 0) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:00. До конца 61 мин.");
+    QTest::newRow("90-minute lesson") << 4 << at(8, 0) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:30. До конца 91 мин.");
+    QTest::newRow("break after lesson 10 ends the day") << 5 << at(17, 50) << 0 << 4 << kAfter;
+    QTest::newRow("Sunday without lessons") << 7 << at(10, 0) << 0 << 0 << QStringLiteral("Список звонков пуст");
+}
+
+void TestClock::dayState()
+{
+    QFETCH(int, weekday);
+    QFETCH(int, now);
+    QFETCH(int, nulUr);
+    QFETCH(int, status);
+    QFETCH(QString, line);
+    Zvon zvon;
+    readSchemeInto(zvon, weekScheme());
+    const DayState state = findDayState(zvon, weekday, now);
+    QCOMPARE(state.status, status);
+    const ClockTexts texts{QStringLiteral("Основное"), kAfter, kBefore, nulUr};
+    QCOMPARE(dayStateText(state, zvon, weekday, texts), QStringLiteral("Основное\r\n") + line);
+}
+
+void TestClock::tickAlignsToTheSecond_data()
+{
+    QTest::addColumn<int>("msec");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("just fired") << 6 << 999;
+    QTest::newRow("mid-second") << 500 << 505;
+    QTest::newRow("late in the second") << 998 << 7;
+    QTest::newRow("on the boundary") << 0 << 5;
+    QTest::newRow("early on the boundary") << 4 << 1;
+}
+
+void TestClock::tickAlignsToTheSecond()
+{
+    QFETCH(int, msec);
+    QFETCH(int, delay);
+    QCOMPARE(SecondTimer::delayAfter(msec), delay);
+}
+
+// A program folder with two schemes, voice and bell files, music, and settings as wanted.
+struct TestClock::Fixture {
+    TestProgramFolder folder;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    RecordingPlayers players;
+    Program program{folder.path()};
+    int randomPick = 0;
+
+    explicit Fixture(const QStringList &music = {})
+    {
+        const QString codepage = QStringLiteral("windows-1251");
+        QString error;
+        const QStringList list = {QString(), QString(), QStringLiteral("---"), QString(), QString(),
+                                  QStringLiteral("---"), QStringLiteral("Первая"), QStringLiteral("Вторая")};
+        QDir().mkpath(folder.file(QStringLiteral("local")));
+        writeTextLines(folder.file(QStringLiteral("local/spisok.ini")), list, codepage, &error);
+        writeTextLines(folder.file(QStringLiteral("local/Первая.ini")), weekScheme(), codepage, &error);
+        writeTextLines(folder.file(QStringLiteral("local/Вторая.ini")),
+                       schemeLines({{1, {{11, 0, 45, 10}, {11, 55, 45, 0}}}}), codepage, &error);
+        for (const char *file : {"sound/1/begin/b1.mp3", "sound/1/begin/b2.mp3", "sound/1/peremena/p1.mp3",
+                                 "sound/1/end/e1.mp3", "sound/2/begin.mp3", "sound/2/peremena.mp3", "sound/2/end.mp3"})
+            folder.writeFile(QString::fromLatin1(file), "mp3");
+        for (const QString &tune : music)
+            folder.writeFile(QStringLiteral("music/") + tune, "mp3");
+        program.clock = clock;
+        program.makeMediaPlayer = players.factory();
+        program.randomIndex = [this](int) { return randomPick; };
+        program.onEnd = [] {};
+        clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 29, 58))); // a Monday
+        program.start();
+    }
+
+    RecordingPlayer &announcements() { return *players.made.at(0); }
+    RecordingPlayer &music() { return *players.made.at(1); }
+    TForm1 &widget() { return *program.Form1; }
+    TForm3 &settings() { return *program.Form3; }
+    QString sound(const char *relative) const { return folder.path() + QLatin1Char('/') + QString::fromLatin1(relative); }
+
+    // Ticks once at h:m:s.
+    void tickAt(int h, int m, int s = 0)
+    {
+        clock->set(QDateTime(QDate(2026, 12, 21), QTime(h, m, s)));
+        widget().Timer2Timer();
+    }
+    // Ticks every second from h:m:s for `seconds` seconds.
+    void run(int h, int m, int s, int seconds)
+    {
+        clock->set(QDateTime(QDate(2026, 12, 21), QTime(h, m, s)));
+        for (int i = 0; i < seconds; ++i) {
+            widget().Timer2Timer();
+            clock->advanceSeconds(1);
+        }
+    }
+    QString secondLine() const { return program.Form1->Label1->text().section(QStringLiteral("\r\n"), 1); }
+};
+
+void TestClock::announcementsPlayOncePerState()
+{
+    Fixture f;
+    QVERIFY(f.widget().Timer2->isActive());
+    QCOMPARE(f.program.state.shem_num, 1);
+    f.run(8, 29, 58, 5); // the first tick takes "before lessons" silently
+    QCOMPARE(f.announcements().played, QStringList{f.sound("sound/1/begin/b1.mp3")});
+    QCOMPARE(f.widget().Label1->text(), QStringLiteral("Первая\r\nИдет 1 урок до 9:15. До конца 45 мин."));
+    QCOMPARE(f.program.Form2->Label3->text(), f.widget().Label1->text());
+    QCOMPARE(f.program.Form2->Rectangle3->Tag, 1);
+    QCOMPARE(f.announcements().volume_, 0.8);
+
+    f.run(9, 14, 58, 5);
+    QCOMPARE(f.announcements().played.size(), 2);
+    QCOMPARE(f.announcements().played.last(), f.sound("sound/1/peremena/p1.mp3")); // break files are random
+    f.run(10, 9, 58, 5);
+    QCOMPARE(f.announcements().played.size(), 3);
+    QCOMPARE(f.announcements().played.last(), f.sound("sound/1/end/e1.mp3"));
+    QCOMPARE(f.secondLine(), kAfter);
+    QCOMPARE(f.program.state.stop_obnov_spis, 0);
+}
+
+void TestClock::startedMidLessonIsSilentUntilTheNextBell()
+{
+    Fixture f;
+    f.tickAt(9, 0);
+    f.tickAt(9, 0, 1);
+    QVERIFY(f.announcements().played.isEmpty());
+    QCOMPARE(f.secondLine(), QStringLiteral("Идет 1 урок до 9:15. До конца 15 мин."));
+    f.run(9, 13, 0, 61);
+    QCOMPARE(f.program.state.stop_obnov_spis, 1); // a bell within two minutes holds the refresh
+    f.run(9, 14, 1, 60);
+    QCOMPARE(f.announcements().played, QStringList{f.sound("sound/1/peremena/p1.mp3")});
+}
+
+void TestClock::soundChoices_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("expected"); // the file the end of lessons of the first scheme plays
+    QTest::newRow("voice, random end") << "" << "sound/1/end/e1.mp3";
+    QTest::newRow("bell") << "bell" << "sound/2/end.mp3";
+    QTest::newRow("break instead of end, not the last scheme") << "breakInstead" << "sound/1/peremena/p1.mp3";
+    QTest::newRow("break instead of end, bell") << "breakInstead bell" << "sound/2/end.mp3";
+    QTest::newRow("announcements off") << "off" << "";
+}
+
+void TestClock::soundChoices()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, expected);
+    Fixture f;
+    if (setup.contains(QLatin1String("bell")))
+        f.settings().sRadioButton4->click();
+    if (setup.contains(QLatin1String("breakInstead")))
+        f.settings().CheckBox7->setChecked(true);
+    if (setup.contains(QLatin1String("off")))
+        f.settings().CheckBox1->setChecked(false);
+    f.run(10, 9, 58, 4);
+    QCOMPARE(f.announcements().played, expected.isEmpty() ? QStringList() : QStringList{f.sound(qPrintable(expected))});
+
+    // The chosen lesson-start sound is the chooser's selected file.
+    if (setup.isEmpty()) {
+        f.settings().ComboBox1->setCurrentIndex(1);
+        f.run(8, 29, 58, 3); // the clock set back is taken silently, then the lesson begins
+        QCOMPARE(f.announcements().played.last(), f.sound("sound/1/begin/b2.mp3"));
+    }
+}
+
+void TestClock::schemesInTurnAndArrowsWrap()
+{
+    Fixture f;
+    TForm1 &w = f.widget();
+    w.Image1Click();
+    QCOMPARE(f.program.state.shem_num, 2);
+    QCOMPARE(f.program.state.start_prog, 1);
+    f.tickAt(10, 0);
+    QCOMPARE(f.widget().Label1->text().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Вторая"));
+    w.Image2Click();
+    QCOMPARE(f.program.state.shem_num, 1);
+    w.Image2Click();
+    w.Image2Click();
+    QCOMPARE(f.program.state.shem_num, 1);
+
+    // In turn: the end of the last scheme moves on to the first, and the end of the first to
+    // the second; the end of the last one is the end sound even with the break option on.
+    f.settings().CheckBox6->setChecked(true);
+    f.settings().CheckBox7->setChecked(true);
+    w.Image1Click(); // scheme 2
+    f.run(12, 39, 58, 4);
+    QCOMPARE(f.program.state.shem_num, 1);
+    QCOMPARE(f.announcements().played.last(), f.sound("sound/1/end/e1.mp3"));
+    f.run(10, 9, 58, 4);
+    QCOMPARE(f.program.state.shem_num, 2);
+    QCOMPARE(f.announcements().played.last(), f.sound("sound/1/peremena/p1.mp3"));
+}
+
+void TestClock::musicFollowsTheBreaks()
+{
+    Fixture f({QStringLiteral("1.mp3"), QStringLiteral("2.mp3"), QStringLiteral("3.mp3")});
+    f.settings().CheckBox3->setChecked(true);
+    f.settings().TrackBar2->setValue(40);
+    TForm1 &w = f.widget();
+    QCOMPARE(f.program.state.mus_pl2_kol, 3);
+
+    f.run(9, 14, 59, 2); // the break begins
+    QVERIFY(w.Timer1->isActive());
+    QCOMPARE(w.Timer1->interval(), 7000);
+    QVERIFY(f.music().played.isEmpty());
+    w.Timer1Timer(); // 7 s later
+    f.music().endTrack();
+    f.music().endTrack();
+    f.music().endTrack();
+    QCOMPARE(f.music().played.size(), 4);
+    QCOMPARE(f.music().played.at(3), f.music().played.at(0)); // after the last, the first again
+    QCOMPARE(f.music().volume_, 0.4);
+
+    f.run(9, 24, 59, 2); // the lesson stops the music
+    QVERIFY(!w.Timer1->isActive());
+    QVERIFY(!f.music().isPlaying());
+    const QStringList firstBreak = f.music().played;
+
+    // The next break goes on with the track after the last one played.
+    f.program.state.zvon(2, 3) = QStringLiteral("10");
+    f.program.state.zvon(3, 1) = QStringLiteral("10:20");
+    f.program.state.zvon(3, 2) = QStringLiteral("11:05");
+    f.tickAt(10, 10, 0);
+    w.Timer1Timer();
+    QCOMPARE(f.music().played.size(), 5);
+    QCOMPARE(f.music().played.last(), firstBreak.at(1));
+
+    // Turning the box off stops the music at the next event.
+    f.settings().CheckBox3->setChecked(false);
+    w.Timer1Timer();
+    QVERIFY(!w.Timer1->isActive());
+    QVERIFY(!f.music().isPlaying());
+}
+
+void TestClock::staleTickIsSilent()
+{
+    Fixture f;
+    f.run(8, 29, 50, 5);
+    // The machine sleeps from 8:29:55 to 9:20 (a break has begun): no break bell rings then.
+    f.tickAt(9, 20, 0);
+    QVERIFY(f.announcements().played.isEmpty());
+    QCOMPARE(f.program.state.star_status, 3);
+    f.run(9, 24, 59, 2);
+    QCOMPARE(f.announcements().played.size(), 1);
+}
+
+void TestClock::widgetPlacementOnScreen()
+{
+    const QSize widget(302, 40);
+    QCOMPARE(widgetPlacement({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, widget), QPoint(809, 1000));
+    QCOMPARE(widgetPlacement({0, 0, 1366, 768}, {0, 0, 1366, 768}, widget), QPoint(532, 728));
+    QCOMPARE(widgetPlacement({0, 0, 1001, 700}, {0, 0, 1001, 700}, QSize(303, 40)), QPoint(500 - 152, 660));
+
+    Fixture f;
+    f.program.Form4->Timer3Timer();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(f.widget().size(), widget);
+    QCOMPARE(f.widget().geometry().center().x(), screen.width() / 2 - (screen.width() % 2 ? 0 : 1));
+    QVERIFY(f.widget().isVisible());
+    f.program.Form3->show();
+    f.program.Form4->Timer3Timer();
+    QVERIFY(!f.widget().isVisible());
+}
+
+QTEST_MAIN(TestClock)
+#include "test_clock.moc"
