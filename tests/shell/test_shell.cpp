@@ -62,6 +62,11 @@ private slots:
     void dialAnswersAndBlocksTheSettings();
     void dialAnswersNoWhenProgramEnds();
 
+    void trayMenuOpensWindowsAndEnds();
+    void placementWaitsWhileTrayMenuIsOpen();
+    void settingsFormsAndWidgetVisibility_data();
+    void settingsFormsAndWidgetVisibility();
+
     void secondCopyIsRefused();
     void lockIsFreeAfterFirstCopyEnds();
 };
@@ -275,6 +280,89 @@ void TestShell::dialAnswersNoWhenProgramEnds()
     QCOMPARE(answer, QStringLiteral("Нет"));
     // Once ending, a new question is not even shown.
     QCOMPARE(settings.Dial(QStringLiteral("?")), QStringLiteral("Нет"));
+}
+
+void TestShell::trayMenuOpensWindowsAndEnds()
+{
+    StartedProgram started;
+    TForm1 &widget = *started.program.Form1;
+    QVERIFY(widget.TrayIcon);
+    QCOMPARE(widget.TrayIcon->toolTip(), QStringLiteral("Урокомер \"Звонкоград\""));
+
+    QStringList captions;
+    for (QAction *action : widget.PopupVCL->actions())
+        captions << action->text();
+    QCOMPARE(captions, QStringList({QStringLiteral("Звонки"), QStringLiteral("Расписание уроков"),
+                                    QStringLiteral("Меню"), QStringLiteral("Выход")}));
+    QMenu *bells = widget.PopupVCL->actions().first()->menu();
+    QVERIFY(bells);
+    QCOMPARE(bells->actions().at(0)->text(), QStringLiteral("Настройка"));
+    QCOMPARE(bells->actions().at(1)->text(), QStringLiteral("Обновить"));
+    QCOMPARE(widget.mas_popup_men[2]->objectName(), QStringLiteral("N2"));
+
+    // Local mode (the template's): the timetable and menu entries are off.
+    QVERIFY(!widget.mas_popup_men[2]->isEnabled());
+    QVERIFY(!widget.mas_popup_men[3]->isEnabled());
+    QVERIFY(widget.mas_popup_men[4]->isEnabled());
+
+    bells->actions().at(0)->trigger();
+    QVERIFY(started.program.Form3->isVisible());
+    QCOMPARE(started.program.Form3->size(), QSize(950, 782));
+    widget.mas_popup_men[4]->trigger();
+    QCOMPARE(started.ends, 1);
+}
+
+void TestShell::placementWaitsWhileTrayMenuIsOpen()
+{
+    StartedProgram started;
+    Program &p = started.program;
+    QTimer *placement = p.Form4->Timer3;
+    emit p.Form1->PopupVCL->aboutToShow();
+    QVERIFY(p.state.IsMenuOpen);
+    QVERIFY(!placement->isActive());
+    QTest::qWait(1200); // the message window's one-second timer keeps it stopped
+    QVERIFY(!placement->isActive());
+    emit p.Form1->PopupVCL->aboutToHide();
+    QVERIFY(!p.state.IsMenuOpen);
+    QVERIFY(placement->isActive());
+}
+
+void TestShell::settingsFormsAndWidgetVisibility_data()
+{
+    QTest::addColumn<int>("skrit");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("settingsShown");
+    QTest::newRow("full") << 0 << QSize(950, 782) << true;
+    QTest::newRow("bell schedules only") << 1 << QSize(650, 490) << false;
+}
+
+void TestShell::settingsFormsAndWidgetVisibility()
+{
+    QFETCH(int, skrit);
+    QFETCH(QSize, size);
+    QFETCH(bool, settingsShown);
+    StartedProgram started;
+    Program &p = started.program;
+    p.Form4->Timer3Timer();
+    QVERIFY(p.Form1->isVisible());
+
+    p.Form1->LoadOknoNastrojki(skrit);
+    QCOMPARE(p.Form3->size(), size);
+    QCOMPARE(p.Form3->sGroupBox2->isVisible(), settingsShown);
+    QCOMPARE(p.Form3->Rct_prochee->isVisible(), settingsShown);
+    QVERIFY(p.Form3->sGroupBox5->isVisible());
+    p.Form4->Timer3Timer();
+    QVERIFY(!p.Form1->isVisible()); // the settings window hides the widget
+
+    p.Form3->close();
+    QVERIFY(!p.Form3->isVisible());
+    p.Form4->Timer3Timer();
+    QVERIFY(p.Form1->isVisible());
+
+    // "Информация на панели задач" off: the widget stays hidden.
+    p.Form3->CheckBox2->setChecked(false);
+    p.Form4->Timer3Timer();
+    QVERIFY(!p.Form1->isVisible());
 }
 
 void TestShell::secondCopyIsRefused()
