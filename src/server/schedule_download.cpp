@@ -1,5 +1,6 @@
 #include "server/schedule_download.h"
 
+#include "editor/scheme_list.h"
 #include "platform/text_file.h"
 #include "server/http_downloader.h"
 #include "server/server_paths.h"
@@ -12,6 +13,7 @@ namespace {
 
 const QString kListName = QStringLiteral("spisok");
 
+// The list itself is stored under its own name, so the writer only asks for a file name.
 bool isPlainFileName(const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
@@ -23,11 +25,6 @@ bool isPlainFileName(const QString &name)
 }
 
 } // namespace
-
-bool isPlainSchemeName(const QString &name)
-{
-    return isPlainFileName(name) && name != kListName;
-}
 
 QStringList schemeNamesOfList(const QStringList &listLines)
 {

@@ -10,12 +10,9 @@
 // holding the received text followed by CR LF in the program's code page.
 //
 // A name from the server is only ever used as a plain file name inside that folder: names
-// that hold "\", "/", ":" or a NUL character, or that are "." or "..", are skipped, and so is
-// "spisok", whose scheme file would replace the list file itself (and start another load of
-// the list).
-
-// True when a scheme name from the server's list may name a file in the "server" folder.
-bool isPlainSchemeName(const QString &name);
+// that fail isPlainSchemeName (editor/scheme_list.h: "\", "/", ":", line breaks, NUL, "." and
+// "..", and "spisok", whose scheme file would replace the list file itself and start another
+// load of the list) are skipped: nothing is requested or written for them.
 
 // The non-empty names of lines 7 to 16 of a scheme list file, in order (unchecked).
 QStringList schemeNamesOfList(const QStringList &listLines);

@@ -10,6 +10,7 @@
 #include "shell/clock_widget.h"
 #include "shell/program.h"
 #include "shell/side_panel.h"
+#include "timetable/timetable_file.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -177,20 +178,28 @@ void TForm3::loadGridSizes()
             ZapisDan(kTable, QStringLiteral("set_3"), today.toString(format), QStringLiteral("9"));
         }
     }
+    // The grid is built this large at every start: a damaged size must not build a giant one.
     const struct {
         const char *id;
-        const char *fallback;
+        int fallback;
+        int largest;
         int *global;
         const char *what;
     } sizes[] = {
-        {"7", "17", &program_.state.klass, "число классов расписания"},
-        {"8", "6", &program_.state.max_ur, "число уроков расписания"},
+        {"7", 17, kMaxClasses, &program_.state.klass, "число классов расписания"},
+        {"8", 6, kMaxLessons, &program_.state.max_ur, "число уроков расписания"},
     };
     for (const auto &size : sizes) {
         const QString id = QString::fromLatin1(size.id);
+        const QString what = QString::fromUtf8(size.what);
         if (SchitDan(QStringLiteral("set_3"), kTable, id).isEmpty())
-            ZapisDan(kTable, QStringLiteral("set_3"), QString::fromLatin1(size.fallback), id);
-        *size.global = storedNumber("set_3", size.id, QString::fromLatin1(size.fallback).toInt(),
-                                    QString::fromUtf8(size.what));
+            ZapisDan(kTable, QStringLiteral("set_3"), QString::number(size.fallback), id);
+        int value = storedNumber("set_3", size.id, size.fallback, what);
+        if (value < 1 || value > size.largest) {
+            if (!badNumbers_.contains(what))
+                badNumbers_ << what;
+            value = size.fallback;
+        }
+        *size.global = value;
     }
 }

@@ -317,6 +317,11 @@ void TForm1::Image2Click()
     moveToScheme(program_.state.shem_num + 1 > count ? 1 : program_.state.shem_num + 1);
 }
 
+QString TForm1::ZaprosHTTP(const QString &address)
+{
+    return http_.ZaprosHTTP(address, program_.state.login_HTTP, program_.state.pas_HTTP);
+}
+
 void TForm1::LoadOknoNastrojki(int skrit)
 {
     program_.Form3->showForm(skrit == 0, program_.clock->now().date().dayOfWeek());

@@ -2,6 +2,7 @@
 
 #include "clock/clock_tick.h"
 #include "platform/second_timer.h"
+#include "server/http_downloader.h"
 
 #include <QAction>
 #include <QLabel>
@@ -35,6 +36,10 @@ public:
     // Previous and next scheme (the left and the right arrows).
     void Image1Click();
     void Image2Click();
+
+    // The one HTTP download, with the credentials the server gave on the TCP link: the body,
+    // "" for a status other than 200, "*error*" for a failure.
+    QString ZaprosHTTP(const QString &address);
 
     // Opens the settings window: 0 full form, 1 only the bell schedules.
     void LoadOknoNastrojki(int skrit);
@@ -89,4 +94,5 @@ private:
 
     Program &program_;
     QDateTime lastTick_;
+    HttpDownloader http_;
 };
