@@ -72,9 +72,13 @@ void TForm6::fillSoundChoosers()
     for (const auto &c : choosers) {
         c.paths->clear();
         settings->GetAllFiles(program_.path(QString::fromLatin1(c.folder)), *c.paths);
+        // The first item added becomes the selected one: that is the program's change, not a
+        // choice to store.
+        program_.state.combo_vibor = 0;
         c.chooser->clear();
         for (const QString &path : std::as_const(*c.paths))
             c.chooser->addItem(del_slesh(path));
+        program_.state.combo_vibor = 1;
     }
     for (const auto &c : choosers) {
         program_.state.combo_vibor = 0;

@@ -3,7 +3,10 @@
 #include "platform/window_flags.h"
 #include "settings/settings_window.h"
 #include "shell/clock_widget.h"
+#include "platform/picture_button.h"
+#include "shell/message_window.h"
 #include "shell/program.h"
+#include "timetable/free_rooms_window.h"
 #include "timetable/timetable_window.h"
 
 #include <QGuiApplication>
@@ -46,49 +49,121 @@ TForm4::TForm4(Program &program)
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Информационная панель"));
     setAttribute(Qt::WA_TranslucentBackground);
-    resize(105, 300);
+    resize(PanelSlide::kPicture, 300);
     sImage1 = makeButton(QStringLiteral(":/images/panel_timetable.png"), 0);
     sImage2 = makeButton(QStringLiteral(":/images/panel_menu.png"), 100);
     sImage3 = makeButton(QStringLiteral(":/images/panel_bells.png"), 200);
+    connect(sImage1, &PictureButton::clicked, this, &TForm4::sImage1Click);
+    connect(sImage2, &PictureButton::clicked, this, &TForm4::sImage2Click);
+    connect(sImage3, &PictureButton::clicked, this, &TForm4::sImage3Click);
 
     Timer1 = new QTimer(this);
-    Timer1->setInterval(1);
+    Timer1->setInterval(kSlideStepMs);
+    connect(Timer1, &QTimer::timeout, this, &TForm4::Timer1Timer);
     Timer2 = new QTimer(this);
     Timer2->setInterval(1000);
+    connect(Timer2, &QTimer::timeout, this, &TForm4::Skrit);
     Timer3 = new QTimer(this);
     Timer3->setInterval(1000);
     connect(Timer3, &QTimer::timeout, this, &TForm4::Timer3Timer);
 
+    slidesContent_ = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     FormCreate();
 }
 
-QLabel *TForm4::makeButton(const QString &picture, int y)
+PictureButton *TForm4::makeButton(const QString &picture, int y)
 {
-    auto *button = new QLabel(this);
-    button->setGeometry(0, y, 105, 100);
+    auto *button = new PictureButton(this);
+    button->setGeometry(0, y, PanelSlide::kPicture, 100);
     button->setPixmap(QPixmap(picture));
-    button->setCursor(Qt::PointingHandCursor);
+    connect(button, &PictureButton::mouseMoved, this, &TForm4::sImage1MouseMove);
     return button;
 }
 
 void TForm4::FormCreate()
 {
-    resize(sImage1->width(), height());
     setVisible(program_.Form3->sCheckBox1->isChecked());
-    flx = -97;
-    smes = 20;
+    slide = PanelSlide();
     restingPlace();
-    mov = 0;
     Timer3->start();
     program_.Form1->hide();
 }
 
+void TForm4::applySlide()
+{
+    const int top = screenGeometry().height() / 2 - 170;
+    const int shift = slidesContent_ ? flx : 0;
+    move(slidesContent_ ? 0 : flx, top);
+    resize(slide.width + shift, height());
+    sImage1->move(slide.x1 + shift, sImage1->y());
+    sImage2->move(slide.x2 + shift, sImage2->y());
+    sImage3->move(slide.x3 + shift, sImage3->y());
+}
+
 void TForm4::restingPlace()
 {
-    move(flx, screenGeometry().height() / 2 - 170);
-    resize(sImage1->width(), height());
-    for (QLabel *button : {sImage1, sImage2, sImage3})
-        button->move(0, button->y());
+    slide.x1 = slide.x2 = slide.x3 = 0;
+    slide.width = PanelSlide::kPicture;
+    applySlide();
+}
+
+void TForm4::sImage1MouseMove()
+{
+    if (slide.mov != 0)
+        return;
+    slide.startOut();
+    Timer1->start();
+}
+
+void TForm4::Skrit()
+{
+    slide.startBack();
+    Timer1->start();
+    Timer2->stop();
+}
+
+void TForm4::Timer1Timer()
+{
+    const bool ended = slide.step();
+    applySlide();
+    if (!ended)
+        return;
+    Timer1->stop();
+    if (slide.mov == 3)
+        Timer2->start();
+    else
+        Timer2->stop();
+}
+
+bool TForm4::inLocalMode()
+{
+    if (program_.state.Switch == 0)
+        return false;
+    program_.Form6->Soob(QStringLiteral("Вы не подключены к серверу"), 0);
+    return true;
+}
+
+void TForm4::sImage1Click()
+{
+    if (inLocalMode())
+        return;
+    Skrit();
+    program_.Form1->ClickRasp();
+}
+
+void TForm4::sImage2Click()
+{
+    if (inLocalMode())
+        return;
+    Skrit();
+    program_.Form1->ClickMenu();
+}
+
+void TForm4::sImage3Click()
+{
+    Skrit();
+    program_.Form7->hide();
+    program_.Form1->LoadOknoNastrojki(1);
 }
 
 void TForm4::Timer3Timer()

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QLabel>
+#include "shell/panel_slide.h"
+
 #include <QTimer>
 #include <QWidget>
 
+class PictureButton;
 class Program;
 
 // Where the clock widget goes: its bottom edge on the bottom of the desktop (above a taskbar),
@@ -11,33 +13,50 @@ class Program;
 QPoint widgetPlacement(const QRect &screen, const QRect &desktop, const QSize &widget);
 
 // The side panel: three big picture buttons (timetable, menu, bells) resting at the left
-// screen edge with a few pixels showing. Its window also owns the once-a-second placement
-// timer of the clock widget.
+// screen edge with a few pixels showing. A mouse over them slides them out one after another;
+// a second after they are out they slide back. Its window also owns the once-a-second
+// placement timer of the clock widget.
 class TForm4 final : public QWidget {
     Q_OBJECT
 public:
     explicit TForm4(Program &program);
 
-    QLabel *sImage1 = nullptr; // timetable
-    QLabel *sImage2 = nullptr; // menu
-    QLabel *sImage3 = nullptr; // bells
+    PictureButton *sImage1 = nullptr; // timetable
+    PictureButton *sImage2 = nullptr; // menu
+    PictureButton *sImage3 = nullptr; // bells
     QTimer *Timer1 = nullptr;  // slide animation
     QTimer *Timer2 = nullptr;  // starts the slide back
     QTimer *Timer3 = nullptr;  // placement of the widget and of the panel
 
-    int flx = -97; // resting left position
-    int smes = 20; // animation step in pixels
-    int mov = 0;   // 0 in, 1 moving, 2 last stage, 3 fully out
-    int dx = 1;    // 1 sliding out, -1 sliding back
+    int flx = -PanelSlide::kOut; // resting left position of the window
+    PanelSlide slide;            // mov, dx and the pictures' places
 
-    // Puts the window at its resting place with the images at x 0.
+    // A slide takes 13 events; at this interval it takes about a fifth of a second.
+    static constexpr int kSlideStepMs = 15;
+
+    void sImage1MouseMove();
+    void Skrit();
+    void Timer1Timer();
+    void sImage1Click();
+    void sImage2Click();
+    void sImage3Click();
+
+    // Puts the window at its resting place with the pictures at x 0.
     void restingPlace();
     // Once a second: the widget to the bottom centre, stay-on-top, show or hide it.
     void Timer3Timer();
 
+    // Where windows cannot stand partly off screen (Wayland), the window stays on screen and
+    // its content slides instead, so the 8-pixel strip is always there to reach.
+    bool slidesContent() const { return slidesContent_; }
+    void setSlidesContent(bool on) { slidesContent_ = on; applySlide(); }
+
 private:
     void FormCreate();
-    QLabel *makeButton(const QString &picture, int y);
+    PictureButton *makeButton(const QString &picture, int y);
+    void applySlide();
+    bool inLocalMode(); // reports it: the timetable and menu need the server
 
     Program &program_;
+    bool slidesContent_ = false;
 };

@@ -2,6 +2,7 @@
 // copy rule, and what bad files and passwords do.
 
 #include "program_folder.h"
+#include "settings_cells.h"
 
 #include "platform/program_config.h"
 #include "settings/settings_store.h"
@@ -18,25 +19,6 @@ namespace {
 
 const QString kTable = QStringLiteral("Setting");
 
-QString shippedPassword()
-{
-    return ProgramConfig::load(QStringLiteral(UROKOMER_APP_DIR)).dbPassword;
-}
-
-// Runs raw SQL on an encrypted database, for fixtures the program itself never writes.
-bool execRaw(const QString &path, const QString &password, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    const QByteArray file = QFile::encodeName(path);
-    const QByteArray key = password.toUtf8();
-    bool ok = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
-    if (ok && !key.isEmpty())
-        sqlite3_key(db, key.constData(), int(key.size()));
-    ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
-
 QStringList allCells(SettingsStore &store)
 {
     QStringList cells;
@@ -52,7 +34,6 @@ class TestSettings final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { isolateUserFolders(); }
     void templateIsEncryptedAndHoldsEveryDefault();
     void roundTrip_data();
     void roundTrip();
@@ -271,5 +252,16 @@ void TestSettings::failedWriteInWindowShowsErrorAndGoesOn()
     QVERIFY(!program.isEnding());
 }
 
-QTEST_MAIN(TestSettings)
+int runSettingsWindowTests(int argc, char **argv);
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    isolateUserFolders();
+    TestSettings store;
+    int failed = QTest::qExec(&store, argc, argv);
+    failed += runSettingsWindowTests(argc, argv);
+    return failed;
+}
+
 #include "test_settings.moc"

@@ -10,6 +10,7 @@
 #include "shell/clock_widget.h"
 #include "shell/message_window.h"
 #include "shell/program.h"
+#include "shell/panel_slide.h"
 #include "shell/side_panel.h"
 #include "timetable/timetable_window.h"
 
@@ -66,6 +67,10 @@ private slots:
     void placementWaitsWhileTrayMenuIsOpen();
     void settingsFormsAndWidgetVisibility_data();
     void settingsFormsAndWidgetVisibility();
+
+    void panelSlidesOutAndBackInThirteenEvents();
+    void panelClickWhileSlidingOutSendsItBack();
+    void panelButtonsInLocalMode();
 
     void secondCopyIsRefused();
     void lockIsFreeAfterFirstCopyEnds();
@@ -363,6 +368,94 @@ void TestShell::settingsFormsAndWidgetVisibility()
     p.Form3->CheckBox2->setChecked(false);
     p.Form4->Timer3Timer();
     QVERIFY(!p.Form1->isVisible());
+}
+
+void TestShell::panelSlidesOutAndBackInThirteenEvents()
+{
+    // x of the three pictures and the window's width after each event.
+    struct Frame {
+        int x1, x2, x3, width;
+    };
+    const Frame out[] = {{20, 0, 0, 125}, {40, 0, 0, 145}, {60, 0, 0, 165}, {80, 0, 0, 185},
+                         {100, 20, 0, 205}, {100, 40, 0, 205}, {100, 60, 0, 205}, {100, 80, 0, 205},
+                         {100, 100, 20, 205}, {100, 100, 40, 205}, {100, 100, 60, 205}, {100, 100, 80, 205},
+                         {97, 97, 97, 202}};
+    const Frame back[] = {{77, 97, 97, 202}, {57, 97, 97, 202}, {37, 97, 97, 202}, {17, 97, 97, 202},
+                          {-3, 77, 97, 202}, {-3, 57, 97, 202}, {-3, 37, 97, 202}, {-3, 17, 97, 202},
+                          {-3, -3, 77, 182}, {-3, -3, 57, 162}, {-3, -3, 37, 142}, {-3, -3, 17, 122},
+                          {0, 0, 0, 105}};
+    PanelSlide slide;
+    slide.startOut();
+    for (size_t i = 0; i < std::size(out); ++i) {
+        const bool ended = slide.step();
+        QCOMPARE(ended, i + 1 == std::size(out));
+        QCOMPARE(slide.x1, out[i].x1);
+        QCOMPARE(slide.x2, out[i].x2);
+        QCOMPARE(slide.x3, out[i].x3);
+        QCOMPARE(slide.width, out[i].width);
+    }
+    QCOMPARE(slide.mov, 3);
+    slide.startBack();
+    for (size_t i = 0; i < std::size(back); ++i) {
+        const bool ended = slide.step();
+        QCOMPARE(ended, i + 1 == std::size(back));
+        QCOMPARE(slide.x1, i + 1 == std::size(back) ? 0 : back[i].x1);
+        QCOMPARE(slide.x3, back[i].x3);
+        QCOMPARE(slide.width, back[i].width);
+    }
+    QCOMPARE(slide.mov, 0);
+}
+
+void TestShell::panelClickWhileSlidingOutSendsItBack()
+{
+    StartedProgram started;
+    TForm4 &panel = *started.program.Form4;
+    QCOMPARE(panel.pos().x(), -97);
+    QCOMPARE(panel.width(), 105);
+    panel.sImage1MouseMove();
+    QVERIFY(panel.Timer1->isActive());
+    for (int i = 0; i < 6; ++i)
+        panel.Timer1Timer();
+    panel.sImage3Click(); // the bells button opens the reduced settings window in any mode
+    QCOMPARE(started.program.Form3->size(), QSize(650, 490));
+    QCOMPARE(panel.slide.dx, -1);
+    for (int i = 0; i < 20 && panel.Timer1->isActive(); ++i)
+        panel.Timer1Timer();
+    QVERIFY(!panel.Timer1->isActive());
+    QVERIFY(!panel.Timer2->isActive());
+    QCOMPARE(panel.slide.mov, 0);
+    QCOMPARE(panel.width(), 105);
+    QCOMPARE(panel.sImage2->x(), 0);
+    panel.sImage1MouseMove(); // the next move opens it again
+    QCOMPARE(panel.slide.mov, 1);
+
+    // Where the window must stay on screen, the content slides: the strip is 8 pixels wide.
+    panel.Timer1->stop();
+    panel.slide = PanelSlide();
+    panel.setSlidesContent(true);
+    QCOMPARE(panel.pos().x(), 0);
+    QCOMPARE(panel.width(), 8);
+    QCOMPARE(panel.sImage1->x(), -97);
+}
+
+void TestShell::panelButtonsInLocalMode()
+{
+    StartedProgram started;
+    Program &p = started.program;
+    QCOMPARE(p.state.Switch, 1);
+    p.Form4->sImage1Click();
+    QVERIFY(p.Form6->isVisible());
+    QCOMPARE(p.Form6->Label1->text(), QStringLiteral("Вы не подключены к серверу"));
+    QVERIFY(!p.Form2->isVisible());
+    p.Form6->close();
+    p.Form4->sImage2Click();
+    QCOMPARE(p.Form6->Label1->text(), QStringLiteral("Вы не подключены к серверу"));
+    QVERIFY(!p.Form2->isVisible());
+    // Turning "Отображать боковую панель" off hides the panel at once.
+    p.Form3->sCheckBox1->setChecked(true);
+    QVERIFY(p.Form4->isVisible());
+    p.Form3->sCheckBox1->setChecked(false);
+    QVERIFY(!p.Form4->isVisible());
 }
 
 void TestShell::secondCopyIsRefused()

@@ -1,0 +1,83 @@
+#pragma once
+
+// Runs the reference school server (urokomer-server) on free loopback ports for a test and
+// stops it at the end.
+
+#include <QDir>
+#include <QProcess>
+#include <QStringList>
+#include <QTcpSocket>
+#include <QtTest>
+
+class SchoolServerProcess final {
+public:
+    ~SchoolServerProcess()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    // Starts the server on `folder` with the credentials; false when it did not report its ports.
+    bool start(const QString &folder, const QString &user, const QString &password,
+               const QStringList &more = {})
+    {
+        QStringList arguments{QStringLiteral("--folder"), folder, QStringLiteral("--listen"),
+                              QStringLiteral("127.0.0.1"), QStringLiteral("--tcp-port"), QStringLiteral("0"),
+                              QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--user"), user,
+                              QStringLiteral("--password"), password};
+        arguments += more;
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start(QStringLiteral(UROKOMER_SERVER), arguments);
+        if (!process_.waitForStarted(5000))
+            return false;
+        while (tcpPort_ == 0 || httpPort_ == 0) {
+            if (!process_.canReadLine() && !process_.waitForReadyRead(5000))
+                return false;
+            while (process_.canReadLine()) {
+                const QList<QByteArray> words = process_.readLine().trimmed().split(' ');
+                if (words.size() == 2 && words.at(0) == "tcp-port")
+                    tcpPort_ = words.at(1).toUShort();
+                if (words.size() == 2 && words.at(0) == "http-port")
+                    httpPort_ = words.at(1).toUShort();
+            }
+        }
+        return true;
+    }
+
+    quint16 tcpPort() const { return tcpPort_; }
+    quint16 httpPort() const { return httpPort_; }
+    QString httpPortText() const { return QString::number(httpPort_); }
+    QByteArray errorOutput() { return process_.readAllStandardError(); }
+
+private:
+    QProcess process_;
+    quint16 tcpPort_ = 0;
+    quint16 httpPort_ = 0;
+};
+
+// One HTTP exchange written by hand, for requests no ordinary client sends (paths with "..",
+// backslashes); the whole answer, headers included.
+inline QByteArray rawHttpGet(quint16 port, const QByteArray &target, const QByteArray &authorization)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return QByteArray();
+    QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (!authorization.isEmpty())
+        request += "Authorization: " + authorization + "\r\n";
+    socket.write(request + "\r\n");
+    QByteArray answer;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(3000))
+        answer += socket.readAll();
+    return answer + socket.readAll();
+}
+
+// The status code of a raw answer ("HTTP/1.1 404 Not Found" gives 404), 0 when there is none.
+inline int statusOf(const QByteArray &answer)
+{
+    const QList<QByteArray> words = answer.left(answer.indexOf("\r\n")).split(' ');
+    return words.size() >= 2 ? words.at(1).toInt() : 0;
+}

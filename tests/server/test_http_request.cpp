@@ -1,0 +1,241 @@
+// ZaprosHTTP against a stand-in server that answers with exact bytes: what each kind of
+// answer becomes, the credential bytes, the time-outs, the size bound and a request asked
+// for while another one waits.
+
+#include "stand_in_server.h"
+
+#include "server/http_downloader.h"
+#include "server/server_paths.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+
+QByteArray answer(const QByteArray &statusLine, const QByteArray &headers, const QByteArray &body)
+{
+    return "HTTP/1.1 " + statusLine + "\r\n" + headers + "Content-Length: " + QByteArray::number(body.size())
+        + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+QByteArray ok(const QByteArray &body, const QByteArray &contentType = "text/plain")
+{
+    return answer("200 OK", "Content-Type: " + contentType + "\r\n", body);
+}
+
+const QString kHello = QStringLiteral("Привет");
+
+} // namespace
+
+class TestHttpRequest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answers_data();
+    void answers();
+    void credentialBytes_data();
+    void credentialBytes();
+    void schemeNameGoesIntoThePathAsUtf8();
+    void addressesThatAreNotRequested_data();
+    void addressesThatAreNotRequested();
+    void refusedConnectionFails();
+    void silentServerTimesOut();
+    void tricklingServerIsCutOffByTheTotalBound();
+    void bodyBound_data();
+    void bodyBound();
+    void timersRunAndSecondRequestIsRefusedWhileOneWaits();
+};
+
+void TestHttpRequest::answers_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<int>("then");
+    QTest::addColumn<QString>("expected");
+    const int answers = int(StandInServer::Then::Answer);
+    QTest::newRow("200 empty body") << ok("") << answers << "";
+    QTest::newRow("200 text") << ok("zakonch\r\n") << answers << "zakonch\r\n";
+    QTest::newRow("lone LF") << ok("\n") << answers << "";
+    QTest::newRow("CR LF") << ok("\r\n") << answers << "\r\n";
+    QTest::newRow("two LF") << ok("\n\n") << answers << "\n\n";
+    QTest::newRow("404") << answer("404 Not Found", "", "not here") << answers << "";
+    QTest::newRow("401") << answer("401 Unauthorized", "WWW-Authenticate: Basic realm=\"x\"\r\n", "no")
+                         << answers << "";
+    QTest::newRow("500") << answer("500 Internal Server Error", "", "oops") << answers << "";
+    QTest::newRow("redirect not followed")
+        << answer("302 Found", "Location: http://127.0.0.1:1/elsewhere\r\n", "") << answers << "";
+    QTest::newRow("no charset is UTF-8") << ok(kHello.toUtf8()) << answers << kHello;
+    QTest::newRow("UTF-8 in capitals") << ok(kHello.toUtf8(), "text/plain; charset=UTF-8") << answers << kHello;
+    QTest::newRow("windows-1251") << ok("\xcf\xf0\xe8\xe2\xe5\xf2", "text/plain; charset=windows-1251")
+                                  << answers << kHello;
+    QTest::newRow("quoted koi8-r") << ok("\xf0\xd2\xc9\xd7\xc5\xd4", "text/html;charset=\"koi8-r\"")
+                                   << answers << kHello;
+    QTest::newRow("unknown charset") << ok("abc", "text/plain; charset=x-no-such-set") << answers << kHttpError;
+    QTest::newRow("body ended by close") << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nabc")
+                                         << answers << "abc";
+    QTest::newRow("body cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc")
+                                    << answers << kHttpError;
+    QTest::newRow("not HTTP") << QByteArray("conec$8080$$$$$$$u$p$$\r\n\r\n") << answers << kHttpError;
+    QTest::newRow("closed without answer") << QByteArray() << int(StandInServer::Then::CloseAtOnce) << kHttpError;
+}
+
+void TestHttpRequest::answers()
+{
+    QFETCH(QByteArray, response);
+    QFETCH(int, then);
+    StandInServer server(response, StandInServer::Then(then));
+    HttpDownloader http;
+    QTEST(http.ZaprosHTTP(server.url(QStringLiteral("/zvonok/spisok.ini")), QStringLiteral("u"), QStringLiteral("p")),
+          "expected");
+    QVERIFY(!server.requestHead().isEmpty());
+}
+
+void TestHttpRequest::credentialBytes_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("header");
+    QTest::newRow("empty") << "" << "" << QByteArray("Basic Og==");
+    QTest::newRow("ASCII") << "user" << "pass" << QByteArray("Basic dXNlcjpwYXNz");
+    QTest::newRow("Cyrillic as UTF-8") << "учитель" << "пароль"
+                                       << QByteArray("Basic 0YPRh9C40YLQtdC70Yw60L/QsNGA0L7Qu9GM");
+    QTest::newRow("empty password") << "admin" << "" << QByteArray("Basic YWRtaW46");
+    QTest::newRow("colon and space") << "Wilson J." << "p@ss:word" << QByteArray("Basic V2lsc29uIEouOnBAc3M6d29yZA==");
+}
+
+// The header goes out with the first request: the stand-in answers that one alone.
+void TestHttpRequest::credentialBytes()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    StandInServer server(ok("x"));
+    HttpDownloader http;
+    QCOMPARE(http.ZaprosHTTP(server.url(QStringLiteral("/zvonok/spisok.ini")), login, password), QStringLiteral("x"));
+    QTEST(server.header("Authorization"), "header");
+}
+
+void TestHttpRequest::schemeNameGoesIntoThePathAsUtf8()
+{
+    StandInServer server(ok("x"));
+    HttpDownloader http;
+    const QString url = urlShema(QStringLiteral("127.0.0.1"), QString::number(server.port()),
+                                 QStringLiteral("С классным часом"));
+    QCOMPARE(http.ZaprosHTTP(url, QString(), QString()), QStringLiteral("x"));
+    QVERIFY2(server.requestHead().startsWith(
+                 "GET /zvonok/%D0%A1%20%D0%BA%D0%BB%D0%B0%D1%81%D1%81%D0%BD%D1%8B%D0%BC%20%D1%87%D0%B0%D1%81%D0%BE%D0%BC.ini "),
+             server.requestHead().constData());
+}
+
+void TestHttpRequest::addressesThatAreNotRequested_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("empty port") << "http://127.0.0.1:/zvonok/spisok.ini";
+    QTest::newRow("no port") << "http://127.0.0.1/zvonok/spisok.ini";
+    QTest::newRow("port not a number") << "http://127.0.0.1:abc/zvonok/spisok.ini";
+    QTest::newRow("other scheme") << "ftp://127.0.0.1:21/zvonok/spisok.ini";
+    QTest::newRow("no host") << "http://:8080/zvonok/spisok.ini";
+    QTest::newRow("not an address") << "zvonok/spisok.ini";
+    QTest::newRow("empty") << "";
+}
+
+void TestHttpRequest::addressesThatAreNotRequested()
+{
+    QFETCH(QString, url);
+    HttpDownloader http;
+    QCOMPARE(http.ZaprosHTTP(url, QString(), QString()), kHttpError);
+}
+
+void TestHttpRequest::refusedConnectionFails()
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    HttpDownloader http;
+    QCOMPARE(http.ZaprosHTTP(QStringLiteral("http://127.0.0.1:%1/zvonok/spisok.ini").arg(closedPort), QString(), QString()),
+             kHttpError);
+}
+
+// With the default time-outs a server that takes the request and says nothing costs about
+// a second (receive time-out 900 ms); the bound below only guards against a wait of minutes.
+void TestHttpRequest::silentServerTimesOut()
+{
+    StandInServer server(QByteArray(), StandInServer::Then::StaySilent);
+    HttpDownloader http;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(http.ZaprosHTTP(server.url(QStringLiteral("/zvonok/spisok.ini")), QString(), QString()), kHttpError);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!server.requestHead().isEmpty());
+}
+
+void TestHttpRequest::tricklingServerIsCutOffByTheTotalBound()
+{
+    StandInServer server(QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
+                         StandInServer::Then::SaySomethingForever);
+    HttpOptions options;
+    options.totalMs = 700;
+    HttpDownloader http(options);
+    QCOMPARE(http.ZaprosHTTP(server.url(QStringLiteral("/menu/01.09.2025.ini")), QString(), QString()), kHttpError);
+}
+
+void TestHttpRequest::bodyBound_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QString>("expected");
+    const QByteArray atBound(1000, 'a');
+    const QByteArray overBound(1001, 'a');
+    const QByteArray closeDelimited("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+    QTest::newRow("at the bound") << ok(atBound) << QString::fromLatin1(atBound);
+    QTest::newRow("over, with length") << ok(overBound) << kHttpError;
+    QTest::newRow("over, without length") << closeDelimited + overBound << kHttpError;
+    QTest::newRow("far over, without length") << closeDelimited + QByteArray(300000, 'a') << kHttpError;
+    QTest::newRow("length declared over, body short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5000000\r\n\r\nab")
+                                                      << kHttpError;
+}
+
+void TestHttpRequest::bodyBound()
+{
+    QFETCH(QByteArray, response);
+    StandInServer server(response);
+    HttpOptions options;
+    options.maxBodyBytes = 1000;
+    HttpDownloader http(options);
+    QTEST(http.ZaprosHTTP(server.url(QStringLiteral("/menu/01.09.2025.ini")), QString(), QString()), "expected");
+}
+
+// While a request waits, timers go on firing; a request started from such a timer is refused.
+void TestHttpRequest::timersRunAndSecondRequestIsRefusedWhileOneWaits()
+{
+    StandInServer slow(ok("slow"), StandInServer::Then::Answer, 400);
+    StandInServer quick(ok("quick"));
+    HttpDownloader http;
+    int ticks = 0;
+    QString nested = QStringLiteral("(not asked)");
+    bool waitingSeen = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        if (++ticks == 2) {
+            waitingSeen = http.isWaiting();
+            nested = http.ZaprosHTTP(quick.url(QStringLiteral("/x")), QString(), QString());
+        }
+    });
+    tick.start(50);
+    QCOMPARE(http.ZaprosHTTP(slow.url(QStringLiteral("/x")), QString(), QString()), QStringLiteral("slow"));
+    tick.stop();
+    QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+    QVERIFY(waitingSeen);
+    QCOMPARE(nested, kHttpError);
+    QVERIFY(quick.requestHead().isEmpty());
+    QVERIFY(!http.isWaiting());
+    QCOMPARE(http.ZaprosHTTP(quick.url(QStringLiteral("/x")), QString(), QString()), QStringLiteral("quick"));
+}
+
+int runHttpRequestTests(int argc, char **argv)
+{
+    TestHttpRequest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_http_request.moc"

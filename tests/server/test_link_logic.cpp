@@ -1,0 +1,199 @@
+// The pure pieces of the server link: the address check, the greeting answer and its
+// collection from pieces, the server paths, and the name lines of a list.
+
+#include "server/ip_address.h"
+#include "server/schedule_download.h"
+#include "server/server_answer.h"
+#include "server/server_paths.h"
+
+#include <QtTest>
+
+class TestLinkLogic final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ipRes_data();
+    void ipRes();
+    void parseAnswer_data();
+    void parseAnswer();
+    void answerInPieces_data();
+    void answerInPieces();
+    void partialAnswerIsTakenAtTheDeadline();
+    void textThatIsNoAnswerIsDropped();
+    void serverPaths_data();
+    void serverPaths();
+    void schemeNamesComeFromLinesSevenToSixteen();
+};
+
+void TestLinkLogic::ipRes_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("192.168.0.10") << "192.168.0.10" << true;
+    QTest::newRow("0.0.0.0") << "0.0.0.0" << true;
+    QTest::newRow("10.0.0.25") << "10.0.0.25" << true;
+    QTest::newRow("255.255.255.255") << "255.255.255.255" << true;
+    QTest::newRow("leading zeros") << "010.000.0.1" << true;
+    QTest::newRow("256 in first part") << "256.1.1.1" << false;
+    QTest::newRow("256 in last part") << "10.0.0.256" << false;
+    QTest::newRow("three parts") << "1.2.3" << false;
+    QTest::newRow("five parts") << "1.2.3.4.5" << false;
+    QTest::newRow("empty part") << "1..2.3" << false;
+    QTest::newRow("trailing dot") << "1.2.3.4." << false;
+    QTest::newRow("leading dot") << ".1.2.3" << false;
+    QTest::newRow("letters") << "1.2.3.a" << false;
+    QTest::newRow("sign") << "1.2.3.+4" << false;
+    QTest::newRow("space") << "1.2.3. 4" << false;
+    QTest::newRow("hex") << "1.2.3.0x1" << false;
+    QTest::newRow("host name") << "school.local" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("huge part") << "1.2.3.99999999999999999999" << false;
+}
+
+void TestLinkLogic::ipRes()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, accepted);
+    QCOMPARE(IpRes(address), accepted);
+}
+
+void TestLinkLogic::parseAnswer_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("isAnswer");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("eleven fields") << QByteArray("conecX$8080$a$b$c$d$e$f$uchitel$secret$z$")
+                                   << true << "8080" << "uchitel" << "secret";
+    QTest::newRow("eleven empty-ish fields") << QByteArray("conec$8080$$$$$$$u$p$$") << true << "8080" << "u" << "p";
+    QTest::newRow("text after the eleventh") << QByteArray("conec$81$$$$$$$u$p$$tail$more\r\n")
+                                             << true << "81" << "u" << "p";
+    QTest::newRow("two fields") << QByteArray("conec$8080$") << true << "8080" << "" << "";
+    QTest::newRow("nine fields") << QByteArray("conec$8080$$$$$$$u$") << true << "8080" << "u" << "";
+    QTest::newRow("password without its $") << QByteArray("conec$8080$$$$$$$u$p") << true << "8080" << "u" << "";
+    QTest::newRow("conec alone") << QByteArray("conec") << true << "" << "" << "";
+    QTest::newRow("not conec") << QByteArray("hello$8080$$$$$$$u$p$$") << false << "" << "" << "";
+    QTest::newRow("conec later") << QByteArray(" conec$8080$$$$$$$u$p$$") << false << "" << "" << "";
+    QTest::newRow("empty") << QByteArray() << false << "" << "" << "";
+}
+
+void TestLinkLogic::parseAnswer()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, isAnswer);
+    const std::optional<ServerAnswer> answer = parseServerAnswer(bytes);
+    QCOMPARE(answer.has_value(), isAnswer);
+    if (!answer)
+        return;
+    QTEST(answer->port_HTTP, "port");
+    QTEST(answer->login_HTTP, "login");
+    QTEST(answer->pas_HTTP, "password");
+}
+
+void TestLinkLogic::answerInPieces_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::newRow("whole") << QList<QByteArray>{"conec$8080$$$$$$$uchitel$secret$$"};
+    QTest::newRow("cut in the prefix") << QList<QByteArray>{"co", "nec$8080$$$$$$$uchitel$secret$$"};
+    QTest::newRow("cut in the port") << QList<QByteArray>{"conec$80", "80$$$$$$$uchitel$secret$$"};
+    QTest::newRow("cut in the password") << QList<QByteArray>{"conec$8080$$$$$$$uchitel$sec", "ret$$"};
+    QTest::newRow("last $ alone") << QList<QByteArray>{"conec$8080$$$$$$$uchitel$secret$", "$"};
+    QTest::newRow("byte by byte") << [] {
+        QList<QByteArray> bytes;
+        for (const char c : QByteArray("conec$8080$$$$$$$uchitel$secret$$"))
+            bytes.append(QByteArray(1, c));
+        return bytes;
+    }();
+    QTest::newRow("noise first") << QList<QByteArray>{"hello\r\n", "conec$8080$$$$$$$uchitel$secret$$"};
+}
+
+// However the answer is cut, it is taken once, after its last piece, and reads whole.
+void TestLinkLogic::answerInPieces()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    ServerAnswerAccumulator accumulator(1000);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        accumulator.append(pieces.at(i), 10 * i);
+        const std::optional<ServerAnswer> answer = accumulator.take(10 * i);
+        if (i + 1 < pieces.size()) {
+            QVERIFY2(!answer, qPrintable(QStringLiteral("taken after piece %1").arg(i)));
+            continue;
+        }
+        QVERIFY(answer);
+        QCOMPARE(answer->port_HTTP, QStringLiteral("8080"));
+        QCOMPARE(answer->login_HTTP, QStringLiteral("uchitel"));
+        QCOMPARE(answer->pas_HTTP, QStringLiteral("secret"));
+    }
+    QVERIFY(accumulator.pending().isEmpty());
+}
+
+void TestLinkLogic::partialAnswerIsTakenAtTheDeadline()
+{
+    ServerAnswerAccumulator accumulator(1000);
+    accumulator.append("conec$8080$", 5000);
+    QVERIFY(!accumulator.take(5999));
+    const std::optional<ServerAnswer> answer = accumulator.take(6000);
+    QVERIFY(answer);
+    QCOMPARE(answer->port_HTTP, QStringLiteral("8080"));
+    QCOMPARE(answer->login_HTTP, QString());
+    QCOMPARE(answer->pas_HTTP, QString());
+    QVERIFY(!accumulator.take(9000)); // taken once
+}
+
+void TestLinkLogic::textThatIsNoAnswerIsDropped()
+{
+    ServerAnswerAccumulator accumulator(1000);
+    accumulator.append("conex", 0);
+    QVERIFY(accumulator.pending().isEmpty());
+    accumulator.append("con", 100);
+    QCOMPARE(accumulator.pending(), QByteArray("con"));
+    QVERIFY(!accumulator.take(2000)); // due, but "con" is no answer
+    QVERIFY(accumulator.pending().isEmpty());
+}
+
+void TestLinkLogic::serverPaths_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("expected");
+    const QString ip = QStringLiteral("10.0.0.25");
+    const QString port = QStringLiteral("8080");
+    QTest::newRow("list") << urlSpisok(ip, port) << "http://10.0.0.25:8080/zvonok/spisok.ini";
+    QTest::newRow("scheme") << urlShema(ip, port, QStringLiteral("Main")) << "http://10.0.0.25:8080/zvonok/Main.ini";
+    QTest::newRow("scheme in Cyrillic with spaces")
+        << urlShema(ip, port, QStringLiteral("С классным часом"))
+        << "http://10.0.0.25:8080/zvonok/%D0%A1%20%D0%BA%D0%BB%D0%B0%D1%81%D1%81%D0%BD%D1%8B%D0%BC"
+           "%20%D1%87%D0%B0%D1%81%D0%BE%D0%BC.ini";
+    QTest::newRow("scheme with URL signs") << urlShema(ip, port, QStringLiteral("a#b?c%d"))
+                                           << "http://10.0.0.25:8080/zvonok/a%23b%3Fc%25d.ini";
+    QTest::newRow("timetable") << urlRasp(ip, port, QStringLiteral("01.09.2025"))
+                               << "http://10.0.0.25:8080/raspisanie/01.09.2025.ini2";
+    QTest::newRow("rooms") << urlKab(ip, port) << "http://10.0.0.25:8080/raspisanie/kab.ini";
+    QTest::newRow("menu") << urlMenu(ip, port, QStringLiteral("01.09.2025"))
+                          << "http://10.0.0.25:8080/menu/01.09.2025.ini";
+    QTest::newRow("no port yet") << urlSpisok(ip, QString()) << "http://10.0.0.25:/zvonok/spisok.ini";
+}
+
+void TestLinkLogic::serverPaths()
+{
+    QFETCH(QString, url);
+    QTEST(url, "expected");
+}
+
+void TestLinkLogic::schemeNamesComeFromLinesSevenToSixteen()
+{
+    QStringList lines{"a", "b", "---", "c", "d", "---"};
+    for (int i = 1; i <= 12; ++i)
+        lines << (i == 3 ? QString() : QStringLiteral("s%1").arg(i));
+    const QStringList expected{"s1", "s2", "s4", "s5", "s6", "s7", "s8", "s9", "s10"};
+    QCOMPARE(schemeNamesOfList(lines), expected);
+    QCOMPARE(schemeNamesOfList(QStringList{"a", "b"}), QStringList());
+}
+
+int runLinkLogicTests(int argc, char **argv)
+{
+    TestLinkLogic test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_link_logic.moc"

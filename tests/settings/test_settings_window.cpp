@@ -1,0 +1,340 @@
+// The settings window: every stored setting loaded at start, each control storing its cell
+// at once, the close of the window, and the start-with-the-system entries.
+
+#include "fakes.h"
+#include "program_folder.h"
+#include "settings_cells.h"
+
+#include "editor/bell_editor.h"
+#include "platform/picture_button.h"
+#include "server/server_connection.h"
+#include "settings/settings_window.h"
+#include "shell/clock_widget.h"
+#include "shell/program.h"
+#include "shell/side_panel.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+using Cells = std::vector<std::tuple<const char *, int, QString>>;
+
+// A program started on a template whose cells were first set to `cells`, on a fixed date.
+struct Started {
+    explicit Started(const Cells &cells = {}, const QDate &today = QDate(2026, 12, 21))
+    {
+        QFile::copy(folder.file(QStringLiteral("data.000")), database());
+        for (const auto &[column, id, value] : cells)
+            setCell(database(), column, id, value);
+        folder.writeFile(QStringLiteral("sound/1/begin/a.mp3"), "a");
+        folder.writeFile(QStringLiteral("sound/1/begin/b.mp3"), "b");
+        clock->set(QDateTime(today, QTime(12, 0)));
+        program = std::make_unique<Program>(folder.path());
+        program->clock = clock;
+        program->makeMediaPlayer = players.factory();
+        program->onEnd = [] {};
+        program->start();
+    }
+    QString database() const { return folder.file(QStringLiteral("data.bcs")); }
+    QString cell(const char *column, int id) const { return cellOf(database(), column, id); }
+    TForm3 &settings() { return *program->Form3; }
+
+    TestProgramFolder folder;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    RecordingPlayers players;
+    std::unique_ptr<Program> program;
+};
+
+QString shownError()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ErrorReport") && w->isVisible())
+            return qobject_cast<QMessageBox *>(w)->text();
+    return QString();
+}
+
+void closeErrors()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ErrorReport"))
+            w->close();
+}
+
+} // namespace
+
+class TestSettingsWindow final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { closeErrors(); }
+
+    void gridSizesAreResetEverySixtyDays_data();
+    void gridSizesAreResetEverySixtyDays();
+    void serverAddressAndPortAreChecked_data();
+    void serverAddressAndPortAreChecked();
+    void loadAppliesEveryValue();
+    void badNumbersTakeDesignValuesAndAreNamed();
+    void handlersStoreTheirCells_data();
+    void handlersStoreTheirCells();
+    void chosenButtonRereadsItsIndex();
+    void closingStoresAddressAndPortTogether();
+    void closingTheReducedFormStoresNothing();
+    void autostartEntries();
+};
+
+void TestSettingsWindow::gridSizesAreResetEverySixtyDays_data()
+{
+    QTest::addColumn<QString>("lastReset");
+    QTest::addColumn<bool>("reset");
+    const QDate today(2026, 12, 21);
+    QTest::newRow("60 days back") << today.addDays(-60).toString(QStringLiteral("dd.MM.yyyy")) << false;
+    QTest::newRow("61 days back") << today.addDays(-61).toString(QStringLiteral("dd.MM.yyyy")) << true;
+    QTest::newRow("in the future") << today.addDays(5).toString(QStringLiteral("dd.MM.yyyy")) << false;
+    QTest::newRow("not a date") << QStringLiteral("31.02.2026") << true;
+}
+
+void TestSettingsWindow::gridSizesAreResetEverySixtyDays()
+{
+    QFETCH(QString, lastReset);
+    QFETCH(bool, reset);
+    Started s({{"set_3", 7, QStringLiteral("30")}, {"set_3", 8, QStringLiteral("9")}, {"set_3", 9, lastReset}});
+    QCOMPARE(s.cell("set_3", 7), reset ? QStringLiteral("17") : QStringLiteral("30"));
+    QCOMPARE(s.cell("set_3", 8), reset ? QStringLiteral("6") : QStringLiteral("9"));
+    QCOMPARE(s.cell("set_3", 9), reset ? QStringLiteral("21.12.2026") : lastReset);
+    QCOMPARE(s.program->state.klass, reset ? 17 : 30);
+    QCOMPARE(s.program->state.max_ur, reset ? 6 : 9);
+}
+
+void TestSettingsWindow::serverAddressAndPortAreChecked_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("shownAddress");
+    QTest::addColumn<QString>("shownPort");
+    QTest::newRow("good") << "10.0.0.25" << "8080" << "10.0.0.25" << "8080";
+    QTest::newRow("three parts") << "1.2.3" << "80a" << "" << "";
+    QTest::newRow("part over 255") << "10.0.0.256" << "-1" << "" << "";
+}
+
+void TestSettingsWindow::serverAddressAndPortAreChecked()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, port);
+    QFETCH(QString, shownAddress);
+    QFETCH(QString, shownPort);
+    Started s({{"set_1", 3, address}, {"set_1", 4, port}});
+    QCOMPARE(s.settings().sEdit2->text(), shownAddress);
+    QCOMPARE(s.program->state.ip_serv, shownAddress);
+    QCOMPARE(s.settings().sEdit3->text(), shownPort);
+    QCOMPARE(s.program->state.port_serv, shownPort);
+}
+
+void TestSettingsWindow::loadAppliesEveryValue()
+{
+    // Everything the other way round from the template, and a first start's empty cells.
+    Started s({{"set_1", 5, "0"}, {"set_1", 6, "0"}, {"set_1", 8, "0"}, {"set_1", 9, "0"},
+               {"set_2", 9, "0"}, {"set_3", 1, "1"}, {"set_2", 1, "0"}, {"set_2", 2, "35"},
+               {"set_3", 6, "87"}, {"set_3", 2, "1"}, {"set_2", 3, "1"}, {"set_2", 4, "1"},
+               {"set_2", 5, "0"}, {"set_2", 6, "1"}, {"set_3", 5, "1"}, {"set_3", 3, "1"}});
+    TForm3 &f = s.settings();
+    TForm1 &widget = *s.program->Form1;
+    QVERIFY(!f.CheckBox1->isChecked());
+    QVERIFY(f.sGroupBox4->isHidden() && f.GroupBox3->isHidden());
+    QVERIFY(f.sRadioButton4->isChecked());
+    QVERIFY(f.sRadioButton2->isChecked());
+    QVERIFY(widget.Label1->styleSheet().contains(QLatin1String("#020202")));
+    QVERIFY(!widget.Image1->isVisibleTo(&widget) && !widget.Image3->isVisibleTo(&widget)); // no schemes
+    QVERIFY(!f.sCheckBox1->isChecked() && !s.program->Form4->isVisible());
+    QVERIFY(!f.CheckBox2->isChecked() && !widget.isVisible());
+    QVERIFY(f.CheckBox3->isChecked());
+    QCOMPARE(f.TrackBar1->value(), 0);
+    QCOMPARE(f.Label14->text(), QStringLiteral("Оповещение - 0")); // 0 is no change: no handler
+    QCOMPARE(f.TrackBar2->value(), 35);
+    QCOMPARE(f.Label15->text(), QStringLiteral("Музыка - 35"));
+    QCOMPARE(f.TrackBar3->value(), 85); // onto the slider's step of 5
+    QVERIFY(f.CheckBox4->isChecked());
+    QCOMPARE(s.program->state.nul_ur, 1);
+    // Random lesson start: the chooser keeps its first item, disabled; its index is not read.
+    QVERIFY(f.RadioButton2->isChecked());
+    QCOMPARE(f.ComboBox1->currentIndex(), 0);
+    QVERIFY(!f.ComboBox1->isEnabled() && !f.Image5->isEnabled());
+    // Chosen break sound in an empty folder: the chooser and its preview are disabled.
+    QVERIFY(f.RadioButton3->isChecked());
+    QVERIFY(!f.ComboBox2->isEnabled());
+    QVERIFY(f.CheckBox6->isChecked() && f.CheckBox7->isChecked());
+    // First start: the reset date is stored, the empty grid sizes get their defaults.
+    QCOMPARE(s.cell("set_3", 9), QStringLiteral("21.12.2026"));
+    QCOMPARE(s.cell("set_3", 7), QStringLiteral("17"));
+    QCOMPARE(s.cell("set_3", 8), QStringLiteral("6"));
+    QCOMPARE(widget.height(), 40);
+    QVERIFY(shownError().isEmpty());
+
+    // Restarted, the program finds every value again.
+    s.program.reset();
+    Program again(s.folder.path());
+    again.clock = s.clock;
+    again.makeMediaPlayer = s.players.factory();
+    again.start();
+    QCOMPARE(again.Form3->TrackBar2->value(), 35);
+    QVERIFY(again.Form3->sRadioButton2->isChecked());
+}
+
+void TestSettingsWindow::badNumbersTakeDesignValuesAndAreNamed()
+{
+    Started s({{"set_2", 1, QStringLiteral("громко")}, {"set_3", 7, QStringLiteral("100000")}});
+    QCOMPARE(s.settings().TrackBar1->value(), 0);
+    QCOMPARE(s.settings().TrackBar2->value(), 40); // the rest is loaded
+    QCOMPARE(s.program->state.klass, 17);
+    const QString error = shownError();
+    QVERIFY2(error.contains(QStringLiteral("громкость оповещения")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("число классов")), qPrintable(error));
+}
+
+void TestSettingsWindow::handlersStoreTheirCells_data()
+{
+    using Act = std::function<void(TForm3 &)>;
+    QTest::addColumn<Act>("act");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("announcements off") << Act([](TForm3 &f) { f.CheckBox1->setChecked(false); }) << "set_1" << 5 << "0";
+    QTest::newRow("bell") << Act([](TForm3 &f) { f.sRadioButton4->click(); }) << "set_1" << 6 << "0";
+    QTest::newRow("black text") << Act([](TForm3 &f) { f.sRadioButton2->click(); }) << "set_1" << 8 << "0";
+    QTest::newRow("side panel off") << Act([](TForm3 &f) { f.sCheckBox1->setChecked(false); }) << "set_1" << 9 << "0";
+    QTest::newRow("widget off") << Act([](TForm3 &f) { f.CheckBox2->setChecked(false); }) << "set_2" << 9 << "0";
+    QTest::newRow("music") << Act([](TForm3 &f) { f.CheckBox3->setChecked(true); }) << "set_3" << 1 << "1";
+    QTest::newRow("lesson 0") << Act([](TForm3 &f) { f.CheckBox4->setChecked(true); }) << "set_3" << 2 << "1";
+    QTest::newRow("break instead of end") << Act([](TForm3 &f) { f.CheckBox7->setChecked(true); }) << "set_3" << 3 << "1";
+    QTest::newRow("schemes in turn") << Act([](TForm3 &f) { f.CheckBox6->setChecked(true); }) << "set_3" << 5 << "1";
+    QTest::newRow("announcement volume") << Act([](TForm3 &f) { f.TrackBar1->setValue(55); }) << "set_2" << 1 << "55";
+    QTest::newRow("music volume") << Act([](TForm3 &f) { f.TrackBar2->setValue(12); }) << "set_2" << 2 << "12";
+    QTest::newRow("column width") << Act([](TForm3 &f) { f.TrackBar3->setValue(65); }) << "set_3" << 6 << "65";
+    QTest::newRow("random lesson start") << Act([](TForm3 &f) { f.RadioButton2->click(); }) << "set_2" << 3 << "1";
+    QTest::newRow("chosen break") << Act([](TForm3 &f) { f.RadioButton3->click(); }) << "set_2" << 5 << "0";
+    QTest::newRow("chosen lesson start") << Act([](TForm3 &f) { f.ComboBox1->setCurrentIndex(1); }) << "set_2" << 4 << "1";
+}
+
+void TestSettingsWindow::handlersStoreTheirCells()
+{
+    using Act = std::function<void(TForm3 &)>;
+    QFETCH(Act, act);
+    QFETCH(QString, column);
+    QFETCH(int, id);
+    QFETCH(QString, value);
+    Started s;
+    act(s.settings());
+    QCOMPARE(s.cell(qPrintable(column), id), value);
+    QVERIFY(shownError().isEmpty());
+
+    TForm3 &f = s.settings();
+    TForm1 &widget = *s.program->Form1;
+    // The effects that go with some of them, at once.
+    if (column == QLatin1String("set_1") && id == 8)
+        QVERIFY(widget.Label1->styleSheet().contains(QLatin1String("#020202")) && widget.Image4->isVisibleTo(&widget));
+    if (column == QLatin1String("set_1") && id == 5)
+        QVERIFY(f.sGroupBox4->isHidden() && f.GroupBox3->isHidden());
+    if (column == QLatin1String("set_1") && id == 9)
+        QVERIFY(!s.program->Form4->isVisible());
+    if (column == QLatin1String("set_3") && id == 2)
+        QCOMPARE(s.program->state.nul_ur, 1);
+    if (column == QLatin1String("set_2") && id == 1)
+        QCOMPARE(f.Label14->text(), QStringLiteral("Оповещение - 55"));
+    if (column == QLatin1String("set_2") && id == 2)
+        QCOMPARE(s.players.made.at(1)->volume_, 0.12);
+    if (column == QLatin1String("set_2") && id == 3)
+        QVERIFY(!f.ComboBox1->isEnabled() && !f.Image5->isEnabled());
+}
+
+void TestSettingsWindow::chosenButtonRereadsItsIndex()
+{
+    Started s({{"set_2", 4, "1"}});
+    TForm3 &f = s.settings();
+    QCOMPARE(f.ComboBox1->currentIndex(), 1);
+    f.RadioButton2->click();
+    f.ComboBox1->setCurrentIndex(0); // while random: stored, the chooser disabled
+    setCell(s.database(), "set_2", 4, QStringLiteral("1"));
+    f.RadioButton1->click();
+    QCOMPARE(f.ComboBox1->currentIndex(), 1);
+    QVERIFY(f.ComboBox1->isEnabled() && f.Image5->isEnabled());
+    QCOMPARE(s.cell("set_2", 3), QStringLiteral("0"));
+
+    // The preview plays the chosen file at the announcement volume.
+    f.Image5Click(QStringLiteral("Image5"));
+    RecordingPlayer &preview = *s.players.made.at(2);
+    QCOMPARE(preview.played, QStringList{s.folder.file(QStringLiteral("sound/1/begin/")) + f.ComboBox1->currentText()});
+    QCOMPARE(preview.volume_, 0.8);
+}
+
+void TestSettingsWindow::closingStoresAddressAndPortTogether()
+{
+    Started s({{"set_1", 3, "10.0.0.25"}, {"set_1", 4, "8080"}});
+    TForm3 &f = s.settings();
+    s.program->Form1->LoadOknoNastrojki(0);
+    f.sEdit3->setText(QStringLiteral("9090"));
+    f.close();
+    QCOMPARE(s.cell("set_1", 3), QStringLiteral("10.0.0.25"));
+    QCOMPARE(s.cell("set_1", 4), QStringLiteral("9090"));
+    QCOMPARE(s.program->state.port_serv, QStringLiteral("9090"));
+    QVERIFY(!f.isVisible());
+}
+
+void TestSettingsWindow::closingTheReducedFormStoresNothing()
+{
+    Started s;
+    TForm3 &f = s.settings();
+    s.program->Form1->LoadOknoNastrojki(1);
+    f.sEdit2->setText(QStringLiteral("10.1.1.1"));
+    s.program->state.start_prog = 0;
+    s.program->state.star_status = 2;
+    f.close();
+    QCOMPARE(s.cell("set_1", 3), QString());
+    QCOMPARE(s.program->state.ip_serv, QString());
+    QCOMPARE(s.program->state.star_status, 2); // the clock is left as it was
+}
+
+void TestSettingsWindow::autostartEntries()
+{
+    const QString autostart = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/autostart");
+    Started s;
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".desktop");
+    const QString folderEntry = s.folder.file(name);
+    const QString autostartEntry = autostart + QLatin1Char('/') + name;
+    QCOMPARE(s.program->state.avtozagr, autostart);
+
+    s.settings().CheckBox5->setChecked(true);
+    QVERIFY(QFile::exists(folderEntry));
+    QVERIFY(QFile::exists(autostartEntry));
+    QFile entry(autostartEntry);
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    QVERIFY(text.contains(QStringLiteral("Path=") + s.folder.path() + QLatin1Char('\n')));
+    QVERIFY(text.contains(QStringLiteral("Exec=")));
+    QVERIFY(text.contains(QStringLiteral("Icon=") + s.folder.file(QStringLiteral("logo.ico"))));
+    QCOMPARE(s.cell("set_3", 4), QStringLiteral("1"));
+
+    s.settings().CheckBox5->setChecked(false);
+    QVERIFY(!QFile::exists(folderEntry));
+    QVERIFY(!QFile::exists(autostartEntry));
+
+    // A start with the setting off removes only the autostart copy.
+    s.settings().CheckBox5->setChecked(true);
+    setCell(s.database(), "set_3", 4, QStringLiteral("0"));
+    s.program.reset();
+    Program again(s.folder.path());
+    again.makeMediaPlayer = s.players.factory();
+    again.start();
+    QVERIFY(QFile::exists(folderEntry));
+    QVERIFY(!QFile::exists(autostartEntry));
+}
+
+int runSettingsWindowTests(int argc, char **argv)
+{
+    TestSettingsWindow tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "test_settings_window.moc"

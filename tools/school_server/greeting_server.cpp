@@ -1,0 +1,76 @@
+#include "school_server/greeting_server.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kIdleMs = 10 * 60 * 1000;
+constexpr qsizetype kLongestLine = 256;
+
+} // namespace
+
+GreetingServer::GreetingServer(const ServerOptions &options, quint16 httpPort)
+    : options_(options), answer_(answer(httpPort, options.user, options.password))
+{
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_,
+                     [this] { acceptConnections(); });
+}
+
+QByteArray GreetingServer::answer(quint16 httpPort, const QString &user, const QString &password)
+{
+    const QByteArray end("$");
+    QByteArray text = QByteArrayLiteral("conec") + end;   // field 1
+    text += QByteArray::number(httpPort) + end;            // field 2
+    for (int field = 3; field <= 8; ++field)
+        text += end;
+    text += user.toLatin1() + end;                         // field 9
+    text += password.toLatin1() + end;                     // field 10
+    text += end;                                           // field 11
+    return text;
+}
+
+bool GreetingServer::listen(QString *error)
+{
+    if (!server_.listen(QHostAddress(options_.listen), options_.tcpPort)) {
+        *error = server_.errorString();
+        return false;
+    }
+    return true;
+}
+
+void GreetingServer::acceptConnections()
+{
+    while (QTcpSocket *socket = server_.nextPendingConnection()) {
+        if (!isAllowed(options_, socket->peerAddress())) {
+            std::fprintf(stderr, "greeting from %s refused\n", qPrintable(socket->peerAddress().toString()));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        serve(socket);
+    }
+}
+
+void GreetingServer::serve(QTcpSocket *socket)
+{
+    auto *idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    idle->start(kIdleMs);
+    QObject::connect(idle, &QTimer::timeout, socket, &QTcpSocket::disconnectFromHost);
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, idle] {
+        idle->start(kIdleMs);
+        while (socket->canReadLine()) {
+            const QByteArray line = socket->readLine().trimmed();
+            if (line == "conecZvon") {
+                socket->write(answer_);
+                std::fprintf(stderr, "greeting from %s answered\n", qPrintable(socket->peerAddress().toString()));
+            }
+        }
+        if (socket->bytesAvailable() > kLongestLine)
+            socket->abort();
+    });
+}

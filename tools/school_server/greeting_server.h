@@ -1,0 +1,30 @@
+#pragma once
+
+#include "school_server/server_options.h"
+
+#include <QByteArray>
+#include <QTcpServer>
+
+// The TCP side of the school server: a client sends the line "conecZvon" (ended by CR LF or
+// LF) and gets the answer "conec" + eleven fields each ended by "$", field 2 the HTTP port,
+// field 9 the user name and field 10 the password, the other fields empty. The connection
+// stays open for the client to close (it may greet again); idle connections are closed after
+// ten minutes, and a client that sends a long line without an end is cut off.
+class GreetingServer final {
+public:
+    GreetingServer(const ServerOptions &options, quint16 httpPort);
+
+    bool listen(QString *error);
+    quint16 port() const { return server_.serverPort(); }
+
+    // The answer for `httpPort`, `user` and `password`.
+    static QByteArray answer(quint16 httpPort, const QString &user, const QString &password);
+
+private:
+    void acceptConnections();
+    void serve(QTcpSocket *socket);
+
+    const ServerOptions &options_;
+    QByteArray answer_;
+    QTcpServer server_;
+};

@@ -1,0 +1,52 @@
+#include "school_server/served_files.h"
+
+#include <QFileInfo>
+#include <QList>
+
+namespace {
+
+bool isServedPart(const QByteArray &part)
+{
+    return !part.isEmpty() && !part.startsWith('.') && !part.contains('\\') && !part.contains(':')
+        && !part.contains('\0');
+}
+
+bool isServedFolder(const QByteArray &folder)
+{
+    return folder == "zvonok" || folder == "raspisanie" || folder == "menu";
+}
+
+} // namespace
+
+ServedFile findServedFile(const QString &root, const QByteArray &requestPath)
+{
+    ServedFile file;
+    if (!requestPath.startsWith('/')) {
+        file.status = 403;
+        return file;
+    }
+    const QList<QByteArray> parts = requestPath.mid(1).split('/');
+    for (const QByteArray &part : parts) {
+        if (!isServedPart(part)) {
+            file.status = 403;
+            return file;
+        }
+    }
+    if (parts.size() < 2 || !isServedFolder(parts.constFirst()))
+        return file;
+
+    const QFileInfo info(root + QLatin1Char('/') + QString::fromUtf8(requestPath.mid(1)));
+    const QString canonical = info.canonicalFilePath(); // "" when it does not exist
+    if (canonical.isEmpty())
+        return file;
+    if (!canonical.startsWith(root + QLatin1Char('/'))) {
+        file.status = 403;
+        return file;
+    }
+    if (!QFileInfo(canonical).isFile())
+        return file;
+    file.status = 200;
+    file.path = canonical;
+    file.mimeType = parts.constFirst() == "menu" ? QByteArrayLiteral("text/html") : QByteArrayLiteral("text/plain");
+    return file;
+}

@@ -1,0 +1,166 @@
+// Reference school server for the bell clock. It answers the greeting "conecZvon" on its TCP
+// port with the HTTP port and credentials, and serves one folder over HTTP to clients that
+// send those credentials (Basic authentication):
+//   zvonok/spisok.ini, zvonok/<scheme>.ini   bell scheme list and schemes
+//   raspisanie/<date>.ini2, raspisanie/kab.ini   timetables and the room list
+//   menu/<date>.ini   canteen menu pages (HTML)
+// Run with --help for the options. Once both ports are open it prints
+//   tcp-port <port>
+//   http-port <port>
+// on stdout, so a caller that asked for port 0 learns the ports chosen.
+
+#include "school_server/greeting_server.h"
+#include "school_server/served_files.h"
+#include "school_server/server_options.h"
+
+#include <httplib.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "urokomer-server: %s\n", qPrintable(message));
+    return 2;
+}
+
+// Compares without stopping at the first difference, so the time taken tells nothing.
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return diff == 0;
+}
+
+bool hasCredentials(const httplib::Request &request, const QByteArray &expected)
+{
+    const QByteArray header = QByteArray::fromStdString(request.get_header_value("Authorization")).trimmed();
+    const qsizetype space = header.indexOf(' ');
+    if (space < 0 || header.left(space).toLower() != "basic")
+        return false;
+    const auto decoded = QByteArray::fromBase64Encoding(header.mid(space + 1).trimmed(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    return decoded && sameBytes(*decoded, expected);
+}
+
+void answerText(httplib::Response &response, int status, const char *text)
+{
+    response.status = status;
+    response.set_content(text, "text/plain; charset=utf-8");
+}
+
+// The HTTP side: every request goes through one handler that checks the peer, the method,
+// the credentials and the path, in that order.
+class FileServer final {
+public:
+    FileServer(const ServerOptions &options, QString root)
+        : options_(options), root_(std::move(root)),
+          credentials_((options.user + QLatin1Char(':') + options.password).toUtf8())
+    {
+        server_.set_payload_max_length(64 * 1024);
+        server_.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
+            handle(request, response);
+            log(request, response);
+            return httplib::Server::HandlerResponse::Handled;
+        });
+    }
+
+    // The port bound, or -1.
+    int bind()
+    {
+        const std::string host = options_.listen.toStdString();
+        if (options_.httpPort == 0)
+            return server_.bind_to_any_port(host);
+        return server_.bind_to_port(host, options_.httpPort) ? options_.httpPort : -1;
+    }
+    void run() { server_.listen_after_bind(); }
+    void stop() { server_.stop(); }
+
+private:
+    void handle(const httplib::Request &request, httplib::Response &response) const
+    {
+        if (!isAllowed(options_, QHostAddress(QString::fromStdString(request.remote_addr))))
+            return answerText(response, 403, "Forbidden\n");
+        if (request.method != "GET" && request.method != "HEAD")
+            return answerText(response, 405, "Method not allowed\n");
+        if (!hasCredentials(request, credentials_)) {
+            response.set_header("WWW-Authenticate", "Basic realm=\"urokomer\", charset=\"UTF-8\"");
+            return answerText(response, 401, "Unauthorized\n");
+        }
+        const ServedFile file = findServedFile(root_, QByteArray::fromStdString(request.path));
+        if (file.status == 403)
+            return answerText(response, 403, "Forbidden\n");
+        QFile in(file.path);
+        if (file.status != 200 || !in.open(QIODevice::ReadOnly))
+            return answerText(response, 404, "Not found\n");
+        const QByteArray body = in.readAll();
+        response.status = 200;
+        response.set_content(body.toStdString(),
+                             (file.mimeType + "; charset=" + options_.charset.toLatin1()).toStdString());
+    }
+
+    static void log(const httplib::Request &request, const httplib::Response &response)
+    {
+        // The path percent-encoded, so that no control character of a request reaches the terminal.
+        const QByteArray path = QByteArray::fromStdString(request.path).toPercentEncoding("/");
+        std::fprintf(stderr, "%s %s %s -> %d\n", request.remote_addr.c_str(),
+                     QByteArray::fromStdString(request.method).toPercentEncoding().constData(),
+                     path.constData(), response.status);
+    }
+
+    const ServerOptions &options_;
+    const QString root_;
+    const QByteArray credentials_;
+    httplib::Server server_;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString error;
+    QString help;
+    const std::optional<ServerOptions> options = parseServerOptions(app.arguments(), &error, &help);
+    if (!options) {
+        if (!help.isEmpty()) {
+            std::fputs(qPrintable(help), stdout);
+            return 0;
+        }
+        return fail(error);
+    }
+    const QString root = QDir(options->folder).canonicalPath();
+
+    FileServer files(*options, root);
+    const int httpPort = files.bind();
+    if (httpPort <= 0)
+        return fail(QStringLiteral("cannot listen for HTTP on %1 port %2").arg(options->listen).arg(options->httpPort));
+
+    GreetingServer greeting(*options, quint16(httpPort));
+    if (!greeting.listen(&error))
+        return fail(QStringLiteral("cannot listen for the greeting on %1 port %2: %3")
+                        .arg(options->listen).arg(options->tcpPort).arg(error));
+
+    std::thread httpThread([&files] { files.run(); });
+    std::printf("tcp-port %u\nhttp-port %d\n", unsigned(greeting.port()), httpPort);
+    std::fflush(stdout);
+    std::fprintf(stderr, "serving %s\n", qPrintable(root));
+    if (options->user.isEmpty() && options->password.isEmpty())
+        std::fprintf(stderr, "urokomer-server: no --user and --password: any client gets in with empty credentials\n");
+
+    const int code = app.exec();
+    files.stop();
+    httpThread.join();
+    return code;
+}
