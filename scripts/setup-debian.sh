@@ -17,6 +17,11 @@ UROKOMER_DISPLAY_PACKAGES=(
   xvfb xdotool x11-utils x11-xserver-utils imagemagick
 )
 
+# The sanitizer and fuzzer builds.
+UROKOMER_TEST_PACKAGES=(
+  clang libclang-rt-14-dev
+)
+
 urokomer_install_missing() {
   local missing=() pkg
   for pkg in "$@"; do

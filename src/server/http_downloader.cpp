@@ -136,16 +136,20 @@ QString Transfer::result()
     takeBody();
     if (failed_)
         return kHttpError;
-    const std::optional<QString> text =
-        decodeBody(body_, charsetOfContentType(reply_->rawHeader("Content-Type")));
+    return httpBodyText(reply_->rawHeader("Content-Type"), body_);
+}
+
+} // namespace
+
+QString httpBodyText(const QByteArray &contentType, const QByteArray &body)
+{
+    const std::optional<QString> text = decodeBody(body, charsetOfContentType(contentType));
     if (!text)
         return kHttpError;
     if (*text == QLatin1String("\n"))
         return QString();
     return *text;
 }
-
-} // namespace
 
 QByteArray basicAuthorization(const QString &login, const QString &password)
 {

@@ -26,6 +26,10 @@ QByteArray basicAuthorization(const QString &login, const QString &password);
 // The character set named by a Content-Type value, "" when it names none.
 QString charsetOfContentType(const QByteArray &contentType);
 
+// The text of a 200 answer's body: decoded by the Content-Type's character set (UTF-8 when it
+// names none); "*error*" for a set no converter knows; "" for a body that is a lone LF.
+QString httpBodyText(const QByteArray &contentType, const QByteArray &body);
+
 // Sends one request at a time. While a request waits, it runs a local event loop that leaves
 // out user input, so timers (the clock tick among them) and network events go on; user input
 // waits until the request is done.

@@ -4,10 +4,12 @@
 
 namespace {
 
-// One part of the address: decimal digits only, value 0..255 (leading zeros allowed).
+// One part of the address: a decimal number 0..255 written without leading zeros. The network
+// layer reads a part with a leading zero as octal ("010" is 8) or not as an address at all
+// ("0008", "009"), so such a text would reach another server than the one the user meant.
 bool isAddressPart(const QString &part)
 {
-    if (part.isEmpty())
+    if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.startsWith(QLatin1Char('0'))))
         return false;
     int value = 0;
     for (const QChar c : part) {

@@ -3,5 +3,6 @@
 #include <QString>
 
 // True when `s0` is a dotted IPv4 address: exactly four parts separated by three dots, each a
-// decimal number from 0 to 255. Empty parts, signs, spaces and other characters fail.
+// decimal number from 0 to 255 without leading zeros. Empty parts, signs, spaces and other
+// characters fail.
 bool IpRes(const QString &s0);

@@ -33,7 +33,7 @@ void TestLinkLogic::ipRes_data()
     QTest::newRow("0.0.0.0") << "0.0.0.0" << true;
     QTest::newRow("10.0.0.25") << "10.0.0.25" << true;
     QTest::newRow("255.255.255.255") << "255.255.255.255" << true;
-    QTest::newRow("leading zeros") << "010.000.0.1" << true;
+    QTest::newRow("leading zeros") << "010.000.0.1" << false; // the network layer reads 010 as 8
     QTest::newRow("256 in first part") << "256.1.1.1" << false;
     QTest::newRow("256 in last part") << "10.0.0.256" << false;
     QTest::newRow("three parts") << "1.2.3" << false;
@@ -48,6 +48,8 @@ void TestLinkLogic::ipRes_data()
     QTest::newRow("host name") << "school.local" << false;
     QTest::newRow("empty") << "" << false;
     QTest::newRow("huge part") << "1.2.3.99999999999999999999" << false;
+    QTest::newRow("zero-padded parts") << "192.106.9.0008" << false; // found by fuzzing
+    QTest::newRow("zero-padded, not octal") << "009.2.8.0" << false;
 }
 
 void TestLinkLogic::ipRes()

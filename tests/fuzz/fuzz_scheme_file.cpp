@@ -1,0 +1,26 @@
+// A scheme file from anywhere: read by the clock and by the editor, then the state of every
+// weekday at a few times of day, as the tick would compute it.
+
+#include "fuzz_input.h"
+
+#include "clock/day_state.h"
+#include "clock/scheme_file.h"
+#include "editor/day_edit.h"
+#include "editor/scheme_file.h"
+#include "platform/text_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QStringList lines = splitLines(decodeText(fuzzBytes(data, size), QStringLiteral("windows-1251")));
+    Zvon zvon;
+    readSchemeInto(zvon, lines);
+    const ClockTexts texts{QStringLiteral("s"), QStringLiteral("after"), QStringLiteral("before"), 1};
+    for (int d = 1; d <= 7; ++d)
+        for (int now : {0, 8 * 3600 + 30 * 60, 12 * 3600 + 1, 86399})
+            dayStateText(findDayState(zvon, d, now), zvon, d, texts);
+    const Shema shema = readShemaLines(lines);
+    normalizedForSave(shema);
+    for (int d = 1; d <= 7; ++d)
+        loadDay(TimeGrid(), shema, d);
+    return 0;
+}
