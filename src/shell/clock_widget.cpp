@@ -188,15 +188,8 @@ void TForm1::LoadFile(const QString &im)
 
 void TForm1::Timer2Timer()
 {
-    const QDateTime now = program_.clock->now();
-    if (lastTick_.isValid()) {
-        const qint64 gap = lastTick_.msecsTo(now);
-        // After a sleep or a hang (or the clock set back) the state found is taken silently,
-        // so no stale bell rings in the middle of a lesson.
-        if (gap > kStaleTickMs || gap < 0)
-            program_.state.start_prog = 1;
-    }
-    lastTick_ = now;
+    if (tickGuard_.silent(program_.clock->now()))
+        program_.state.start_prog = 1;
     Soob();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock/clock_tick.h"
+#include "clock/tick_guard.h"
 #include "platform/second_timer.h"
 #include "server/http_downloader.h"
 
@@ -68,8 +69,6 @@ public:
 
     static constexpr int designWidth = 302;
     static constexpr int designHeight = 36;
-    // A tick this long after the one before (the machine slept or hung) is taken silently.
-    static constexpr qint64 kStaleTickMs = 5000;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -93,6 +92,6 @@ private:
     void trackEnded();
 
     Program &program_;
-    QDateTime lastTick_;
+    TickGuard tickGuard_;
     HttpDownloader http_;
 };

@@ -77,7 +77,6 @@ class TestClock final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { isolateUserFolders(); }
 
     void readerEdgeCases();
     void dayState_data();
@@ -295,6 +294,13 @@ void TestClock::soundChoices()
     QFETCH(QString, setup);
     QFETCH(QString, expected);
     Fixture f;
+    if (setup.isEmpty()) {
+        // The chosen lesson-start sound is the chooser's selected file.
+        f.settings().ComboBox1->setCurrentIndex(1);
+        f.run(8, 29, 58, 3);
+        QCOMPARE(f.announcements().played, QStringList{f.sound("sound/1/begin/b2.mp3")});
+        f.announcements().played.clear();
+    }
     if (setup.contains(QLatin1String("bell")))
         f.settings().sRadioButton4->click();
     if (setup.contains(QLatin1String("breakInstead")))
@@ -303,13 +309,6 @@ void TestClock::soundChoices()
         f.settings().CheckBox1->setChecked(false);
     f.run(10, 9, 58, 4);
     QCOMPARE(f.announcements().played, expected.isEmpty() ? QStringList() : QStringList{f.sound(qPrintable(expected))});
-
-    // The chosen lesson-start sound is the chooser's selected file.
-    if (setup.isEmpty()) {
-        f.settings().ComboBox1->setCurrentIndex(1);
-        f.run(8, 29, 58, 3); // the clock set back is taken silently, then the lesson begins
-        QCOMPARE(f.announcements().played.last(), f.sound("sound/1/begin/b2.mp3"));
-    }
 }
 
 void TestClock::schemesInTurnAndArrowsWrap()
@@ -331,13 +330,12 @@ void TestClock::schemesInTurnAndArrowsWrap()
     // the second; the end of the last one is the end sound even with the break option on.
     f.settings().CheckBox6->setChecked(true);
     f.settings().CheckBox7->setChecked(true);
-    w.Image1Click(); // scheme 2
-    f.run(12, 39, 58, 4);
-    QCOMPARE(f.program.state.shem_num, 1);
-    QCOMPARE(f.announcements().played.last(), f.sound("sound/1/end/e1.mp3"));
     f.run(10, 9, 58, 4);
     QCOMPARE(f.program.state.shem_num, 2);
     QCOMPARE(f.announcements().played.last(), f.sound("sound/1/peremena/p1.mp3"));
+    f.run(12, 39, 58, 4);
+    QCOMPARE(f.program.state.shem_num, 1);
+    QCOMPARE(f.announcements().played.last(), f.sound("sound/1/end/e1.mp3"));
 }
 
 void TestClock::musicFollowsTheBreaks()
@@ -411,5 +409,16 @@ void TestClock::widgetPlacementOnScreen()
     QVERIFY(!f.widget().isVisible());
 }
 
-QTEST_MAIN(TestClock)
+int runWeekTests(int argc, char **argv);
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    isolateUserFolders();
+    TestClock clock;
+    int failed = QTest::qExec(&clock, argc, argv);
+    failed += runWeekTests(argc, argv);
+    return failed;
+}
+
 #include "test_clock.moc"

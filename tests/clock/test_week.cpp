@@ -1,0 +1,213 @@
+// The clock over whole days, second by second with a set clock: a week of the demo schemes,
+// schemes in turn, and the days on which summer time begins and ends.
+
+#include "fakes.h"
+#include "program_folder.h"
+
+#include "editor/bell_editor.h"
+#include "platform/text_file.h"
+#include "settings/settings_window.h"
+#include "shell/clock_widget.h"
+#include "shell/program.h"
+
+#include <QTimeZone>
+#include <QtTest>
+
+#include <map>
+
+namespace {
+
+// A program on the demo schemes (or on `schemes`) whose clock the test moves.
+struct Week {
+    explicit Week(const QDateTime &start, const std::map<QString, QStringList> &schemes = {})
+    {
+        const QString local = folder.file(QStringLiteral("local"));
+        QDir().mkpath(local);
+        if (schemes.empty()) {
+            for (const QString &file : QDir(QStringLiteral(UROKOMER_APP_DIR "/local")).entryList(QDir::Files))
+                QFile::copy(QStringLiteral(UROKOMER_APP_DIR "/local/") + file, local + QLatin1Char('/') + file);
+        } else {
+            QStringList list = {QString(), QString(), QStringLiteral("---"), QString(), QString(), QStringLiteral("---")};
+            QString error;
+            for (const auto &[name, lines] : schemes) {
+                list << name;
+                writeTextLines(local + QLatin1Char('/') + name + QStringLiteral(".ini"), lines,
+                               QStringLiteral("windows-1251"), &error);
+            }
+            writeTextLines(local + QStringLiteral("/spisok.ini"), list, QStringLiteral("windows-1251"), &error);
+        }
+        for (const char *file : {"sound/1/begin/b.mp3", "sound/1/peremena/p.mp3", "sound/1/end/e.mp3", "music/m1.mp3"})
+            folder.writeFile(QString::fromLatin1(file), "mp3");
+        clock->set(start);
+        program.clock = clock;
+        program.makeMediaPlayer = players.factory();
+        program.onEnd = [] {};
+        program.start();
+        program.Form3->CheckBox3->setChecked(true);
+    }
+
+    struct Bell {
+        QDateTime at;
+        QString file;
+    };
+
+    // Ticks once a second for `seconds` seconds, recording every announcement and whether the
+    // music timer runs in each state.
+    void run(qint64 seconds)
+    {
+        RecordingPlayer &announcements = *players.made.at(0);
+        for (qint64 i = 0; i < seconds; ++i) {
+            const qsizetype before = announcements.played.size();
+            program.Form1->Timer2Timer();
+            if (announcements.played.size() != before)
+                bells.push_back({clock->now(), QFileInfo(announcements.played.last()).fileName()});
+            const int status = program.state.star_status;
+            if ((status == 3) != program.Form1->Timer1->isActive())
+                musicMismatches << clock->now().toString(Qt::ISODate);
+            clock->advanceSeconds(1);
+        }
+    }
+
+    QStringList bellsOn(const QDate &day) const
+    {
+        QStringList out;
+        for (const Bell &bell : bells)
+            if (bell.at.date() == day)
+                out << bell.at.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + bell.file;
+        return out;
+    }
+
+    TestProgramFolder folder;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    RecordingPlayers players;
+    Program program{folder.path()};
+    std::vector<Bell> bells;
+    QStringList musicMismatches;
+};
+
+// A scheme with only Sunday set: lessons 2:30-3:15 (break 15) and 3:30-4:15, across the hour
+// that summer time skips or repeats.
+QStringList nightScheme()
+{
+    QStringList lines;
+    for (int i = 1; i <= 10; ++i) {
+        QStringList fields;
+        for (int d = 1; d <= 7; ++d) {
+            QStringList items(6, QStringLiteral(" "));
+            if (d == 7 && i == 1)
+                items = {QStringLiteral("2"), QStringLiteral("30"), QStringLiteral("3"), QStringLiteral("15"),
+                         QStringLiteral("45"), QStringLiteral("15")};
+            if (d == 7 && i == 2)
+                items = {QStringLiteral("3"), QStringLiteral("30"), QStringLiteral("4"), QStringLiteral("15"),
+                         QStringLiteral("45"), QStringLiteral(" ")};
+            if (i == 10)
+                items[5] = QString();
+            fields << items;
+        }
+        lines << fields.join(QLatin1Char(':')) + QLatin1Char(':');
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestWeek final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aWeekRingsEveryBellOnce();
+    void schemesInTurnAcrossTheWeek();
+    void summerTime_data();
+    void summerTime();
+};
+
+void TestWeek::aWeekRingsEveryBellOnce()
+{
+    const QDate monday(2026, 12, 21);
+    Week week(QDateTime(monday, QTime(0, 0)));
+    week.run(7 * 24 * 3600);
+
+    // The demo's main scheme: six lessons of 45 minutes from 8:30 on weekdays, five on Saturday.
+    const QStringList weekday = {
+        "08:30:00 b.mp3", "09:15:00 p.mp3", "09:25:00 b.mp3", "10:10:00 p.mp3", "10:30:00 b.mp3",
+        "11:15:00 p.mp3", "11:35:00 b.mp3", "12:20:00 p.mp3", "12:30:00 b.mp3", "13:15:00 p.mp3",
+        "13:25:00 b.mp3", "14:10:00 e.mp3"};
+    for (int d = 0; d < 5; ++d)
+        QCOMPARE(week.bellsOn(monday.addDays(d)), weekday);
+    QStringList saturday = weekday.mid(0, 9);
+    saturday << "13:15:00 e.mp3"; // the fifth lesson is the last
+    QCOMPARE(week.bellsOn(monday.addDays(5)), saturday);
+    QCOMPARE(week.bellsOn(monday.addDays(6)), QStringList()); // Sunday
+    QCOMPARE(int(week.bells.size()), 5 * 12 + 10);
+    QVERIFY2(week.musicMismatches.isEmpty(), qPrintable(week.musicMismatches.mid(0, 5).join(QLatin1Char(' '))));
+    QCOMPARE(week.program.state.shem_num, 1);
+}
+
+void TestWeek::schemesInTurnAcrossTheWeek()
+{
+    const QDate monday(2026, 12, 21);
+    Week week(QDateTime(monday, QTime(0, 0)));
+    week.program.Form3->CheckBox6->setChecked(true);
+    int moves = 0;
+    int last = week.program.state.shem_num;
+    for (int hour = 0; hour < 7 * 24 * 60; ++hour) {
+        week.run(60);
+        if (week.program.state.shem_num != last) {
+            ++moves;
+            last = week.program.state.shem_num;
+            // A move happens only on the tick that plays an end of lessons.
+            QCOMPARE(week.bells.back().file, QStringLiteral("e.mp3"));
+        }
+    }
+    int ends = 0;
+    for (const Week::Bell &bell : week.bells)
+        ends += bell.file == QLatin1String("e.mp3");
+    QCOMPARE(moves, ends);
+    QVERIFY(moves >= 6);
+    // No bell twice in a row for the same second.
+    for (size_t i = 1; i < week.bells.size(); ++i)
+        QVERIFY(week.bells[i].at != week.bells[i - 1].at);
+}
+
+void TestWeek::summerTime_data()
+{
+    QTest::addColumn<QDate>("sunday");
+    QTest::addColumn<QStringList>("bells");
+    QTest::addColumn<QString>("lineAtThree");
+    // Spring: 1:59:59 is followed by 3:00:00. The lesson due at 2:30 rings when the clock
+    // lands in it, with the right count to its end.
+    QTest::newRow("summer time begins") << QDate(2026, 3, 29)
+                                        << QStringList{"03:00:00 b.mp3", "03:15:00 p.mp3", "03:30:00 b.mp3", "04:15:00 e.mp3"}
+                                        << QStringLiteral("Идет 1 урок до 3:15. До конца 16 мин.");
+    // Autumn: 2:59:59 is followed by 2:00:00 again. The repeated hour rings nothing twice.
+    QTest::newRow("summer time ends") << QDate(2026, 10, 25)
+                                      << QStringList{"02:30:00 b.mp3", "03:15:00 p.mp3", "03:30:00 b.mp3", "04:15:00 e.mp3"}
+                                      << QStringLiteral("Идет 1 урок до 3:15. До конца 16 мин.");
+}
+
+void TestWeek::summerTime()
+{
+    QFETCH(QDate, sunday);
+    QFETCH(QStringList, bells);
+    QFETCH(QString, lineAtThree);
+    const QTimeZone berlin("Europe/Berlin");
+    QVERIFY(berlin.isValid());
+    Week week(QDateTime(sunday, QTime(1, 0), berlin), {{QStringLiteral("Ночь"), nightScheme()}});
+    QString atThree;
+    for (int i = 0; i < 6 * 3600; ++i) {
+        week.run(1);
+        const QDateTime shown = week.clock->now().addSecs(-1);
+        if (shown.time() == QTime(3, 0) && atThree.isEmpty())
+            atThree = week.program.Form1->Label1->text().section(QStringLiteral("\r\n"), 1);
+    }
+    QCOMPARE(week.bellsOn(sunday), bells);
+    QCOMPARE(atThree, lineAtThree);
+}
+
+int runWeekTests(int argc, char **argv)
+{
+    TestWeek tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "test_week.moc"
