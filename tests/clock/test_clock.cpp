@@ -92,6 +92,7 @@ private slots:
     void musicFollowsTheBreaks();
     void staleTickIsSilent();
     void widgetPlacementOnScreen();
+    void deletedSoundPlaysNothingAndTheClockGoesOn();
 
 private:
     struct Fixture;
@@ -195,7 +196,7 @@ struct TestClock::Fixture {
     Program program{folder.path()};
     int randomPick = 0;
 
-    explicit Fixture(const QStringList &music = {})
+    explicit Fixture(const QStringList &music = {}, bool realPlayers = false)
     {
         const QString codepage = QStringLiteral("windows-1251");
         QString error;
@@ -212,7 +213,8 @@ struct TestClock::Fixture {
         for (const QString &tune : music)
             folder.writeFile(QStringLiteral("music/") + tune, "mp3");
         program.clock = clock;
-        program.makeMediaPlayer = players.factory();
+        if (!realPlayers)
+            program.makeMediaPlayer = players.factory();
         program.randomIndex = [this](int) { return randomPick; };
         program.onEnd = [] {};
         clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 29, 58))); // a Monday
@@ -407,6 +409,23 @@ void TestClock::widgetPlacementOnScreen()
     f.program.Form3->show();
     f.program.Form4->Timer3Timer();
     QVERIFY(!f.widget().isVisible());
+}
+
+void TestClock::deletedSoundPlaysNothingAndTheClockGoesOn()
+{
+    // The real player, without a sound device here: files that are gone must not stop the clock.
+    Fixture f({QStringLiteral("1.mp3")}, true);
+    f.settings().CheckBox3->setChecked(true);
+    QFile::remove(f.sound("sound/1/begin/b1.mp3"));
+    QFile::remove(f.folder.file(QStringLiteral("music/1.mp3")));
+    f.run(8, 29, 58, 4);
+    QCOMPARE(f.secondLine(), QStringLiteral("Идет 1 урок до 9:15. До конца 45 мин."));
+    f.run(9, 14, 59, 2);
+    f.widget().Timer1Timer(); // the music timer tries the missing track
+    QTest::qWait(200);        // let the player report what it could not play
+    f.run(9, 15, 1, 2);
+    QCOMPARE(f.secondLine(), QStringLiteral("Перемена. 2 урок через 10 мин. в 9:25"));
+    QVERIFY(f.widget().Timer2->isActive());
 }
 
 int runWeekTests(int argc, char **argv);

@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -25,8 +27,13 @@ using Cells = std::vector<std::tuple<const char *, int, QString>>;
 
 // A program started on a template whose cells were first set to `cells`, on a fixed date.
 struct Started {
-    explicit Started(const Cells &cells = {}, const QDate &today = QDate(2026, 12, 21))
+    explicit Started(const Cells &cells = {}, const QDate &today = QDate(2026, 12, 21), bool demoSchemes = false)
     {
+        if (demoSchemes) {
+            QDir().mkpath(folder.file(QStringLiteral("local")));
+            for (const QString &file : QDir(QStringLiteral(UROKOMER_APP_DIR "/local")).entryList(QDir::Files))
+                QFile::copy(QStringLiteral(UROKOMER_APP_DIR "/local/") + file, folder.file(QStringLiteral("local/") + file));
+        }
         QFile::copy(folder.file(QStringLiteral("data.000")), database());
         for (const auto &[column, id, value] : cells)
             setCell(database(), column, id, value);
@@ -84,6 +91,7 @@ private slots:
     void closingStoresAddressAndPortTogether();
     void closingTheReducedFormStoresNothing();
     void autostartEntries();
+    void databaseTurnsReadOnlyWhileRunning();
 };
 
 void TestSettingsWindow::gridSizesAreResetEverySixtyDays_data()
@@ -329,6 +337,34 @@ void TestSettingsWindow::autostartEntries()
     again.start();
     QVERIFY(QFile::exists(folderEntry));
     QVERIFY(!QFile::exists(autostartEntry));
+}
+
+void TestSettingsWindow::databaseTurnsReadOnlyWhileRunning()
+{
+    Started s({}, QDate(2026, 12, 21), true);
+    QVERIFY(!s.settings().CheckBox3->isChecked());
+    // Immutable files refuse writes even to root, who ignores permissions.
+    const QString folder = s.folder.path();
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), s.database(), folder}) != 0)
+        QSKIP("chattr +i is not available on this file system");
+    const auto undo = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), s.database(), folder});
+    });
+    const QByteArray before = s.folder.readFile(QStringLiteral("data.bcs"));
+
+    s.settings().CheckBox3->setChecked(true);
+    QVERIFY2(!shownError().isEmpty(), "a failed store is shown to the user");
+    QVERIFY(s.settings().CheckBox3->isChecked()); // the control keeps its new state
+    QCOMPARE(s.folder.readFile(QStringLiteral("data.bcs")), before);
+
+    // The program goes on: the clock ticks, other settings still apply at once.
+    QVERIFY(s.program->Form1->Timer2->isActive());
+    s.clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 40)));
+    s.program->Form1->Timer2Timer();
+    QCOMPARE(s.program->Form1->Label1->text(),
+             QStringLiteral("Основное расписание\r\nИдет 1 урок до 9:15. До конца 36 мин."));
+    s.settings().CheckBox4->setChecked(true);
+    QCOMPARE(s.program->state.nul_ur, 1);
 }
 
 int runSettingsWindowTests(int argc, char **argv)
