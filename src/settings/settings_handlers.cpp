@@ -118,19 +118,28 @@ void TForm3::CheckBox4Change()
     storeFlag("set_3", "2", CheckBox4->isChecked());
 }
 
+AutostartEntry TForm3::autostartEntry() const
+{
+    return {QCoreApplication::applicationFilePath(), program_.state.adr, program_.state.avtozagr};
+}
+
+void TForm3::makeAutostartEntries()
+{
+    const AutostartEntry entry = autostartEntry();
+    QString error;
+    if (entry.makeFolderEntry(&error))
+        entry.copyToAutostart();
+    else
+        ErrorReport::show(error);
+}
+
 void TForm3::CheckBox5Change()
 {
-    const AutostartEntry entry{QCoreApplication::applicationFilePath(), program_.state.adr,
-                               program_.state.avtozagr};
     if (CheckBox5->isChecked()) {
-        QString error;
-        if (entry.makeFolderEntry(&error))
-            entry.copyToAutostart();
-        else
-            ErrorReport::show(error);
+        makeAutostartEntries();
     } else {
-        entry.removeAutostart();
-        entry.removeFolderEntry();
+        autostartEntry().removeAutostart();
+        autostartEntry().removeFolderEntry();
     }
     storeFlag("set_3", "4", CheckBox5->isChecked());
 }

@@ -1,7 +1,6 @@
 // LoadSetting: every stored setting into the controls and globals, in a fixed order. Setting
 // a check box, track bar or chooser to a new value runs its handler, as a user's change would.
 
-#include "settings/autostart_entry.h"
 #include "settings/settings_window.h"
 
 #include "platform/error_report.h"
@@ -143,16 +142,10 @@ void TForm3::loadSchemeOptions()
     // the autostart copy goes (the program-folder entry stays).
     const QSignalBlocker quiet(CheckBox5);
     CheckBox5->setChecked(flag("4"));
-    const AutostartEntry entry{QCoreApplication::applicationFilePath(), program_.state.adr, program_.state.avtozagr};
-    if (CheckBox5->isChecked()) {
-        QString error;
-        if (entry.makeFolderEntry(&error))
-            entry.copyToAutostart();
-        else
-            ErrorReport::show(error);
-    } else {
-        entry.removeAutostart();
-    }
+    if (CheckBox5->isChecked())
+        makeAutostartEntries();
+    else
+        autostartEntry().removeAutostart();
     CheckBox6->setChecked(flag("5"));
     CheckBox7->setChecked(flag("3"));
     program_.state.Switch =

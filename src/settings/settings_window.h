@@ -2,6 +2,7 @@
 
 #include "clock/announcement.h"
 #include "platform/media_player.h"
+#include "settings/autostart_entry.h"
 #include "settings/settings_store.h"
 
 #include <QCheckBox>
@@ -174,6 +175,8 @@ private:
     void randomClick(int which);
     void chooserChange(int which);
     void storeFlag(const char *column, const char *id, bool on);
+    AutostartEntry autostartEntry() const;
+    void makeAutostartEntries(); // the program-folder entry, copied to the autostart folder
 
     // LoadSetting's steps.
     void loadAnnouncements();
