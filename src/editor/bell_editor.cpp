@@ -51,6 +51,7 @@ int dayButtonY()
 QLabel *headerLabel(const QString &text, QWidget *parent, const QRect &geometry)
 {
     auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("header ") + text);
     label->setAlignment(Qt::AlignCenter);
     label->setGeometry(geometry);
     return label;
@@ -230,12 +231,12 @@ void BellEditor::buildHeader()
         int first;
     } pairs[] = {{"Начало", StartHour}, {"Окончание", EndHour}};
     for (const auto &pair : pairs) {
-        headerLabel(QString::fromUtf8(pair.caption), Rectangle16, {columnX(pair.first) + dx, 30, pairWidth, 14});
+        headerLabel(QString::fromUtf8(pair.caption), Rectangle16, {columnX(pair.first) + dx, 29, pairWidth, 14});
         headerLabel(QStringLiteral("час."), Rectangle16, {columnX(pair.first) + dx, 43, kBoxWidth, 14});
         headerLabel(QStringLiteral("мин."), Rectangle16, {columnX(pair.first + 1) + dx, 43, kBoxWidth, 14});
     }
-    headerLabel(QStringLiteral("Длит."), Rectangle16, {columnX(Length) - 5 + dx, 30, kBoxWidth + 10, 27});
-    headerLabel(QStringLiteral("Перемена"), Rectangle16, {columnX(Break) - 5 + dx, 30, kBoxWidth + 10, 27});
+    headerLabel(QStringLiteral("Длит."), Rectangle16, {columnX(Length) - 5 + dx, 29, kBoxWidth + 10, 28});
+    headerLabel(QStringLiteral("Перемена"), Rectangle16, {columnX(Break) - 5 + dx, 29, kBoxWidth + 10, 28});
 }
 
 void BellEditor::buildGrid()
@@ -283,7 +284,8 @@ void BellEditor::buildWeekdays()
 void BellEditor::buildCopyMenu()
 {
     Image8 = pictureButton("Image8", copyDayPicture(), QStringLiteral("Копировать расписание за ..."), sGroupBox6);
-    Image8->setGeometry(columnX(kWeekdays) + 34, dayButtonY() + 2, kIconSize, kIconSize);
+    const int lastDayX = columnX(1) + (kWeekdays - 1) * kDayButtonStep;
+    Image8->setGeometry(lastDayX + 34, dayButtonY() + 2, kIconSize, kIconSize);
     connect(Image8, &PictureButton::clicked, this, &BellEditor::Image8Click);
 
     PopupMenu4 = new QMenu(Image8);
@@ -307,9 +309,10 @@ void BellEditor::layOut(bool full)
         Image4->setGeometry(242, 365, kIconSize, kIconSize);
         sGroupBox6->setGeometry(280, 25, 640, kPanelHeight);
     } else {
+        // Without the name field the list and the panel reach down to the group's bottom.
         sGroupBox5->resize(630, 470);
-        sListView2->setGeometry(10, 25, 200, kPanelHeight);
-        sGroupBox6->setGeometry(220, 25, 400, kPanelHeight);
+        sListView2->setGeometry(10, 25, 200, 435);
+        sGroupBox6->setGeometry(220, 25, 400, 435);
     }
     Rectangle16->resize(sGroupBox6->width() - 2, kHeaderHeight);
 }
@@ -500,7 +503,7 @@ void BellEditor::E1Click()
     if (row < 0)
         return;
     const QString name = sListView2->item(row)->text();
-    if (program_.Form3->Dial(deleteQuestion(name)) != QLatin1String("Да"))
+    if (program_.Form3->Dial(deleteQuestion(name)) != QStringLiteral("Да"))
         return;
     // The list cannot change while the question waits; should it have, nothing is deleted.
     if (selectedRow() != row || sListView2->item(row)->text() != name)
@@ -682,10 +685,16 @@ void BellEditor::showView(bool full, int today)
         editing->setVisible(full);
     Image8->setVisible(full && program_.state.Switch == 1);
 
+    // Today's weekday is shown as stored, like a weekday chosen with its button: recalculating
+    // here would add times to a day the file does not hold (a break after the last lesson
+    // gives the next lesson a start) and a later save would then drop that break.
     const int d = today >= 1 && today <= kWeekdays ? today : 1;
+    AppState &s = program_.state;
+    s.combo_vibor = 0;
     Label1->setText(QString::number(d));
     denradbut[size_t(d)]->setChecked(true);
     LoadDen(d);
+    s.combo_vibor = 1;
     sLabelFX1->setText(QStringLiteral("сегодня ") + DenNed(d));
 }
 

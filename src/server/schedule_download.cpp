@@ -97,6 +97,8 @@ ScheduleDownload::Report ScheduleDownload::downloadAll()
         report.names.append(name);
         if (step.result != Result::Stored)
             report.failed.append(name);
+        if (step.result == Result::WriteFailed)
+            report.errors.append(step.error);
     }
     return report;
 }

@@ -55,6 +55,7 @@ public:
         QStringList names;   // the plain names of the stored list, in order
         QStringList skipped; // names that were not plain file names
         QStringList failed;  // names whose file was not fetched or not written
+        QStringList errors;  // why files that were fetched could not be written
     };
     // The list, then every scheme it names, one after the other.
     Report downloadAll();

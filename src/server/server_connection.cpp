@@ -1,6 +1,9 @@
 #include "server/server_connection.h"
 
 #include "editor/bell_editor.h"
+#include "platform/error_report.h"
+#include "server/http_downloader.h"
+#include "server/schedule_download.h"
 #include "server/source_switch.h"
 #include "settings/settings_window.h"
 #include "shell/clock_widget.h"
@@ -10,6 +13,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
+
+QString schemeNameOnWidget(const QString &text)
+{
+    const qsizetype end = text.indexOf(QLatin1String("\r\n"));
+    return end < 0 ? QString() : text.left(end);
+}
 
 ServerConnection::ServerConnection(Program &program, QGroupBox *GroupBox1)
     : QObject(GroupBox1)
@@ -23,8 +33,18 @@ ServerConnection::ServerConnection(Program &program, QGroupBox *GroupBox1)
     connect(Rectangle21, &SourceSwitch::released, this, &ServerConnection::Rectangle21MouseUp);
 
     Timer1 = new QTimer(this);
-    Timer1->setInterval(200);
+    Timer1->setInterval(times_.pollMs);
+    connect(Timer1, &QTimer::timeout, this, &ServerConnection::Timer1Timer);
     Timer2 = new QTimer(this);
+    connect(Timer2, &QTimer::timeout, this, &ServerConnection::Timer2Timer);
+}
+
+void ServerConnection::setTimes(const LinkTimes &times)
+{
+    times_ = times;
+    Timer1->setInterval(times_.pollMs);
+    if (Timer2->isActive())
+        armTimer2(timer2Wait_);
 }
 
 void ServerConnection::Rectangle21MouseUp(int x)
@@ -71,6 +91,9 @@ void ServerConnection::setTrayEntries(bool serverMode)
 void ServerConnection::enterLocalMode()
 {
     program_.state.tek_spis.clear();
+    connectAfterDownload_ = false;
+    if (link_.isConnected())
+        TCPDis();
     program_.state.dir_spis = QStringLiteral("local");
     setTrayEntries(false);
     program_.Form3->setEditingAllowed(true);
@@ -86,6 +109,11 @@ void ServerConnection::enterServerMode()
     ServerConekt();
 }
 
+bool ServerConnection::inServerMode() const
+{
+    return program_.state.Switch == 0 && program_.state.dir_spis == QLatin1String("server");
+}
+
 void ServerConnection::ServerConekt()
 {
     AppState &s = program_.state;
@@ -94,5 +122,129 @@ void ServerConnection::ServerConekt()
         program_.Form2->Rectangle3->Tag = 0;
         return;
     }
-    // The TCP link and the download follow.
+    if (downloading_) {
+        // The download under way ends with the link closed; the connect follows it.
+        connectAfterDownload_ = true;
+        return;
+    }
+    if (!link_.isConnected()) {
+        QString error;
+        switch (link_.connectTo(s.ip_serv, s.port_serv, times_.connectMs, &error)) {
+        case ServerLink::Connect::Connected:
+            break;
+        case ServerLink::Connect::BadPort:
+            // Retrying cannot help until the settings change.
+            ErrorReport::show(error);
+            return;
+        case ServerLink::Connect::Unreachable:
+            if (program_.Form3->editor->sListView2->count() == 0)
+                showWaitingForServer();
+            armTimer2(Wait::Retry);
+            return;
+        }
+    }
+    armTimer2(Wait::Refresh);
+    if (!Timer1->isActive())
+        Timer1->start();
+    soobsen(ServerLink::greeting());
+}
+
+void ServerConnection::armTimer2(Wait wait)
+{
+    timer2Wait_ = wait;
+    Timer2->start(wait == Wait::Retry ? times_.retryMs : times_.refreshMs);
+}
+
+void ServerConnection::showWaitingForServer()
+{
+    program_.Form1->hideArrows();
+    program_.Form1->Label1->setText(QStringLiteral("Ожидание подключения ...\r\nПроверьте настройки"));
+    program_.Form1->Timer2->stop();
+    program_.Form2->Rectangle3->Tag = 0;
+}
+
+void ServerConnection::soobsen(const QByteArray &text)
+{
+    if (!link_.writeLine(text))
+        TCPDis();
+}
+
+void ServerConnection::TCPDis()
+{
+    Timer1->stop();
+    link_.disconnectFromServer();
+}
+
+void ServerConnection::Timer1Timer()
+{
+    if (downloading_)
+        return;
+    // Bytes that came before the server closed the link still count.
+    const std::optional<ServerAnswer> answer = link_.takeAnswer();
+    if (!answer) {
+        if (!link_.isConnected())
+            TCPDis();
+        return;
+    }
+    AppState &s = program_.state;
+    s.port_HTTP = answer->port_HTTP;
+    s.login_HTTP = answer->login_HTTP;
+    s.pas_HTTP = answer->pas_HTTP;
+    const bool loaded = downloadSchedules();
+    TCPDis();
+    emit downloadFinished(loaded);
+    if (connectAfterDownload_) {
+        connectAfterDownload_ = false;
+        ServerConekt();
+    }
+}
+
+// The list and every scheme it names are fetched and stored first, then the list is loaded,
+// which makes a scheme current and starts the tick. While the requests wait, the clock goes
+// on with the schedule it has.
+bool ServerConnection::downloadSchedules()
+{
+    const QScopedValueRollback<bool> busy(downloading_, true);
+    Timer1->stop();
+    const AppState &s = program_.state;
+    ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, s.ip_serv,
+                              s.port_HTTP, [this](const QString &url) {
+                                  return program_.isEnding() ? kHttpError : program_.Form1->ZaprosHTTP(url);
+                              });
+    const ScheduleDownload::Report report = download.downloadAll();
+    // The user may have gone back to local files while the requests waited.
+    if (!inServerMode())
+        return false;
+    switch (report.list.result) {
+    case ScheduleDownload::Result::Stored:
+        break;
+    case ScheduleDownload::Result::WriteFailed:
+        // The list on disk stays as it was, and so does the clock.
+        ErrorReport::show(report.list.error);
+        return false;
+    default:
+        showListMissing();
+        return false;
+    }
+    if (!report.errors.isEmpty())
+        ErrorReport::show(report.errors.join(QLatin1Char('\n')));
+    program_.Form3->editor->LoadSpisok();
+    return true;
+}
+
+void ServerConnection::showListMissing()
+{
+    program_.Form1->Label1->setText(QStringLiteral("Список звонков отсутствует на сервере"));
+    program_.Form2->Rectangle3->Tag = 0;
+    program_.Form1->hideArrows();
+    program_.Form1->Timer2->stop();
+}
+
+void ServerConnection::Timer2Timer()
+{
+    AppState &s = program_.state;
+    if (s.stop_obnov_spis != 0 || downloading_)
+        return;
+    s.tek_spis = schemeNameOnWidget(program_.Form1->Label1->text());
+    ServerConekt();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/server_link.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -7,9 +9,27 @@ class Program;
 class QGroupBox;
 class SourceSwitch;
 
+// How long the link waits, in milliseconds.
+struct LinkTimes final {
+    int pollMs = 200;                // Timer1: looks for the server's answer
+    int retryMs = 10 * 1000;         // Timer2 after a failed connect
+    int refreshMs = 25 * 60 * 1000;  // Timer2 after a successful connect: the next download
+    int connectMs = 400;             // the longest wait for the connection
+};
+
+// The first line of the widget's text (before the first CR LF), which names the current
+// scheme while the clock runs; "" when the text has no CR LF.
+QString schemeNameOnWidget(const QString &text);
+
 // Where the bell schedules come from: local files, or the school server over the TCP link and
 // HTTP. It owns the source switch of the settings window, the poll of the server's answer
 // (Timer1) and the retry and refresh timer (Timer2).
+//
+// Everything runs on the user-interface thread. The HTTP requests of a download wait in a
+// local event loop during which the timers go on firing (the clock keeps ticking), so the
+// handlers here guard against being entered again while a download is under way: the poll
+// stops, the refresh waits for its next turn, and a connect asked for meanwhile (the settings
+// window closed) follows once the download is done.
 class ServerConnection final : public QObject {
     Q_OBJECT
 public:
@@ -23,15 +43,47 @@ public:
     // Applies the source: local files load at once, the server is connected.
     void ServLockal();
 
+    // Connects to the server unless connected and sends the greeting; a failed connect is
+    // tried again after `retryMs`, a successful one refreshes after `refreshMs`.
+    void ServerConekt();
+    // Sends one line; the link is closed when that fails.
+    void soobsen(const QByteArray &text);
+    // Closes the link and stops the poll.
+    void TCPDis();
+    // The poll: once the server's answer is whole, downloads the list and its schemes.
+    void Timer1Timer();
+    // Retry and refresh, held back while a bell is near.
+    void Timer2Timer();
+
+    void setTimes(const LinkTimes &times);
+    const LinkTimes &times() const { return times_; }
+    bool isConnected() const { return link_.isConnected(); }
+    bool isDownloading() const { return downloading_; }
+
     SourceSwitch *Rectangle21 = nullptr;
     QTimer *Timer1 = nullptr; // polls the server's answer
     QTimer *Timer2 = nullptr; // retry after a failed connect, refresh after a download
 
+signals:
+    // A download has ended; `loaded` when the list was stored and loaded into the clock.
+    void downloadFinished(bool loaded);
+
 private:
+    enum class Wait { Retry, Refresh };
+
     void enterLocalMode();
     void enterServerMode();
-    void ServerConekt();
     void setTrayEntries(bool serverMode);
+    void armTimer2(Wait wait);
+    void showWaitingForServer();
+    bool downloadSchedules();
+    void showListMissing();
+    bool inServerMode() const;
 
     Program &program_;
+    ServerLink link_;
+    LinkTimes times_;
+    Wait timer2Wait_ = Wait::Retry;
+    bool downloading_ = false;
+    bool connectAfterDownload_ = false;
 };

@@ -179,7 +179,7 @@ void TForm3::buildEditor()
     sGroupBox5 = group(QStringLiteral("Звонки"), "sGroupBox5", this, {10, 340, 930, 432});
     editor = new BellEditor(program_, sGroupBox5);
     CheckBox6 = new QCheckBox(QStringLiteral("Проигрывать схемы по порядку"), sGroupBox5);
-    CheckBox6->setGeometry(10, 400, 220, 22);
+    CheckBox6->setGeometry(10, 400, 260, 22);
 }
 
 void TForm3::buildOverlay()

@@ -1,6 +1,76 @@
 #include "timetable/free_rooms_window.h"
 
 #include "shell/program.h"
+#include "timetable/timetable_window.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kDesignRoomsColumnWidth = 781;
+
+// Header sections in the school's blue with white text and white lines to the right and below.
+class FreeRoomsHeader final : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        painter->save();
+        painter->fillRect(rect, QColor(0x00, 0x61, 0xB0));
+        painter->setPen(Qt::white);
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        QFont font = painter->font();
+        font.setPixelSize(12);
+        painter->setFont(font);
+        const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+        painter->drawText(rect.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        painter->restore();
+    }
+};
+
+// The lesson number: bold serif, black, centred, cut short when it does not fit.
+class LessonNumberDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QRect text = option.rect.adjusted(3, 1, -2, -2);
+        painter->save();
+        painter->fillRect(text, option.palette.base());
+        QFont font(QStringLiteral("Times New Roman"));
+        font.setBold(true);
+        font.setPixelSize(12);
+        painter->setFont(font);
+        painter->setPen(Qt::black);
+        const QString value = index.data().toString();
+        painter->drawText(text, Qt::AlignCenter | Qt::TextSingleLine,
+                          QFontMetrics(font).elidedText(value, Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+};
+
+QTableWidgetItem *readOnlyItem(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+} // namespace
 
 TForm7::TForm7(Program &program)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint
@@ -10,4 +80,64 @@ TForm7::TForm7(Program &program)
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Свободные кабинеты"));
     resize(846, 245);
+
+    StringGrid3 = new QTableWidget(0, 2, this);
+    StringGrid3->setObjectName(QStringLiteral("StringGrid3"));
+    StringGrid3->setHorizontalHeader(new FreeRoomsHeader(Qt::Horizontal, StringGrid3));
+    StringGrid3->setHorizontalHeaderLabels({QStringLiteral("Урок"), QStringLiteral("Кабинеты")});
+    StringGrid3->horizontalHeader()->setStretchLastSection(false);
+    StringGrid3->horizontalHeader()->setTextElideMode(Qt::ElideNone);
+    StringGrid3->verticalHeader()->hide();
+    StringGrid3->setShowGrid(true);
+    StringGrid3->setWordWrap(false);
+    StringGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid3->setItemDelegateForColumn(0, new LessonNumberDelegate(StringGrid3));
+    StringGrid3->setColumnWidth(0, kFreeRoomsLessonColumnWidth);
+    StringGrid3->setColumnWidth(1, kDesignRoomsColumnWidth);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->addWidget(StringGrid3);
+}
+
+void TForm7::fill(const FreeRoomsTable &table)
+{
+    const int lessons = int(table.freeRooms.size());
+    StringGrid3->clearContents();
+    StringGrid3->setRowCount(lessons);
+    for (int i = 1; i <= lessons; ++i) {
+        QTableWidgetItem *number = readOnlyItem(QString::number(i));
+        number->setTextAlignment(Qt::AlignCenter);
+        StringGrid3->setItem(i - 1, 0, number);
+        StringGrid3->setItem(i - 1, 1, readOnlyItem(table.freeRooms[i - 1]));
+    }
+    // The table's width allows 5 pixels a character; a wider font gets the room it needs, so
+    // that no room name is cut off.
+    const QFontMetrics metrics(StringGrid3->font());
+    int roomsWidth = table.roomsColumnWidth;
+    for (const QString &rooms : table.freeRooms)
+        roomsWidth = std::max(roomsWidth, metrics.horizontalAdvance(rooms) + 10);
+    StringGrid3->setColumnWidth(1, roomsWidth);
+    resize(table.windowWidth + roomsWidth - table.roomsColumnWidth, height());
+    if (const QScreen *s = screen()) {
+        const QRect area = s->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+}
+
+void TForm7::FormClose()
+{
+    program_.Form2->show();
+    hide();
+}
+
+void TForm7::closeWithTimetable()
+{
+    hide();
+}
+
+void TForm7::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    FormClose();
 }

@@ -1,11 +1,102 @@
 #include "timetable/timetable_window.h"
 
+#include "editor/html_clipboard.h"
+#include "platform/busy_cursor.h"
+#include "platform/error_report.h"
+#include "platform/picture_button.h"
+#include "server/server_paths.h"
+#include "settings/settings_window.h"
+#include "shell/clock_widget.h"
+#include "shell/message_window.h"
 #include "shell/program.h"
+#include "timetable/free_rooms.h"
 #include "timetable/free_rooms_window.h"
+#include "timetable/menu_page.h"
+#include "timetable/timetable_copy.h"
+#include "timetable/timetable_pictures.h"
+#include "timetable/web_browser.h"
 
+#include <QCalendarWidget>
 #include <QCloseEvent>
-#include <QHBoxLayout>
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr QRgb kHeaderFill = 0xFF0061B0;
+constexpr QRgb kHeaderStroke = 0xFF9E9E9E;
+constexpr QRgb kCellStroke = 0xFF0061B0;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kRoomText = 0xFF4B4B4B;
+constexpr int kBarHeight = 33;
+
+Panel *makePanel(QWidget *parent, const char *name, QRect geometry = {})
+{
+    auto *panel = new Panel(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    if (!geometry.isNull())
+        panel->setGeometry(geometry);
+    return panel;
+}
+
+void paintWhite(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+// A white plate with a grey border and round corners.
+Panel *makePlate(QWidget *parent, const char *name, QRect geometry)
+{
+    Panel *plate = makePanel(parent, name, geometry);
+    plate->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #9E9E9E; border-radius: 5px; }")
+                             .arg(QString::fromLatin1(name)));
+    return plate;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &text, QRect geometry)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(geometry);
+    return label;
+}
+
+// A soft shadow: `distance` pixels towards `direction` degrees (clockwise from the right).
+QGraphicsDropShadowEffect *shadow(QObject *parent, double distance, double direction, double blur, double opacity)
+{
+    auto *effect = new QGraphicsDropShadowEffect(parent);
+    const double radians = direction * M_PI / 180.0;
+    effect->setOffset(distance * std::cos(radians), distance * std::sin(radians));
+    effect->setBlurRadius(blur);
+    effect->setColor(QColor(0, 0, 0, int(std::lround(opacity * 255))));
+    return effect;
+}
+
+// Puts the plates one after another from the left edge; returns where the row ends.
+int placePlates(const std::vector<Panel *> &plates)
+{
+    std::vector<int> widths;
+    std::vector<bool> shown;
+    for (const Panel *plate : plates) {
+        widths.push_back(plate->width());
+        shown.push_back(!plate->isHidden());
+    }
+    const PlateRow row = packedPlates(widths, shown);
+    for (size_t k = 0; k < plates.size(); ++k)
+        plates[k]->move(row.x[k], 0);
+    return row.end;
+}
+
+} // namespace
 
 TForm2::TForm2(Program &program)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint
@@ -16,38 +107,278 @@ TForm2::TForm2(Program &program)
     setWindowTitle(QStringLiteral("Расписание Меню Звонки"));
     resize(927, 480);
 
+    Rct_fon = makePanel(this, "Rct_fon");
+    paintWhite(Rct_fon);
     auto *layout = new QVBoxLayout(this);
-    Rct_uch = new Panel(this);
-    auto *bar = new QHBoxLayout(Rct_uch);
-    DateEdit1 = new QDateEdit(Rct_uch);
-    DateEdit1->setDisplayFormat(program_.config.dateFormat);
-    DateEdit1->setCalendarPopup(true);
-    bar->addWidget(DateEdit1);
-    ComboBox1 = new QComboBox(Rct_uch);
-    bar->addWidget(ComboBox1);
-    Rectangle3 = new Panel(Rct_uch);
-    Label3 = new QLabel(Rectangle3);
-    Label3->setTextFormat(Qt::PlainText);
-    Label3->setAlignment(Qt::AlignCenter);
-    (new QHBoxLayout(Rectangle3))->addWidget(Label3);
-    bar->addWidget(Rectangle3);
-    layout->addWidget(Rct_uch);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The loaders size the window; what does not fit is cut off or scrolls.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    Rectangle9 = makePanel(this, "Rectangle9");
+    Rectangle9->setFixedHeight(10);
+    layout->addWidget(Rectangle9);
+    buildTopBar();
+    layout->addWidget(Rct_top);
+    Rectangle8 = makePanel(this, "Rectangle8");
+    Rectangle8->setFixedHeight(10);
+    layout->addWidget(Rectangle8);
+    buildPages();
 
-    Rct_rasp = new Panel(this);
-    Rct_menu = new Panel(this);
-    Rct_osh = new Panel(this);
-    for (Panel *page : {Rct_rasp, Rct_menu, Rct_osh})
-        layout->addWidget(page, 1);
-    Rct_menu->hide();
-    Rct_osh->hide();
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(40);
+    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
 
     FormCreate();
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::buildTopBar()
+{
+    Rct_top = makePanel(this, "Rct_top");
+    Rct_top->setFixedHeight(kBarHeight);
+    Rct_top->setGraphicsEffect(shadow(Rct_top, 2, 20, 3, 0.3));
+
+    Rct_prosl_1 = makePanel(Rct_top, "Rct_prosl_1", QRect(0, 0, 10, kBarHeight));
+    Rct_dat = makePlate(Rct_top, "Rct_dat", QRect(10, 0, 137, kBarHeight));
+    Label1 = makeLabel(Rct_dat, QStringLiteral("дата"), QRect(8, 8, 33, 17));
+    DateEdit1 = new QDateEdit(Rct_dat);
+    DateEdit1->setGeometry(45, 5, 81, 22);
+    DateEdit1->setDisplayFormat(program_.config.dateFormat);
+    DateEdit1->setCalendarPopup(true);
+    QFont small = DateEdit1->font();
+    small.setPixelSize(10); // the whole date fits the picker's 81 pixels next to its button
+    DateEdit1->setFont(small);
+    if (QCalendarWidget *calendar = DateEdit1->calendarWidget()) {
+        picker_ = calendar->window();
+        picker_->installEventFilter(this);
+    }
+    Rct_prosl_2 = makePanel(Rct_top, "Rct_prosl_2", QRect(147, 0, 10, kBarHeight));
+
+    Rct_uch = makePanel(Rct_top, "Rct_uch", QRect(157, 0, 770, kBarHeight));
+    buildTeacherPlates();
+    Rct_top->installEventFilter(this); // keeps Rct_uch filling the bar
+}
+
+void TForm2::buildTeacherPlates()
+{
+    Rectangle1 = makePlate(Rct_uch, "Rectangle1", QRect(0, 0, 232, kBarHeight));
+    Label2 = makeLabel(Rectangle1, QStringLiteral("учитель"), QRect(8, 8, 49, 17));
+    ComboBox1 = new QComboBox(Rectangle1);
+    ComboBox1->setGeometry(56, 5, 161, 22);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm2::ComboBox1Change);
+
+    Rectangle3 = makePanel(Rct_uch, "Rectangle3", QRect(232, 0, 280, kBarHeight));
+    Rct_prosl_3 = makePanel(Rectangle3, "Rct_prosl_3", QRect(0, 0, 10, kBarHeight));
+    Rectangle33 = makePlate(Rectangle3, "Rectangle33", QRect(10, 0, 270, kBarHeight));
+    Label3 = makeLabel(Rectangle33, QString(), QRect(0, 0, 270, kBarHeight));
+    Label3->setAlignment(Qt::AlignCenter);
+
+    Rct_prosl_4 = makePanel(Rct_uch, "Rct_prosl_4", QRect(512, 0, 10, kBarHeight));
+    Rectangle5 = makePlate(Rct_uch, "Rectangle5", QRect(522, 0, 84, kBarHeight));
+    Rectangle7 = makePanel(Rectangle5, "Rectangle7", QRect(0, 0, 10, kBarHeight));
+    Image2 = new PictureButton(Rectangle5);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setGeometry(10, 0, 33, 33);
+    Image2->setPixmap(freeRoomsPicture());
+    Image2->setToolTip(QStringLiteral("Свободные кабинеты"));
+    connect(Image2, &PictureButton::clicked, this, &TForm2::Image2Click);
+    Rectangle13 = makePanel(Rectangle5, "Rectangle13", QRect(43, 0, 10, kBarHeight));
+    Image9 = new PictureButton(Rectangle5);
+    Image9->setObjectName(QStringLiteral("Image9"));
+    Image9->setGeometry(53, 0, 22, 33);
+    Image9->setPixmap(copyPicture());
+    Image9->setToolTip(QStringLiteral("Копировать в буфер обмена"));
+    connect(Image9, &PictureButton::clicked, this, &TForm2::Image9Click);
+}
+
+void TForm2::buildPages()
+{
+    auto *pages = new QWidget(this);
+    auto *stack = new QGridLayout(pages);
+    stack->setContentsMargins(0, 0, 0, 0);
+    static_cast<QVBoxLayout *>(layout())->addWidget(pages, 1);
+
+    Rct_rasp = makePanel(pages, "Rct_rasp");
+    paintWhite(Rct_rasp);
+    ScrollBox1 = new QScrollArea(Rct_rasp);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    paintWhite(ScrollBox1->viewport());
+    grid = new CellGrid(rasp);
+    connect(grid, &CellGrid::cellClicked, this, &TForm2::RaspRctClick);
+    ScrollBox1->setWidget(grid);
+    auto *raspLayout = new QVBoxLayout(Rct_rasp);
+    raspLayout->setContentsMargins(0, 0, 0, 0);
+    raspLayout->addWidget(ScrollBox1);
+
+    Rct_menu = makePanel(pages, "Rct_menu");
+    paintWhite(Rct_menu);
+    WebBrowser1 = new WebBrowser(Rct_menu);
+    auto *menuLayout = new QVBoxLayout(Rct_menu);
+    menuLayout->setContentsMargins(0, 0, 0, 0);
+    menuLayout->addWidget(WebBrowser1);
+
+    Rct_osh = makePanel(pages, "Rct_osh");
+    paintWhite(Rct_osh);
+    buildEmptyState();
+
+    // The three pages lie on one another; one of them is shown at a time.
+    for (Panel *page : {Rct_rasp, Rct_menu, Rct_osh})
+        stack->addWidget(page, 0, 0);
+    Rct_menu->hide();
+    Rct_osh->hide();
+}
+
+void TForm2::buildEmptyState()
+{
+    // The animation frame with a green arc over it and a small plate on the arc, kept in the
+    // middle of the page. The arc (116 x 120) starts 34 left of and 32 above the frame.
+    auto *stage = new QWidget(Rct_osh);
+    stage->setFixedSize(2 * 34 + kAnimationFrameSize.width(), 2 * 32 + kAnimationFrameSize.height());
+    auto *middle = new QGridLayout(Rct_osh);
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->addWidget(stage, 0, 0, Qt::AlignCenter);
+
+    Image1 = new QLabel(stage);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(QRect(QPoint(34, 32), kAnimationFrameSize));
+
+    const ArcShape arc{QSize(116, 120), 0xFF0DB000, 20, -5, 100, 225};
+    Arc1 = new QLabel(stage);
+    Arc1->setObjectName(QStringLiteral("Arc1"));
+    Arc1->setGeometry(QRect(QPoint(0, 0), arc.size));
+    Arc1->setPixmap(arcPicture(arc));
+
+    // The plate lies at 42,74 in the arc, turned with it by 225 and by itself by 135 degrees,
+    // so that it stands upright above the top of the arc.
+    const QSize badge(90, 31);
+    const double radians = arc.rotation * M_PI / 180.0;
+    const QPointF fromCentre(42 + badge.width() / 2.0 - arc.size.width() / 2.0,
+                             74 + badge.height() / 2.0 - arc.size.height() / 2.0);
+    const QPointF centre(arc.size.width() / 2.0 + fromCentre.x() * std::cos(radians) - fromCentre.y() * std::sin(radians),
+                         arc.size.height() / 2.0 + fromCentre.x() * std::sin(radians) + fromCentre.y() * std::cos(radians));
+    Image20 = new QLabel(stage);
+    Image20->setObjectName(QStringLiteral("Image20"));
+    Image20->setGeometry(QRect(QPoint(int(std::lround(centre.x() - badge.width() / 2.0)),
+                                      int(std::lround(centre.y() - badge.height() / 2.0))),
+                               badge));
+    Image20->setPixmap(emptyStateBadge());
+    Image20->setGraphicsEffect(shadow(Image20, 3, 45, 4, 0.9));
+    for (QLabel *picture : {Image1, Arc1, Image20})
+        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void TForm2::FormCreate()
 {
     ComboBox1->setMaxVisibleItems(12);
 }
+
+void TForm2::prepareGrid()
+{
+    program_.state.kart = 0;
+    program_.state.napr_kart = 1;
+    createMissingCells();
+    grid->cellsChanged();
+}
+
+void TForm2::createMissingCells()
+{
+    const AppState &s = program_.state;
+    rasp.setShape(std::max(rasp.rows(), s.max_ur + 1), std::max(rasp.columns(), s.klass + 1));
+    for (int i = 0; i < rasp.rows(); ++i)
+        for (int j = 0; j < rasp.columns(); ++j)
+            if (!rasp.rct[size_t(i)][size_t(j)].exists)
+                YachRaskCreate(i, j);
+}
+
+int TForm2::columnWidth() const
+{
+    // The settings window is made after this one; until then the slider's least value holds.
+    return program_.Form3 ? program_.Form3->TrackBar3->value() : 55;
+}
+
+void TForm2::YachRaskCreate(int i, int j)
+{
+    h = kRowHeight;
+    const int w = columnWidth();
+    const auto existing = [this](int row, int column) -> const RaspRect * {
+        if (row < 0 || column < 0 || row >= rasp.rows() || column >= rasp.columns())
+            return nullptr;
+        const RaspRect &r = rasp.rct[size_t(row)][size_t(column)];
+        return r.exists ? &r : nullptr;
+    };
+
+    RaspRect cell;
+    cell.exists = true;
+    cell.geometry = cellGeometry(i, j, w); // unless the neighbours say otherwise, below
+    if (i == 0) {
+        cell.fill = kHeaderFill;
+        cell.stroke = kHeaderStroke;
+        cell.hitTest = false;
+        if (const RaspRect *left = existing(0, j - 1))
+            cell.geometry.moveLeft(left->geometry.x() + left->geometry.width() - 1);
+    } else if (j == 0) {
+        cell.stroke = kCellStroke;
+        cell.hitTest = false;
+        cell.geometry.setHeight(h);
+        if (const RaspRect *above = existing(i - 1, 0))
+            cell.geometry.moveTop(above->geometry.y() + above->geometry.height() - 1);
+    } else {
+        cell.stroke = kCellStroke;
+        cell.geometry.setSize(QSize(w, h));
+        if (const RaspRect *header = existing(0, j))
+            cell.geometry.moveLeft(header->geometry.x());
+        if (const RaspRect *number = existing(i, 0))
+            cell.geometry.moveTop(number->geometry.y());
+    }
+    rasp.rct[size_t(i)][size_t(j)] = cell;
+
+    RaspLabel ur;
+    if (i == 0) {
+        ur = {LabelKind::Header, j == 0 ? QStringLiteral("№") : QString(), kWhite};
+    } else if (j == 0) {
+        ur = {LabelKind::LessonNumber, QString::number(i), kBlack};
+    } else {
+        ur = {LabelKind::Subject, QString(), kBlack};
+    }
+    rasp.ur[size_t(i)][size_t(j)] = ur;
+    if (i >= 1 && j >= 1)
+        rasp.kab[size_t(i)][size_t(j)] = RaspLabel{LabelKind::Room, QString(), kRoomText};
+    else
+        rasp.kab[size_t(i)][size_t(j)].reset();
+    rasp.uch[size_t(i)][size_t(j)].clear();
+}
+
+void TForm2::ShirColon()
+{
+    const int w = columnWidth();
+    // Before the first timetable there are no columns to fit; the window keeps its size.
+    if (kol_klas > 0)
+        resize(timetableWindowWidth(kol_klas, w), height());
+    for (int i = 0; i < rasp.rows(); ++i) {
+        for (int j = 1; j < rasp.columns(); ++j) {
+            RaspRect &cell = rasp.rct[size_t(i)][size_t(j)];
+            cell.geometry.setWidth(w);
+            if (i == 0) {
+                const QRect &left = rasp.rct[0][size_t(j - 1)].geometry;
+                cell.geometry.moveLeft(left.x() + left.width() - 1);
+            } else {
+                cell.geometry.moveLeft(rasp.rct[0][size_t(j)].geometry.x());
+            }
+        }
+    }
+    grid->cellsChanged();
+}
+
+void TForm2::KoordPlashek()
+{
+    const int x = placePlates({Rct_prosl_1, Rct_dat, Rct_prosl_2});
+    Rct_uch->setGeometry(x, 0, std::max(0, Rct_top->width() - x), kBarHeight);
+    placePlates({Rectangle1, Rectangle3, Rct_prosl_4, Rectangle5});
+}
+
+// ---- Loading the timetable
 
 void TForm2::showToday(bool menu)
 {
@@ -67,24 +398,380 @@ void TForm2::showToday(bool menu)
 
 void TForm2::LoadRasp()
 {
-    // The timetable of the chosen date is downloaded and shown here.
+    const AppState &s = program_.state;
+    QString answer;
+    {
+        BusyCursor busy;
+        answer = program_.Form1->ZaprosHTTP(urlRasp(s.ip_serv, s.port_HTTP, DateEdit1->text()));
+    }
+    const TimetableAnswer result = readTimetableAnswer(answer);
+    switch (result.kind) {
+    case TimetableAnswer::Kind::RequestFailed:
+        hide();
+        program_.Form6->Soob(result.message, 0);
+        return;
+    case TimetableAnswer::Kind::Damaged:
+        // Nothing of a damaged file is used: the page shown stays as it was, teacher box and
+        // all, and the user is told.
+        program_.Form6->Soob(result.message, 0);
+        return;
+    case TimetableAnswer::Kind::NoTimetable:
+        showEmptyTimetable();
+        finishLoad(QString());
+        return;
+    case TimetableAnswer::Kind::Loaded:
+        showTimetable(result.timetable);
+        finishLoad(result.timetable.organisation);
+        return;
+    }
+}
+
+void TForm2::showEmptyTimetable()
+{
+    Timer1->start();
+    Rct_rasp->hide();
+    Rct_uch->hide();
+    Rct_osh->show();
+    Rectangle3->hide();
+    centreOnScreen();
+}
+
+void TForm2::showTimetable(const Timetable &t)
+{
+    Timer1->stop();
+    resetTeacherBox();
+    kol_ur = t.kol_ur;
+    kol_klas = t.kol_klas;
+    createMissingCells();
+    growGridFor(t);
+    resetCells();
+    writeTexts(t);
+    shown_ = t;
+
+    AppState &s = program_.state;
+    s.combo_vibor = 0;
+    SortCombo();
+    ComboBox1->setCurrentIndex(0);
+    s.combo_vibor = 1;
+
+    resize(width(), timetableWindowHeight(kol_ur, Rct_top->height()));
+    ShirColon();
+    centreOnScreen();
+    showStatusStripForDate();
+    Rct_osh->hide();
     Rct_uch->show();
+    Rct_rasp->show();
+}
+
+void TForm2::growGridFor(const Timetable &t)
+{
+    AppState &s = program_.state;
+    const GridGrowth growth = growGrid(s.klass, s.max_ur, t.kol_ur, t.kol_klas);
+    if (growth.newCells.empty())
+        return;
+    rasp.setShape(growth.max_ur + 1, growth.klass + 1);
+    for (const CellIndex &c : growth.newCells)
+        YachRaskCreate(c.i, c.j);
+    s.klass = growth.klass;
+    s.max_ur = growth.max_ur;
+    for (const SettingCell &cell : growth.settings)
+        program_.Form3->ZapisDan(cell.table, cell.column, cell.value, cell.id);
+}
+
+void TForm2::resetCells()
+{
+    for (int i = 0; i < rasp.rows(); ++i) {
+        for (int j = 0; j < rasp.columns(); ++j) {
+            RaspRect &cell = rasp.rct[size_t(i)][size_t(j)];
+            cell.visible = cellShown(i, j, kol_ur, kol_klas);
+            if (!cell.visible)
+                continue;
+            cell.hint.clear();
+            if (i >= 1) {
+                cell.fill = kWhite;
+                rasp.ur[size_t(i)][size_t(j)].colour = kBlack;
+            }
+            if (auto &room = rasp.kab[size_t(i)][size_t(j)])
+                room->colour = kRoomText;
+        }
+    }
+}
+
+void TForm2::writeTexts(const Timetable &t)
+{
+    for (int j = 1; j <= t.kol_klas; ++j)
+        rasp.ur[0][size_t(j)].text = urText(t, 0, j);
+    for (int i = 1; i <= t.kol_ur; ++i) {
+        for (int j = 1; j <= t.kol_klas; ++j) {
+            const TimetableCell &cell = t.cell(i, j);
+            rasp.ur[size_t(i)][size_t(j)].text = cell.subject;
+            rasp.kab[size_t(i)][size_t(j)]->text = cell.room;
+            rasp.rct[size_t(i)][size_t(j)].hint = cell.hint;
+            rasp.uch[size_t(i)][size_t(j)] = cell.uch;
+            for (const QString &name : cell.teachers)
+                DobVCombo(name);
+        }
+    }
+}
+
+void TForm2::showStatusStripForDate()
+{
+    Rectangle3->setVisible(Rectangle3->Tag == 1 && DateEdit1->text() == today());
+}
+
+void TForm2::finishLoad(const QString &organisation)
+{
+    setWindowTitle(timetableCaption(organisation));
     show();
+    raise();
+    activateWindow();
+    ComboBox1->setFocus();
+    KoordPlashek();
+}
+
+QString TForm2::today() const
+{
+    return program_.clock->now().date().toString(program_.config.dateFormat);
+}
+
+void TForm2::centreOnScreen()
+{
+    const QScreen *s = screen();
+    if (!s)
+        return;
+    const QRect area = s->geometry();
+    move(area.topLeft() + centredOnScreen(area.size(), size()));
+}
+
+// ---- Teacher box and filter
+
+void TForm2::resetTeacherBox()
+{
+    AppState &s = program_.state;
+    s.combo_vibor = 0;
+    ComboBox1->clear();
+    teacherNames_.clear();
+    ComboBox1->addItem(noTeacherItem());
+    s.combo_vibor = 1;
+}
+
+void TForm2::DobVCombo(const QString &s)
+{
+    if (teacherNames_.contains(s))
+        return;
+    teacherNames_.insert(s);
+    ComboBox1->addItem(s);
+}
+
+void TForm2::SortCombo()
+{
+    QStringList items;
+    for (int k = 0; k < ComboBox1->count(); ++k)
+        items << ComboBox1->itemText(k);
+    ::SortCombo(items);
+    for (int k = 1; k < ComboBox1->count(); ++k)
+        ComboBox1->setItemText(k, items[k]);
+}
+
+void TForm2::paintCell(int i, int j, const CellColours &colours)
+{
+    rasp.rct[size_t(i)][size_t(j)].fill = colours.fill;
+    rasp.ur[size_t(i)][size_t(j)].colour = colours.subject;
+    if (auto &room = rasp.kab[size_t(i)][size_t(j)])
+        room->colour = colours.room;
+}
+
+void TForm2::SbrosVidelen()
+{
+    const CellColours plain = dataCellColours(false);
+    for (int i = 1; i <= kol_ur; ++i)
+        for (int j = 1; j <= kol_klas; ++j)
+            paintCell(i, j, plain);
+    grid->update();
+}
+
+void TForm2::ComboBox1Change()
+{
+    if (program_.state.combo_vibor != 1 || ComboBox1->currentIndex() < 0)
+        return;
+    const QString teacher = ComboBox1->currentText();
+    SbrosVidelen();
+    if (teacher == noTeacherItem())
+        return;
+    const CellMarks marks = teacherHighlight(shown_, teacher);
+    const CellColours green = dataCellColours(true);
+    for (int i = 1; i <= kol_ur; ++i)
+        for (int j = 1; j <= kol_klas; ++j)
+            if (marks[size_t(i - 1)][size_t(j - 1)])
+                paintCell(i, j, green);
+    grid->update();
+}
+
+void TForm2::RaspRctClick(int, int)
+{
+    SbrosVidelen();
+    AppState &s = program_.state;
+    s.combo_vibor = 0;
+    ComboBox1->setCurrentIndex(0);
+    s.combo_vibor = 1;
+}
+
+// ---- Date picker and animation
+
+void TForm2::DateEdit1OpenPicker()
+{
+    vibr_dat = DateEdit1->text();
+}
+
+void TForm2::DateEdit1ClosePicker()
+{
+    if (program_.state.dat_vibor != 1 || DateEdit1->text() == vibr_dat)
+        return;
+    program_.Form7->FormClose();
+    switch (pageModeOfCaption(windowTitle())) {
+    case PageMode::Menu:
+        LoadMenu();
+        break;
+    case PageMode::Timetable:
+        LoadRasp();
+        break;
+    case PageMode::None:
+        break;
+    }
+}
+
+void TForm2::Timer1Timer()
+{
+    if (ImageList1.empty())
+        ImageList1 = emptyStateFrames();
+    AppState &s = program_.state;
+    const AnimationStep step = nextAnimationStep(s.kart, s.napr_kart);
+    Image1->setPixmap(ImageList1[size_t(std::clamp(step.frame, 0, int(ImageList1.size()) - 1))]);
+    s.kart = step.kart;
+    s.napr_kart = step.napr_kart;
+}
+
+// ---- Menu page
+
+QString TForm2::organizac() const
+{
+    return program_.config.organizac.isEmpty() ? shown_.organisation : program_.config.organizac;
 }
 
 void TForm2::LoadMenu()
 {
-    // The menu page of the chosen date is downloaded and shown here.
+    setWindowTitle(menuCaption(organizac()));
+    const AppState &s = program_.state;
+    QString answer;
+    {
+        BusyCursor busy;
+        answer = program_.Form1->ZaprosHTTP(urlMenu(s.ip_serv, s.port_HTTP, DateEdit1->text()));
+    }
+    const MenuAnswer result = readMenuAnswer(answer);
+    switch (result.kind) {
+    case MenuAnswer::Kind::RequestFailed:
+        hide();
+        program_.Form6->Soob(result.message, 0);
+        return;
+    case MenuAnswer::Kind::EmptyMenu:
+        Timer1->start();
+        Rct_menu->hide();
+        Rct_osh->show();
+        break;
+    case MenuAnswer::Kind::Page:
+        Rct_menu->show();
+        Rct_osh->hide();
+        TextInWeb(WebBrowser1, result.page);
+        resize(kMenuWindowWidth, kMenuWindowHeight);
+        centreOnScreen();
+        break;
+    }
     show();
+    raise();
+    activateWindow();
 }
 
-void TForm2::ShirColon()
+void TForm2::TextInWeb(WebBrowser *web, const QString &s)
 {
-    // The grid's columns follow the settings window's slider here.
+    web->loadHtml(s);
+}
+
+// ---- Free rooms and copy
+
+void TForm2::Image2Click()
+{
+    const AppState &s = program_.state;
+    QString answer;
+    {
+        BusyCursor busy;
+        answer = program_.Form1->ZaprosHTTP(urlKab(s.ip_serv, s.port_HTTP));
+    }
+    const FreeRoomsAnswer result = readFreeRoomsAnswer(answer, shown_);
+    if (result.message) {
+        program_.Form6->Soob(*result.message, 0);
+        return;
+    }
+    program_.Form7->fill(result.table);
+    hide();
+    program_.Form7->show();
+    program_.Form7->raise();
+    program_.Form7->activateWindow();
+}
+
+void TForm2::Image9Click()
+{
+    QString error;
+    if (!StrToClipboard(timetableHtml(shown_), &error))
+        ErrorReport::show(error);
+}
+
+// ---- Window events
+
+bool TForm2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Rct_top && event->type() == QEvent::Resize) {
+        KoordPlashek();
+    } else if (watched == picker_ && picker_) {
+        if (event->type() == QEvent::Show) {
+            DateEdit1OpenPicker();
+        } else if (event->type() == QEvent::Hide) {
+            // After the picker has put its date into the editor and finished closing.
+            QMetaObject::invokeMethod(this, &TForm2::DateEdit1ClosePicker, Qt::QueuedConnection);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm2::closeEvent(QCloseEvent *event)
 {
-    // Closing only hides the window; it lives until the program ends.
     event->accept();
+    FormClose();
+}
+
+void TForm2::FormClose()
+{
+    Timer1->stop();
+    // Closing the free-rooms window would bring this one back; both end up hidden.
+    program_.Form7->closeWithTimetable();
+}
+
+void TForm2::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!Rct_osh->isHidden())
+        Timer1->start();
+}
+
+void TForm2::hideEvent(QHideEvent *event)
+{
+    // A hidden window needs no animation; showing the empty state again restarts it.
+    Timer1->stop();
+    QWidget::hideEvent(event);
+}
+
+void TForm2::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Rct_fon->setGeometry(rect());
+    Rct_fon->lower();
 }

@@ -11,6 +11,7 @@
 int runSchemeListTests(int argc, char **argv);
 int runTimeGridTests(int argc, char **argv);
 int runHtmlClipboardTests(int argc, char **argv);
+int runBellEditorTests(int argc, char **argv);
 
 // Boxes written as "lesson.column=item", separated by spaces; "_" stands for the blank item.
 // "1.1=8 1.2=30" is lesson 1 starting at 8:30.

@@ -1,5 +1,5 @@
-// The bell schedule editor's logic: the scheme list and its file, the scheme file, the time
-// grid with its recalculation and save rules, and the HTML clipboard export.
+// The bell schedule editor: its logic (the scheme list and its file, the scheme file, the time
+// grid with its recalculation and save rules, the HTML clipboard export) and its window part.
 
 #include "editor_tests.h"
 
@@ -12,5 +12,6 @@ int main(int argc, char **argv)
     failed += runSchemeListTests(argc, argv);
     failed += runTimeGridTests(argc, argv);
     failed += runHtmlClipboardTests(argc, argv);
+    failed += runBellEditorTests(argc, argv);
     return failed;
 }

@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <functional>
+
 class SchoolServerProcess final {
 public:
     ~SchoolServerProcess()
@@ -49,10 +51,38 @@ public:
     quint16 tcpPort() const { return tcpPort_; }
     quint16 httpPort() const { return httpPort_; }
     QString httpPortText() const { return QString::number(httpPort_); }
-    QByteArray errorOutput() { return process_.readAllStandardError(); }
+    // Everything the server has logged on standard error so far (each request, each greeting).
+    QByteArray errorOutput()
+    {
+        log_ += process_.readAllStandardError();
+        return log_;
+    }
+    // The paths of the HTTP requests logged so far, percent-decoded, in order.
+    QStringList requestedPaths()
+    {
+        QStringList paths;
+        for (const QByteArray &line : errorOutput().split('\n')) {
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() == 5 && words.at(1) == "GET")
+                paths << QString::fromUtf8(QByteArray::fromPercentEncoding(words.at(2)));
+        }
+        return paths;
+    }
+    // Calls `watch` with what the server has logged since this call, each time it logs
+    // something while the test's event loop (or any local one) runs.
+    void watchLog(std::function<void(const QByteArray &logged)> watch)
+    {
+        const qsizetype from = errorOutput().size();
+        QObject::connect(&process_, &QProcess::readyReadStandardError, &process_,
+                         [this, watch, from] { watch(errorOutput().mid(from)); });
+    }
+    // Ends the server at once, as a crash or a power cut would (safe inside `watch`).
+    void kill() { process_.kill(); }
+    bool waitUntilEnded() { return process_.state() == QProcess::NotRunning || process_.waitForFinished(5000); }
 
 private:
     QProcess process_;
+    QByteArray log_;
     quint16 tcpPort_ = 0;
     quint16 httpPort_ = 0;
 };

@@ -3,6 +3,7 @@
 // scheme list into a "server" folder, hostile names included.
 
 #include "school_server_process.h"
+#include "served_folder.h"
 #include "stand_in_server.h"
 
 #include "platform/text_file.h"
@@ -11,7 +12,6 @@
 #include "server/server_link.h"
 #include "server/server_paths.h"
 
-#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,42 +21,6 @@ const QString kUser = QStringLiteral("uchitel");
 const QString kPassword = QStringLiteral("p@ss w0rd");
 const QString kCodepage = QStringLiteral("windows-1251");
 const QString kLocal = QStringLiteral("127.0.0.1");
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
-
-// Copies the sample folder of the tool into `target`.
-void copySample(const QString &target)
-{
-    const QDir sample(QStringLiteral(SERVER_SAMPLE_DIR));
-    QDirIterator it(sample.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        writeBytes(target + QLatin1Char('/') + sample.relativeFilePath(file), readBytes(file));
-    }
-}
-
-// Every file below `folder`, relative to it, sorted.
-QStringList filesBelow(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
 
 QByteArray goodAuthorization()
 {

@@ -1,17 +1,21 @@
 // Runs the test classes of the server link one after the other.
 
-#include <QCoreApplication>
+#include <QApplication>
 
 int runLinkLogicTests(int argc, char **argv);
 int runHttpRequestTests(int argc, char **argv);
 int runSchoolServerTests(int argc, char **argv);
+int runServerConnectionTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The link inside the running program needs the windows.
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
     int failures = 0;
     failures += runLinkLogicTests(argc, argv);
     failures += runHttpRequestTests(argc, argv);
     failures += runSchoolServerTests(argc, argv);
+    failures += runServerConnectionTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
+#include <QRect>
+#include <QRgb>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// The cells of the timetable grid and the one widget that shows them. A cell is a light item
+// (a rectangle with one or two text labels) rather than a widget of its own, so that a large
+// school's grid is built and painted quickly; the widget paints the shown cells, gives a data
+// cell's hint as its tooltip and reports clicks on data cells.
+
+// The rectangle of a cell, in the coordinates of the grid widget.
+struct RaspRect final {
+    bool exists = false;     // made by the window's YachRaskCreate
+    QRect geometry;
+    bool visible = true;
+    QRgb fill = 0xFFFFFFFF;
+    QRgb stroke = 0xFF0061B0; // 1-pixel border
+    bool hitTest = true;      // reacts to clicks and shows its hint
+    QString hint;
+};
+
+// What a label of a cell is; its place in the cell and its font follow from it.
+enum class LabelKind {
+    Header,       // row 0: fills the cell, bold, default size
+    LessonNumber, // column 0: fills the cell, bold, default size
+    Subject,      // data cell: the top half, size 13
+    Room,         // data cell: the rest below the subject, size 11
+};
+
+struct RaspLabel final {
+    LabelKind kind = LabelKind::Subject;
+    QString text;
+    QRgb colour = 0xFF000000;
+};
+
+// The label's rectangle inside a cell at `cell`.
+QRect labelRect(LabelKind kind, const QRect &cell);
+
+// The timetable grid as four tables indexed [lesson row][class column]: the rectangles, the
+// subject (or header) labels, the room labels (data cells only) and the teacher keys.
+struct TRasp final {
+    std::vector<std::vector<RaspRect>> rct;
+    std::vector<std::vector<RaspLabel>> ur;
+    std::vector<std::vector<std::optional<RaspLabel>>> kab;
+    std::vector<std::vector<QString>> uch;
+
+    // Gives all four tables `rows` x `columns` entries, keeping every entry that exists.
+    void setShape(int rows, int columns);
+    int rows() const { return int(rct.size()); }
+    int columns() const { return rct.empty() ? 0 : int(rct.front().size()); }
+};
+
+// A cell's index in the grid.
+struct CellAt final {
+    int i = -1;
+    int j = -1;
+    bool valid() const { return i >= 0 && j >= 0; }
+};
+
+class CellGrid final : public QWidget {
+    Q_OBJECT
+public:
+    explicit CellGrid(const TRasp &rasp, QWidget *parent = nullptr);
+
+    // The shown cell that takes clicks and hints at `pos`, if any (cells that ignore the mouse
+    // are passed over); where cells overlap by their border, the one painted last.
+    CellAt cellAt(const QPoint &pos) const;
+    // The hint shown at `pos`: the hint of the data cell there, empty elsewhere.
+    QString hintAt(const QPoint &pos) const;
+
+    // Sizes the widget to the shown cells (its scroll area scrolls when they do not fit) and
+    // repaints it; call after cells were shown, hidden, moved or resized.
+    void cellsChanged();
+
+signals:
+    void cellClicked(int i, int j);
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    const QFont &fontOf(LabelKind kind) const;
+    // The label's text laid out in its font, kept from one paint to the next.
+    const QStaticText &laidOut(const RaspLabel &label) const;
+
+    const TRasp &rasp_;
+    QFont headerFont_;
+    QFont subjectFont_;
+    QFont roomFont_;
+    mutable std::array<QHash<QString, QStaticText>, 4> laidOut_; // by LabelKind
+};

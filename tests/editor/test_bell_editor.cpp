@@ -1,0 +1,733 @@
+// The editor's window part in a started program: the scheme list with its menu, the name
+// field and the add button, the grid of time boxes with the weekday buttons, the copy menu,
+// the save with its reload of the clock, the clipboard export, the two forms of the settings
+// window and the read-only server mode.
+
+#include "editor_tests.h"
+#include "fakes.h"
+#include "program_folder.h"
+
+#include "editor/bell_editor.h"
+#include "editor/html_clipboard.h"
+#include "platform/picture_button.h"
+#include "platform/text_file.h"
+#include "settings/settings_window.h"
+#include "shell/clock_widget.h"
+#include "shell/message_window.h"
+#include "shell/program.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QtTest>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace {
+
+const QString kCodepage = QStringLiteral("windows-1251");
+const QStringList kListHeader{QStringLiteral("Конец"), QStringLiteral("Конец 2"), QStringLiteral("---"),
+                              QStringLiteral("Ждём"), QStringLiteral("Ждём 2"), QStringLiteral("---")};
+
+// A lesson: start h:m, length and break in minutes (0: no break).
+struct Lesson {
+    int h, m, length, brk;
+};
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// A scheme file's lines with `days` (1 = Monday) set, every other field " ", and the break of
+// lesson 10 empty as the editor saves it.
+QStringList schemeLines(const std::map<int, std::vector<Lesson>> &days)
+{
+    QStringList lines;
+    for (int i = 0; i < 10; ++i) {
+        QString line;
+        for (int d = 1; d <= 7; ++d) {
+            QStringList items(6, QStringLiteral(" "));
+            const auto day = days.find(d);
+            if (day != days.end() && i < int(day->second.size())) {
+                const Lesson &l = day->second[size_t(i)];
+                const int end = l.h * 60 + l.m + l.length;
+                items = {QString::number(l.h), twoDigits(l.m), QString::number(end / 60), twoDigits(end % 60),
+                         QString::number(l.length), l.brk ? QString::number(l.brk) : QStringLiteral(" ")};
+            }
+            if (i == 9)
+                items[5] = QString();
+            line += items.join(QLatin1Char(':')) + QLatin1Char(':');
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+// "Первая": Monday two lessons, Friday three. "Вторая": Monday one lesson with a break after it
+// (a file the editor would not write: its save drops a break after the last lesson).
+QStringList firstScheme()
+{
+    return schemeLines({{1, {{8, 0, 45, 10}, {8, 55, 45, 0}}},
+                        {5, {{9, 0, 40, 5}, {9, 45, 40, 10}, {10, 35, 40, 0}}}});
+}
+const QString kFirstMonday = QStringLiteral(
+    "1.1=8 1.2=00 1.3=8 1.4=45 1.5=45 1.6=10 2.1=8 2.2=55 2.3=9 2.4=40 2.5=45");
+const QString kFirstFriday = QStringLiteral(
+    "1.1=9 1.2=00 1.3=9 1.4=40 1.5=40 1.6=5 2.1=9 2.2=45 2.3=10 2.4=25 2.5=40 2.6=10 "
+    "3.1=10 3.2=35 3.3=11 3.4=15 3.5=40");
+const QString kSecondMonday = QStringLiteral("1.1=11 1.2=00 1.3=11 1.4=45 1.5=45 1.6=10");
+
+QStringList numberedNames(int count)
+{
+    QStringList names;
+    for (int n = 1; n <= count; ++n)
+        names << QStringLiteral("Схема %1").arg(n);
+    return names;
+}
+
+QByteArray crlfBytes(const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += encodeText(line, kCodepage) + "\r\n";
+    return bytes;
+}
+
+// The visible error reports, closed once read.
+QStringList takeErrorReports()
+{
+    QStringList texts;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(window);
+        if (box && box->objectName() == QLatin1String("ErrorReport") && box->isVisible()) {
+            texts << box->text();
+            box->close();
+        }
+    }
+    return texts;
+}
+
+// Child widgets of `parent` shown with it that leave its area or overlap each other.
+QStringList untidyChildren(const QWidget *parent)
+{
+    QList<const QWidget *> shown;
+    for (const QObject *child : parent->children()) {
+        const auto *widget = qobject_cast<const QWidget *>(child);
+        if (widget && !widget->isWindow() && widget->isVisibleTo(parent))
+            shown << widget;
+    }
+    QStringList faults;
+    for (int a = 0; a < shown.size(); ++a) {
+        if (!parent->rect().contains(shown[a]->geometry()))
+            faults << shown[a]->objectName() + QStringLiteral(" outside ") + parent->objectName();
+        for (int b = a + 1; b < shown.size(); ++b)
+            if (shown[a]->geometry().intersects(shown[b]->geometry()))
+                faults << shown[a]->objectName() + QStringLiteral(" over ") + shown[b]->objectName();
+    }
+    return faults;
+}
+
+} // namespace
+
+class TestBellEditor final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { isolateUserFolders(); }
+    void cleanup();
+
+    void addsScheme_data();
+    void addsScheme();
+    void deletesScheme_data();
+    void deletesScheme();
+    void movesSchemeAndDisablesEntriesAtTheEnds();
+    void selectingSchemeShowsItsTimesAsStored();
+    void boxesRecalculate_data();
+    void boxesRecalculate();
+    void weekdaysKeepEditsUntilAnotherScheme();
+    void copiesWeekdayThroughMenu();
+    void savesWholeSchemeAndReloadsClock();
+    void failedWriteIsReportedAndKeepsOldFile_data();
+    void failedWriteIsReportedAndKeepsOldFile();
+    void exportsShownWeekday();
+    void lessonLabelsFollowZeroLesson();
+    void formsShowTheirControlsTidily_data();
+    void formsShowTheirControlsTidily();
+    void serverSchemesAreReadOnly();
+
+private:
+    struct Fixture;
+};
+
+// A started program whose local folder holds the list `names` ("Первая" and "Вторая" with
+// times, any other name an empty scheme), with the settings window open in full form on a
+// Monday.
+struct TestBellEditor::Fixture {
+    TestProgramFolder folder;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    RecordingPlayers players;
+    Program program{folder.path()};
+
+    explicit Fixture(const QStringList &names = {QStringLiteral("Первая"), QStringLiteral("Вторая")})
+    {
+        QString error;
+        QDir().mkpath(folder.file(QStringLiteral("local")));
+        writeTextLines(folder.file(QStringLiteral("local/spisok.ini")), kListHeader + names, kCodepage, &error);
+        for (const QString &name : names) {
+            const QStringList lines = name == QStringLiteral("Первая") ? firstScheme()
+                : name == QStringLiteral("Вторая")                    ? schemeLines({{1, {{11, 0, 45, 10}}}})
+                                                                      : schemeLines({});
+            writeTextLines(schemeFile(name), lines, kCodepage, &error);
+        }
+        program.clock = clock;
+        program.makeMediaPlayer = players.factory();
+        program.randomIndex = [](int) { return 0; };
+        program.onEnd = [] {};
+        clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 0))); // a Monday
+        program.start();
+        program.Form1->LoadOknoNastrojki(0);
+    }
+
+    BellEditor &editor() { return *program.Form3->editor; }
+    TForm3 &settings() { return *program.Form3; }
+    QString schemeFile(const QString &name) const { return folder.file(QStringLiteral("local/") + name + QStringLiteral(".ini")); }
+    QByteArray bytesOf(const QString &name) const { return folder.readFile(QStringLiteral("local/") + name + QStringLiteral(".ini")); }
+    QStringList listFile() const
+    {
+        return readTextLines(folder.file(QStringLiteral("local/spisok.ini")), kCodepage).value_or(QStringList());
+    }
+    QString shown() { return nonBlankBoxes(editor().grid()); }
+    QString message() const { return program.Form6->isVisible() ? program.Form6->Label1->text() : QString(); }
+
+    // Picks the items of `script` ("lesson.column=item ...") in the boxes, one after the other.
+    void choose(const QString &script)
+    {
+        for (const BoxText &box : parseBoxes(script)) {
+            QComboBox *combo = editor().comb[size_t(box.lesson)][size_t(box.column)];
+            const int item = combo->findText(box.text);
+            QVERIFY2(item >= 0, qPrintable(box.text));
+            combo->setCurrentIndex(item);
+        }
+    }
+    void clickRow(int row)
+    {
+        QListWidget *list = editor().sListView2;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    }
+    void add(const QString &name)
+    {
+        editor().sEdit6->setText(name);
+        QTest::mouseClick(editor().Image4, Qt::LeftButton);
+    }
+    // Answers the question that `ask` opens with a click on "Да" or "Нет"; returns the question.
+    QString answer(bool yes, const std::function<void()> &ask)
+    {
+        QString question;
+        QTimer click, giveUp;
+        click.setSingleShot(true);
+        connect(&click, &QTimer::timeout, [&] {
+            question = settings().LabelSoob1->text();
+            QTest::mouseClick(yes ? settings().ButtonSoob1 : settings().ButtonSoob2, Qt::LeftButton);
+        });
+        // A question left open fails the test instead of hanging it.
+        giveUp.setSingleShot(true);
+        connect(&giveUp, &QTimer::timeout, [&] {
+            if (settings().Rct_soobDlg->isVisible())
+                settings().ButtonSoob2Click();
+        });
+        click.start(50);
+        giveUp.start(5000);
+        ask();
+        return question;
+    }
+};
+
+void TestBellEditor::cleanup()
+{
+    const QStringList reports = takeErrorReports();
+    QVERIFY2(reports.isEmpty(), qPrintable(reports.join(QLatin1Char('\n'))));
+}
+
+void TestBellEditor::addsScheme_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+
+    const QStringList two{QStringLiteral("Первая"), QStringLiteral("Вторая")};
+    const QString tooMany = QStringLiteral("Количество распианий должно быть не более 10");
+    const QString badName = QStringLiteral("Недопустимое имя расписания");
+    QTest::newRow("a third") << two << QStringLiteral("Третья") << QString();
+    QTest::newRow("into an empty list") << QStringList() << QStringLiteral("Первая") << QString();
+    QTest::newRow("letter case counts") << two << QStringLiteral("первая") << QString();
+    QTest::newRow("the tenth") << numberedNames(9) << QStringLiteral("Десятая") << QString();
+    QTest::newRow("duplicate") << two << QStringLiteral("Вторая") << QStringLiteral("Такой расписание уже существует");
+    QTest::newRow("an eleventh") << numberedNames(10) << QStringLiteral("Ещё одна") << tooMany;
+    QTest::newRow("empty name, ten schemes") << numberedNames(10) << QString() << tooMany;
+    QTest::newRow("empty name") << two << QString() << QString();
+    QTest::newRow("slash") << two << QStringLiteral("5/6 классы") << badName;
+    QTest::newRow("colon") << two << QStringLiteral("c:x") << badName;
+    QTest::newRow("dot dot") << two << QStringLiteral("..") << badName;
+    QTest::newRow("the list file's name") << two << QStringLiteral("Spisok") << badName;
+}
+
+void TestBellEditor::addsScheme()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    Fixture f(names);
+    BellEditor &e = f.editor();
+    const bool clockRan = !names.isEmpty();
+    QCOMPARE(f.program.Form1->Timer2->isActive(), clockRan);
+    QCOMPARE(e.sGroupBox6->isEnabled(), clockRan);
+    const QByteArray listBefore = f.folder.readFile(QStringLiteral("local/spisok.ini"));
+    e.sListView2->setFocus();
+
+    f.add(typed);
+
+    const bool added = message.isEmpty() && !typed.isEmpty();
+    QCOMPARE(f.message(), message);
+    QCOMPARE(e.schemeNames(), added ? names + QStringList{typed} : names);
+    QCOMPARE(QFileInfo::exists(f.schemeFile(typed)), added || names.contains(typed));
+    if (!added) {
+        QCOMPARE(f.folder.readFile(QStringLiteral("local/spisok.ini")), listBefore);
+        QCOMPARE(e.sEdit6->text(), typed);
+        return;
+    }
+    QCOMPARE(e.sListView2->currentItem()->text(), typed);
+    QCOMPARE(f.listFile(), kListHeader + names + QStringList{typed});
+    QCOMPARE(f.bytesOf(typed), crlfBytes(QStringList(10, QStringLiteral(" :").repeated(42))));
+    QCOMPARE(f.shown(), QString());
+    QVERIFY(e.sEdit6->text().isEmpty());
+    QCOMPARE(f.settings().focusWidget(), e.sEdit6);
+    QVERIFY(e.sGroupBox6->isEnabled());
+    QVERIFY(e.comb[1][1]->isEnabled());
+    QVERIFY(!e.comb[1][3]->isEnabled());
+    QVERIFY(e.comb[2][5]->isEnabled());
+    QVERIFY(!e.comb[2][1]->isEnabled());
+    // The clock stays on its scheme.
+    QCOMPARE(f.program.state.shem_num, clockRan ? 1 : 0);
+    QCOMPARE(f.program.Form1->Timer2->isActive(), clockRan);
+}
+
+void TestBellEditor::deletesScheme_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QStringList>("after");
+
+    const QStringList two{QStringLiteral("Первая"), QStringLiteral("Вторая")};
+    QTest::newRow("answered Нет") << two << 1 << false << two;
+    QTest::newRow("the second") << two << 1 << true << QStringList{QStringLiteral("Первая")};
+    QTest::newRow("the first: the clock takes the next") << two << 0 << true << QStringList{QStringLiteral("Вторая")};
+    QTest::newRow("the only one") << QStringList{QStringLiteral("Первая")} << 0 << true << QStringList();
+}
+
+void TestBellEditor::deletesScheme()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, row);
+    QFETCH(bool, yes);
+    QFETCH(QStringList, after);
+    Fixture f(names);
+    BellEditor &e = f.editor();
+    const QString name = names.at(row);
+    f.clickRow(row);
+    QCOMPARE(e.sListView2->currentRow(), row);
+
+    const QString question = f.answer(yes, [&] { e.E1->trigger(); });
+
+    QCOMPARE(question, QStringLiteral("Вы действительно хотите удалить расписание звонков\r\n") + name + QLatin1Char('?'));
+    QCOMPARE(e.schemeNames(), after);
+    QCOMPARE(QFileInfo::exists(f.schemeFile(name)), !yes);
+    QCOMPARE(f.listFile(), kListHeader + after);
+    TForm1 &widget = *f.program.Form1;
+    QCOMPARE(widget.Timer2->isActive(), !after.isEmpty());
+    if (after.isEmpty()) {
+        QVERIFY(!e.sGroupBox6->isEnabled());
+        QCOMPARE(f.shown(), QString());
+        QVERIFY(widget.Label1->isHidden());
+        for (PictureButton *arrow : {widget.Image1, widget.Image2, widget.Image3, widget.Image4})
+            QVERIFY(arrow->isHidden());
+        return;
+    }
+    if (!yes) {
+        QCOMPARE(e.sListView2->currentRow(), row);
+        return;
+    }
+    QCOMPARE(e.sListView2->currentRow(), 0);
+    QCOMPARE(f.program.state.shem_num, 1);
+    const bool secondIsLeft = after.first() == QStringLiteral("Вторая");
+    QCOMPARE(f.shown(), secondIsLeft ? kSecondMonday : kFirstMonday);
+    QCOMPARE(f.program.state.zvon.start(1, 1), secondIsLeft ? QStringLiteral("11:00") : QStringLiteral("8:00"));
+}
+
+void TestBellEditor::movesSchemeAndDisablesEntriesAtTheEnds()
+{
+    Fixture f({QStringLiteral("А"), QStringLiteral("Б"), QStringLiteral("В")});
+    BellEditor &e = f.editor();
+    QCOMPARE(e.sListView2->contextMenuPolicy(), Qt::CustomContextMenu);
+    QCOMPARE(e.MenuItem8->text(), QStringLiteral("↑ выше"));
+    QCOMPARE(e.MenuItem9->text(), QStringLiteral("↓ ниже"));
+    QCOMPARE(e.E1->text(), QStringLiteral("Удалить"));
+    f.clickRow(1);
+    QVERIFY(e.MenuItem8->isEnabled());
+    QVERIFY(e.MenuItem9->isEnabled());
+
+    const struct {
+        QAction *entry;
+        QStringList names;
+        int selected;
+        bool up, down;
+    } steps[] = {
+        {e.MenuItem8, {QStringLiteral("Б"), QStringLiteral("А"), QStringLiteral("В")}, 0, false, true},
+        {e.MenuItem9, {QStringLiteral("А"), QStringLiteral("Б"), QStringLiteral("В")}, 1, true, true},
+        {e.MenuItem9, {QStringLiteral("А"), QStringLiteral("В"), QStringLiteral("Б")}, 2, true, false},
+    };
+    for (const auto &step : steps) {
+        step.entry->trigger();
+        QCOMPARE(e.schemeNames(), step.names);
+        QCOMPARE(f.listFile(), kListHeader + step.names);
+        QCOMPARE(e.sListView2->currentRow(), step.selected);
+        QCOMPARE(e.MenuItem8->isEnabled(), step.up);
+        QCOMPARE(e.MenuItem9->isEnabled(), step.down);
+    }
+    // Past the end nothing moves, and the clock's scheme number stays.
+    e.MenuItem8Click(e.MenuItem9);
+    QCOMPARE(e.schemeNames(), steps[2].names);
+    QCOMPARE(f.program.state.shem_num, 1);
+}
+
+void TestBellEditor::selectingSchemeShowsItsTimesAsStored()
+{
+    Fixture f;
+    BellEditor &e = f.editor();
+    QCOMPARE(f.shown(), kFirstMonday);
+    f.clickRow(1);
+    QCOMPARE(f.shown(), kSecondMonday);
+    // Moving the selection with the keys takes its scheme as a click does: a save then writes
+    // the times shown into the file of the scheme selected.
+    e.sListView2->setFocus();
+    QTest::keyClick(e.sListView2, Qt::Key_Up);
+    QCOMPARE(e.sListView2->currentRow(), 0);
+    QCOMPARE(f.shown(), kFirstMonday);
+    QTest::keyClick(e.sListView2, Qt::Key_Down);
+    QCOMPARE(f.shown(), kSecondMonday);
+    // Opening the window again shows today as the file holds it: no start for a lesson 2
+    // computed from the break after the last lesson.
+    QTest::mouseClick(e.denradbut[2], Qt::LeftButton);
+    QCOMPARE(f.shown(), QString());
+    f.settings().close();
+    f.clickRow(1);
+    f.program.Form1->LoadOknoNastrojki(0);
+    QCOMPARE(e.Label1->text(), QStringLiteral("1"));
+    QCOMPARE(f.shown(), kSecondMonday);
+}
+
+void TestBellEditor::boxesRecalculate_data()
+{
+    QTest::addColumn<QString>("choices");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("8:30, 45 and 10, then 45")
+        << "1.1=8 1.2=30 1.5=45 1.6=10 2.5=45"
+        << "1.1=8 1.2=30 1.3=9 1.4=15 1.5=45 1.6=10 2.1=9 2.2=25 2.3=10 2.4=10 2.5=45";
+    QTest::newRow("a minute without an hour") << "1.2=30" << "";
+    QTest::newRow("a break before the length") << "1.1=8 1.2=30 1.6=10" << "1.1=8 1.2=30";
+    QTest::newRow("lesson 1's hour cleared")
+        << "1.1=8 1.2=30 1.5=45 1.6=10 2.5=45 1.1=_" << "2.1=9 2.2=25 2.3=10 2.4=10 2.5=45";
+}
+
+void TestBellEditor::boxesRecalculate()
+{
+    QFETCH(QString, choices);
+    QFETCH(QString, shown);
+    Fixture f;
+    f.add(QStringLiteral("Новая"));
+    f.choose(choices);
+    QCOMPARE(f.shown(), shown);
+    QCOMPARE(f.program.state.combo_vibor, 1);
+}
+
+void TestBellEditor::weekdaysKeepEditsUntilAnotherScheme()
+{
+    Fixture f;
+    BellEditor &e = f.editor();
+    const QByteArray file = f.bytesOf(QStringLiteral("Первая"));
+    QCOMPARE(e.denradlab[1]->text(), QStringLiteral("пн"));
+    QCOMPARE(e.denradlab[7]->text(), QStringLiteral("вс"));
+    f.choose(QStringLiteral("2.5=40"));
+    QCOMPARE(e.comb[2][4]->currentText(), QStringLiteral("35"));
+
+    QTest::mouseClick(e.denradbut[5], Qt::LeftButton);
+    QCOMPARE(e.Label1->text(), QStringLiteral("5"));
+    QVERIFY(e.denradbut[5]->isChecked());
+    QCOMPARE(f.shown(), kFirstFriday);
+    QTest::mouseClick(e.denradbut[1], Qt::LeftButton);
+    QCOMPARE(f.shown(), QString(kFirstMonday).replace(QStringLiteral("2.4=40 2.5=45"), QStringLiteral("2.4=35 2.5=40")));
+    QCOMPARE(f.bytesOf(QStringLiteral("Первая")), file);
+
+    // Another scheme selected: what was not saved is gone.
+    f.clickRow(1);
+    f.clickRow(0);
+    QCOMPARE(f.shown(), kFirstMonday);
+}
+
+void TestBellEditor::copiesWeekdayThroughMenu()
+{
+    Fixture f;
+    BellEditor &e = f.editor();
+    QCOMPARE(e.Image8->toolTip(), QStringLiteral("Копировать расписание за ..."));
+    QStringList entries;
+    for (const QAction *entry : e.PopupMenu4->actions())
+        entries << entry->text();
+    QCOMPARE(entries, (QStringList{QStringLiteral("понедельник"), QStringLiteral("вторник"), QStringLiteral("среда"),
+                                   QStringLiteral("черверг"), QStringLiteral("пятница"), QStringLiteral("суббота"),
+                                   QStringLiteral("воскресенье")}));
+    QTest::mouseClick(e.Image8, Qt::LeftButton);
+    QVERIFY(e.PopupMenu4->isVisible());
+    e.PopupMenu4->close();
+
+    const QByteArray file = f.bytesOf(QStringLiteral("Первая"));
+    e.PopupMenu4->actions().at(4)->trigger(); // "пятница" into the shown Monday
+    QCOMPARE(e.Label1->text(), QStringLiteral("1"));
+    QCOMPARE(f.shown(), kFirstFriday);
+    QTest::mouseClick(e.denradbut[2], Qt::LeftButton);
+    QCOMPARE(f.shown(), QString());
+    QTest::mouseClick(e.denradbut[1], Qt::LeftButton);
+    QCOMPARE(f.shown(), kFirstFriday);
+    QCOMPARE(f.bytesOf(QStringLiteral("Первая")), file);
+
+    // A copied empty day empties the shown one.
+    e.PopupMenu4->actions().at(6)->trigger();
+    QCOMPARE(f.shown(), QString());
+}
+
+void TestBellEditor::savesWholeSchemeAndReloadsClock()
+{
+    Fixture f;
+    BellEditor &e = f.editor();
+    f.add(QStringLiteral("Новая"));
+    f.choose(QStringLiteral("1.1=8 1.2=30 1.5=45 1.6=10 2.5=45"));
+    QTest::mouseClick(e.denradbut[2], Qt::LeftButton);
+    f.choose(QStringLiteral("1.1=9 1.2=00")); // no length: Tuesday is saved empty
+    f.program.Form1->Timer2->stop();
+    QTest::mouseClick(e.Rectangle9, Qt::LeftButton);
+
+    QCOMPARE(f.message(), QStringLiteral("Данные сохранены"));
+    const QString emptyDay = QStringLiteral(" : : : : : :");
+    const QString emptyLastLesson = QStringLiteral(" : : : : ::");
+    QStringList lines{QStringLiteral("8:30:9:15:45:10:") + emptyDay.repeated(6),
+                      QStringLiteral("9:25:10:10:45: :") + emptyDay.repeated(6)};
+    while (lines.size() < 9)
+        lines << emptyDay.repeated(7);
+    lines << emptyLastLesson.repeated(7);
+    QCOMPARE(f.bytesOf(QStringLiteral("Новая")), crlfBytes(lines));
+    // The saved scheme stays in the editor; the clock goes on with the first of the list.
+    QCOMPARE(e.sListView2->currentItem()->text(), QStringLiteral("Новая"));
+    QCOMPARE(e.Label1->text(), QStringLiteral("2"));
+    QCOMPARE(f.shown(), QString()); // re-read: Tuesday was saved empty
+    QCOMPARE(f.program.state.shem_num, 1);
+    QCOMPARE(f.program.state.zvon.start(1, 1), QStringLiteral("8:00"));
+    QVERIFY(f.program.Form1->Timer2->isActive());
+    QCOMPARE(f.program.state.start_prog, 1);
+
+    // Saved on the first scheme, the clock takes the new times at once.
+    f.program.Form6->close();
+    f.clickRow(0);
+    QTest::mouseClick(e.denradbut[1], Qt::LeftButton);
+    f.choose(QStringLiteral("1.2=30"));
+    QTest::mouseClick(e.Rectangle9, Qt::LeftButton);
+    QCOMPARE(f.message(), QStringLiteral("Данные сохранены"));
+    QCOMPARE(f.program.state.zvon.start(1, 1), QStringLiteral("8:30"));
+    QCOMPARE(f.program.state.zvon.end(1, 1), QStringLiteral("9:15"));
+    QCOMPARE(f.program.state.zvon.start(2, 1), QStringLiteral("9:25"));
+    QCOMPARE(f.program.state.zvon.start(1, 5), QStringLiteral("9:00"));
+}
+
+void TestBellEditor::failedWriteIsReportedAndKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("blocked");  // made a directory, so the file cannot be written
+    QTest::addColumn<bool>("listed");      // the new name reached the list file
+    QTest::newRow("save") << "save" << "Вторая.ini" << false;
+    QTest::newRow("add: the list file") << "add" << "spisok.ini" << false;
+    QTest::newRow("add: the scheme file") << "add" << "Новая.ini" << true;
+}
+
+void TestBellEditor::failedWriteIsReportedAndKeepsOldFile()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, blocked);
+    QFETCH(bool, listed);
+    Fixture f;
+    BellEditor &e = f.editor();
+    f.clickRow(1);
+    const QString path = f.folder.file(QStringLiteral("local/") + blocked);
+    const QStringList listBefore = f.listFile();
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(path));
+    const Zvon zvon = f.program.state.zvon;
+
+    if (action == QLatin1String("save")) {
+        f.choose(QStringLiteral("1.5=40"));
+        QTest::mouseClick(e.Rectangle9, Qt::LeftButton);
+        QCOMPARE(e.schemeNames(), (QStringList{QStringLiteral("Первая"), QStringLiteral("Вторая")}));
+        QCOMPARE(e.comb[1][4]->currentText(), QStringLiteral("40")); // the edit stays in the grid
+    } else {
+        f.add(QStringLiteral("Новая"));
+        QCOMPARE(e.schemeNames().last(), QStringLiteral("Новая")); // what was done stays done
+        QCOMPARE(e.sEdit6->text(), QStringLiteral("Новая"));
+        if (listed)
+            QCOMPARE(f.listFile(), listBefore + QStringList{QStringLiteral("Новая")});
+    }
+    const QStringList reports = takeErrorReports();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().contains(blocked), qPrintable(reports.first()));
+    QVERIFY(QFileInfo(path).isDir());
+    QCOMPARE(f.message(), QString());
+    QCOMPARE(f.program.state.zvon.entry, zvon.entry);
+    QVERIFY(f.program.Form1->Timer2->isActive());
+    if (action == QLatin1String("add") && !listed)
+        QVERIFY(!QFileInfo::exists(f.schemeFile(QStringLiteral("Новая"))));
+}
+
+void TestBellEditor::exportsShownWeekday()
+{
+    Fixture f;
+    BellEditor &e = f.editor();
+    QCOMPARE(e.Image9->toolTip(), QStringLiteral("Копировать в буфер обмена"));
+    f.program.state.nul_ur = 1;
+    e.Pereschet_num_ur();
+    f.choose(QStringLiteral("2.6=5")); // an edit not saved goes along
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(e.Image9, Qt::LeftButton);
+
+    const QString html = QGuiApplication::clipboard()->mimeData()->html();
+    QCOMPARE(html, bellDayTable(e.grid()));
+    QVERIFY(html.contains(QStringLiteral("<tr><td>1</td><td>8:00</td><td>8:45</td><td>45</td><td>10</td></tr>")));
+    QVERIFY(html.contains(QStringLiteral("<tr><td>2</td><td>8:55</td><td>9:40</td><td>45</td><td>5</td></tr>")));
+    QVERIFY(html.contains(QStringLiteral("<tr><td>3</td><td>9:45</td><td> </td><td> </td><td> </td></tr>")));
+    QVERIFY(html.endsWith(QStringLiteral("<tr><td>10</td><td> </td><td> </td><td> </td><td> </td></tr></table>")));
+}
+
+void TestBellEditor::lessonLabelsFollowZeroLesson()
+{
+    Fixture f;
+    BellEditor &e = f.editor();
+    QCOMPARE(e.labnom[1]->text(), QStringLiteral("1"));
+    f.settings().CheckBox4->click();
+    f.settings().close(); // closing the window renumbers
+    QCOMPARE(e.labnom[1]->text(), QStringLiteral("0"));
+    QCOMPARE(e.labnom[10]->text(), QStringLiteral("9"));
+    f.settings().CheckBox4->click();
+    e.Pereschet_num_ur();
+    QCOMPARE(e.labnom[10]->text(), QStringLiteral("10"));
+}
+
+void TestBellEditor::formsShowTheirControlsTidily_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QRect>("group");
+    QTest::newRow("full") << true << QSize(950, 782) << QRect(10, 340, 930, 432);
+    QTest::newRow("bell schedules only") << false << QSize(650, 490) << QRect(10, 10, 630, 470);
+}
+
+void TestBellEditor::formsShowTheirControlsTidily()
+{
+    QFETCH(bool, full);
+    QFETCH(QSize, window);
+    QFETCH(QRect, group);
+    Fixture f;
+    BellEditor &e = f.editor();
+    // Opened in the other form first, on a Wednesday: the form and the day follow each opening.
+    f.program.Form1->LoadOknoNastrojki(full ? 1 : 0);
+    f.settings().close();
+    f.clock->set(QDateTime(QDate(2026, 12, 23), QTime(8, 0)));
+    f.program.Form1->LoadOknoNastrojki(full ? 0 : 1);
+
+    QCOMPARE(f.settings().size(), window);
+    QCOMPARE(e.sGroupBox5->geometry(), group);
+    for (QWidget *editing : {static_cast<QWidget *>(e.Rectangle9), static_cast<QWidget *>(e.sEdit6),
+                             static_cast<QWidget *>(e.Image4), static_cast<QWidget *>(e.Image8)})
+        QCOMPARE(editing->isVisible(), full);
+    QCOMPARE(f.settings().CheckBox6->isVisible(), full);
+    QVERIFY(e.sListView2->isVisible());
+    QVERIFY(e.sGroupBox6->isVisible());
+    QVERIFY(e.Image9->isVisible());
+    QVERIFY(!e.Label1->isVisible());
+    QCOMPARE(e.Label1->text(), QStringLiteral("3"));
+    QVERIFY(e.denradbut[3]->isChecked());
+    QCOMPARE(e.sLabelFX1->text(), QStringLiteral("сегодня Среда"));
+    QVERIFY(e.sLabelFX1->isVisible());
+    QCOMPARE(f.shown(), QString()); // "Первая" has no Wednesday
+
+    // Everything shown lies inside its panel and nothing covers anything else.
+    for (const QWidget *panel : {static_cast<const QWidget *>(e.sGroupBox5), static_cast<const QWidget *>(e.sGroupBox6),
+                                 static_cast<const QWidget *>(e.Rectangle16)})
+    {
+        const QStringList faults = untidyChildren(panel);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
+    }
+    QVERIFY(f.settings().rect().contains(e.sGroupBox5->geometry()));
+    QCOMPARE(e.comb[1][1]->geometry(), QRect(30, e.Rectangle16->height() + 20, 50, e.comb[1][1]->height()));
+    QCOMPARE(e.comb[2][6]->y(), e.comb[1][6]->y() + e.comb[1][6]->height() + 5);
+    QCOMPARE(e.comb[10][6]->x(), 330);
+    QCOMPARE(e.denradbut[7]->x(), 30 + 6 * 50);
+    QCOMPARE(e.denradbut[1]->y(), e.labnom[10]->y() + 30);
+}
+
+void TestBellEditor::serverSchemesAreReadOnly()
+{
+    Fixture f;
+    BellEditor &e = f.editor();
+    AppState &s = f.program.state;
+    s.Switch = 0;
+    f.settings().ServLockal();
+    QCOMPARE(s.dir_spis, QStringLiteral("server"));
+    // The list as a download leaves it.
+    QString error;
+    QVERIFY(writeTextLines(f.folder.file(QStringLiteral("server/spisok.ini")), kListHeader + QStringList{QStringLiteral("Первая")},
+                           kCodepage, &error));
+    QVERIFY(writeTextLines(f.folder.file(QStringLiteral("server/Первая.ini")), firstScheme(), kCodepage, &error));
+    e.LoadSpisok();
+    QCOMPARE(e.schemeNames(), QStringList{QStringLiteral("Первая")});
+
+    for (QWidget *editing : {static_cast<QWidget *>(e.sEdit6), static_cast<QWidget *>(e.Image4),
+                             static_cast<QWidget *>(e.Image8), static_cast<QWidget *>(e.Rectangle9)})
+        QVERIFY(!editing->isEnabled());
+    QVERIFY(e.Image8->isHidden());
+    QCOMPARE(e.sListView2->contextMenuPolicy(), Qt::NoContextMenu);
+    for (int i = 1; i <= 10; ++i)
+        for (int j = 1; j <= 6; ++j)
+            QVERIFY(!e.comb[size_t(i)][size_t(j)]->isEnabled());
+    // The times can still be looked at, weekday by weekday.
+    QVERIFY(e.sGroupBox6->isEnabled());
+    QCOMPARE(f.shown(), kFirstMonday);
+    QTest::mouseClick(e.denradbut[5], Qt::LeftButton);
+    QCOMPARE(f.shown(), kFirstFriday);
+
+    s.Switch = 1;
+    f.settings().ServLockal();
+    QCOMPARE(e.schemeNames(), (QStringList{QStringLiteral("Первая"), QStringLiteral("Вторая")}));
+    for (QWidget *editing : {static_cast<QWidget *>(e.sEdit6), static_cast<QWidget *>(e.Image4),
+                             static_cast<QWidget *>(e.Image8), static_cast<QWidget *>(e.Rectangle9)})
+        QVERIFY(editing->isEnabled());
+    QVERIFY(e.Image8->isVisible());
+    QCOMPARE(e.sListView2->contextMenuPolicy(), Qt::CustomContextMenu);
+    QVERIFY(e.comb[1][1]->isEnabled());
+}
+
+int runBellEditorTests(int argc, char **argv)
+{
+    TestBellEditor tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "test_bell_editor.moc"

@@ -1,0 +1,650 @@
+// The server link inside the running program: the source switch, the connect with its retry
+// and refresh, the answer, the download into "server/" and the clock on the downloaded
+// scheme; against the reference school server and against stand-ins that misbehave.
+
+#include "fakes.h"
+#include "program_folder.h"
+#include "school_server_process.h"
+#include "served_folder.h"
+#include "settings_cells.h"
+
+#include "clock/scheme_file.h"
+#include "editor/bell_editor.h"
+#include "platform/picture_button.h"
+#include "platform/text_file.h"
+#include "server/server_connection.h"
+#include "server/source_switch.h"
+#include "settings/settings_window.h"
+#include "shell/clock_widget.h"
+#include "shell/program.h"
+#include "timetable/timetable_window.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kUser = QStringLiteral("uchitel");
+const QString kPassword = QStringLiteral("p@ss w0rd");
+const QString kCodepage = QStringLiteral("windows-1251");
+const QString kLocal = QStringLiteral("127.0.0.1");
+const QString kWaiting = QStringLiteral("Ожидание подключения ...\r\nПроверьте настройки");
+const QString kNoServerData = QStringLiteral("Не указаны данные сервера\r\nПроверьте настройки");
+const QString kListMissing = QStringLiteral("Список звонков отсутствует на сервере");
+const QStringList kSampleNames = {QStringLiteral("Основное"), QStringLiteral("Сокращенное"),
+                                  QStringLiteral("С классным часом")};
+// Times for the tests that drive the refresh by hand: no timer fires on its own meanwhile.
+const LinkTimes kByHand{200, 60 * 60 * 1000, 60 * 60 * 1000, 400};
+
+// A scheme file whose every weekday has one lesson at hour:minute, 45 minutes long.
+QByteArray schemeFile(int hour, int minute)
+{
+    QStringList lines;
+    const QString day = QStringLiteral("%1:%2:%3:%4:45:10:").arg(hour).arg(minute, 2, 10, QLatin1Char('0'))
+                            .arg(hour + (minute + 45) / 60).arg((minute + 45) % 60, 2, 10, QLatin1Char('0'));
+    lines << day.repeated(7);
+    for (int i = 2; i <= 10; ++i)
+        lines << QStringLiteral(" : : : : : :").repeated(7);
+    return encodeText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), kCodepage);
+}
+
+// A list file with the default texts and `names`.
+QByteArray listFile(const QStringList &names)
+{
+    const QStringList head = {QStringLiteral("Уроки закончились."), QString(), QStringLiteral("---"),
+                              QString(), QString(), QStringLiteral("---")};
+    return encodeText((head + names).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), kCodepage);
+}
+
+// Ten schemes "Схема 1" .. "Схема 10"; `version` moves every lesson, so two downloads differ.
+QStringList tenNames()
+{
+    QStringList names;
+    for (int i = 1; i <= 10; ++i)
+        names << QStringLiteral("Схема %1").arg(i);
+    return names;
+}
+
+void serveTenSchemes(const QString &served, int version)
+{
+    writeBytes(served + QStringLiteral("/zvonok/spisok.ini"), listFile(tenNames()));
+    for (int i = 1; i <= 10; ++i)
+        writeBytes(served + QStringLiteral("/zvonok/Схема %1.ini").arg(i), schemeFile(7 + version, i));
+}
+
+Zvon zvonOfFile(const QString &path)
+{
+    Zvon zvon;
+    readSchemeInto(zvon, readTextLines(path, kCodepage).value_or(QStringList()));
+    return zvon;
+}
+
+// A loopback port with nobody listening on it (for now).
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QString shownError()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ErrorReport") && w->isVisible())
+            return qobject_cast<QMessageBox *>(w)->text();
+    return QString();
+}
+
+void closeErrors()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ErrorReport"))
+            w->close();
+}
+
+// The program in a folder of its own ("program/") beside the folder a server serves
+// ("school/"), so that a file written anywhere outside "program/server/" shows.
+struct Linked {
+    QTemporaryDir root;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    RecordingPlayers players;
+    std::unique_ptr<Program> program;
+
+    QString programFolder() const { return root.filePath(QStringLiteral("program")); }
+    QString served() const { return root.filePath(QStringLiteral("school")); }
+    QString stored(const QString &name) const
+    {
+        return programFolder() + QStringLiteral("/server/") + name + QStringLiteral(".ini");
+    }
+
+    // Starts the program in server mode with the address and TCP port stored in its settings.
+    void start(const QString &ip, const QString &port)
+    {
+        QDir().mkpath(programFolder());
+        for (const char *file : {"data.000", "urokomer.ini"})
+            QFile::copy(QStringLiteral(UROKOMER_APP_DIR "/") + QString::fromLatin1(file),
+                        programFolder() + QLatin1Char('/') + QString::fromLatin1(file));
+        const QString database = programFolder() + QStringLiteral("/data.bcs");
+        QFile::copy(programFolder() + QStringLiteral("/data.000"), database);
+        setCell(database, "set_1", 3, ip);
+        setCell(database, "set_1", 4, port);
+        setCell(database, "set_1", 7, QStringLiteral("0"));
+        // Late on a Monday: lessons are over, no bell is near, so nothing holds a refresh back.
+        clock->set(QDateTime(QDate(2026, 12, 21), QTime(23, 0)));
+        program = std::make_unique<Program>(programFolder());
+        program->clock = clock;
+        program->makeMediaPlayer = players.factory();
+        program->onEnd = [] {};
+        program->start();
+    }
+
+    ServerConnection &link() { return *program->Form3->link; }
+    TForm1 &widget() { return *program->Form1; }
+    QStringList listed() const { return program->Form3->editor->schemeNames(); }
+    bool clockRuns() const { return program->Form1->Timer2->isActive(); }
+    int bellFlag() const { return program->Form2->Rectangle3->Tag; }
+    // "Расписание уроков" and "Меню" of the tray menu.
+    QList<bool> trayEntriesEnabled() const
+    {
+        return {program->Form1->mas_popup_men[2]->isEnabled(), program->Form1->mas_popup_men[3]->isEnabled()};
+    }
+    // Shown on the widget, whether the widget itself is on screen or not.
+    bool anyArrowShown() const
+    {
+        const TForm1 &w = *program->Form1;
+        return !w.Image1->isHidden() || !w.Image2->isHidden() || !w.Image3->isHidden() || !w.Image4->isHidden();
+    }
+    // The clock's scheme is the stored file of the scheme the list has current.
+    bool clockIsOnStoredScheme()
+    {
+        const int shem_num = program->state.shem_num;
+        return shem_num >= 1 && shem_num <= listed().size()
+            && program->state.zvon.entry == zvonOfFile(stored(listed().at(shem_num - 1))).entry;
+    }
+    // Files outside "program/server/" are only the program's own and what the server serves.
+    QStringList filesOutsideServerFolder() const
+    {
+        QStringList files;
+        for (const QString &file : filesBelow(root.path()))
+            if (!file.startsWith(QLatin1String("program/server/")) && !file.startsWith(QLatin1String("school/")))
+                files << file;
+        return files;
+    }
+};
+
+const QStringList kProgramOwnFiles = {QStringLiteral("program/data.000"), QStringLiteral("program/data.bcs"),
+                                      QStringLiteral("program/urokomer.ini")};
+
+// A reference server on the sample folder or on the ten schemes, and the program on it,
+// after its first download.
+struct OnSchoolServer : Linked {
+    SchoolServerProcess server;
+    std::unique_ptr<QSignalSpy> downloads;
+    int firstRefreshMs = 0; // Timer2's interval after the connect at start, before the tests' times
+
+    bool startBoth(bool tenSchemes = false)
+    {
+        if (tenSchemes)
+            serveTenSchemes(served(), 1);
+        else
+            copySample(served());
+        if (!server.start(served(), kUser, kPassword))
+            return false;
+        start(kLocal, QString::number(server.tcpPort()));
+        firstRefreshMs = link().Timer2->interval();
+        link().setTimes(kByHand);
+        downloads = std::make_unique<QSignalSpy>(&link(), &ServerConnection::downloadFinished);
+        return waitForDownloads(1);
+    }
+    bool waitForDownloads(int count)
+    {
+        return QTest::qWaitFor([&] { return downloads->count() >= count; }, 10000);
+    }
+    bool lastDownloadLoaded() const { return downloads->last().at(0).toBool(); }
+};
+
+// A stand-in for the school's TCP port that answers the greeting with a script of its own.
+class ScriptedGreetingServer final {
+public:
+    struct Say {
+        int afterMs;
+        QByteArray bytes;
+    };
+
+    ScriptedGreetingServer(QList<Say> script, bool closeAfter)
+        : script_(std::move(script)), closeAfter_(closeAfter)
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { accept(); });
+    }
+
+    QString port() const { return QString::number(server_.serverPort()); }
+    int greetings() const { return int(received_.count("conecZvon\r\n")); }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = server_.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                received_ += socket->readAll();
+                answer(socket);
+            });
+        }
+    }
+
+    void answer(QTcpSocket *socket)
+    {
+        int at = 0;
+        for (const Say &say : script_) {
+            at += say.afterMs;
+            QTimer::singleShot(at, socket, [socket, bytes = say.bytes] { socket->write(bytes); });
+        }
+        if (closeAfter_)
+            QTimer::singleShot(at + 50, socket, [socket] { socket->disconnectFromHost(); });
+    }
+
+    QTcpServer server_;
+    QList<Say> script_;
+    bool closeAfter_;
+    QByteArray received_;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<ScriptedGreetingServer::Say>)
+
+class TestServerConnection final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { closeErrors(); }
+
+    void downloadPutsTheClockOnTheFirstScheme();
+    void switchSetsTheSourceAndTheTrayEntries();
+    void retriesUntilTheServerComesUp();
+    void refreshKeepsTheShownSchemeAndTheClockRunning();
+    void handlersAreNotEnteredTwice();
+    void serverKilledMidwayLeavesTheLastGoodSchedule();
+    void hostileGreetingServers_data();
+    void hostileGreetingServers();
+    void listNamesThatAreNoPlainFileNamesAreSkipped();
+    void missingServerDataIsShown_data();
+    void missingServerDataIsShown();
+    void badPortIsReported();
+};
+
+void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
+{
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
+    QVERIFY(f.lastDownloadLoaded());
+
+    // The credentials the greeting gave, kept for the run.
+    QCOMPARE(f.program->state.port_HTTP, f.server.httpPortText());
+    QCOMPARE(f.program->state.login_HTTP, kUser);
+    QCOMPARE(f.program->state.pas_HTTP, kPassword);
+
+    // Each stored file is the served text followed by CR LF.
+    const QString school = f.served() + QStringLiteral("/zvonok/");
+    QCOMPARE(readBytes(f.stored(QStringLiteral("spisok"))), readBytes(school + QStringLiteral("spisok.ini")) + "\r\n");
+    for (const QString &name : kSampleNames)
+        QCOMPARE(readBytes(f.stored(name)), readBytes(school + name + QStringLiteral(".ini")) + "\r\n");
+    QCOMPARE(f.filesOutsideServerFolder(), kProgramOwnFiles);
+
+    // The list, read-only, and the clock on its first scheme.
+    QCOMPARE(f.listed(), kSampleNames);
+    QCOMPARE(f.program->state.shem_num, 1);
+    QVERIFY(f.clockIsOnStoredScheme());
+    QVERIFY(f.program->state.zvon.start(1, 1) == QStringLiteral("8:30"));
+    QVERIFY(f.clockRuns());
+    QVERIFY(!f.program->Form3->editor->sEdit6->isEnabled());
+    QVERIFY(!f.program->Form3->editor->Rectangle9->isEnabled());
+    f.widget().Timer2Timer();
+    QCOMPARE(f.widget().Label1->text().section(QStringLiteral("\r\n"), 0, 0), kSampleNames.first());
+    QCOMPARE(f.bellFlag(), 1);
+
+    // The link is closed again; the refresh comes in 25 minutes.
+    QVERIFY(!f.link().isConnected());
+    QVERIFY(!f.link().Timer1->isActive());
+    QVERIFY(f.link().Timer2->isActive());
+    QCOMPARE(f.firstRefreshMs, 1500000);
+}
+
+void TestServerConnection::switchSetsTheSourceAndTheTrayEntries()
+{
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
+    QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{true, true}));
+
+    // Right half: local files. The link and both of its timers stop.
+    f.link().Rectangle21MouseUp(f.link().Rectangle21->width() - 1);
+    QCOMPARE(f.program->state.Switch, 1);
+    QCOMPARE(f.program->state.dir_spis, QStringLiteral("local"));
+    QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{false, false}));
+    QVERIFY(!f.link().Timer1->isActive());
+    QVERIFY(!f.link().Timer2->isActive());
+    QVERIFY(f.listed().isEmpty()); // the local folder has no list
+    QCOMPARE(cellOf(f.programFolder() + QStringLiteral("/data.bcs"), "set_1", 7), QStringLiteral("1"));
+
+    // Left half: the server again, with a fresh download.
+    f.link().Rectangle21MouseUp(1);
+    QCOMPARE(f.program->state.dir_spis, QStringLiteral("server"));
+    QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{true, true}));
+    QVERIFY(f.listed().isEmpty()); // entering server mode starts from an empty list
+    QVERIFY(f.waitForDownloads(2));
+    QCOMPARE(f.listed(), kSampleNames);
+    QVERIFY(f.clockRuns());
+    QCOMPARE(f.server.requestedPaths().count(QStringLiteral("/zvonok/spisok.ini")), 2);
+}
+
+void TestServerConnection::retriesUntilTheServerComesUp()
+{
+    Linked f;
+    const quint16 port = freePort();
+    f.start(kLocal, QString::number(port));
+
+    // Nobody there: the waiting text, no clock, and the retry in 10 seconds.
+    QCOMPARE(f.widget().Label1->text(), kWaiting);
+    QCOMPARE(f.bellFlag(), 0);
+    QVERIFY(!f.anyArrowShown());
+    QVERIFY(!f.clockRuns());
+    QVERIFY(f.link().Timer2->isActive());
+    QCOMPARE(f.link().Timer2->interval(), 10000);
+
+    LinkTimes quick = kByHand;
+    quick.retryMs = 100;
+    f.link().setTimes(quick);
+    QCOMPARE(f.link().Timer2->interval(), 100);
+    QTest::qWait(400); // a few retries, all refused
+    QCOMPARE(f.widget().Label1->text(), kWaiting);
+    QVERIFY(f.link().Timer2->isActive());
+    QCOMPARE(f.link().Timer2->interval(), 100);
+
+    QSignalSpy downloads(&f.link(), &ServerConnection::downloadFinished);
+    copySample(f.served());
+    SchoolServerProcess server;
+    QVERIFY2(server.start(f.served(), kUser, kPassword, {QStringLiteral("--tcp-port"), QString::number(port)}),
+             server.errorOutput().constData());
+    QVERIFY(QTest::qWaitFor([&] { return !downloads.isEmpty(); }, 10000));
+    QVERIFY(downloads.first().at(0).toBool());
+    QCOMPARE(f.listed(), kSampleNames);
+    QVERIFY(f.clockRuns());
+    QVERIFY(f.clockIsOnStoredScheme());
+    // Connected once: from now on the refresh interval.
+    QCOMPARE(f.link().Timer2->interval(), quick.refreshMs);
+}
+
+void TestServerConnection::refreshKeepsTheShownSchemeAndTheClockRunning()
+{
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
+    f.widget().Image2Click(); // the second scheme
+    f.widget().Timer2Timer();
+    QCOMPARE(f.program->state.shem_num, 2);
+
+    // Less than two minutes to a bell: the refresh does nothing this time.
+    f.program->state.stop_obnov_spis = 1;
+    f.link().Timer2Timer();
+    QVERIFY(!f.link().isConnected());
+    QVERIFY(!f.link().Timer1->isActive());
+    QTest::qWait(300);
+    QCOMPARE(f.downloads->count(), 1);
+
+    // A refresh: the clock ticks on while the requests wait, and stays on the scheme shown.
+    f.program->state.stop_obnov_spis = 0;
+    QList<bool> tickingDuringRequests;
+    f.server.watchLog([&](const QByteArray &) { tickingDuringRequests << f.clockRuns(); });
+    f.link().Timer2Timer();
+    QCOMPARE(f.program->state.tek_spis, kSampleNames.at(1));
+    QVERIFY(f.waitForDownloads(2));
+    QVERIFY(f.lastDownloadLoaded());
+    QVERIFY(!tickingDuringRequests.isEmpty());
+    QVERIFY(!tickingDuringRequests.contains(false));
+    QCOMPARE(f.program->state.shem_num, 2);
+    QCOMPARE(f.program->Form3->editor->sListView2->currentRow(), 1);
+    QVERIFY(f.clockIsOnStoredScheme());
+    QVERIFY(f.clockRuns());
+}
+
+// While the requests of a download wait, timers and other windows go on. The poll and the
+// refresh that come then do nothing; a connect asked for then (the settings window closed)
+// follows the download instead of starting a second one inside it.
+void TestServerConnection::handlersAreNotEnteredTwice()
+{
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(true), f.server.errorOutput().constData());
+    int inside = 0;
+    QList<bool> downloadingInside;
+    f.server.watchLog([&](const QByteArray &log) {
+        if (inside > 0 || !log.contains("%201.ini")) // once, at the first scheme of the refresh
+            return;
+        ++inside;
+        downloadingInside << f.link().isDownloading();
+        f.link().Timer1Timer();
+        f.link().Timer2Timer();
+        f.link().ServerConekt();
+        downloadingInside << f.link().isDownloading() << f.link().isConnected();
+    });
+    const int listRequests = int(f.server.requestedPaths().count(QStringLiteral("/zvonok/spisok.ini")));
+    f.link().Timer2Timer();
+    QVERIFY(f.waitForDownloads(3));
+    QCOMPARE(inside, 1);
+    QCOMPARE(downloadingInside, (QList<bool>{true, true, true})); // still the one download, link still open
+    QVERIFY(f.lastDownloadLoaded());
+    QTest::qWait(300);
+    QCOMPARE(f.downloads->count(), 3); // the refresh and the one that followed it, no more
+    QCOMPARE(f.server.requestedPaths().count(QStringLiteral("/zvonok/spisok.ini")), listRequests + 2);
+    QCOMPARE(f.listed(), tenNames());
+    QVERIFY(f.clockRuns());
+}
+
+void TestServerConnection::serverKilledMidwayLeavesTheLastGoodSchedule()
+{
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(true), f.server.errorOutput().constData());
+    QCOMPARE(f.listed(), tenNames());
+    const Zvon before = f.program->state.zvon;
+
+    // The next download finds new times and the server dies after its third scheme.
+    serveTenSchemes(f.served(), 2);
+    f.server.watchLog([&](const QByteArray &log) {
+        if (log.contains("%203.ini"))
+            f.server.kill();
+    });
+    f.link().Timer2Timer();
+    QVERIFY(f.waitForDownloads(2));
+    QVERIFY(f.server.waitUntilEnded());
+
+    // Every scheme file is whole: the new ones up to where the server died, the ones before
+    // from there on.
+    int fresh = 0;
+    for (int i = 1; i <= 10; ++i) {
+        const QByteArray bytes = readBytes(f.stored(QStringLiteral("Схема %1").arg(i)));
+        if (fresh == i - 1 && bytes == schemeFile(9, i) + "\r\n")
+            ++fresh;
+        else
+            QVERIFY2(bytes == schemeFile(8, i) + "\r\n", qPrintable(QString::number(i)));
+    }
+    QVERIFY2(fresh >= 2 && fresh < 10, qPrintable(QString::number(fresh)));
+    QCOMPARE(f.listed(), tenNames());
+    QVERIFY(f.clockRuns());
+    QVERIFY(f.clockIsOnStoredScheme());
+    QVERIFY(f.program->state.zvon.entry != before.entry); // the first scheme came anew
+    QVERIFY(f.widget().Label1->text() != kListMissing);
+
+    // The next refresh finds nobody: retry in 10 seconds, the schedule stays in force.
+    f.link().Timer2Timer();
+    QCOMPARE(f.link().Timer2->interval(), kByHand.retryMs);
+    QVERIFY(f.link().Timer2->isActive());
+    QVERIFY(f.clockRuns());
+    QVERIFY(f.widget().Label1->text() != kWaiting); // the waiting text is only for an empty list
+    QCOMPARE(f.listed(), tenNames());
+    QCOMPARE(f.filesOutsideServerFolder(), kProgramOwnFiles);
+}
+
+void TestServerConnection::hostileGreetingServers_data()
+{
+    using Say = ScriptedGreetingServer::Say;
+    QTest::addColumn<QList<Say>>("script");
+    QTest::addColumn<bool>("closeAfter");
+    QTest::addColumn<bool>("download"); // the script leads to a download attempt
+    QTest::addColumn<bool>("clockRuns");
+    QTest::addColumn<QString>("label");  // "" for the clock's own text
+    QTest::addColumn<bool>("staysOpen"); // the link is still open after it
+
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk += char(i * 37 % 256);
+    const QByteArray good = "$$$$$$$" + kUser.toLatin1() + "$" + kPassword.toLatin1() + "$$";
+    // "%HTTP%" stands for the HTTP port of the reference server.
+    QTest::newRow("answer in pieces") << QList<Say>{{0, "co"}, {200, "nec$%HTTP%"}, {200, good}} << false << true
+                                      << true << "" << false;
+    QTest::newRow("silent") << QList<Say>{} << false << false << true << "" << true;
+    QTest::newRow("garbage") << QList<Say>{{0, junk}, {100, "hello$%HTTP%" + good}} << false << false << true << ""
+                             << true;
+    QTest::newRow("garbage, then closes") << QList<Say>{{0, "HTTP/1.1 400 Bad Request\r\n\r\n"}} << true << false
+                                          << true << "" << false;
+    QTest::newRow("a megabyte of noise") << QList<Say>{{0, QByteArray(1 << 20, 'x')}} << false << false << true << ""
+                                         << true;
+    // Closed before the answer was whole: nothing to take.
+    QTest::newRow("conec, then closes") << QList<Say>{{0, "conec"}} << true << false << true << "" << false;
+    QTest::newRow("answer naming a dead HTTP port")
+        << QList<Say>{{0, "conec$" + QByteArray::number(freePort()) + good}} << false << true << false << kListMissing
+        << false;
+    QTest::newRow("answer naming no port") << QList<Say>{{0, "conec$" + good}} << false << true << false
+                                           << kListMissing << false;
+}
+
+// After a good download, the server's TCP port is taken over by a stand-in. Nothing it says
+// crashes the program or writes a file; what is not an answer is dropped and the clock goes
+// on; an answer the HTTP side cannot follow gives the text of a missing list.
+void TestServerConnection::hostileGreetingServers()
+{
+    using Say = ScriptedGreetingServer::Say;
+    QFETCH(QList<Say>, script);
+    QFETCH(bool, closeAfter);
+    QFETCH(bool, download);
+    QFETCH(bool, clockRuns);
+    QFETCH(QString, label);
+    QFETCH(bool, staysOpen);
+
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
+    f.widget().Timer2Timer();
+    const QString shown = f.widget().Label1->text();
+    const QMap<QString, QByteArray> files = snapshotBelow(f.root.path());
+
+    for (Say &say : script)
+        say.bytes.replace("%HTTP%", f.server.httpPortText().toLatin1());
+    ScriptedGreetingServer standIn(script, closeAfter);
+    f.program->state.port_serv = standIn.port();
+    f.link().Timer2Timer();
+    if (download)
+        QVERIFY(f.waitForDownloads(2));
+    else
+        QTest::qWait(1500); // longer than the wait for the rest of an answer
+    QCOMPARE(f.downloads->count(), download ? 2 : 1);
+    QCOMPARE(snapshotBelow(f.root.path()), files);
+    QCOMPARE(f.clockRuns(), clockRuns);
+    QCOMPARE(f.widget().Label1->text(), label.isEmpty() ? shown : label);
+    QCOMPARE(f.link().isConnected(), staysOpen);
+    QCOMPARE(f.link().Timer1->isActive(), staysOpen);
+    if (clockRuns) {
+        QVERIFY(f.clockIsOnStoredScheme());
+        QCOMPARE(f.listed(), kSampleNames);
+        // The next refresh greets again, on the same link or a new one.
+        f.link().Timer2Timer();
+        QVERIFY(QTest::qWaitFor([&] { return standIn.greetings() == 2; }, 3000));
+        // Going back to local files closes whatever link is open.
+        f.link().Rectangle21MouseUp(f.link().Rectangle21->width() - 1);
+        QVERIFY(!f.link().isConnected());
+        QVERIFY(!f.link().Timer1->isActive());
+    } else {
+        QCOMPARE(f.bellFlag(), 0);
+        QVERIFY(!f.anyArrowShown());
+    }
+}
+
+void TestServerConnection::listNamesThatAreNoPlainFileNamesAreSkipped()
+{
+    Linked f;
+    const QStringList names = {QStringLiteral("Основное"), QStringLiteral(".."), QStringLiteral("a/b"),
+                               QStringLiteral("c:x"), QStringLiteral("spisok"), QStringLiteral("../evil"),
+                               QStringLiteral("a\\b"), QStringLiteral("."), QStringLiteral("Сокращенное")};
+    writeBytes(f.served() + QStringLiteral("/zvonok/spisok.ini"), listFile(names));
+    writeBytes(f.served() + QStringLiteral("/zvonok/Основное.ini"), schemeFile(8, 30));
+    writeBytes(f.served() + QStringLiteral("/zvonok/Сокращенное.ini"), schemeFile(8, 0));
+    writeBytes(f.served() + QStringLiteral("/evil.ini"), schemeFile(1, 0));
+    writeBytes(f.served() + QStringLiteral("/zvonok/c:x.ini"), schemeFile(2, 0));
+    SchoolServerProcess server;
+    QVERIFY2(server.start(f.served(), kUser, kPassword), server.errorOutput().constData());
+    f.start(kLocal, QString::number(server.tcpPort()));
+    QSignalSpy downloads(&f.link(), &ServerConnection::downloadFinished);
+    QVERIFY(QTest::qWaitFor([&] { return !downloads.isEmpty(); }, 10000));
+
+    QCOMPARE(f.listed(), (QStringList{"Основное", "Сокращенное"}));
+    QVERIFY(f.clockRuns());
+    QVERIFY(f.clockIsOnStoredScheme());
+    QCOMPARE(filesBelow(f.programFolder() + QStringLiteral("/server")),
+             (QStringList{"spisok.ini", "Основное.ini", "Сокращенное.ini"}));
+    QCOMPARE(f.filesOutsideServerFolder(), kProgramOwnFiles);
+    QTest::qWait(100); // the last log lines
+    QCOMPARE(server.requestedPaths(),
+             (QStringList{"/zvonok/spisok.ini", "/zvonok/Основное.ini", "/zvonok/Сокращенное.ini"}));
+}
+
+void TestServerConnection::missingServerDataIsShown_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("no address") << "" << "7777";
+    QTest::newRow("no port") << "127.0.0.1" << "";
+    QTest::newRow("neither") << "" << "";
+}
+
+void TestServerConnection::missingServerDataIsShown()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, port);
+    Linked f;
+    f.start(ip, port);
+    QCOMPARE(f.widget().Label1->text(), kNoServerData);
+    QCOMPARE(f.bellFlag(), 0);
+    QVERIFY(!f.clockRuns());
+    QVERIFY(!f.link().Timer1->isActive());
+    QVERIFY(!f.link().Timer2->isActive());
+    QVERIFY(!f.link().isConnected());
+    QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{true, true}));
+}
+
+// The settings window stores a port as typed; the link refuses one that is no port.
+void TestServerConnection::badPortIsReported()
+{
+    Linked f;
+    f.start(QString(), QString());
+    closeErrors();
+    f.program->state.ip_serv = kLocal;
+    f.program->state.port_serv = QStringLiteral("70000");
+    f.link().ServerConekt();
+    QVERIFY(shownError().contains(QStringLiteral("70000")));
+    QVERIFY(!f.link().isConnected());
+    QVERIFY(!f.link().Timer1->isActive());
+    QVERIFY(!f.link().Timer2->isActive());
+}
+
+int runServerConnectionTests(int argc, char **argv)
+{
+    isolateUserFolders();
+    TestServerConnection test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_server_connection.moc"

@@ -1,0 +1,779 @@
+// The timetable window and the free-rooms window in a started program, with the school server
+// played by a stand-in on a loopback port: loading and growing the grid, the teacher filter,
+// the date picker, the empty state, the free rooms, the copy and the failures.
+
+#include "canned_http_server.h"
+#include "fakes.h"
+#include "program_folder.h"
+#include "timetable_tests.h"
+
+#include "settings/settings_window.h"
+#include "shell/message_window.h"
+#include "shell/program.h"
+#include "platform/picture_button.h"
+#include "timetable/free_rooms_window.h"
+#include "timetable/timetable_window.h"
+#include "timetable/web_browser.h"
+
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QToolTip>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QDate kToday(2026, 12, 21); // the fake clock's day
+
+QString timetablePathOf(QDate date)
+{
+    return QStringLiteral("/raspisanie/") + date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(".ini2");
+}
+
+QString menuPathOf(QDate date)
+{
+    return QStringLiteral("/menu/") + date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(".ini");
+}
+
+// The three classes and three lessons of the filter cases.
+QString filterFile()
+{
+    const auto cell = [](const char *subject, const char *teachers) {
+        return CellFields{QString::fromUtf8(subject), QStringLiteral("1"), QString::fromUtf8(teachers)};
+    };
+    return fileText({QStringLiteral("5А"), QStringLiteral("5Б"), QStringLiteral("5В")},
+                    {{cell("Алгебра", "Иванов"), cell("Физика", "Иванова"), cell("Химия", "Петров, Иванов")},
+                     {cell(" ", "Иванов"), cell("Информатика", "Сидоров, Петров"), cell("", "")},
+                     {cell("Труд", "Иванов,Петров"), cell("Музыка", "Сидоров"), cell("ИЗО", "Орлова, ")}});
+}
+
+const QString kEmptyMenu = QStringLiteral("<html><body><p>На всех экранах смартфонов</p></body></html>");
+
+} // namespace
+
+class TestTimetableWindow final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadBuildsTheGridAndTheWindow();
+    void growthIsStoredAndBuiltAtTheNextStart();
+    void smallerTimetableHidesTheSurplus();
+    void sliderRelaysEveryColumn();
+    void teacherFilter_data();
+    void teacherFilter();
+    void clickClearsTheFilter();
+    void hintsAreTheTeachers();
+    void statusStrip_data();
+    void statusStrip();
+    void datePickerReloads_data();
+    void datePickerReloads();
+    void datePickerPopupRunsTheHandlers();
+    void emptyStateAnimation();
+    void freeRooms();
+    void freeRoomsMessages_data();
+    void freeRoomsMessages();
+    void copyHasTheShownCells();
+    void serverUnavailable_data();
+    void serverUnavailable();
+    void damagedTimetableIsReported();
+    void menuCaptionTakesTheSchool();
+
+private:
+    struct Fixture;
+};
+
+struct TestTimetableWindow::Fixture {
+    TestProgramFolder folder;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    RecordingPlayers players;
+    CannedHttpServer server;
+    std::unique_ptr<Program> program;
+
+    Fixture() { start(); }
+
+    // Starts the program (again) in the same folder, as the start-up does, with the server
+    // link's address and port pointing at the stand-in.
+    void start()
+    {
+        program.reset();
+        program = std::make_unique<Program>(folder.path());
+        program->clock = clock;
+        program->makeMediaPlayer = players.factory();
+        program->onEnd = [] {};
+        clock->set(QDateTime(kToday, QTime(10, 0)));
+        program->start();
+        program->Form2->prepareGrid();
+        program->state.ip_serv = QStringLiteral("127.0.0.1");
+        program->state.port_HTTP = server.port();
+    }
+
+    TForm2 &w() { return *program->Form2; }
+    TForm7 &rooms() { return *program->Form7; }
+    int columnWidth() const { return program->Form3->TrackBar3->value(); }
+    QString setting(const char *id) const
+    {
+        return program->Form3->SchitDan(QStringLiteral("set_3"), QStringLiteral("Setting"), QString::fromLatin1(id));
+    }
+    QString message() const { return program->Form6->isVisible() ? program->Form6->Label1->text() : QString(); }
+
+    // Opens today's timetable with `text` as the server's file.
+    void openToday(const QString &text)
+    {
+        server.set(timetablePathOf(kToday), text);
+        w().showToday(false);
+    }
+
+    // Picks `date` in the date picker as the user does: open, choose, close.
+    void pickDate(QDate date)
+    {
+        w().DateEdit1OpenPicker();
+        w().DateEdit1->setDate(date);
+        w().DateEdit1ClosePicker();
+    }
+
+    const RaspRect &cell(int i, int j) const { return program->Form2->rasp.rct[size_t(i)][size_t(j)]; }
+    QPoint centreOf(int i, int j) const { return cell(i, j).geometry.center(); }
+
+    // The shown cells as rows of "1" (shown) and "0" (hidden), "/" between the rows.
+    QString visibility() const
+    {
+        QStringList rows;
+        for (const auto &row : program->Form2->rasp.rct) {
+            QString text;
+            for (const RaspRect &r : row)
+                text += r.visible ? QLatin1Char('1') : QLatin1Char('0');
+            rows << text;
+        }
+        return rows.join(QLatin1Char('/'));
+    }
+
+    // The data cells' colours as rows of "1" (painted green, white texts), "0" (white, black
+    // subject, grey room) or "?" (anything else), "/" between the rows.
+    QString highlight() const
+    {
+        const TForm2 &form = *program->Form2;
+        QStringList rows;
+        for (int i = 1; i <= form.kol_ur; ++i) {
+            QString text;
+            for (int j = 1; j <= form.kol_klas; ++j) {
+                const QRgb fill = form.rasp.rct[size_t(i)][size_t(j)].fill;
+                const QRgb subject = form.rasp.ur[size_t(i)][size_t(j)].colour;
+                const QRgb room = form.rasp.kab[size_t(i)][size_t(j)]->colour;
+                if (fill == 0xFF008000 && subject == 0xFFFFFFFF && room == 0xFFFFFFFF)
+                    text += QLatin1Char('1');
+                else if (fill == 0xFFFFFFFF && subject == 0xFF000000 && room == 0xFF4B4B4B)
+                    text += QLatin1Char('0');
+                else
+                    text += QLatin1Char('?');
+            }
+            rows << text;
+        }
+        return rows.join(QLatin1Char('/'));
+    }
+
+    QStringList teacherBox() const
+    {
+        QStringList items;
+        for (int k = 0; k < program->Form2->ComboBox1->count(); ++k)
+            items << program->Form2->ComboBox1->itemText(k);
+        return items;
+    }
+
+    QPoint screenCentreFor(QSize size) const
+    {
+        const QRect screen = program->Form2->screen()->geometry();
+        return screen.topLeft() + QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2);
+    }
+};
+
+void TestTimetableWindow::loadBuildsTheGridAndTheWindow()
+{
+    Fixture f;
+    const QString file = readFileOfTwoClasses();
+    QVERIFY(!file.isEmpty());
+    f.openToday(file);
+    TForm2 &w = f.w();
+    QCOMPARE(f.server.requests, QStringList{timetablePathOf(kToday)});
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Расписание уроков Гимназия №1"));
+    QCOMPARE(w.kol_ur, 3);
+    QCOMPARE(w.kol_klas, 2);
+    QVERIFY(!w.Rct_rasp->isHidden());
+    QVERIFY(!w.Rct_uch->isHidden());
+    QVERIFY(w.Rct_osh->isHidden());
+    QVERIFY(w.Rct_menu->isHidden());
+    QVERIFY(!w.Timer1->isActive());
+
+    // Sized to the timetable and centred on the screen.
+    const int width = f.columnWidth();
+    QCOMPARE(w.size(), QSize(2 * width + 45, 33 + 3 * 36 + 85));
+    QCOMPARE(w.pos(), f.screenCentreFor(w.size()));
+
+    // The labels hold the texts, the teacher box the sorted teachers; a cell without a subject
+    // has no hint and no key.
+    QCOMPARE(w.rasp.ur[0][0].text, QStringLiteral("№"));
+    QCOMPARE(w.rasp.ur[0][2].text, QStringLiteral("5Б"));
+    QCOMPARE(w.rasp.ur[3][0].text, QStringLiteral("3"));
+    QCOMPARE(w.rasp.ur[1][2].text, QStringLiteral("Русский язык"));
+    QCOMPARE(w.rasp.kab[3][2]->text, QStringLiteral("21\\22"));
+    QCOMPARE(w.rasp.rct[1][2].hint, QStringLiteral("Петрова А.А., Сидорова Б.Б."));
+    QCOMPARE(w.rasp.uch[1][2], QStringLiteral(",Петрова А.А.,Сидорова Б.Б.,"));
+    QCOMPARE(w.rasp.ur[2][1].text, QString());
+    QCOMPARE(w.rasp.rct[2][1].hint, QString());
+    QCOMPARE(w.rasp.uch[2][1], QString());
+    QCOMPARE(f.teacherBox(), QStringList({QStringLiteral("(не выбран)"), QStringLiteral("Иванов И.И."),
+                                          QStringLiteral("Иванова Е.Е."), QStringLiteral("Орлов В.В."),
+                                          QStringLiteral("Петрова А.А."), QStringLiteral("Сидорова Б.Б.")}));
+    QCOMPARE(w.ComboBox1->currentIndex(), 0);
+    QCOMPARE(w.ComboBox1->maxVisibleItems(), 12);
+
+    // Every cell of the remembered grid sits where the grid's arithmetic puts it.
+    QCOMPARE(w.rasp.rows(), 7);
+    QCOMPARE(w.rasp.columns(), 18);
+    for (int i = 0; i < w.rasp.rows(); ++i)
+        for (int j = 0; j < w.rasp.columns(); ++j)
+            QCOMPARE(f.cell(i, j).geometry, cellGeometry(i, j, width));
+
+    // The grid widget covers exactly the shown cells, and paints them: a header blue, a lesson
+    // white, the room text grey below the subject.
+    QCOMPARE(w.grid->size(), QSize(cellGeometry(3, 2, width).right() + 1, cellGeometry(3, 2, width).bottom() + 1));
+    const QImage painted = w.grid->grab().toImage();
+    QCOMPARE(painted.pixelColor(f.centreOf(0, 1) + QPoint(-20, 0)), QColor(0x00, 0x61, 0xB0));
+    QCOMPARE(painted.pixelColor(f.cell(1, 1).geometry.topLeft() + QPoint(2, 2)), QColor(Qt::white));
+    QCOMPARE(painted.pixelColor(f.cell(1, 1).geometry.topLeft()), QColor(0x00, 0x61, 0xB0));
+}
+
+void TestTimetableWindow::growthIsStoredAndBuiltAtTheNextStart()
+{
+    Fixture f;
+    QCOMPARE(f.program->state.klass, 17);
+    QCOMPARE(f.program->state.max_ur, 6);
+    f.openToday(gridFileText(8, 20));
+    TForm2 &w = f.w();
+    QCOMPARE(f.program->state.klass, 20);
+    QCOMPARE(f.program->state.max_ur, 8);
+    QCOMPARE(f.setting("7"), QStringLiteral("20"));
+    QCOMPARE(f.setting("8"), QStringLiteral("8"));
+    QCOMPARE(w.rasp.rows(), 9);
+    QCOMPARE(w.rasp.columns(), 21);
+    const int width = f.columnWidth();
+    for (int i = 0; i <= 8; ++i) {
+        for (int j = 0; j <= 20; ++j) {
+            QVERIFY(f.cell(i, j).exists);
+            QVERIFY(f.cell(i, j).visible);
+            QCOMPARE(f.cell(i, j).geometry, cellGeometry(i, j, width));
+        }
+    }
+    QCOMPARE(w.rasp.ur[8][20].text, QStringLiteral("Урок 8.20"));
+    QCOMPARE(w.rasp.ur[0][20].text, QStringLiteral("20 класс"));
+    QCOMPARE(w.rasp.ur[8][0].text, QStringLiteral("8"));
+    QCOMPARE(w.size(), QSize(20 * width + 45, 33 + 8 * 36 + 85));
+
+    // Only a larger timetable writes the sizes again.
+    f.program->Form3->ZapisDan(QStringLiteral("Setting"), QStringLiteral("set_3"), QStringLiteral("x"), QStringLiteral("7"));
+    f.openToday(gridFileText(8, 20));
+    QCOMPARE(f.setting("7"), QStringLiteral("x"));
+    f.program->Form3->ZapisDan(QStringLiteral("Setting"), QStringLiteral("set_3"), QStringLiteral("20"), QStringLiteral("7"));
+
+    f.start();
+    QCOMPARE(f.program->state.klass, 20);
+    QCOMPARE(f.program->state.max_ur, 8);
+    QCOMPARE(f.w().rasp.rows(), 9);
+    QCOMPARE(f.w().rasp.columns(), 21);
+    QCOMPARE(f.cell(8, 20).geometry, cellGeometry(8, 20, f.columnWidth()));
+}
+
+void TestTimetableWindow::smallerTimetableHidesTheSurplus()
+{
+    Fixture f;
+    f.openToday(gridFileText(5, 4));
+    TForm2 &w = f.w();
+    w.ComboBox1->setCurrentIndex(2); // "Учитель 2" painted green
+    QCOMPARE(f.highlight(), QStringLiteral("0100/0100/0100/0100/0100"));
+    const QPoint surplus = f.centreOf(4, 3);
+    QCOMPARE(w.grid->hintAt(surplus), QStringLiteral("Учитель 3"));
+
+    f.openToday(gridFileText(3, 2));
+    QCOMPARE(w.kol_ur, 3);
+    QCOMPARE(w.kol_klas, 2);
+    QCOMPARE(f.visibility(), QStringLiteral("111000000000000000/111000000000000000/111000000000000000/"
+                                            "111000000000000000/000000000000000000/000000000000000000/"
+                                            "000000000000000000"));
+    // The load cleared the highlight; the hidden cells neither show hints nor take clicks.
+    QCOMPARE(f.highlight(), QStringLiteral("00/00/00"));
+    QCOMPARE(w.grid->hintAt(surplus), QString());
+    QVERIFY(!w.grid->cellAt(surplus).valid());
+    const int width = f.columnWidth();
+    QCOMPARE(w.size(), QSize(2 * width + 45, 33 + 3 * 36 + 85));
+    QCOMPARE(w.grid->size(), QSize(cellGeometry(3, 2, width).right() + 1, cellGeometry(3, 2, width).bottom() + 1));
+    QCOMPARE(f.teacherBox(), QStringList({QStringLiteral("(не выбран)"), QStringLiteral("Учитель 1"),
+                                          QStringLiteral("Учитель 2")}));
+    // The grid keeps its size; nothing is stored.
+    QCOMPARE(w.rasp.columns(), 18);
+    QCOMPARE(f.setting("7"), QStringLiteral("17"));
+}
+
+void TestTimetableWindow::sliderRelaysEveryColumn()
+{
+    Fixture f;
+    f.openToday(gridFileText(2, 3));
+    TForm2 &w = f.w();
+    const int height = w.height();
+    f.program->Form3->TrackBar3->setValue(80);
+    QCOMPARE(f.columnWidth(), 80);
+    QCOMPARE(w.size(), QSize(3 * 80 + 45, height));
+    // Hidden columns and rows move too, so a larger timetable later finds them in place.
+    for (int i = 0; i < w.rasp.rows(); ++i)
+        for (int j = 0; j < w.rasp.columns(); ++j)
+            QCOMPARE(f.cell(i, j).geometry, cellGeometry(i, j, 80));
+    QCOMPARE(w.grid->width(), cellGeometry(0, 3, 80).right() + 1);
+    QCOMPARE(f.setting("6"), QStringLiteral("80"));
+}
+
+void TestTimetableWindow::teacherFilter_data()
+{
+    QTest::addColumn<QString>("teacher");
+    QTest::addColumn<QString>("marks");
+    QTest::newRow("own and shared lessons") << QStringLiteral("Иванов") << QStringLiteral("101/000/100");
+    QTest::newRow("second teacher of a shared lesson") << QStringLiteral("Петров") << QStringLiteral("001/010/000");
+    QTest::newRow("longer name that starts alike") << QStringLiteral("Иванова") << QStringLiteral("010/000/000");
+    QTest::newRow("second name without its space") << QStringLiteral("етров") << QStringLiteral("000/000/100");
+    QTest::newRow("not chosen") << QStringLiteral("(не выбран)") << QStringLiteral("000/000/000");
+}
+
+void TestTimetableWindow::teacherFilter()
+{
+    QFETCH(QString, teacher);
+    QFETCH(QString, marks);
+    Fixture f;
+    f.openToday(filterFile());
+    TForm2 &w = f.w();
+    QCOMPARE(f.teacherBox(), QStringList({QStringLiteral("(не выбран)"), QStringLiteral("Иванов"),
+                                          QStringLiteral("Иванова"), QStringLiteral("Орлова"),
+                                          QStringLiteral("Петров"), QStringLiteral("Сидоров"),
+                                          QStringLiteral("етров")}));
+    // Another teacher first: choosing the next one clears that highlight.
+    w.ComboBox1->setCurrentIndex(w.ComboBox1->findText(QStringLiteral("Сидоров")));
+    QCOMPARE(f.highlight(), QStringLiteral("000/010/010"));
+    w.ComboBox1->setCurrentIndex(w.ComboBox1->findText(teacher));
+    QCOMPARE(f.highlight(), marks);
+
+    // What is painted follows the colours.
+    const QImage painted = w.grid->grab().toImage();
+    for (int i = 1; i <= 3; ++i) {
+        for (int j = 1; j <= 3; ++j) {
+            const bool green = marks[(i - 1) * 4 + (j - 1)] == QLatin1Char('1');
+            QCOMPARE(painted.pixelColor(f.cell(i, j).geometry.topLeft() + QPoint(3, 3)),
+                     green ? QColor(0x00, 0x80, 0x00) : QColor(Qt::white));
+        }
+    }
+
+    // A change the program makes with the guard down does not run the filter.
+    f.program->state.combo_vibor = 0;
+    w.ComboBox1->setCurrentIndex(w.ComboBox1->findText(QStringLiteral("Сидоров")));
+    f.program->state.combo_vibor = 1;
+    QCOMPARE(f.highlight(), marks);
+}
+
+void TestTimetableWindow::clickClearsTheFilter()
+{
+    Fixture f;
+    f.openToday(filterFile());
+    TForm2 &w = f.w();
+    w.ComboBox1->setCurrentIndex(w.ComboBox1->findText(QStringLiteral("Иванов")));
+    QCOMPARE(f.highlight(), QStringLiteral("101/000/100"));
+
+    // Header and lesson-number cells ignore the mouse.
+    QTest::mouseClick(w.grid, Qt::LeftButton, {}, f.centreOf(0, 2));
+    QTest::mouseClick(w.grid, Qt::LeftButton, {}, f.centreOf(2, 0));
+    QCOMPARE(f.highlight(), QStringLiteral("101/000/100"));
+    QCOMPARE(w.ComboBox1->currentText(), QStringLiteral("Иванов"));
+
+    // Any lesson cell clears it, a painted one or not, and puts the box back.
+    QTest::mouseClick(w.grid, Qt::LeftButton, {}, f.centreOf(2, 2));
+    QCOMPARE(f.highlight(), QStringLiteral("000/000/000"));
+    QCOMPARE(w.ComboBox1->currentIndex(), 0);
+}
+
+void TestTimetableWindow::hintsAreTheTeachers()
+{
+    Fixture f;
+    f.openToday(fileText({QStringLiteral("5А"), QStringLiteral("5Б")},
+                         {{{QStringLiteral("Химия"), QStringLiteral("1"), QStringLiteral("<b>Петров</b>, Иванов")},
+                           {QStringLiteral(" "), QStringLiteral("2"), QStringLiteral("Сидоров")}}}));
+    TForm2 &w = f.w();
+    QCOMPARE(w.grid->hintAt(f.centreOf(1, 1)), QStringLiteral("<b>Петров</b>, Иванов"));
+    QCOMPARE(w.grid->hintAt(f.centreOf(1, 2)), QString()); // no subject, no hint
+    QCOMPARE(w.grid->hintAt(f.centreOf(0, 1)), QString());
+
+    // The tooltip shows the hint as text, markup and all.
+    const QPoint at = f.centreOf(1, 1);
+    QHelpEvent help(QEvent::ToolTip, at, w.grid->mapToGlobal(at));
+    QCoreApplication::sendEvent(w.grid, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().contains(QStringLiteral("&lt;b&gt;Петров&lt;/b&gt;, Иванов")));
+    QToolTip::hideText();
+}
+
+void TestTimetableWindow::statusStrip_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("daysFromToday");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("clock reports, today") << 1 << 0 << true;
+    QTest::newRow("clock reports, another day") << 1 << 1 << false;
+    QTest::newRow("no schedule, today") << 0 << 0 << false;
+}
+
+void TestTimetableWindow::statusStrip()
+{
+    QFETCH(int, tag);
+    QFETCH(int, daysFromToday);
+    QFETCH(bool, shown);
+    Fixture f;
+    TForm2 &w = f.w();
+    const QString file = gridFileText(2, 2);
+    f.server.set(timetablePathOf(kToday), file);
+    f.server.set(timetablePathOf(kToday.addDays(1)), file);
+    w.Rectangle3->Tag = tag;
+    w.showToday(false);
+    f.pickDate(kToday.addDays(daysFromToday));
+    QCOMPARE(f.server.requests.size(), daysFromToday == 0 ? 1 : 2);
+    QCOMPARE(!w.Rectangle3->isHidden(), shown);
+    // The buttons follow the teacher box, or the status strip when it is shown.
+    QCOMPARE(w.Rectangle1->x(), 0);
+    QCOMPARE(w.Rectangle5->x(), shown ? 522 : 242);
+    QCOMPARE(w.Rct_uch->x(), 157);
+}
+
+void TestTimetableWindow::datePickerReloads_data()
+{
+    QTest::addColumn<bool>("menu");
+    QTest::newRow("timetable") << false;
+    QTest::newRow("menu") << true;
+}
+
+void TestTimetableWindow::datePickerReloads()
+{
+    QFETCH(bool, menu);
+    Fixture f;
+    TForm2 &w = f.w();
+    const auto path = [menu](QDate date) { return menu ? menuPathOf(date) : timetablePathOf(date); };
+    for (int day = 0; day < 3; ++day) {
+        f.server.set(timetablePathOf(kToday.addDays(day)), gridFileText(2, 2));
+        f.server.set(menuPathOf(kToday.addDays(day)), kEmptyMenu);
+    }
+    w.showToday(menu);
+    QCOMPARE(f.server.requests, QStringList{path(kToday)});
+    const QString caption = w.windowTitle();
+    QVERIFY(caption.startsWith(menu ? QStringLiteral("Меню") : QStringLiteral("Расписание")));
+
+    // Opened and closed on the same date: nothing is loaded.
+    f.pickDate(kToday);
+    QCOMPARE(f.server.requests.size(), 1);
+
+    // A new date reloads the page of the same mode.
+    f.pickDate(kToday.addDays(1));
+    QCOMPARE(f.server.requests, QStringList({path(kToday), path(kToday.addDays(1))}));
+    QCOMPARE(w.windowTitle(), caption);
+
+    // A date the program sets itself does not.
+    f.program->state.dat_vibor = 0;
+    f.pickDate(kToday.addDays(2));
+    f.program->state.dat_vibor = 1;
+    QCOMPARE(f.server.requests.size(), 2);
+
+    // The free-rooms window closes with a new date.
+    if (!menu) {
+        f.rooms().show();
+        f.pickDate(kToday);
+        QVERIFY(!f.rooms().isVisible());
+        QVERIFY(w.isVisible());
+        QCOMPARE(f.server.requests.size(), 3);
+    }
+    QVERIFY(!w.WebBrowser1->hasView()); // the empty menu needs no browser
+}
+
+void TestTimetableWindow::datePickerPopupRunsTheHandlers()
+{
+    Fixture f;
+    TForm2 &w = f.w();
+    f.server.set(timetablePathOf(kToday), gridFileText(2, 2));
+    f.server.set(timetablePathOf(kToday.addDays(3)), gridFileText(1, 1));
+    w.showToday(false);
+    QCalendarWidget *calendar = w.DateEdit1->calendarWidget();
+    QVERIFY(calendar);
+    QWidget *popup = calendar->window();
+    QVERIFY(popup != &w);
+
+    popup->show();
+    QCOMPARE(w.vibr_dat, QStringLiteral("21.12.2026"));
+    popup->hide();
+    QTest::qWait(50);
+    QCOMPARE(f.server.requests.size(), 1);
+
+    popup->show();
+    w.DateEdit1->setDate(kToday.addDays(3));
+    popup->hide();
+    QTRY_COMPARE(f.server.requests.size(), 2);
+    QCOMPARE(f.server.requests.last(), timetablePathOf(kToday.addDays(3)));
+    QCOMPARE(w.kol_klas, 1);
+}
+
+void TestTimetableWindow::emptyStateAnimation()
+{
+    Fixture f;
+    TForm2 &w = f.w();
+    w.showToday(false); // the server has no file for today
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Расписание уроков "));
+    QVERIFY(!w.Rct_osh->isHidden());
+    QVERIFY(w.Rct_rasp->isHidden());
+    QVERIFY(w.Rct_uch->isHidden());
+    QVERIFY(w.Rectangle3->isHidden());
+    QVERIFY(w.Timer1->isActive());
+    QCOMPARE(w.Timer1->interval(), 40);
+    QCOMPARE(w.size(), QSize(927, 480)); // never loaded: the window keeps its size
+    QCOMPARE(w.pos(), f.screenCentreFor(w.size()));
+
+    QList<int> cycle; // 0, 1, ..., 74, 73, ..., 1, then again
+    for (int k = 0; k < 75; ++k)
+        cycle << k;
+    for (int k = 73; k >= 1; --k)
+        cycle << k;
+    const auto shownFrame = [&w]() -> int {
+        const qint64 key = w.Image1->pixmap().cacheKey();
+        for (size_t k = 0; k < w.ImageList1.size(); ++k)
+            if (w.ImageList1[k].cacheKey() == key)
+                return int(k);
+        return -1;
+    };
+    int step = 0;
+    for (; step < 100; ++step) {
+        w.Timer1Timer();
+        QCOMPARE(shownFrame(), cycle[step % 148]);
+    }
+    QCOMPARE(int(w.ImageList1.size()), 75);
+    for (const QPixmap &frame : w.ImageList1)
+        QCOMPARE(frame.size(), QSize(50, 115));
+    QVERIFY(w.ImageList1[0].toImage() != w.ImageList1[37].toImage());
+
+    // A timetable stops it; the empty state again continues where it stopped.
+    f.openToday(gridFileText(1, 1));
+    QVERIFY(!w.Timer1->isActive());
+    QVERIFY(w.Rct_osh->isHidden());
+    f.server.remove(timetablePathOf(kToday));
+    w.showToday(false);
+    QVERIFY(w.Timer1->isActive());
+    QCOMPARE(w.size(), QSize(45 + f.columnWidth(), 33 + 36 + 85)); // the last timetable's size
+    for (; step < 200; ++step) {
+        w.Timer1Timer();
+        QCOMPARE(shownFrame(), cycle[step % 148]);
+    }
+    // The running timer shows the frames by itself; a hidden window does not animate.
+    const int kart = f.program->state.kart;
+    QTRY_VERIFY(f.program->state.kart != kart);
+    w.close();
+    QVERIFY(!w.Timer1->isActive());
+}
+
+void TestTimetableWindow::freeRooms()
+{
+    Fixture f;
+    const auto cell = [](const char *room, const char *teacher) {
+        return CellFields{QStringLiteral("Урок"), QString::fromUtf8(room), QString::fromUtf8(teacher)};
+    };
+    f.openToday(fileText({QStringLiteral("5А"), QStringLiteral("5Б")},
+                         {{cell("101", "Иванов"), cell("125", "Петров")},
+                          {cell("101/102", "Иванов"), cell("103\\12\\125", "Петров")},
+                          {cell("101/102/103", "Петров"), cell("12\\125", "Иванов")}}));
+    f.server.set(QStringLiteral("/raspisanie/kab.ini"), QStringLiteral("101/102/103/12/125/Спортивный зал № 2 (малый)/"));
+    TForm2 &w = f.w();
+    w.ComboBox1->setCurrentIndex(w.ComboBox1->findText(QStringLiteral("Петров")));
+    const QString highlight = f.highlight();
+
+    QTest::mouseClick(w.Image2, Qt::LeftButton);
+    TForm7 &rooms = f.rooms();
+    QVERIFY(rooms.isVisible());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(f.server.requests.last(), QStringLiteral("/raspisanie/kab.ini"));
+    QCOMPARE(rooms.windowTitle(), QStringLiteral("Свободные кабинеты"));
+    QTableWidget *grid = rooms.StringGrid3;
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Урок"));
+    QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Кабинеты"));
+    const QStringList expected{QStringLiteral("102, 103, 12, Спортивный зал № 2 (малый)"),
+                               QStringLiteral("12, 125, Спортивный зал № 2 (малый)"),
+                               QStringLiteral("Спортивный зал № 2 (малый)")};
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(grid->item(row, 0)->text(), QString::number(row + 1));
+        QCOMPARE(grid->item(row, 1)->text(), expected[row]);
+    }
+    // Five pixels a character, or what the font needs for the longest list: nothing is cut.
+    const int longest = int(expected[0].size());
+    const int needed = QFontMetrics(grid->font()).horizontalAdvance(expected[0]) + 10;
+    QCOMPARE(grid->columnWidth(0), 35);
+    QCOMPARE(grid->columnWidth(1), std::max(5 * longest + 10, needed));
+    QCOMPARE(rooms.width(), 35 + grid->columnWidth(1) + 53);
+    QCOMPARE(rooms.height(), 245);
+
+    // Closing it brings the timetable back as it was.
+    rooms.close();
+    QVERIFY(!rooms.isVisible());
+    QVERIFY(w.isVisible());
+    QCOMPARE(f.highlight(), highlight);
+
+    // A smaller list later: the column does not go below 70.
+    f.server.set(QStringLiteral("/raspisanie/kab.ini"), QStringLiteral("101/"));
+    QTest::mouseClick(w.Image2, Qt::LeftButton);
+    QCOMPARE(grid->rowCount(), 3);
+    QCOMPARE(grid->item(0, 1)->text(), QString());
+    QCOMPARE(grid->columnWidth(1), 70);
+    QCOMPARE(rooms.width(), 35 + 70 + 53);
+
+    // Closing the timetable window (hidden behind the free rooms) closes both.
+    QVERIFY(rooms.isVisible());
+    w.close();
+    QVERIFY(!w.isVisible());
+    QVERIFY(!rooms.isVisible());
+}
+
+void TestTimetableWindow::freeRoomsMessages_data()
+{
+    QTest::addColumn<bool>("requestFails");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("request failed") << true << QStringLiteral("Сервер временно недоступен. Попробуйте позже.");
+    QTest::newRow("empty list") << false << QStringLiteral("Список кабинетов на сервере пуст");
+}
+
+void TestTimetableWindow::freeRoomsMessages()
+{
+    QFETCH(bool, requestFails);
+    QFETCH(QString, message);
+    Fixture f;
+    f.openToday(gridFileText(2, 2));
+    if (requestFails)
+        f.server.fail(QStringLiteral("/raspisanie/kab.ini"));
+    else
+        f.server.set(QStringLiteral("/raspisanie/kab.ini"), QString());
+    f.w().Image2Click();
+    QCOMPARE(f.message(), message);
+    QVERIFY(f.w().isVisible());
+    QVERIFY(!f.rooms().isVisible());
+}
+
+void TestTimetableWindow::copyHasTheShownCells()
+{
+    Fixture f;
+    f.openToday(gridFileText(8, 4));
+    f.openToday(gridFileText(6, 2));
+    TForm2 &w = f.w();
+    w.ComboBox1->setCurrentIndex(1); // a highlight is not copied
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(w.Image9, Qt::LeftButton);
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data && data->hasHtml());
+    const QString html = data->html();
+    QVERIFY(html.startsWith(QStringLiteral("<table border=\"1\" style=\"border-collapse: collapse;\"><tr>")));
+    QVERIFY(html.endsWith(QStringLiteral("</tr></table>")));
+    const QStringList rows = html.split(QStringLiteral("<tr>")).mid(1);
+    QCOMPARE(rows.size(), 7);
+    for (const QString &row : rows) {
+        QVERIFY(row.endsWith(QStringLiteral("</tr>")) || row.endsWith(QStringLiteral("</tr></table>")));
+        QCOMPARE(row.count(QStringLiteral("<td>")), 3);
+        QCOMPARE(row.count(QStringLiteral("</td>")), 3);
+    }
+    QVERIFY(rows[0].startsWith(QStringLiteral("<td><b>№</b><br></td><td><b>1 класс</b><br></td>")));
+    QVERIFY(rows[6].startsWith(QStringLiteral("<td><b>6</b><br></td><td>Урок 6.1<br>61</td><td>Урок 6.2<br>62</td>")));
+    QVERIFY(!html.contains(QStringLiteral("3 класс")));
+    QVERIFY(!html.contains(QStringLiteral("Урок 7")));
+}
+
+void TestTimetableWindow::serverUnavailable_data()
+{
+    QTest::addColumn<bool>("menu");
+    QTest::newRow("timetable") << false;
+    QTest::newRow("menu") << true;
+}
+
+void TestTimetableWindow::serverUnavailable()
+{
+    QFETCH(bool, menu);
+    Fixture f;
+    TForm2 &w = f.w();
+    f.openToday(filterFile());
+    const QString caption = w.windowTitle();
+    w.ComboBox1->setCurrentIndex(1);
+    const QString highlight = f.highlight();
+
+    f.server.fail(timetablePathOf(kToday));
+    f.server.fail(menuPathOf(kToday));
+    w.showToday(menu);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(f.message(), QStringLiteral("Сервер временно недоступен"));
+    // The timetable stays as it was; only the menu's caption is already set.
+    QCOMPARE(w.windowTitle(), menu ? QStringLiteral("Меню Школа") : caption);
+    QCOMPARE(w.kol_ur, 3);
+    QCOMPARE(w.kol_klas, 3);
+    QCOMPARE(w.rasp.ur[1][1].text, QStringLiteral("Алгебра"));
+    QCOMPARE(f.highlight(), highlight);
+    QVERIFY(!w.WebBrowser1->hasView());
+}
+
+void TestTimetableWindow::damagedTimetableIsReported()
+{
+    Fixture f;
+    TForm2 &w = f.w();
+    f.openToday(gridFileText(2, 2));
+    w.ComboBox1->setCurrentIndex(2);
+    const QString highlight = f.highlight();
+    f.server.set(timetablePathOf(kToday.addDays(1)), QStringLiteral("rasp||Школа||два||2||5А$5Б$||"));
+    f.pickDate(kToday.addDays(1));
+    QVERIFY(f.message().contains(QStringLiteral("число уроков")));
+    // The timetable shown stays usable: texts, teachers and filter as they were.
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.kol_ur, 2);
+    QCOMPARE(w.rasp.ur[1][1].text, QStringLiteral("Урок 1.1"));
+    QCOMPARE(f.teacherBox(), QStringList({QStringLiteral("(не выбран)"), QStringLiteral("Учитель 1"),
+                                          QStringLiteral("Учитель 2")}));
+    QCOMPARE(f.highlight(), highlight);
+    w.ComboBox1->setCurrentIndex(1);
+    QCOMPARE(f.highlight(), QStringLiteral("10/10"));
+}
+
+void TestTimetableWindow::menuCaptionTakesTheSchool()
+{
+    Fixture f;
+    TForm2 &w = f.w();
+    f.server.set(menuPathOf(kToday), kEmptyMenu);
+    w.showToday(true);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Меню "));
+    QVERIFY(!w.Rct_osh->isHidden());
+    QVERIFY(w.Rct_menu->isHidden());
+    QVERIFY(w.Rct_uch->isHidden());
+    QVERIFY(w.Rectangle3->isHidden());
+    QVERIFY(w.Timer1->isActive());
+
+    f.openToday(gridFileText(1, 1, QStringLiteral("Лицей № 2")));
+    w.showToday(true);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Меню Лицей № 2"));
+    f.program->config.organizac = QStringLiteral("Гимназия");
+    w.showToday(true);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Меню Гимназия"));
+}
+
+int runTimetableWindowTests(int argc, char **argv)
+{
+    TestTimetableWindow tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "test_timetable_window.moc"

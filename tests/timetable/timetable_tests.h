@@ -1,0 +1,56 @@
+#pragma once
+
+// The timetable viewer's test classes, one per file, run one after the other by
+// test_timetable.cpp, and the timetable file notation they share.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+int runTimetableLogicTests(int argc, char **argv);
+int runTimetableWindowTests(int argc, char **argv);
+int runMenuPageTests(int argc, char **argv);
+
+using CellFields = std::array<QString, 3>; // subject, room, teachers
+using Rows = QList<QList<CellFields>>;
+
+// A timetable file as the server writes it.
+inline QString fileText(const QStringList &classes, const Rows &rows,
+                        const QString &organisation = QStringLiteral("Школа"))
+{
+    QString text = QStringLiteral("rasp||") + organisation + QStringLiteral("||")
+        + QString::number(rows.size()) + QStringLiteral("||") + QString::number(classes.size())
+        + QStringLiteral("||");
+    for (const QString &name : classes)
+        text += name + QLatin1Char('$');
+    text += QStringLiteral("||");
+    for (const auto &row : rows) {
+        for (const CellFields &cell : row)
+            text += cell[0] + QLatin1Char('$') + cell[1] + QLatin1Char('$') + cell[2] + QLatin1Char('$');
+        text += QLatin1Char('|');
+    }
+    return text;
+}
+
+// A timetable of `lessons` x `classes` whose lesson i of class j is "Урок i.j" in room "ij"
+// with teacher "Учитель j".
+inline QString gridFileText(int lessons, int classes, const QString &organisation = QStringLiteral("Школа"))
+{
+    QStringList names;
+    for (int j = 1; j <= classes; ++j)
+        names << QStringLiteral("%1 класс").arg(j);
+    Rows rows;
+    for (int i = 1; i <= lessons; ++i) {
+        QList<CellFields> row;
+        for (int j = 1; j <= classes; ++j)
+            row << CellFields{QStringLiteral("Урок %1.%2").arg(i).arg(j), QStringLiteral("%1%2").arg(i).arg(j),
+                              QStringLiteral("Учитель %1").arg(j)};
+        rows << row;
+    }
+    return fileText(names, rows, organisation);
+}
+
+// The two-class timetable file of tests/data.
+QString readFileOfTwoClasses();
