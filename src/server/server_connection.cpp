@@ -179,6 +179,8 @@ void ServerConnection::Timer1Timer()
 {
     if (downloading_)
         return;
+    if (program_.Form1->isRequestWaiting())
+        return; // another window's request is waiting; poll again next time
     // Bytes that came before the server closed the link still count.
     const std::optional<ServerAnswer> answer = link_.takeAnswer();
     if (!answer) {

@@ -41,6 +41,8 @@ public:
     // The one HTTP download, with the credentials the server gave on the TCP link: the body,
     // "" for a status other than 200, "*error*" for a failure.
     QString ZaprosHTTP(const QString &address);
+    // True while a request waits for its answer; another one would be refused.
+    bool isRequestWaiting() const { return http_.isWaiting(); }
 
     // Opens the settings window: 0 full form, 1 only the bell schedules.
     void LoadOknoNastrojki(int skrit);

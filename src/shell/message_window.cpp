@@ -52,9 +52,7 @@ void TForm6::FormCreate()
     LabError->hide();
     fillSoundChoosers();
     program_.Form3->LoadSetting();
-    // The timetable grid is prepared here once the timetable window can build it.
-    program_.state.kart = 0;
-    program_.state.napr_kart = 1;
+    program_.Form2->prepareGrid();
 }
 
 void TForm6::fillSoundChoosers()

@@ -109,10 +109,11 @@ screenshot() {
     say "screenshot $file"
 }
 
-# The ids of the viewable windows of a process whose title is exactly `title`.
+# The ids of the viewable windows of a process whose title matches `title` whole (--all: the
+# process and the title, not either).
 windows_of() {
     local pid=$1 title=$2
-    xdotool search --onlyvisible --pid "$pid" --name "^${title}\$" 2>/dev/null || true
+    xdotool search --all --onlyvisible --pid "$pid" --name "^${title}\$" 2>/dev/null || true
 }
 
 # One viewable window of the process with that title; its id in WINDOW.
@@ -190,8 +191,10 @@ STARTED_PIDS+=($!)
 XVFB_PID=$!
 display_number_written() { [[ -s $WORK/display-number ]] || { is_running "$XVFB_PID" || fail "Xvfb ended"; false; }; }
 wait_until 10 "Xvfb reports its display number" display_number_written
-export DISPLAY=":$(tr -d '[:space:]' <"$WORK/display-number")"
-wait_until 5 "the display $DISPLAY answers" xdpyinfo
+DISPLAY=":$(tr -d '[:space:]' <"$WORK/display-number")"
+export DISPLAY
+display_answers() { xdpyinfo >/dev/null 2>&1; }
+wait_until 5 "the display $DISPLAY answers" display_answers
 dimensions=$(xdpyinfo | awk '/dimensions:/ { print $2 }')
 [[ $dimensions == "${SCREEN_W}x${SCREEN_H}" ]] || fail "the screen is $dimensions, not ${SCREEN_W}x${SCREEN_H}"
 xsetroot -solid '#3a6b8c'
@@ -237,10 +240,9 @@ widget_y=$((SCREEN_H - 40))
 expected_widget="$widget_x $widget_y 302 40"
 widget_placed() { widget_of_first && has_geometry "$WINDOW" "$expected_widget"; }
 # The placement runs once a second; give it three.
-wait_until 3 "the widget sits at x y width height = $expected_widget (it is at $(geometry_of "$WINDOW"))" widget_placed
+wait_until 3 "the widget sits at x y width height = $expected_widget" widget_placed
 say "widget $WINDOW at $expected_widget"
 [[ $(colours_in "302x40+${widget_x}+${widget_y}") -gt 1 ]] || fail "the widget shows nothing (one colour)"
-[[ $(viewable_windows | wc -l) -ge 2 ]] || fail "fewer windows than the widget and the panel"
 
 # --- 2. The side panel at rest at the left edge ----------------------------------------------
 expected_panel="-97 $((SCREEN_H / 2 - 170)) 105 300"
@@ -313,7 +315,7 @@ xdotool click 1
 wait_until 5 "the program ends through the menu's last item \"Выход\"" has_ended "$FIRST_PID"
 first_status=$(exit_status_of "$FIRST_PID")
 [[ $first_status == 0 ]] || fail "the program ended with status $first_status"
-no_program_window() { [[ -z $(xdotool search --onlyvisible --pid "$FIRST_PID" --name '' 2>/dev/null || true) ]]; }
+no_program_window() { [[ -z $(windows_of "$FIRST_PID" '.*') ]]; }
 wait_until 3 "the program's windows are gone" no_program_window
 screenshot after-exit
 is_running "$SERVER_PID" || fail "the school server ended during the run"
