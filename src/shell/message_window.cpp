@@ -27,7 +27,8 @@ TForm6::TForm6(Program &program)
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setWordWrap(true);
     Label1->setTextFormat(Qt::PlainText);
-    LabError = new QLabel(this);
+    LabError = new QLabel(this); // holds the code of the message shown; never on screen
+    LabError->hide();
     Button1 = new QPushButton(QStringLiteral("Понятно"), this);
     Button1->setGeometry(68, 106, 100, 28);
     connect(Button1, &QPushButton::clicked, this, &TForm6::FClose);
