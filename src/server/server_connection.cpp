@@ -26,6 +26,8 @@ ServerConnection::ServerConnection(Program &program, QGroupBox *GroupBox1)
     , program_(program)
 {
     auto *row = new QHBoxLayout(GroupBox1);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(4);
     Rectangle21 = new SourceSwitch(GroupBox1);
     row->addWidget(new QLabel(QStringLiteral("Сервер"), GroupBox1));
     row->addWidget(Rectangle21);

@@ -53,6 +53,10 @@ TForm3::TForm3(Program &program)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Урокомер 1.0.6 (60127)"));
     setFixedSize(950, 782);
+    // A compact font, so every caption fits its group at the window's fixed size.
+    QFont compact = font();
+    compact.setPointSizeF(8);
+    setFont(compact);
     buildUpperBand();
     buildProchee();
     buildEditor();
@@ -66,9 +70,9 @@ TForm3::TForm3(Program &program)
 
 void TForm3::buildUpperBand()
 {
-    sGroupBox2 = group(QStringLiteral("Настройки"), "sGroupBox2", this, {10, 10, 720, 320});
+    sGroupBox2 = group(QStringLiteral("Настройки"), "sGroupBox2", this, {10, 10, 690, 320});
 
-    auto *server = group(QStringLiteral("Сервер"), "sGroupBox3", sGroupBox2, {10, 25, 200, 85});
+    auto *server = group(QStringLiteral("Сервер"), "sGroupBox3", sGroupBox2, {10, 25, 180, 85});
     auto *serverForm = new QGridLayout(server);
     sEdit2 = new QLineEdit(server);
     sEdit3 = new QLineEdit(server);
@@ -77,7 +81,7 @@ void TForm3::buildUpperBand()
     serverForm->addWidget(new QLabel(QStringLiteral("Порт"), server), 1, 0);
     serverForm->addWidget(sEdit3, 1, 1);
 
-    sGroupBox4 = group(QString(), "sGroupBox4", sGroupBox2, {220, 25, 110, 85});
+    sGroupBox4 = group(QString(), "sGroupBox4", sGroupBox2, {200, 25, 95, 85});
     auto *kind = new QVBoxLayout(sGroupBox4);
     sRadioButton3 = new QRadioButton(QStringLiteral("Голос"), sGroupBox4);
     sRadioButton4 = new QRadioButton(QStringLiteral("Звонок"), sGroupBox4);
@@ -86,17 +90,17 @@ void TForm3::buildUpperBand()
     kind->addWidget(sRadioButton4);
 
     auto *colour = group(QStringLiteral("Цвет текста на панели задач"), "sGroupBox1", sGroupBox2,
-                         {340, 25, 200, 85});
+                         {305, 25, 180, 85});
     auto *colours = new QVBoxLayout(colour);
     sRadioButton1 = new QRadioButton(QStringLiteral("Белый"), colour);
     sRadioButton2 = new QRadioButton(QStringLiteral("Черный"), colour);
     colours->addWidget(sRadioButton1);
     colours->addWidget(sRadioButton2);
 
-    GroupBox1 = group(QStringLiteral("Загружать расписание"), "GroupBox1", sGroupBox2, {550, 25, 160, 85});
+    GroupBox1 = group(QStringLiteral("Загружать расписание"), "GroupBox1", sGroupBox2, {495, 25, 185, 85});
     link = new ServerConnection(program_, GroupBox1);
 
-    auto *volume = group(QStringLiteral("Громкость"), "GroupBox2", sGroupBox2, {10, 115, 320, 85});
+    auto *volume = group(QStringLiteral("Громкость"), "GroupBox2", sGroupBox2, {10, 115, 290, 85});
     auto *volumes = new QGridLayout(volume);
     TrackBar1 = trackBar(0, 100, 1, volume);
     TrackBar2 = trackBar(0, 100, 1, volume);
@@ -108,14 +112,14 @@ void TForm3::buildUpperBand()
     volumes->addWidget(TrackBar2, 1, 1);
 
     CheckBox1 = new QCheckBox(QStringLiteral("Оповещение"), sGroupBox2);
-    CheckBox1->setGeometry(350, 125, 180, 22);
+    CheckBox1->setGeometry(312, 140, 125, 22);
 
     auto *width = group(QStringLiteral("Ширина колонок в расписании"), "GroupBox4", sGroupBox2,
-                        {450, 115, 260, 85});
+                        {440, 115, 240, 85});
     TrackBar3 = trackBar(55, 100, 5, width);
     (new QVBoxLayout(width))->addWidget(TrackBar3);
 
-    GroupBox3 = group(QStringLiteral("Звук"), "GroupBox3", sGroupBox2, {10, 205, 700, 110});
+    GroupBox3 = group(QStringLiteral("Звук"), "GroupBox3", sGroupBox2, {10, 205, 670, 110});
     buildSoundBoxes(GroupBox3);
 }
 
@@ -142,22 +146,27 @@ void TForm3::buildSoundBoxes(QWidget *parent)
         *b.chosen = new QRadioButton(QStringLiteral("Выбранное"), box);
         (b.randomChecked ? *b.random : *b.chosen)->setChecked(true);
         *b.chooser = new QComboBox(box);
-        (*b.chooser)->setMinimumWidth(150);
+        (*b.chooser)->setMinimumWidth(140);
+        grid->setContentsMargins(6, 4, 6, 4);
         *b.preview = new PictureButton(box);
         (*b.preview)->setObjectName(QString::fromLatin1(b.previewName));
         (*b.preview)->setPixmap(style()->standardIcon(QStyle::SP_MediaPlay).pixmap(20, 20));
         (*b.preview)->setToolTip(QStringLiteral("Прослушать"));
-        grid->addWidget(*b.random, 0, 0);
-        grid->addWidget(*b.chosen, 0, 1);
-        grid->addWidget(*b.chooser, 1, 0, 1, 2);
-        grid->addWidget(*b.preview, 1, 2);
+        auto *choice = new QHBoxLayout;
+        choice->setSpacing(4);
+        choice->addWidget(*b.random);
+        choice->addWidget(*b.chosen);
+        choice->addStretch();
+        grid->addLayout(choice, 0, 0, 1, 2);
+        grid->addWidget(*b.chooser, 1, 0);
+        grid->addWidget(*b.preview, 1, 1);
         row->addWidget(box);
     }
 }
 
 void TForm3::buildProchee()
 {
-    Rct_prochee = group(QStringLiteral("Прочее"), "Rct_prochee", this, {740, 10, 200, 320});
+    Rct_prochee = group(QStringLiteral("Прочее"), "Rct_prochee", this, {710, 10, 230, 320});
     auto *column = new QVBoxLayout(Rct_prochee);
     sCheckBox1 = new QCheckBox(QStringLiteral("Отображать боковую панель"), Rct_prochee);
     CheckBox2 = new QCheckBox(QStringLiteral("Информация на панели задач"), Rct_prochee);
