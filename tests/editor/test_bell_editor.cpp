@@ -20,6 +20,8 @@
 #include <QClipboard>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
@@ -153,6 +155,7 @@ private slots:
     void savesWholeSchemeAndReloadsClock();
     void failedWriteIsReportedAndKeepsOldFile_data();
     void failedWriteIsReportedAndKeepsOldFile();
+    void saveInReadOnlyFolderKeepsOldFile();
     void exportsShownWeekday();
     void lessonLabelsFollowZeroLesson();
     void formsShowTheirControlsTidily_data();
@@ -595,6 +598,32 @@ void TestBellEditor::failedWriteIsReportedAndKeepsOldFile()
     QVERIFY(f.program.Form1->Timer2->isActive());
     if (action == QLatin1String("add") && !listed)
         QVERIFY(!QFileInfo::exists(f.schemeFile(QStringLiteral("Новая"))));
+}
+
+void TestBellEditor::saveInReadOnlyFolderKeepsOldFile()
+{
+    Fixture f;
+    BellEditor &e = f.editor();
+    f.clickRow(1);
+    const QString file = f.schemeFile(QStringLiteral("Вторая"));
+    const auto bytes = [&file] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    QVERIFY(!before.isEmpty());
+    // An immutable folder refuses new files even to root, as a read-only disk does.
+    const QString local = f.folder.file(QStringLiteral("local"));
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), local}) != 0)
+        QSKIP("chattr +i is not available on this file system");
+    const auto undo = qScopeGuard([&] { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), local}); });
+
+    f.choose(QStringLiteral("1.5=40"));
+    QTest::mouseClick(e.Rectangle9, Qt::LeftButton);
+    QCOMPARE(takeErrorReports().size(), 1);
+    QCOMPARE(bytes(), before);
+    QCOMPARE(f.message(), QString()); // no "Данные сохранены"
+    QVERIFY(f.program.Form1->Timer2->isActive());
 }
 
 void TestBellEditor::exportsShownWeekday()
