@@ -3,6 +3,7 @@
 
 #include "fakes.h"
 #include "program_folder.h"
+#include "scheme_lines.h"
 
 #include "clock/day_state.h"
 #include "clock/scheme_file.h"
@@ -19,35 +20,6 @@
 
 namespace {
 
-// One weekday's lessons: start "H:MM", length and break in minutes (0: no break).
-struct Lesson {
-    int h, m, length, brk;
-};
-
-// A scheme file's ten lines with `days` (1 = Monday) set and every other field unset.
-QStringList schemeLines(const std::map<int, std::vector<Lesson>> &days)
-{
-    QStringList lines;
-    for (int i = 0; i < 10; ++i) {
-        QString line;
-        for (int d = 1; d <= 7; ++d) {
-            QStringList items(6, QStringLiteral(" "));
-            const auto day = days.find(d);
-            if (day != days.end() && i < int(day->second.size())) {
-                const Lesson &l = day->second[size_t(i)];
-                const int end = l.h * 60 + l.m + l.length;
-                items = {QString::number(l.h), QStringLiteral("%1").arg(l.m, 2, 10, QLatin1Char('0')),
-                         QString::number(end / 60), QStringLiteral("%1").arg(end % 60, 2, 10, QLatin1Char('0')),
-                         QString::number(l.length), l.brk ? QString::number(l.brk) : QStringLiteral(" ")};
-            }
-            if (i == 9)
-                items[5] = QString();
-            line += items.join(QLatin1Char(':')) + QLatin1Char(':');
-        }
-        lines << line;
-    }
-    return lines;
-}
 
 // Monday: the day of the edge cases. Tuesday: a gap between the break and the next lesson.
 // Wednesday and Thursday: a 60- and a 90-minute lesson. Friday: a break after lesson 10.

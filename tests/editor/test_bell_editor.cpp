@@ -6,6 +6,7 @@
 #include "editor_tests.h"
 #include "fakes.h"
 #include "program_folder.h"
+#include "scheme_lines.h"
 
 #include "editor/bell_editor.h"
 #include "editor/html_clipboard.h"
@@ -34,40 +35,6 @@ const QString kCodepage = QStringLiteral("windows-1251");
 const QStringList kListHeader{QStringLiteral("Конец"), QStringLiteral("Конец 2"), QStringLiteral("---"),
                               QStringLiteral("Ждём"), QStringLiteral("Ждём 2"), QStringLiteral("---")};
 
-// A lesson: start h:m, length and break in minutes (0: no break).
-struct Lesson {
-    int h, m, length, brk;
-};
-
-QString twoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
-// A scheme file's lines with `days` (1 = Monday) set, every other field " ", and the break of
-// lesson 10 empty as the editor saves it.
-QStringList schemeLines(const std::map<int, std::vector<Lesson>> &days)
-{
-    QStringList lines;
-    for (int i = 0; i < 10; ++i) {
-        QString line;
-        for (int d = 1; d <= 7; ++d) {
-            QStringList items(6, QStringLiteral(" "));
-            const auto day = days.find(d);
-            if (day != days.end() && i < int(day->second.size())) {
-                const Lesson &l = day->second[size_t(i)];
-                const int end = l.h * 60 + l.m + l.length;
-                items = {QString::number(l.h), twoDigits(l.m), QString::number(end / 60), twoDigits(end % 60),
-                         QString::number(l.length), l.brk ? QString::number(l.brk) : QStringLiteral(" ")};
-            }
-            if (i == 9)
-                items[5] = QString();
-            line += items.join(QLatin1Char(':')) + QLatin1Char(':');
-        }
-        lines << line;
-    }
-    return lines;
-}
 
 // "Первая": Monday two lessons, Friday three. "Вторая": Monday one lesson with a break after it
 // (a file the editor would not write: its save drops a break after the last lesson).
