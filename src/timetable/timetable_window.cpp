@@ -81,8 +81,8 @@ QGraphicsDropShadowEffect *shadow(QObject *parent, double distance, double direc
     return effect;
 }
 
-// Puts the plates one after another from the left edge; returns where the row ends.
-int placePlates(const std::vector<Panel *> &plates)
+// The row the shown plates make, one after another from the left edge.
+PlateRow plateRowOf(const std::vector<Panel *> &plates)
 {
     std::vector<int> widths;
     std::vector<bool> shown;
@@ -90,7 +90,13 @@ int placePlates(const std::vector<Panel *> &plates)
         widths.push_back(plate->width());
         shown.push_back(!plate->isHidden());
     }
-    const PlateRow row = packedPlates(widths, shown);
+    return packedPlates(widths, shown);
+}
+
+// Puts the plates one after another from the left edge; returns where the row ends.
+int placePlates(const std::vector<Panel *> &plates)
+{
+    const PlateRow row = plateRowOf(plates);
     for (size_t k = 0; k < plates.size(); ++k)
         plates[k]->move(row.x[k], 0);
     return row.end;
@@ -355,7 +361,7 @@ void TForm2::ShirColon()
     const int w = columnWidth();
     // Before the first timetable there are no columns to fit; the window keeps its size.
     if (kol_klas > 0)
-        resize(timetableWindowWidth(kol_klas, w), height());
+        resize(std::max(timetableWindowWidth(kol_klas, w), topBarWidth()), height());
     for (int i = 0; i < rasp.rows(); ++i) {
         for (int j = 1; j < rasp.columns(); ++j) {
             RaspRect &cell = rasp.rct[size_t(i)][size_t(j)];
@@ -369,6 +375,13 @@ void TForm2::ShirColon()
         }
     }
     grid->cellsChanged();
+}
+
+int TForm2::topBarWidth() const
+{
+    const int margin = Rct_prosl_1->width();
+    return plateRowOf({Rct_prosl_1, Rct_dat, Rct_prosl_2}).end
+        + plateRowOf({Rectangle1, Rectangle3, Rct_prosl_4, Rectangle5}).end + margin;
 }
 
 void TForm2::KoordPlashek()
@@ -455,9 +468,9 @@ void TForm2::showTimetable(const Timetable &t)
     s.combo_vibor = 1;
 
     resize(width(), timetableWindowHeight(kol_ur, Rct_top->height()));
+    showStatusStripForDate();
     ShirColon();
     centreOnScreen();
-    showStatusStripForDate();
     Rct_osh->hide();
     Rct_uch->show();
     Rct_rasp->show();

@@ -46,6 +46,9 @@ public:
     // columns out at the width of the settings window's slider and sizes the window to them.
     void YachRaskCreate(int i, int j);
     void ShirColon();
+    // The width the top bar's shown plates need, with the margins at both ends: the window is
+    // never narrower, so the free-rooms and copy buttons stay reachable beside a small grid.
+    int topBarWidth() const;
     // Puts the top bar's plates in their order from the left.
     void KoordPlashek();
 

@@ -31,6 +31,14 @@
 
 namespace {
 
+// The window is the grid's width (classes × column width + 45), but never narrower than its top
+// bar when the status strip is hidden: 10 + 137 + 10 (date), 232 (teacher), 10 + 84 (buttons)
+// and the right margin of 10, so the free-rooms and copy buttons stay inside.
+int windowWidth(int classes, int columnWidth)
+{
+    return std::max(classes * columnWidth + 45, 493);
+}
+
 const QDate kToday(2026, 12, 21); // the fake clock's day
 
 QString timetablePathOf(QDate date)
@@ -214,8 +222,9 @@ void TestTimetableWindow::loadBuildsTheGridAndTheWindow()
 
     // Sized to the timetable and centred on the screen.
     const int width = f.columnWidth();
-    QCOMPARE(w.size(), QSize(2 * width + 45, 33 + 3 * 36 + 85));
+    QCOMPARE(w.size(), QSize(windowWidth(2, width), 33 + 3 * 36 + 85));
     QCOMPARE(w.pos(), f.screenCentreFor(w.size()));
+    QVERIFY(w.Rectangle5->mapTo(&w, QPoint(w.Rectangle5->width(), 0)).x() <= w.width()); // buttons inside
 
     // The labels hold the texts, the teacher box the sorted teachers; a cell without a subject
     // has no hint and no key.
@@ -275,7 +284,7 @@ void TestTimetableWindow::growthIsStoredAndBuiltAtTheNextStart()
     QCOMPARE(w.rasp.ur[8][20].text, QStringLiteral("Урок 8.20"));
     QCOMPARE(w.rasp.ur[0][20].text, QStringLiteral("20 класс"));
     QCOMPARE(w.rasp.ur[8][0].text, QStringLiteral("8"));
-    QCOMPARE(w.size(), QSize(20 * width + 45, 33 + 8 * 36 + 85));
+    QCOMPARE(w.size(), QSize(windowWidth(20, width), 33 + 8 * 36 + 85));
 
     // Only a larger timetable writes the sizes again.
     f.program->Form3->ZapisDan(QStringLiteral("Setting"), QStringLiteral("set_3"), QStringLiteral("x"), QStringLiteral("7"));
@@ -312,7 +321,7 @@ void TestTimetableWindow::smallerTimetableHidesTheSurplus()
     QCOMPARE(w.grid->hintAt(surplus), QString());
     QVERIFY(!w.grid->cellAt(surplus).valid());
     const int width = f.columnWidth();
-    QCOMPARE(w.size(), QSize(2 * width + 45, 33 + 3 * 36 + 85));
+    QCOMPARE(w.size(), QSize(windowWidth(2, width), 33 + 3 * 36 + 85));
     QCOMPARE(w.grid->size(), QSize(cellGeometry(3, 2, width).right() + 1, cellGeometry(3, 2, width).bottom() + 1));
     QCOMPARE(f.teacherBox(), QStringList({QStringLiteral("(не выбран)"), QStringLiteral("Учитель 1"),
                                           QStringLiteral("Учитель 2")}));
@@ -329,7 +338,7 @@ void TestTimetableWindow::sliderRelaysEveryColumn()
     const int height = w.height();
     f.program->Form3->TrackBar3->setValue(80);
     QCOMPARE(f.columnWidth(), 80);
-    QCOMPARE(w.size(), QSize(3 * 80 + 45, height));
+    QCOMPARE(w.size(), QSize(windowWidth(3, 80), height));
     // Hidden columns and rows move too, so a larger timetable later finds them in place.
     for (int i = 0; i < w.rasp.rows(); ++i)
         for (int j = 0; j < w.rasp.columns(); ++j)
@@ -573,7 +582,7 @@ void TestTimetableWindow::emptyStateAnimation()
     f.server.remove(timetablePathOf(kToday));
     w.showToday(false);
     QVERIFY(w.Timer1->isActive());
-    QCOMPARE(w.size(), QSize(45 + f.columnWidth(), 33 + 36 + 85)); // the last timetable's size
+    QCOMPARE(w.size(), QSize(windowWidth(1, f.columnWidth()), 33 + 36 + 85)); // the last timetable's size
     for (; step < 200; ++step) {
         w.Timer1Timer();
         QCOMPARE(shownFrame(), cycle[step % 148]);
