@@ -2,6 +2,7 @@
 // and refresh, the answer, the download into "server/" and the clock on the downloaded
 // scheme; against the reference school server and against stand-ins that misbehave.
 
+#include "error_reports.h"
 #include "fakes.h"
 #include "program_folder.h"
 #include "school_server_process.h"
@@ -94,20 +95,6 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-QString shownError()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("ErrorReport") && w->isVisible())
-            return qobject_cast<QMessageBox *>(w)->text();
-    return QString();
-}
-
-void closeErrors()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("ErrorReport"))
-            w->close();
-}
 
 // The program in a folder of its own ("program/") beside the folder a server serves
 // ("school/"), so that a file written anywhere outside "program/server/" shows.

@@ -1,6 +1,7 @@
 // The settings window: every stored setting loaded at start, each control storing its cell
 // at once, the close of the window, and the start-with-the-system entries.
 
+#include "error_reports.h"
 #include "fakes.h"
 #include "program_folder.h"
 #include "settings_cells.h"
@@ -56,20 +57,6 @@ struct Started {
     std::unique_ptr<Program> program;
 };
 
-QString shownError()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("ErrorReport") && w->isVisible())
-            return qobject_cast<QMessageBox *>(w)->text();
-    return QString();
-}
-
-void closeErrors()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("ErrorReport"))
-            w->close();
-}
 
 } // namespace
 

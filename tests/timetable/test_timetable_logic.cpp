@@ -89,17 +89,6 @@ Timetable oneLessonWithRooms(const QStringList &rooms)
     return t;
 }
 
-// The three classes and three lessons the filter cases use.
-QString filterFile()
-{
-    const auto cell = [](const char *subject, const char *teachers) {
-        return CellFields{QString::fromUtf8(subject), QStringLiteral("1"), QString::fromUtf8(teachers)};
-    };
-    return fileText({QStringLiteral("5А"), QStringLiteral("5Б"), QStringLiteral("5В")},
-                    {{cell("Алгебра", "Иванов"), cell("Физика", "Иванова"), cell("Химия", "Петров, Иванов")},
-                     {cell(" ", "Иванов"), cell("Информатика", "Сидоров, Петров"), cell("", "")},
-                     {cell("Труд", "Иванов,Петров"), cell("Музыка", "Сидоров"), cell("ИЗО", "Орлова, ")}});
-}
 
 const QString kTableStart = QStringLiteral("<table border=\"1\" style=\"border-collapse: collapse;\">");
 

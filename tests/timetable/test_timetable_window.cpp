@@ -51,17 +51,6 @@ QString menuPathOf(QDate date)
     return QStringLiteral("/menu/") + date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(".ini");
 }
 
-// The three classes and three lessons of the filter cases.
-QString filterFile()
-{
-    const auto cell = [](const char *subject, const char *teachers) {
-        return CellFields{QString::fromUtf8(subject), QStringLiteral("1"), QString::fromUtf8(teachers)};
-    };
-    return fileText({QStringLiteral("5А"), QStringLiteral("5Б"), QStringLiteral("5В")},
-                    {{cell("Алгебра", "Иванов"), cell("Физика", "Иванова"), cell("Химия", "Петров, Иванов")},
-                     {cell(" ", "Иванов"), cell("Информатика", "Сидоров, Петров"), cell("", "")},
-                     {cell("Труд", "Иванов,Петров"), cell("Музыка", "Сидоров"), cell("ИЗО", "Орлова, ")}});
-}
 
 const QString kEmptyMenu = QStringLiteral("<html><body><p>На всех экранах смартфонов</p></body></html>");
 

@@ -54,3 +54,16 @@ inline QString gridFileText(int lessons, int classes, const QString &organisatio
 
 // The two-class timetable file of tests/data.
 QString readFileOfTwoClasses();
+
+// The three classes and three lessons of the teacher filter cases: shared lessons, a name
+// that is the start of another, names without a space after the comma, a trailing comma.
+inline QString filterFile()
+{
+    const auto cell = [](const char *subject, const char *teachers) {
+        return CellFields{QString::fromUtf8(subject), QStringLiteral("1"), QString::fromUtf8(teachers)};
+    };
+    return fileText({QStringLiteral("5А"), QStringLiteral("5Б"), QStringLiteral("5В")},
+                    {{cell("Алгебра", "Иванов"), cell("Физика", "Иванова"), cell("Химия", "Петров, Иванов")},
+                     {cell(" ", "Иванов"), cell("Информатика", "Сидоров, Петров"), cell("", "")},
+                     {cell("Труд", "Иванов,Петров"), cell("Музыка", "Сидоров"), cell("ИЗО", "Орлова, ")}});
+}
