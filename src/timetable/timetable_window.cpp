@@ -409,14 +409,17 @@ void TForm2::showToday(bool menu)
     }
 }
 
+QString TForm2::download(const QString &url)
+{
+    // The user asked for this page: the pointer shows the wait.
+    const BusyCursor busy;
+    return program_.Form1->ZaprosHTTP(url);
+}
+
 void TForm2::LoadRasp()
 {
     const AppState &s = program_.state;
-    QString answer;
-    {
-        BusyCursor busy;
-        answer = program_.Form1->ZaprosHTTP(urlRasp(s.ip_serv, s.port_HTTP, DateEdit1->text()));
-    }
+    const QString answer = download(urlRasp(s.ip_serv, s.port_HTTP, DateEdit1->text()));
     const TimetableAnswer result = readTimetableAnswer(answer);
     switch (result.kind) {
     case TimetableAnswer::Kind::RequestFailed:
@@ -675,11 +678,7 @@ void TForm2::LoadMenu()
 {
     setWindowTitle(menuCaption(organizac()));
     const AppState &s = program_.state;
-    QString answer;
-    {
-        BusyCursor busy;
-        answer = program_.Form1->ZaprosHTTP(urlMenu(s.ip_serv, s.port_HTTP, DateEdit1->text()));
-    }
+    const QString answer = download(urlMenu(s.ip_serv, s.port_HTTP, DateEdit1->text()));
     const MenuAnswer result = readMenuAnswer(answer);
     switch (result.kind) {
     case MenuAnswer::Kind::RequestFailed:
@@ -714,11 +713,7 @@ void TForm2::TextInWeb(WebBrowser *web, const QString &s)
 void TForm2::Image2Click()
 {
     const AppState &s = program_.state;
-    QString answer;
-    {
-        BusyCursor busy;
-        answer = program_.Form1->ZaprosHTTP(urlKab(s.ip_serv, s.port_HTTP));
-    }
+    const QString answer = download(urlKab(s.ip_serv, s.port_HTTP));
     const FreeRoomsAnswer result = readFreeRoomsAnswer(answer, shown_);
     if (result.message) {
         program_.Form6->Soob(*result.message, 0);

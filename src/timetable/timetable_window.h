@@ -126,6 +126,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QString download(const QString &url);
     void FormCreate();
     void FormClose();
     void buildTopBar();
