@@ -2,11 +2,13 @@
 
 namespace {
 
+// The break after lesson `i`: whole minutes, at most a day (a longer one is no break and would
+// overflow the seconds it is counted in).
 std::optional<int> breakMinutes(const Zvon &zvon, int i, int d)
 {
     bool ok = false;
     const int minutes = zvon.brk(i, d).toInt(&ok);
-    if (!ok || minutes < 0 || i >= kLessons || !minutesOfDay(zvon.start(i + 1, d)))
+    if (!ok || minutes < 0 || minutes > 24 * 60 || i >= kLessons || !minutesOfDay(zvon.start(i + 1, d)))
         return std::nullopt;
     return minutes;
 }

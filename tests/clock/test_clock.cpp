@@ -51,6 +51,7 @@ class TestClock final : public QObject {
 private slots:
 
     void readerEdgeCases();
+    void breakLongerThanADayIsNoBreak();
     void dayState_data();
     void dayState();
     void tickAlignsToTheSecond_data();
@@ -99,6 +100,19 @@ void TestClock::readerEdgeCases()
     readSchemeInto(zvon, {QStringLiteral("8:30:9:15:45:10:tail")});
     QCOMPARE(zvon(1, 1), QStringLiteral("8:30"));
     QCOMPARE(zvon(1, 4), QString());
+}
+
+void TestClock::breakLongerThanADayIsNoBreak()
+{
+    // Found by fuzzing: such a break overflowed the seconds it was counted in.
+    Zvon zvon;
+    readSchemeInto(zvon, schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}}}));
+    zvon(1, 3) = QStringLiteral("666667165");
+    QCOMPARE(findDayState(zvon, 1, at(9, 20)).status, int(LessonsOver));
+    zvon(1, 3) = QStringLiteral("1440");
+    const DayState longest = findDayState(zvon, 1, at(9, 20));
+    QCOMPARE(longest.status, int(BreakAfterLesson));
+    QCOMPARE(longest.remaining, 24 * 3600 - 5 * 60);
 }
 
 void TestClock::dayState_data()
