@@ -25,6 +25,9 @@ TForm1::TForm1(Program &program)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Время"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // The widget keeps its width whatever the text: it is placed by its size, and a wider
+    // text must not move its left edge.
+    setFixedWidth(designWidth);
     resize(designWidth, designHeight);
 
     Label1 = new QLabel(QStringLiteral("Перейдите в настройки"), this);
@@ -35,6 +38,7 @@ TForm1::TForm1(Program &program)
     bold.setBold(true);
     Label1->setFont(bold);
     Label1->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
+    Label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     Image1 = makeArrow(QStringLiteral(":/images/arrow_left_white.png"));
     Image2 = makeArrow(QStringLiteral(":/images/arrow_right_white.png"));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X display and checks its windows from outside, with
 # the ordinary X tools, as a user would see them:
-#   1. the clock widget "Время" sits at the bottom centre of the screen at 302 x 40;
+#   1. the clock widget "Время" sits at the bottom centre of the screen at 302 x 40, with a
+#      scheme name longer than the widget is wide, so that no text of the day can move it;
 #   2. the side panel "Информационная панель" rests at the left edge with 8 pixels on screen;
 #   3. a second copy is refused with its message "Информация" while the first keeps running,
 #      and the second copy ends by itself once that message is closed with its button;
@@ -229,6 +230,14 @@ for item in "${PROGRAM_FILES[@]}"; do
     [[ -e $APP_DIR/$item ]] || fail "the app folder $APP_DIR has no $item"
     cp -R "$APP_DIR/$item" "$PROGRAM_DIR/"
 done
+# The first scheme gets a name far wider than the widget, so the widget's text is too long at
+# every moment of the day: its place and size must not depend on the text or on the time.
+readonly LONG_SCHEME='Расписание звонков для длинного названия схемы'
+iconv -f UTF-8 -t WINDOWS-1251 <<<"$LONG_SCHEME" >/dev/null || fail "iconv cannot write windows-1251"
+cp "$PROGRAM_DIR/local/Основное расписание.ini" "$PROGRAM_DIR/local/$LONG_SCHEME.ini"
+iconv -f WINDOWS-1251 -t UTF-8 "$PROGRAM_DIR/local/spisok.ini" |
+    awk -v name="$LONG_SCHEME" '{ print } /^---\r?$/ && ++dashes == 2 { printf "%s\r\n", name }' |
+    iconv -f UTF-8 -t WINDOWS-1251 >"$WORK/spisok.ini" && mv "$WORK/spisok.ini" "$PROGRAM_DIR/local/spisok.ini"
 
 # --- 1. The clock widget at the bottom centre ------------------------------------------------
 start_program first

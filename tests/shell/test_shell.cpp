@@ -65,6 +65,7 @@ private slots:
 
     void trayMenuOpensWindowsAndEnds();
     void placementWaitsWhileTrayMenuIsOpen();
+    void widgetKeepsItsWidthWithALongText();
     void settingsFormsAndWidgetVisibility_data();
     void settingsFormsAndWidgetVisibility();
 
@@ -330,6 +331,17 @@ void TestShell::placementWaitsWhileTrayMenuIsOpen()
     emit p.Form1->PopupVCL->aboutToHide();
     QVERIFY(!p.state.IsMenuOpen);
     QVERIFY(placement->isActive());
+}
+
+void TestShell::widgetKeepsItsWidthWithALongText()
+{
+    StartedProgram started;
+    TForm1 &widget = *started.program.Form1;
+    widget.show();
+    widget.Label1->setText(QStringLiteral("Основное расписание с очень длинным названием\r\n"
+                                          "Идёт 10 урок. До окончания урока 45 минут"));
+    QTest::qWait(50); // let the layout run
+    QCOMPARE(widget.width(), TForm1::designWidth);
 }
 
 void TestShell::settingsFormsAndWidgetVisibility_data()
