@@ -446,11 +446,18 @@ bool BellEditor::CreateNewShema(const QString &im)
 
 void BellEditor::LoadShema(const QString &im)
 {
+    // A scheme without a readable file is shown empty: its grid must not keep the times of the
+    // scheme before it, which a save would write under this name.
     QString error;
-    if (const std::optional<Shema> shema = readShemaFile(schemeFolder(), im, program_.config.codepage, &error))
+    const QString path = schemeFilePath(schemeFolder(), im);
+    if (const std::optional<Shema> shema = readShemaFile(schemeFolder(), im, program_.config.codepage, &error)) {
         program_.state.shema = *shema;
-    else if (!error.isEmpty())
-        ErrorReport::show(error);
+        program_.fileProblems.forget(path);
+        return;
+    }
+    program_.state.shema = shemaFilledWith(QStringLiteral(" "));
+    if (!error.isEmpty())
+        program_.fileProblems.show(path, error);
 }
 
 void BellEditor::ListView2Click()

@@ -38,7 +38,8 @@ public:
     bool SaveSpisokLocal();
     // Writes the empty scheme file of `im`; false (the error shown) when it could not.
     bool CreateNewShema(const QString &im);
-    // Reads the scheme file of `im` into the working copy; without a file it stays as it is.
+    // Reads the scheme file of `im` into the working copy; without a readable file the copy is
+    // an empty scheme and the file is named in one message.
     void LoadShema(const QString &im);
     // Takes the selected scheme into the grid (discarding edits that were not saved).
     void ListView2Click();

@@ -38,9 +38,10 @@ QString lineOfFields(const std::array<QString, kSchemeFields> &fields)
 std::optional<QStringList> readLinesOfExisting(const QString &path, const QString &codepage,
                                                QString *error)
 {
-    std::optional<QStringList> lines = readTextLines(path, codepage);
+    QString reason;
+    std::optional<QStringList> lines = readTextLines(path, codepage, &reason);
     if (!lines && error && QFile::exists(path))
-        *error = QStringLiteral("Не удалось прочитать файл ") + path;
+        *error = reason;
     return lines;
 }
 
@@ -113,8 +114,7 @@ std::optional<Shema> readShemaFile(const QString &folder, const QString &name,
 {
     if (!isPlainSchemeName(name))
         return std::nullopt;
-    const std::optional<QStringList> lines =
-        readLinesOfExisting(schemeFilePath(folder, name), codepage, error);
+    const std::optional<QStringList> lines = readTextLines(schemeFilePath(folder, name), codepage, error);
     if (!lines)
         return std::nullopt;
     return readShemaLines(*lines);

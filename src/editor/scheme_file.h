@@ -37,8 +37,9 @@ std::optional<SchemeList> readSchemeListFile(const QString &folder, const QStrin
 bool writeSchemeListFile(const QString &folder, const SchemeList &list, const QString &codepage,
                          QString *error);
 
-// LoadShema: the scheme file of `name`; nothing when there is no such file or the name is no
-// plain scheme name, or when the file cannot be read, and then `error` (if given) says why.
+// LoadShema: the scheme file of `name`; nothing when the name is no plain scheme name, or when
+// the file is missing, cannot be read or is too large, and then `error` (if given) names the
+// file and says why.
 std::optional<Shema> readShemaFile(const QString &folder, const QString &name,
                                    const QString &codepage, QString *error = nullptr);
 // Writes the scheme file of `name` whole; refuses a name that is no plain scheme name.

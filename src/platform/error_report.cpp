@@ -19,3 +19,12 @@ void show(const QString &text)
 }
 
 } // namespace ErrorReport
+
+void ReportOnce::show(const QString &key, const QString &text)
+{
+    if (shown_.contains(key))
+        return;
+    shown_.insert(key);
+    qWarning("%s", qUtf8Printable(text));
+    ErrorReport::show(text);
+}

@@ -1,9 +1,32 @@
 #include "platform/text_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+namespace {
+
+QString cannotWrite(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Не удалось записать файл ") + path + QStringLiteral(": ") + reason;
+}
+
+} // namespace
+
+bool isKnownCodepage(const QString &codepage)
+{
+    return QStringEncoder(codepage.toLatin1().constData()).isValid();
+}
+
+QString unknownCodepageMessage(const QString &codepage)
+{
+    return QStringLiteral("Неизвестная кодовая страница \"") + codepage
+        + QStringLiteral("\" (параметр codepage в urokomer.ini). Списки и схемы звонков не записываются, "
+                         "пока в urokomer.ini не указана верная кодовая страница, например windows-1251.");
+}
 
 QString decodeText(const QByteArray &bytes, const QString &codepage)
 {
@@ -41,30 +64,83 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-std::optional<QStringList> readTextLines(const QString &path, const QString &codepage)
+std::optional<QStringList> readTextLines(const QString &path, const QString &codepage, QString *error)
 {
+    QString reason;
     QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return splitLines(decodeText(file.readAll(), codepage));
+    if (!file.exists())
+        reason = QStringLiteral("Файл не найден: ") + path;
+    else if (!file.open(QIODevice::ReadOnly))
+        reason = QStringLiteral("Не удалось прочитать файл ") + path + QStringLiteral(": ") + file.errorString();
+    else if (file.size() > kMaxTextFileBytes)
+        reason = QStringLiteral("Файл ") + path + QStringLiteral(" больше 1 МБ и не читается: это не файл программы");
+    if (reason.isEmpty()) {
+        // A file may grow between the size check and the read: read no more than the bound.
+        const QByteArray bytes = file.read(kMaxTextFileBytes + 1);
+        if (bytes.size() <= kMaxTextFileBytes && file.error() == QFileDevice::NoError)
+            return splitLines(decodeText(bytes, codepage));
+        reason = QStringLiteral("Не удалось прочитать файл ") + path;
+    }
+    if (error)
+        *error = reason;
+    return std::nullopt;
 }
 
 bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("Не удалось записать файл ") + path + QStringLiteral(": ") + file.errorString();
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = cannotWrite(path, file.errorString());
+        return false;
+    }
+    // A short write only fills the buffer: a full disk shows in the flush. The commit must not
+    // follow a failed flush, because it would still put the short file in the target's place.
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError;
+    if (!written) {
+        *error = cannotWrite(path, file.errorString());
         file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = cannotWrite(path, file.errorString());
         return false;
     }
     return true;
 }
 
+bool copyFileWhole(const QString &from, const QString &to, QString *error)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Не удалось прочитать файл ") + from + QStringLiteral(": ") + source.errorString();
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("Не удалось прочитать файл ") + from + QStringLiteral(": ") + source.errorString();
+        return false;
+    }
+    return writeFileWhole(to, bytes, error);
+}
+
 bool writeTextLines(const QString &path, const QStringList &lines, const QString &codepage,
                     QString *error)
 {
+    if (!isKnownCodepage(codepage)) {
+        *error = unknownCodepageMessage(codepage);
+        return false;
+    }
     QString text;
     for (const QString &line : lines)
         text += line + QStringLiteral("\r\n");
     return writeFileWhole(path, encodeText(text, codepage), error);
+}
+
+void removeStaleSaveFiles(const QString &folder)
+{
+    static const QRegularExpression leftover(QStringLiteral("\\.(ini|bcs|desktop)\\.[A-Za-z0-9]{6}$"));
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+        if (leftover.match(name).hasMatch())
+            QFile::remove(dir.filePath(name));
 }

@@ -6,24 +6,48 @@
 
 #include <optional>
 
-// Text files of the program (scheme files, scheme lists, downloaded copies): lines in a
-// configurable 8-bit code page (ICU names such as "windows-1251") ended by CR LF.
+// Files of the program: text files (scheme files, scheme lists, downloaded copies) in lines
+// of a configurable 8-bit code page (ICU names such as "windows-1251") ended by CR LF, and the
+// one way every file of the program is written, whole or not at all.
+
+// The largest text file the program reads. Its files are a few kilobytes; anything this large
+// is not one of them and would only cost time and memory at every read.
+inline constexpr qint64 kMaxTextFileBytes = 1024 * 1024;
+
+// True when `codepage` names a code page the converters know.
+bool isKnownCodepage(const QString &codepage);
+// What to tell the user about a code page setting no converter knows.
+QString unknownCodepageMessage(const QString &codepage);
 
 // The text of `bytes` in `codepage`; an unknown code page reads as UTF-8.
 QString decodeText(const QByteArray &bytes, const QString &codepage);
-// `text` in `codepage`; characters the code page cannot hold become '?'.
+// `text` in `codepage`; characters the code page cannot hold become '?'. An unknown code page
+// writes UTF-8 (writeTextLines refuses one instead).
 QByteArray encodeText(const QString &text, const QString &codepage);
 
 // Splits text into lines at CR LF, lone LF or lone CR; a final line end adds no empty line.
 QStringList splitLines(const QString &text);
 
-// The lines of a file; nothing when the file does not exist or cannot be read.
-std::optional<QStringList> readTextLines(const QString &path, const QString &codepage);
+// The lines of a file; nothing when the file does not exist, cannot be read or is larger than
+// kMaxTextFileBytes, and then `error` (if given) names the file and says why.
+std::optional<QStringList> readTextLines(const QString &path, const QString &codepage,
+                                         QString *error = nullptr);
 
-// Writes `lines`, each followed by CR LF, whole or not at all: an existing file is replaced
-// only once the new one is complete. False, with the reason in `error`, when it failed.
+// The save helper: writes `bytes` to `path` whole or not at all. The bytes go to a temporary
+// file beside the target, which is flushed and checked before it replaces the target; on any
+// failure (a full disk among them) the temporary file is removed and the target stays as it
+// was. False, with the file and the reason in `error`, when it failed.
+bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error);
+
+// Copies `from` to `to` through writeFileWhole.
+bool copyFileWhole(const QString &from, const QString &to, QString *error);
+
+// Writes `lines`, each followed by CR LF, in `codepage` through writeFileWhole. An unknown
+// code page writes nothing: the names in the file would be lost.
 bool writeTextLines(const QString &path, const QStringList &lines, const QString &codepage,
                     QString *error);
 
-// Writes bytes whole or not at all, as above.
-bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error);
+// Removes what an interrupted save leaves behind in `folder`: the temporary files
+// "<name>.XXXXXX" beside files of the kinds the program writes (".ini", ".bcs", ".desktop").
+// Only for a folder no other running copy writes to.
+void removeStaleSaveFiles(const QString &folder);

@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 
@@ -181,12 +182,17 @@ void TForm1::hideArrows()
 void TForm1::LoadFile(const QString &im)
 {
     const QString path = program_.path(program_.state.dir_spis + QLatin1Char('/') + im + QStringLiteral(".ini"));
-    const std::optional<QStringList> lines = readTextLines(path, program_.config.codepage);
-    if (!lines)
-        return;
-    // A short file from elsewhere must not mix with the times of the scheme before it.
+    QString error;
+    const std::optional<QStringList> lines = readTextLines(path, program_.config.codepage, &error);
+    // Neither a short file nor a missing one may leave the times of the scheme before it: a
+    // scheme without a readable file has no bells.
     program_.state.zvon = Zvon();
-    readSchemeInto(program_.state.zvon, *lines);
+    if (lines) {
+        program_.fileProblems.forget(path);
+        readSchemeInto(program_.state.zvon, *lines);
+    } else {
+        program_.fileProblems.show(path, error);
+    }
     program_.state.start_prog = 1;
 }
 
@@ -241,12 +247,21 @@ void TForm1::playAnnouncement(Announcement event)
     const bool isLast = program_.state.shem_num >= schemeCount();
     const QString file = announcementFile(event, program_.Form3->announcementSettings(), isLast,
                                           program_.state.adr, program_.randomIndex);
-    if (file.isEmpty())
+    if (file.isEmpty() || !soundFileIsThere(file))
         return;
     MediaPlayer1->clear(); // a sound still playing is cut off
     MediaPlayer1->setFileName(file);
     MediaPlayer1->setVolume(program_.Form3->TrackBar1->value() / 100.0);
     MediaPlayer1->play();
+}
+
+bool TForm1::soundFileIsThere(const QString &file)
+{
+    if (QFileInfo(file).isFile())
+        return true;
+    program_.fileProblems.show(file, QStringLiteral("Нет звукового файла ") + file
+                                         + QStringLiteral(": звук не воспроизводится. Верните файл на место."));
+    return false;
 }
 
 void TForm1::stopMusic()

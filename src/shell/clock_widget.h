@@ -27,7 +27,8 @@ class TForm1 final : public QWidget {
 public:
     explicit TForm1(Program &program);
 
-    // Makes scheme `im` of the current source folder the clock's scheme.
+    // Makes scheme `im` of the current source folder the clock's scheme. A missing or
+    // unreadable file gives a scheme without bells and one message naming the file.
     void LoadFile(const QString &im);
     // One tick of the clock: the state of the day, its text, its sound, the break music.
     void Soob();
@@ -87,6 +88,8 @@ private:
 
     void showIfAllowed();
     void playAnnouncement(Announcement event);
+    // True when the sound file is there; a missing one is named in one message per run.
+    bool soundFileIsThere(const QString &file);
     void stopMusic();
     void startBreakMusic();
     void moveToScheme(int shem_num);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/error_report.h"
 #include "platform/instance_guard.h"
 #include "platform/media_player.h"
 #include "platform/wall_clock.h"
@@ -46,6 +47,8 @@ public:
     AppState state;
     ProgramConfig config;
     InstanceGuard instance;
+    // Missing scheme and sound files, each reported once.
+    ReportOnce fileProblems;
 
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm2> Form2;

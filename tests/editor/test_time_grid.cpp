@@ -258,8 +258,9 @@ void TestTimeGrid::savedFileReadsBack()
         QCOMPARE(zvonLesson(zvon, i), QStringList(kZvonEntries));
 
     error.clear();
+    // A scheme the list names without its file is an error naming the file.
     QVERIFY(!readShemaFile(folder.path(), QStringLiteral("Нет такого"), kCodepage, &error));
-    QVERIFY(error.isEmpty());
+    QVERIFY2(error.contains(schemeFilePath(folder.path(), QStringLiteral("Нет такого"))), qPrintable(error));
 
     QVERIFY(writeEmptyShemaFile(folder.path(), QStringLiteral("Новое"), kCodepage, &error));
     QFile empty(schemeFilePath(folder.path(), QStringLiteral("Новое")));
