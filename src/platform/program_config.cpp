@@ -1,11 +1,14 @@
 #include "platform/program_config.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 ProgramConfig ProgramConfig::load(const QString &programFolder)
 {
     ProgramConfig config;
-    const QSettings ini(programFolder + QLatin1Char('/') + fileName(), QSettings::IniFormat);
+    const QString path = programFolder + QLatin1Char('/') + fileName();
+    config.fileFound = QFileInfo(path).isFile();
+    const QSettings ini(path, QSettings::IniFormat);
     config.dbPassword = ini.value(QStringLiteral("database/password"), config.dbPassword).toString();
     config.codepage = ini.value(QStringLiteral("text/codepage"), config.codepage).toString();
     config.dateFormat = ini.value(QStringLiteral("text/date_format"), config.dateFormat).toString();

@@ -11,6 +11,7 @@ struct ProgramConfig final {
     QString codepage = QStringLiteral("windows-1251");
     QString dateFormat = QStringLiteral("dd.MM.yyyy");
     QString organizac;
+    bool fileFound = false; // "urokomer.ini" is there (without it the password is unknown)
 
     static QString fileName() { return QStringLiteral("urokomer.ini"); }
     static ProgramConfig load(const QString &programFolder);

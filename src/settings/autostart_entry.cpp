@@ -68,7 +68,8 @@ void AutostartEntry::copyToAutostart() const
     if (target.isEmpty() || QFile::exists(target))
         return;
     QDir().mkpath(autostartFolder);
-    QFile::copy(folderEntry(), target);
+    QString error; // as before, a copy that fails is quiet: the entry is made again next start
+    copyFileWhole(folderEntry(), target, &error);
 }
 
 void AutostartEntry::removeAutostart() const

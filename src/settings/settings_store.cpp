@@ -2,8 +2,13 @@
 
 #include <sqlite3.h>
 
+#include "platform/text_file.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cstring>
 
 namespace {
 
@@ -27,6 +32,17 @@ bool toRowId(const QString &id, int *row)
 QString sqliteMessage(sqlite3 *db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("нет соединения");
+}
+
+// True when SQLite finds every page of the file sound (a truncated file fails).
+bool passesQuickCheck(sqlite3 *db)
+{
+    bool ok = false;
+    const auto firstRow = [](void *result, int columns, char **values, char **) {
+        *static_cast<bool *>(result) = columns == 1 && values[0] && std::strcmp(values[0], "ok") == 0;
+        return 0;
+    };
+    return sqlite3_exec(db, "PRAGMA quick_check", firstRow, &ok, nullptr) == SQLITE_OK && ok;
 }
 
 // Finalizes a prepared statement on every way out.
@@ -55,8 +71,9 @@ SettingsStore::~SettingsStore()
 
 void SettingsStore::copyTemplateIfMissing(const QString &templatePath, const QString &databasePath)
 {
-    if (!QFile::exists(databasePath))
-        QFile::copy(templatePath, databasePath);
+    QString error; // quiet: the open that follows reports what is wrong
+    if (!QFileInfo::exists(databasePath))
+        copyFileWhole(templatePath, databasePath, &error);
 }
 
 void SettingsStore::setDatabase(const QString &path, const QString &password)
@@ -64,6 +81,8 @@ void SettingsStore::setDatabase(const QString &path, const QString &password)
     close();
     path_ = path;
     password_ = password;
+    openError_.clear();
+    onDefaults_ = false;
 }
 
 void SettingsStore::close()
@@ -73,32 +92,68 @@ void SettingsStore::close()
     db_ = nullptr;
 }
 
+bool SettingsStore::open(QString *error)
+{
+    return ensureOpen(error);
+}
+
 bool SettingsStore::ensureOpen(QString *error)
 {
     if (db_)
         return true;
-    if (path_.isEmpty() || !QFile::exists(path_)) {
-        *error = QStringLiteral("Файл настроек не найден: ") + path_;
+    if (!openError_.isEmpty()) {
+        *error = openError_;
         return false;
     }
-    const QByteArray file = QFile::encodeName(path_);
-    // Read-write when the file allows it, read-only otherwise; never creates a file.
-    if (sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        *error = sqliteMessage(db_);
+    openError_ = openFile();
+    *error = openError_;
+    return openError_.isEmpty();
+}
+
+QString SettingsStore::openFile()
+{
+    const QFileInfo file(path_);
+    if (path_.isEmpty() || !file.exists())
+        return QStringLiteral("файл не найден");
+    if (!file.isFile())
+        return QStringLiteral("на его месте не файл, а папка или другой объект");
+    ++fileOpens_;
+    // Read-write when the file allows it; never creates a file.
+    if (sqlite3_open_v2(QFile::encodeName(path_).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const QString why = sqliteMessage(db_);
         close();
-        return false;
+        return QStringLiteral("файл не открывается (") + why + QLatin1Char(')');
     }
     const QByteArray key = password_.toUtf8();
     sqlite3_key(db_, key.constData(), int(key.size()));
     sqlite3_busy_timeout(db_, 2000);
-    // The key is only checked when the first page is read: a wrong password or a file that is
-    // not an encrypted settings database fails here.
-    if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        *error = QStringLiteral("Файл настроек повреждён или пароль неверен (") + sqliteMessage(db_)
-            + QLatin1Char(')');
+    // The key is only checked when the first page is read. A wrong password, a file that is
+    // not an encrypted settings database, an empty file and a cut-off one fail here; none of
+    // these reads writes to the file.
+    QString why;
+    if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        why = QStringLiteral("файл повреждён или пароль в urokomer.ini неверен (") + sqliteMessage(db_) + QLatin1Char(')');
+    else if (sqlite3_exec(db_, "SELECT id, set_1, set_2, set_3 FROM Setting", nullptr, nullptr, nullptr) != SQLITE_OK)
+        why = QStringLiteral("в файле нет таблицы настроек (") + sqliteMessage(db_) + QLatin1Char(')');
+    else if (!passesQuickCheck(db_))
+        why = QStringLiteral("файл повреждён (проверка целостности не пройдена)");
+    if (!why.isEmpty())
         close();
+    return why;
+}
+
+bool SettingsStore::useDefaults(const QByteArray &defaultsSql, QString *error)
+{
+    close();
+    openError_.clear();
+    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+        || sqlite3_exec(db_, defaultsSql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        *error = QStringLiteral("Не удалось создать настройки по умолчанию: ") + sqliteMessage(db_);
+        close();
+        openError_ = *error;
         return false;
     }
+    onDefaults_ = true;
     return true;
 }
 

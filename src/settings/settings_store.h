@@ -7,6 +7,11 @@ struct sqlite3;
 // The encrypted settings database: one table "Setting" of nine rows (id 1..9) and three text
 // columns set_1..set_3. A read never fails towards its caller; a failed write says why.
 // The file is never created or rewritten here: it is a copy of the delivered template.
+//
+// Opening derives the key from the password, which costs a noticeable fraction of a second,
+// so the file is opened once and kept open; a file that cannot be opened is not tried again
+// on every read. When it cannot be read, the store can run on the template's defaults in
+// memory for the rest of the run, and the file stays untouched.
 class SettingsStore final {
 public:
     SettingsStore() = default;
@@ -22,6 +27,19 @@ public:
     // statement and stays open.
     void setDatabase(const QString &path, const QString &password);
 
+    // Opens the database now. False, with what happened in `error`, when it does not exist,
+    // is no file, or cannot be read as a settings database (damaged, a wrong password, no
+    // table "Setting"). The outcome holds until the next setDatabase.
+    bool open(QString *error);
+
+    // Runs on the settings made by `defaultsSql` in memory: reads and writes work for this
+    // run, nothing reaches a file. False, with why in `error`, when the text does not run.
+    bool useDefaults(const QByteArray &defaultsSql, QString *error);
+    bool isOnDefaults() const { return onDefaults_; }
+
+    // How often a database file was opened (each open derives the key once).
+    int fileOpens() const { return fileOpens_; }
+
     // The text of one cell; "" for anything that goes wrong (id not an integer, no database,
     // wrong password, unknown column, missing row, NULL cell).
     QString read(const QString &pole, const QString &tbl, const QString &id);
@@ -33,9 +51,14 @@ public:
 
 private:
     bool ensureOpen(QString *error);
+    // Opens and checks the file; "" when it is a readable settings database, else what happened.
+    QString openFile();
     void close();
 
     sqlite3 *db_ = nullptr;
     QString path_;
     QString password_;
+    QString openError_; // why the file could not be opened; "" before the first try
+    bool onDefaults_ = false;
+    int fileOpens_ = 0;
 };

@@ -225,9 +225,7 @@ void TForm3::buildOverlay()
 
 void TForm3::FormCreate()
 {
-    const QString database = program_.path(QStringLiteral("data.bcs"));
-    SettingsStore::copyTemplateIfMissing(program_.path(QStringLiteral("data.000")), database);
-    store_.setDatabase(database, program_.config.dbPassword);
+    openSettingsDatabase();
 
     // Music during breaks: listed once, at creation.
     Memo1.clear();

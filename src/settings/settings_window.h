@@ -43,6 +43,12 @@ public:
     // Appends the full path of every file under `Path` to `mem`, staying responsive.
     void GetAllFiles(const QString &Path, QStringList &mem);
 
+    // The store the settings are read from and written to.
+    const SettingsStore &store() const { return store_; }
+    // Starts over from the template after the database could not be read (the offer of the
+    // message about it): the broken file is kept beside under another name.
+    void startSettingsOver();
+
     // Loads every stored setting into the controls and applies it (once, at start).
     void LoadSetting();
 
@@ -150,6 +156,10 @@ protected:
 private:
     void FormCreate();
     void FormClose();
+    // The database at start; one that cannot be read leaves the run on the template's settings.
+    void openSettingsDatabase();
+    void runOnTemplateSettings(const QString &what);
+    void showSettingsProblem(const QString &what);
     void storeServerAddressIfChanged();
     void restartClockOnSelectedScheme();
     void buildUpperBand();

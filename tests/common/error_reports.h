@@ -15,9 +15,10 @@ inline QString shownError()
     return QString();
 }
 
+// Closes the error boxes and the box about an unreadable settings file.
 inline void closeErrors()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("ErrorReport"))
+        if (w->objectName() == QLatin1String("ErrorReport") || w->objectName() == QLatin1String("SettingsProblem"))
             w->close();
 }

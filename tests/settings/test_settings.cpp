@@ -1,6 +1,7 @@
 // The settings store: cells read and written through the encrypted database, the template
 // copy rule, and what bad files and passwords do.
 
+#include "error_reports.h"
 #include "program_folder.h"
 #include "settings_cells.h"
 
@@ -230,15 +231,20 @@ void TestSettings::readOnlyDatabaseRefusesWrites()
 
 void TestSettings::failedWriteInWindowShowsErrorAndGoesOn()
 {
+    // A database that refuses every change (an unreadable one runs on the template instead).
     TestProgramFolder folder;
-    folder.writeFile(QStringLiteral("urokomer.ini"), "[database]\npassword=wrong\n");
+    const QString db = folder.file(QStringLiteral("data.bcs"));
+    QVERIFY(QFile::copy(folder.file(QStringLiteral("data.000")), db));
+    QVERIFY(execRaw(db, shippedPassword(),
+                    "CREATE TRIGGER refuse BEFORE UPDATE ON Setting BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     Program program(folder.path());
     program.onEnd = [] {};
     program.start();
+    closeErrors(); // what the start could not store
     const QByteArray before = folder.readFile(QStringLiteral("data.bcs"));
     QVERIFY(!before.isEmpty());
 
-    QCOMPARE(program.Form3->SchitDan(QStringLiteral("set_2"), kTable, QStringLiteral("1")), QString());
+    QCOMPARE(program.Form3->SchitDan(QStringLiteral("set_2"), kTable, QStringLiteral("1")), QStringLiteral("80"));
     QVERIFY(!program.Form3->ZapisDan(kTable, QStringLiteral("set_2"), QStringLiteral("5"), QStringLiteral("1")));
 
     QMessageBox *box = nullptr;

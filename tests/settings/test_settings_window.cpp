@@ -11,6 +11,7 @@
 #include "server/server_connection.h"
 #include "settings/settings_window.h"
 #include "shell/clock_widget.h"
+#include "shell/message_window.h"
 #include "shell/program.h"
 #include "shell/side_panel.h"
 
@@ -79,6 +80,8 @@ private slots:
     void closingTheReducedFormStoresNothing();
     void autostartEntries();
     void databaseTurnsReadOnlyWhileRunning();
+    void unreadableDatabaseRunsOnTheTemplate_data();
+    void unreadableDatabaseRunsOnTheTemplate();
 };
 
 void TestSettingsWindow::gridSizesAreResetEverySixtyDays_data()
@@ -352,6 +355,111 @@ void TestSettingsWindow::databaseTurnsReadOnlyWhileRunning()
              QStringLiteral("Основное расписание\r\nИдет 1 урок до 9:15. До конца 36 мин."));
     s.settings().CheckBox4->setChecked(true);
     QCOMPARE(s.program->state.nul_ur, 1);
+}
+
+namespace {
+
+// The visible box about an unreadable settings file, or nullptr.
+QMessageBox *settingsProblemBox()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("SettingsProblem") && w->isVisible())
+            return qobject_cast<QMessageBox *>(w);
+    return nullptr;
+}
+
+// What lies at `path`: the bytes of a file, or "<dir>" for a folder.
+QByteArray contentAt(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return "<dir>";
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+} // namespace
+
+void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("canStartOver"); // the template opens with the password there is
+    QTest::newRow("zero-length file") << "empty" << true;
+    QTest::newRow("truncated file") << "truncated" << true;
+    QTest::newRow("garbage") << "garbage" << true;
+    QTest::newRow("plain SQLite database") << "plain" << true;
+    QTest::newRow("a folder in its place") << "folder" << true;
+    QTest::newRow("no urokomer.ini") << "no ini" << false;
+    QTest::newRow("wrong password") << "password" << false;
+}
+
+// The file stays as it was, one message names it, and the clock runs on the template's
+// settings: widget shown, announcements on, local schemes.
+void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, canStartOver);
+    TestProgramFolder folder;
+    const QString database = folder.file(QStringLiteral("data.bcs"));
+    const QByteArray good = folder.readFile(QStringLiteral("data.000"));
+    if (fault == QLatin1String("empty"))
+        folder.writeFile(QStringLiteral("data.bcs"), QByteArray());
+    else if (fault == QLatin1String("truncated"))
+        folder.writeFile(QStringLiteral("data.bcs"), good.left(good.size() / 2));
+    else if (fault == QLatin1String("garbage"))
+        folder.writeFile(QStringLiteral("data.bcs"), QByteArray(8192, '\x5a'));
+    else if (fault == QLatin1String("plain"))
+        QVERIFY(execRaw(database, QString(), "CREATE TABLE Setting (id INTEGER, set_1 TEXT); INSERT INTO Setting VALUES (5, '0');"));
+    else if (fault == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(database));
+    else
+        folder.writeFile(QStringLiteral("data.bcs"), good);
+    if (fault == QLatin1String("no ini"))
+        QVERIFY(QFile::remove(folder.file(QStringLiteral("urokomer.ini"))));
+    if (fault == QLatin1String("password"))
+        folder.writeFile(QStringLiteral("urokomer.ini"), "[database]\npassword=not-the-one\n");
+    const QByteArray before = contentAt(database);
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    clock->set(QDateTime(QDate(2026, 12, 21), QTime(12, 0)));
+    RecordingPlayers players;
+    Program program(folder.path());
+    program.clock = clock;
+    program.makeMediaPlayer = players.factory();
+    program.onEnd = [] {};
+    program.start();
+    TForm3 &settings = *program.Form3;
+    settings.SchitDan(QStringLiteral("set_2"), QStringLiteral("Setting"), QStringLiteral("1"));
+
+    QCOMPARE(contentAt(database), before);
+    QCOMPARE(shownError(), QString()); // no other error box
+    QMessageBox *box = settingsProblemBox();
+    QVERIFY(box);
+    QVERIFY2(box->text().contains(database), qPrintable(box->text()));
+    if (fault == QLatin1String("no ini"))
+        QVERIFY(box->text().contains(QStringLiteral("urokomer.ini")));
+    QVERIFY(settings.store().isOnDefaults());
+    QVERIFY(settings.store().fileOpens() <= 1); // the key is not derived again at every read
+    QVERIFY(settings.CheckBox2->isChecked());   // the widget is shown
+    QVERIFY(settings.CheckBox1->isChecked());   // announcements on
+    QCOMPARE(program.state.Switch, 1);
+    QCOMPARE(program.state.dir_spis, QStringLiteral("local"));
+    QCOMPARE(settings.TrackBar1->value(), 80);
+
+    auto *startOver = box->findChild<QPushButton *>(QStringLiteral("StartOver"));
+    QCOMPARE(startOver != nullptr, canStartOver);
+    if (!startOver) {
+        box->close();
+        return;
+    }
+    startOver->click();
+    const QString kept = database + QStringLiteral(".broken-20261221-120000");
+    QCOMPARE(contentAt(kept), before);
+    QCOMPARE(contentAt(database), good);
+    QVERIFY(!settings.store().isOnDefaults());
+    QVERIFY(settings.ZapisDan(QStringLiteral("Setting"), QStringLiteral("set_2"), QStringLiteral("55"), QStringLiteral("1")));
+    QCOMPARE(cellOf(database, "set_2", 1), QStringLiteral("55"));
+    QVERIFY(program.Form6->Label1->text().contains(kept));
+    QCOMPARE(shownError(), QString());
 }
 
 int runSettingsWindowTests(int argc, char **argv)

@@ -1,0 +1,88 @@
+// The settings database at start, and what the window does when it cannot be read: the run
+// goes on with the template's settings, the user is told once and offered a fresh start.
+
+#include "settings/settings_window.h"
+
+#include "platform/error_report.h"
+#include "settings/settings_recovery.h"
+#include "shell/message_window.h"
+#include "shell/program.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QByteArray templateDefaultsSql()
+{
+    QFile sql(QStringLiteral(":/settings/settings_defaults.sql"));
+    return sql.open(QIODevice::ReadOnly) ? sql.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TForm3::openSettingsDatabase()
+{
+    const QString database = program_.path(QStringLiteral("data.bcs"));
+    SettingsStore::copyTemplateIfMissing(program_.path(QStringLiteral("data.000")), database);
+    store_.setDatabase(database, program_.config.dbPassword);
+    QString what;
+    if (!store_.open(&what))
+        runOnTemplateSettings(what);
+}
+
+void TForm3::runOnTemplateSettings(const QString &what)
+{
+    QString error;
+    if (!store_.useDefaults(templateDefaultsSql(), &error))
+        ErrorReport::show(error);
+    showSettingsProblem(what);
+}
+
+void TForm3::showSettingsProblem(const QString &what)
+{
+    SettingsProblem problem{program_.path(QStringLiteral("data.bcs")), what, program_.config.fileFound, false};
+    if (problem.configFound) {
+        SettingsStore probe; // a second key derivation, only on this rare path
+        probe.setDatabase(program_.path(QStringLiteral("data.000")), program_.config.dbPassword);
+        QString ignored;
+        problem.templateOpens = probe.open(&ignored);
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Файл настроек"), settingsProblemText(problem),
+                                QMessageBox::NoButton);
+    box->setObjectName(QStringLiteral("SettingsProblem"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box->setModal(false);
+    if (problem.templateOpens) {
+        QPushButton *again = box->addButton(QStringLiteral("Начать заново"), QMessageBox::AcceptRole);
+        again->setObjectName(QStringLiteral("StartOver"));
+        box->addButton(QStringLiteral("Не сейчас"), QMessageBox::RejectRole);
+        connect(again, &QPushButton::clicked, this, &TForm3::startSettingsOver);
+    } else {
+        box->addButton(QMessageBox::Ok);
+    }
+    box->show();
+}
+
+void TForm3::startSettingsOver()
+{
+    const QString database = program_.path(QStringLiteral("data.bcs"));
+    QString keptAs;
+    QString error;
+    if (!startOverFromTemplate(database, program_.path(QStringLiteral("data.000")), program_.clock->now(), &keptAs,
+                               &error)) {
+        ErrorReport::show(error);
+        return;
+    }
+    // The settings in use are the template's already; from now on they are stored in the file.
+    store_.setDatabase(database, program_.config.dbPassword);
+    QString what;
+    if (!store_.open(&what)) {
+        runOnTemplateSettings(what);
+        return;
+    }
+    program_.Form6->Soob(QStringLiteral("Настройки начаты заново. Прежний файл сохранён как ") + keptAs, 0);
+}
