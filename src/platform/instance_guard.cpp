@@ -26,7 +26,17 @@ InstanceGuard::InstanceGuard(const QString &name)
 
 InstanceGuard::~InstanceGuard() = default;
 
-bool InstanceGuard::tryAcquire(int waitMs)
+InstanceGuard::Outcome InstanceGuard::tryAcquire(int waitMs)
 {
-    return lock_->isLocked() || lock_->tryLock(waitMs);
+    if (lock_->isLocked() || lock_->tryLock(waitMs))
+        return Outcome::Acquired;
+    return lock_->error() == QLockFile::LockFailedError ? Outcome::HeldElsewhere : Outcome::Failed;
+}
+
+QString InstanceGuard::failure() const
+{
+    const QString why = lock_->error() == QLockFile::PermissionError ? QStringLiteral("нет прав на запись или нет места")
+                                                                      : QStringLiteral("неизвестная ошибка");
+    return QStringLiteral("Не удалось создать файл блокировки ") + path_ + QStringLiteral(" (") + why
+        + QStringLiteral("). Программа работает, но второй её запуск не будет замечен.");
 }

@@ -16,9 +16,15 @@ public:
     InstanceGuard(const InstanceGuard &) = delete;
     InstanceGuard &operator=(const InstanceGuard &) = delete;
 
-    // True when this copy now holds the lock; waits at most `waitMs`. Any other outcome
-    // (held by another copy, the folder not writable) counts as another copy running.
-    bool tryAcquire(int waitMs = 10);
+    enum class Outcome {
+        Acquired,     // this copy holds the lock now
+        HeldElsewhere, // another running copy holds it
+        Failed,       // the lock file cannot be made (a full or read-only runtime folder)
+    };
+    // Takes the lock, waiting at most `waitMs`.
+    Outcome tryAcquire(int waitMs = 10);
+    // What failed, for the message when tryAcquire gave Failed.
+    QString failure() const;
     QString lockPath() const { return path_; }
 
 private:

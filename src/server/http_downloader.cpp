@@ -38,9 +38,11 @@ std::optional<QString> decodeBody(const QByteArray &body, const QString &charset
 // waits for the end in a local event loop.
 class Transfer final {
 public:
-    Transfer(QNetworkReply *reply, const HttpOptions &options);
+    Transfer(QNetworkReply *reply, const HttpOptions &options, int totalMs, QEventLoop::ProcessEventsFlags events);
     // The result as ZaprosHTTP returns it.
     QString run();
+    // The HTTP status of the answer; 0 when there was none or the transfer failed.
+    int status() const;
 
 private:
     void watch();
@@ -56,11 +58,14 @@ private:
     QTimer phase_;
     QTimer total_;
     QByteArray body_;
+    int totalMs_;
+    QEventLoop::ProcessEventsFlags events_;
     bool failed_ = false;
 };
 
-Transfer::Transfer(QNetworkReply *reply, const HttpOptions &options)
-    : reply_(reply), options_(options)
+Transfer::Transfer(QNetworkReply *reply, const HttpOptions &options, int totalMs,
+                   QEventLoop::ProcessEventsFlags events)
+    : reply_(reply), options_(options), totalMs_(totalMs), events_(events)
 {
     phase_.setSingleShot(true);
     total_.setSingleShot(true);
@@ -114,12 +119,20 @@ void Transfer::fail()
 QString Transfer::run()
 {
     quietFor(options_.connectMs + options_.sendMs);
-    total_.start(options_.totalMs);
+    total_.start(totalMs_);
     if (!reply_->isFinished())
-        loop_.exec(QEventLoop::ExcludeUserInputEvents);
+        loop_.exec(events_);
     phase_.stop();
     total_.stop();
     return result();
+}
+
+int Transfer::status() const
+{
+    if (failed_)
+        return 0;
+    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() ? status.toInt() : 0;
 }
 
 QString Transfer::result()
@@ -174,7 +187,27 @@ QString charsetOfContentType(const QByteArray &contentType)
 
 QString HttpDownloader::ZaprosHTTP(const QString &url, const QString &login, const QString &password)
 {
-    if (waiting_)
+    int status = 0;
+    return request(url, login, password, {options_.totalMs, QEventLoop::ExcludeUserInputEvents}, &status);
+}
+
+std::optional<QString> HttpDownloader::fetchWhole(const QString &url, const QString &login,
+                                                  const QString &password, int withinMs)
+{
+    int status = 0;
+    // User input goes on meanwhile: the menu and the settings window stay usable.
+    const QString text = request(url, login, password, {qBound(0, withinMs, options_.totalMs), QEventLoop::AllEvents},
+                                 &status);
+    if (text == kHttpError || status != 200)
+        return std::nullopt;
+    return text;
+}
+
+QString HttpDownloader::request(const QString &url, const QString &login, const QString &password, Wait wait,
+                                int *status)
+{
+    *status = 0;
+    if (waiting_ || wait.withinMs <= 0)
         return kHttpError;
     const QUrl address = requestUrl(url);
     if (!address.isValid())
@@ -187,8 +220,9 @@ QString HttpDownloader::ZaprosHTTP(const QString &url, const QString &login, con
     QNetworkRequest request(address);
     request.setRawHeader("Authorization", basicAuthorization(login, password));
     QNetworkReply *reply = manager.get(request);
-    Transfer transfer(reply, options_);
+    Transfer transfer(reply, options_, wait.withinMs, wait.events);
     const QString text = transfer.run();
+    *status = transfer.status();
     delete reply;
     return text;
 }

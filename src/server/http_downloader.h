@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QString>
+
+#include <optional>
 
 // The one HTTP download of the program: a GET with Basic authentication whose answer is the
 // body as text, "" for any status other than 200, or "*error*" when the request failed.
@@ -30,9 +33,9 @@ QString charsetOfContentType(const QByteArray &contentType);
 // names none); "*error*" for a set no converter knows; "" for a body that is a lone LF.
 QString httpBodyText(const QByteArray &contentType, const QByteArray &body);
 
-// Sends one request at a time. While a request waits, it runs a local event loop that leaves
-// out user input, so timers (the clock tick among them) and network events go on; user input
-// waits until the request is done.
+// Sends one request at a time. While a request waits, it runs a local event loop, so timers
+// (the clock tick among them) and network events go on. User input waits until a ZaprosHTTP
+// is done; during a fetchWhole (the schedule download) it goes on too.
 //
 // A request asked for while another one waits (from a timer that fired meanwhile) is refused
 // at once with "*error*": the callers already treat "*error*" as "try again later", and
@@ -46,9 +49,23 @@ public:
     // Redirects are not followed (their status is not 200, so the result is "").
     QString ZaprosHTTP(const QString &url, const QString &login, const QString &password);
 
+    // The same request for a file that must come whole: its text only for a status of 200
+    // and a body received to its end, nothing for any other outcome. The request ends after
+    // `withinMs` at the latest (and after the options' own bound, if that comes first).
+    std::optional<QString> fetchWhole(const QString &url, const QString &login, const QString &password,
+                                      int withinMs);
+
     bool isWaiting() const { return waiting_; }
 
 private:
+    // How long a request may wait and what goes on meanwhile.
+    struct Wait final {
+        int withinMs;
+        QEventLoop::ProcessEventsFlags events;
+    };
+    // One request: the result as ZaprosHTTP gives it, and in `status` the HTTP status (0 for none).
+    QString request(const QString &url, const QString &login, const QString &password, Wait wait, int *status);
+
     HttpOptions options_;
     bool waiting_ = false;
 };

@@ -5,7 +5,9 @@
 #include "server/http_downloader.h"
 #include "server/server_paths.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 
 #include <utility>
 
@@ -42,63 +44,126 @@ bool SaveWeb(const QString &folder, const QString &name, const QString &text,
         *error = QStringLiteral("Недопустимое имя файла: ") + name;
         return false;
     }
+    if (!isKnownCodepage(codepage)) {
+        *error = unknownCodepageMessage(codepage);
+        return false;
+    }
     const QString path = QDir(folder).filePath(name + QStringLiteral(".ini"));
     return writeFileWhole(path, encodeText(text + QStringLiteral("\r\n"), codepage), error);
 }
 
-ScheduleDownload::ScheduleDownload(QString serverFolder, QString codepage, QString ip,
-                                   QString portHttp, Fetch fetch)
-    : serverFolder_(std::move(serverFolder)), codepage_(std::move(codepage)), ip_(std::move(ip)),
-      portHttp_(std::move(portHttp)), fetch_(std::move(fetch))
+QString stagingFolderOf(const QString &serverFolder)
+{
+    return QDir::cleanPath(serverFolder) + QStringLiteral(".download");
+}
+
+QString replacedFolderOf(const QString &serverFolder)
+{
+    return QDir::cleanPath(serverFolder) + QStringLiteral(".old");
+}
+
+void recoverServerFolder(const QString &serverFolder)
+{
+    const QString replaced = replacedFolderOf(serverFolder);
+    if (!QFileInfo::exists(serverFolder) && QFileInfo(replaced).isDir())
+        QDir().rename(replaced, serverFolder);
+    QDir(replaced).removeRecursively();
+    QDir(stagingFolderOf(serverFolder)).removeRecursively();
+}
+
+ScheduleDownload::ScheduleDownload(QString serverFolder, QString codepage, QString ip, QString portHttp,
+                                   int totalMs, Fetch fetch)
+    : serverFolder_(QDir::cleanPath(serverFolder)), stagingFolder_(stagingFolderOf(serverFolder_)),
+      codepage_(std::move(codepage)), ip_(std::move(ip)), portHttp_(std::move(portHttp)), totalMs_(totalMs),
+      fetch_(std::move(fetch))
 {
 }
 
-ScheduleDownload::Step ScheduleDownload::downloadList()
+ScheduleDownload::Step ScheduleDownload::downloadList(int withinMs)
 {
     Step step;
-    const QString text = fetch_(urlSpisok(ip_, portHttp_));
-    if (text == kHttpError)
+    const std::optional<QString> text = fetch_(urlSpisok(ip_, portHttp_), withinMs);
+    if (!text)
         return step;
-    QDir().mkpath(serverFolder_);
-    step.result = SaveWeb(serverFolder_, kListName, text, codepage_, &step.error)
+    step.result = SaveWeb(stagingFolder_, kListName, *text, codepage_, &step.error)
                       ? Result::Stored : Result::WriteFailed;
     return step;
 }
 
-ScheduleDownload::Step ScheduleDownload::downloadScheme(const QString &name)
+ScheduleDownload::Step ScheduleDownload::downloadScheme(const QString &name, int withinMs)
 {
     Step step;
     if (!isPlainSchemeName(name)) {
         step.result = Result::Skipped;
         return step;
     }
-    const QString text = fetch_(urlShema(ip_, portHttp_, name));
-    if (text == kHttpError)
+    const std::optional<QString> text = fetch_(urlShema(ip_, portHttp_, name), withinMs);
+    if (!text)
         return step;
-    step.result = SaveWeb(serverFolder_, name, text, codepage_, &step.error)
+    step.result = SaveWeb(stagingFolder_, name, *text, codepage_, &step.error)
                       ? Result::Stored : Result::WriteFailed;
     return step;
 }
 
 ScheduleDownload::Report ScheduleDownload::downloadAll()
 {
+    const QDeadlineTimer deadline(totalMs_);
+    const auto remainingMs = [&deadline] { return int(qMax<qint64>(0, deadline.remainingTime())); };
     Report report;
-    report.list = downloadList();
-    if (report.list.result != Result::Stored)
+    QDir(stagingFolder_).removeRecursively();
+    if (!QDir().mkpath(stagingFolder_)) {
+        report.list.result = Result::WriteFailed;
+        report.list.error = QStringLiteral("Не удалось создать папку ") + stagingFolder_;
+        report.errors.append(report.list.error);
         return report;
-    const QString listPath = QDir(serverFolder_).filePath(kListName + QStringLiteral(".ini"));
-    const QStringList names = schemeNamesOfList(readTextLines(listPath, codepage_).value_or(QStringList()));
-    for (const QString &name : names) {
-        const Step step = downloadScheme(name);
-        if (step.result == Result::Skipped) {
-            report.skipped.append(name);
-            continue;
-        }
-        report.names.append(name);
-        if (step.result != Result::Stored)
-            report.failed.append(name);
-        if (step.result == Result::WriteFailed)
-            report.errors.append(step.error);
     }
+    report.list = downloadList(remainingMs());
+    if (report.list.result == Result::WriteFailed)
+        report.errors.append(report.list.error);
+    if (report.list.result == Result::Stored) {
+        const QString listPath = QDir(stagingFolder_).filePath(kListName + QStringLiteral(".ini"));
+        const QStringList names =
+            schemeNamesOfList(readTextLines(listPath, codepage_).value_or(QStringList()));
+        for (const QString &name : names) {
+            const Step step = downloadScheme(name, remainingMs());
+            if (step.result == Result::Skipped) {
+                report.skipped.append(name);
+                continue;
+            }
+            report.names.append(name);
+            if (step.result != Result::Stored)
+                report.failed.append(name);
+            if (step.result == Result::WriteFailed)
+                report.errors.append(step.error);
+        }
+        if (report.failed.isEmpty()) {
+            QString error;
+            report.replaced = replaceServerFolder(&error);
+            if (!report.replaced)
+                report.errors.append(error);
+        }
+    }
+    QDir(stagingFolder_).removeRecursively();
     return report;
+}
+
+// Two renames: "server" aside, the staging folder in its place. A kill between them leaves
+// no "server" but the one put aside, which recoverServerFolder brings back at the next start.
+bool ScheduleDownload::replaceServerFolder(QString *error)
+{
+    const QString replaced = replacedFolderOf(serverFolder_);
+    QDir(replaced).removeRecursively();
+    const bool hadFolder = QFileInfo::exists(serverFolder_);
+    if (hadFolder && !QDir().rename(serverFolder_, replaced)) {
+        *error = QStringLiteral("Не удалось заменить папку ") + serverFolder_;
+        return false;
+    }
+    if (!QDir().rename(stagingFolder_, serverFolder_)) {
+        if (hadFolder)
+            QDir().rename(replaced, serverFolder_);
+        *error = QStringLiteral("Не удалось заменить папку ") + serverFolder_;
+        return false;
+    }
+    QDir(replaced).removeRecursively();
+    return true;
 }

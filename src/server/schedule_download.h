@@ -4,10 +4,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The download of the bell schedules in server mode, apart from the windows: the scheme list
-// and every scheme file it names are fetched and stored in the "server" folder, each file
-// holding the received text followed by CR LF in the program's code page.
+// and every scheme file it names are fetched into a staging folder beside the "server"
+// folder, each file holding the received text followed by CR LF in the program's code page.
+// Only when the list and every scheme came whole does the staging folder take the place of
+// "server"; otherwise "server" keeps the last good schedule as it was.
 //
 // A name from the server is only ever used as a plain file name inside that folder: names
 // that fail isPlainSchemeName (editor/scheme_list.h: "\", "/", ":", line breaks, NUL, "." and
@@ -18,19 +21,28 @@
 QStringList schemeNamesOfList(const QStringList &listLines);
 
 // Stores `text` followed by CR LF as `folder`/`name`.ini, written whole or not at all.
-// A name that is not a plain file name ("spisok" is, for the list itself) is refused.
-// False, with the reason in `error`, when nothing was written.
+// A name that is not a plain file name ("spisok" is, for the list itself) and a code page no
+// converter knows are refused. False, with the reason in `error`, when nothing was written.
 bool SaveWeb(const QString &folder, const QString &name, const QString &text,
              const QString &codepage, QString *error);
 
+// The staging folder of a "server" folder, and where the folder it replaces waits meanwhile.
+QString stagingFolderOf(const QString &serverFolder);
+QString replacedFolderOf(const QString &serverFolder);
+
+// Puts right what a download interrupted by a kill left behind: a "server" folder that was
+// put aside and not yet replaced comes back, and staging leftovers go.
+void recoverServerFolder(const QString &serverFolder);
+
 class ScheduleDownload final {
 public:
-    // `fetch` makes one request (ZaprosHTTP with the link's credentials) and returns its result.
-    using Fetch = std::function<QString(const QString &url)>;
+    // `fetch` makes one request (with the link's credentials) that ends within `withinMs`; it
+    // gives the text only when the answer came whole (status 200, body to its end).
+    using Fetch = std::function<std::optional<QString>(const QString &url, int withinMs)>;
 
     enum class Result {
         Stored,      // fetched and written
-        NotFetched,  // the request failed ("*error*"): nothing written, an earlier copy stays
+        NotFetched,  // the answer did not come whole, or the time was up: nothing written
         Skipped,     // not a plain scheme name: nothing requested or written
         WriteFailed, // fetched, but the file could not be written (the reason is in `error`)
     };
@@ -41,29 +53,31 @@ public:
     };
 
     // `serverFolder` is the program folder's "server" folder; `ip` and `portHttp` address the
-    // server (ip_serv, port_HTTP).
-    ScheduleDownload(QString serverFolder, QString codepage, QString ip, QString portHttp, Fetch fetch);
-
-    // Fetches "/zvonok/spisok.ini" and stores it as spisok.ini. An empty answer (no list on
-    // the server, wrong credentials) stores an empty list.
-    Step downloadList();
-    // Fetches and stores the scheme file of one name from the list.
-    Step downloadScheme(const QString &name);
+    // server (ip_serv, port_HTTP); the whole download ends within `totalMs`.
+    ScheduleDownload(QString serverFolder, QString codepage, QString ip, QString portHttp, int totalMs, Fetch fetch);
 
     struct Report final {
         Step list;
-        QStringList names;   // the plain names of the stored list, in order
+        QStringList names;   // the plain names of the fetched list, in order
         QStringList skipped; // names that were not plain file names
         QStringList failed;  // names whose file was not fetched or not written
-        QStringList errors;  // why files that were fetched could not be written
+        QStringList errors;  // why files could not be written, or "server" not replaced
+        bool replaced = false; // "server" now holds this download
     };
-    // The list, then every scheme it names, one after the other.
+    // The list, then every scheme it names, one after the other, into the staging folder;
+    // then, when all came whole, the staging folder in the place of "server".
     Report downloadAll();
 
 private:
+    Step downloadList(int withinMs);
+    Step downloadScheme(const QString &name, int withinMs);
+    bool replaceServerFolder(QString *error);
+
     QString serverFolder_;
+    QString stagingFolder_;
     QString codepage_;
     QString ip_;
     QString portHttp_;
+    int totalMs_;
     Fetch fetch_;
 };

@@ -21,6 +21,14 @@ QString schemeNameOnWidget(const QString &text)
     return end < 0 ? QString() : text.left(end);
 }
 
+int retryAfterFailedDownloadsMs(const LinkTimes &times, int failures)
+{
+    qint64 wait = times.firstRetryAfterFailedDownloadMs;
+    for (int i = 1; i < failures && wait < times.refreshMs; ++i)
+        wait *= 2;
+    return int(qMin<qint64>(wait, times.refreshMs));
+}
+
 ServerConnection::ServerConnection(Program &program, QGroupBox *GroupBox1)
     : QObject(GroupBox1)
     , program_(program)
@@ -154,7 +162,17 @@ void ServerConnection::ServerConekt()
 void ServerConnection::armTimer2(Wait wait)
 {
     timer2Wait_ = wait;
-    Timer2->start(wait == Wait::Retry ? times_.retryMs : times_.refreshMs);
+    switch (wait) {
+    case Wait::Retry:
+        Timer2->start(times_.retryMs);
+        break;
+    case Wait::Refresh:
+        Timer2->start(times_.refreshMs);
+        break;
+    case Wait::RetryDownload:
+        Timer2->start(retryAfterFailedDownloadsMs(times_, failedDownloads_));
+        break;
+    }
 }
 
 void ServerConnection::showWaitingForServer()
@@ -203,42 +221,53 @@ void ServerConnection::Timer1Timer()
     }
 }
 
-// The list and every scheme it names are fetched and stored first, then the list is loaded,
-// which makes a scheme current and starts the tick. While the requests wait, the clock goes
-// on with the schedule it has.
+// The list and every scheme it names are fetched into a staging folder and replace "server"
+// only when all came whole; then the list is loaded, which makes a scheme current and starts
+// the tick. While the requests wait, the clock goes on with the schedule it has, and the menu
+// and the windows stay usable.
 bool ServerConnection::downloadSchedules()
 {
     const QScopedValueRollback<bool> busy(downloading_, true);
     Timer1->stop();
     const AppState &s = program_.state;
     ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, s.ip_serv,
-                              s.port_HTTP, [this](const QString &url) {
-                                  return program_.isEnding() ? kHttpError : program_.Form1->ZaprosHTTP(url);
+                              s.port_HTTP, times_.downloadMs, [this](const QString &url, int withinMs) {
+                                  return program_.isEnding() ? std::nullopt
+                                                             : program_.Form1->fetchWhole(url, withinMs);
                               });
     const ScheduleDownload::Report report = download.downloadAll();
     // The user may have gone back to local files while the requests waited.
     if (!inServerMode())
         return false;
-    switch (report.list.result) {
-    case ScheduleDownload::Result::Stored:
-        break;
-    case ScheduleDownload::Result::WriteFailed:
-        // The list on disk stays as it was, and so does the clock.
-        ErrorReport::show(report.list.error);
-        return false;
-    default:
-        showListMissing();
-        return false;
-    }
     if (!report.errors.isEmpty())
         ErrorReport::show(report.errors.join(QLatin1Char('\n')));
+    if (!report.replaced) {
+        ++failedDownloads_;
+        armTimer2(Wait::RetryDownload);
+        keepLastGoodSchedule();
+        return false;
+    }
+    failedDownloads_ = 0;
     program_.Form3->editor->LoadSpisok();
     return true;
 }
 
+// A download that did not come whole changes nothing: the clock goes on with the schedule it
+// has, or, when it has none (server mode was just entered), with the last good one in
+// "server". Only without any does the widget say so.
+void ServerConnection::keepLastGoodSchedule()
+{
+    BellEditor &editor = *program_.Form3->editor;
+    if (editor.sListView2->count() > 0)
+        return;
+    editor.LoadSpisok();
+    if (editor.sListView2->count() == 0)
+        showListMissing();
+}
+
 void ServerConnection::showListMissing()
 {
-    program_.Form1->Label1->setText(QStringLiteral("Список звонков отсутствует на сервере"));
+    program_.Form1->Label1->setText(QStringLiteral("Список звонков пуст\r\nСписок звонков отсутствует на сервере"));
     program_.Form2->Rectangle3->Tag = 0;
     program_.Form1->hideArrows();
     program_.Form1->Timer2->stop();

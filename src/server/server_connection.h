@@ -15,7 +15,13 @@ struct LinkTimes final {
     int retryMs = 10 * 1000;         // Timer2 after a failed connect
     int refreshMs = 25 * 60 * 1000;  // Timer2 after a successful connect: the next download
     int connectMs = 400;             // the longest wait for the connection
+    int downloadMs = 15 * 1000;      // the whole download: the list and every scheme
+    int firstRetryAfterFailedDownloadMs = 60 * 1000; // doubled after each failure, up to refreshMs
 };
+
+// Timer2's wait after `failures` downloads in a row did not come whole: the first retry, then
+// twice as long each time, never longer than the refresh.
+int retryAfterFailedDownloadsMs(const LinkTimes &times, int failures);
 
 // The first line of the widget's text (before the first CR LF), which names the current
 // scheme while the clock runs; "" when the text has no CR LF.
@@ -65,11 +71,12 @@ public:
     QTimer *Timer2 = nullptr; // retry after a failed connect, refresh after a download
 
 signals:
-    // A download has ended; `loaded` when the list was stored and loaded into the clock.
+    // A download has ended; `loaded` when the list and every scheme came whole, replaced the
+    // "server" folder and were loaded into the clock.
     void downloadFinished(bool loaded);
 
 private:
-    enum class Wait { Retry, Refresh };
+    enum class Wait { Retry, Refresh, RetryDownload };
 
     void enterLocalMode();
     void enterServerMode();
@@ -77,6 +84,7 @@ private:
     void armTimer2(Wait wait);
     void showWaitingForServer();
     bool downloadSchedules();
+    void keepLastGoodSchedule();
     void showListMissing();
     bool inServerMode() const;
 
@@ -86,4 +94,5 @@ private:
     Wait timer2Wait_ = Wait::Retry;
     bool downloading_ = false;
     bool connectAfterDownload_ = false;
+    int failedDownloads_ = 0; // downloads in a row that did not come whole
 };

@@ -334,6 +334,11 @@ QString TForm1::ZaprosHTTP(const QString &address)
     return http_.ZaprosHTTP(address, program_.state.login_HTTP, program_.state.pas_HTTP);
 }
 
+std::optional<QString> TForm1::fetchWhole(const QString &address, int withinMs)
+{
+    return http_.fetchWhole(address, program_.state.login_HTTP, program_.state.pas_HTTP, withinMs);
+}
+
 void TForm1::LoadOknoNastrojki(int skrit)
 {
     program_.Form3->showForm(skrit == 0, program_.clock->now().date().dayOfWeek());

@@ -42,6 +42,9 @@ public:
     // The one HTTP download, with the credentials the server gave on the TCP link: the body,
     // "" for a status other than 200, "*error*" for a failure.
     QString ZaprosHTTP(const QString &address);
+    // The same request for a schedule file that must come whole, within `withinMs`
+    // (HttpDownloader::fetchWhole).
+    std::optional<QString> fetchWhole(const QString &address, int withinMs);
     // True while a request waits for its answer; another one would be refused.
     bool isRequestWaiting() const { return http_.isWaiting(); }
 

@@ -1,7 +1,9 @@
 #include "shell/message_window.h"
 
 #include "platform/file_listing.h"
+#include "platform/text_file.h"
 #include "platform/window_flags.h"
+#include "server/schedule_download.h"
 #include "settings/settings_window.h"
 #include "shell/program.h"
 #include "shell/side_panel.h"
@@ -46,14 +48,29 @@ TForm6::TForm6(Program &program)
 
 void TForm6::FormCreate()
 {
-    if (!program_.instance.tryAcquire(10)) {
+    switch (program_.instance.tryAcquire(10)) {
+    case InstanceGuard::Outcome::HeldElsewhere:
         Soob(QStringLiteral("Программа уже запущена"), 1);
         return;
+    case InstanceGuard::Outcome::Failed:
+        Soob(program_.instance.failure(), 0);
+        break;
+    case InstanceGuard::Outcome::Acquired:
+        LabError->hide();
+        break;
     }
-    LabError->hide();
+    tidyAfterInterruptedSaves();
     fillSoundChoosers();
     program_.Form3->LoadSetting();
     program_.Form2->prepareGrid();
+}
+
+// No other copy writes to the program folder now: what a killed copy left half-done goes.
+void TForm6::tidyAfterInterruptedSaves()
+{
+    recoverServerFolder(program_.path(QStringLiteral("server")));
+    for (const char *folder : {"", "local", "server"})
+        removeStaleSaveFiles(program_.path(QString::fromLatin1(folder)));
 }
 
 void TForm6::fillSoundChoosers()

@@ -30,6 +30,7 @@ protected:
 private:
     void FormCreate();
     void FormClose();
+    void tidyAfterInterruptedSaves();
     void fillSoundChoosers();
     void Timer1Timer();
 

@@ -64,7 +64,9 @@ private slots:
     void linkRefusesBadPortsAndReportsUnreachable();
     void linkCollectsAnAnswerSentInPieces();
     void downloadSkipsHostileNames();
+    void failedDownloadKeepsEarlierFiles_data();
     void failedDownloadKeepsEarlierFiles();
+    void interruptedReplacementIsPutRightAtStart();
 
 private:
     QTemporaryDir dir_;
@@ -311,7 +313,7 @@ void TestSchoolServer::downloadSkipsHostileNames()
                    encodeText(QStringLiteral("scheme %1\r\n").arg(QString::fromUtf8(name)), kCodepage));
     SchoolServerProcess school;
     QVERIFY2(school.start(served, kUser, kPassword), school.errorOutput().constData());
-    const QStringList servedFiles = filesBelow(dir.path());
+    QStringList servedFiles = filesBelow(dir.path());
 
     ServerLink link;
     const std::optional<ServerAnswer> answer = greet(link, school.tcpPort());
@@ -321,11 +323,23 @@ void TestSchoolServer::downloadSkipsHostileNames()
     const QString program = dir.filePath(QStringLiteral("program"));
     QDir().mkpath(program);
     HttpDownloader http;
-    ScheduleDownload download(program + QStringLiteral("/server"), kCodepage, kLocal, answer->port_HTTP,
-                              [&](const QString &url) { return http.ZaprosHTTP(url, answer->login_HTTP, answer->pas_HTTP); });
-    const ScheduleDownload::Report report = download.downloadAll();
+    ScheduleDownload download(program + QStringLiteral("/server"), kCodepage, kLocal, answer->port_HTTP, 15000,
+                              [&](const QString &url, int withinMs) {
+                                  return http.fetchWhole(url, answer->login_HTTP, answer->pas_HTTP, withinMs);
+                              });
+    // A scheme the server does not have (404) did not come: nothing replaces "server".
+    const ScheduleDownload::Report missing = download.downloadAll();
+    QCOMPARE(missing.list.result, ScheduleDownload::Result::Stored);
+    QCOMPARE(missing.failed, QStringList{"Нет на сервере"});
+    QVERIFY(!missing.replaced);
+    QCOMPARE(filesBelow(program), QStringList());
 
+    writeBytes(served + QStringLiteral("/zvonok/Нет на сервере.ini"), "\r\n");
+    servedFiles << QStringLiteral("served/zvonok/Нет на сервере.ini");
+    servedFiles.sort();
+    const ScheduleDownload::Report report = download.downloadAll();
     QCOMPARE(report.list.result, ScheduleDownload::Result::Stored);
+    QVERIFY(report.replaced);
     QCOMPARE(report.names, (QStringList{"Основное", "Нет на сервере", "Сокращенное"}));
     QCOMPARE(report.skipped, (QStringList{"..", "a/b", "c:x", "spisok", "a\\b", ".", "../evil"}));
     QCOMPARE(report.failed, QStringList());
@@ -340,34 +354,67 @@ void TestSchoolServer::downloadSkipsHostileNames()
     QCOMPARE(readBytes(program + QStringLiteral("/server/spisok.ini")), list + "\r\n");
     QCOMPARE(readBytes(program + QStringLiteral("/server/Основное.ini")),
              encodeText(QStringLiteral("scheme Основное\r\n\r\n"), kCodepage));
-    // A scheme the server does not have (404) is stored empty.
-    QCOMPARE(readBytes(program + QStringLiteral("/server/Нет на сервере.ini")), QByteArray("\r\n"));
+    QCOMPARE(readBytes(program + QStringLiteral("/server/Нет на сервере.ini")), QByteArray("\r\n\r\n"));
 }
 
+void TestSchoolServer::failedDownloadKeepsEarlierFiles_data()
+{
+    QTest::addColumn<QString>("failing"); // the request that does not come whole, "" for none
+    QTest::addColumn<QString>("codepage");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("all whole") << "" << kCodepage << true;
+    QTest::newRow("the list fails") << "spisok.ini" << kCodepage << false;
+    QTest::newRow("the second scheme fails") << "Второе.ini" << kCodepage << false;
+    QTest::newRow("unknown code page") << "" << "windows-9999" << false;
+}
+
+// "server" keeps the last good schedule unless the list and every scheme came whole.
 void TestSchoolServer::failedDownloadKeepsEarlierFiles()
 {
+    QFETCH(QString, failing);
+    QFETCH(QString, codepage);
+    QFETCH(bool, replaced);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("server"));
     writeBytes(folder + QStringLiteral("/spisok.ini"), "old list\r\n");
     writeBytes(folder + QStringLiteral("/Основное.ini"), "old scheme\r\n");
+    const QMap<QString, QByteArray> before = snapshotBelow(dir.path());
     QStringList asked;
-    ScheduleDownload failing(folder, kCodepage, kLocal, QStringLiteral("8080"), [&](const QString &url) {
-        asked << url;
-        return kHttpError;
-    });
-    QCOMPARE(failing.downloadList().result, ScheduleDownload::Result::NotFetched);
-    QCOMPARE(failing.downloadScheme(QStringLiteral("Основное")).result, ScheduleDownload::Result::NotFetched);
-    QCOMPARE(failing.downloadScheme(QStringLiteral("../spisok")).result, ScheduleDownload::Result::Skipped);
-    QCOMPARE(asked.size(), 2);
-    QCOMPARE(readBytes(folder + QStringLiteral("/spisok.ini")), QByteArray("old list\r\n"));
-    QCOMPARE(readBytes(folder + QStringLiteral("/Основное.ini")), QByteArray("old scheme\r\n"));
+    ScheduleDownload download(folder, codepage, kLocal, QStringLiteral("8080"), 15000,
+                              [&](const QString &url, int) -> std::optional<QString> {
+                                  asked << url;
+                                  if (!failing.isEmpty() && QUrl::fromPercentEncoding(url.toUtf8()).endsWith(failing))
+                                      return std::nullopt;
+                                  if (url.endsWith(QLatin1String("spisok.ini")))
+                                      return QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\nОсновное\r\nВторое\r\n../x");
+                                  return QStringLiteral("new scheme");
+                              });
+    const ScheduleDownload::Report report = download.downloadAll();
+    QCOMPARE(report.replaced, replaced);
+    if (!codepage.startsWith(QLatin1String("windows-1")))
+        QVERIFY2(report.errors.join(QString()).contains(codepage), qPrintable(report.errors.join(QString())));
+    QVERIFY(!QFileInfo::exists(stagingFolderOf(folder)));
+    QVERIFY(!QFileInfo::exists(replacedFolderOf(folder)));
+    if (!replaced) {
+        QCOMPARE(snapshotBelow(dir.path()), before);
+        return;
+    }
+    QCOMPARE(report.skipped, QStringList{"../x"});
+    QCOMPARE(filesBelow(folder), (QStringList{"spisok.ini", "Второе.ini", "Основное.ini"}));
+    QCOMPARE(readBytes(folder + QStringLiteral("/Основное.ini")), encodeText(QStringLiteral("new scheme\r\n"), kCodepage));
+    QCOMPARE(asked.size(), 3);
+}
 
-    // A folder that cannot hold files (it is a file): the failure is reported.
-    ScheduleDownload blocked(folder + QStringLiteral("/spisok.ini"), kCodepage, kLocal, QStringLiteral("8080"),
-                             [](const QString &) { return QStringLiteral("new"); });
-    const ScheduleDownload::Step step = blocked.downloadScheme(QStringLiteral("Основное"));
-    QCOMPARE(step.result, ScheduleDownload::Result::WriteFailed);
-    QVERIFY(!step.error.isEmpty());
+// A kill between putting "server" aside and putting the download in its place.
+void TestSchoolServer::interruptedReplacementIsPutRightAtStart()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("server"));
+    writeBytes(replacedFolderOf(folder) + QStringLiteral("/spisok.ini"), "last good\r\n");
+    writeBytes(stagingFolderOf(folder) + QStringLiteral("/spisok.ini"), "half\r\n");
+    recoverServerFolder(folder);
+    QCOMPARE(filesBelow(dir.path()), QStringList{"server/spisok.ini"});
+    QCOMPARE(readBytes(folder + QStringLiteral("/spisok.ini")), QByteArray("last good\r\n"));
 
     // The writer itself refuses names that would leave the folder.
     QString error;

@@ -1,6 +1,7 @@
 // The program's start: the windows in order, the single-instance rule between real processes,
 // the message window and the yes/no overlay.
 
+#include "full_disk.h"
 #include "program_folder.h"
 
 #include "platform/file_listing.h"
@@ -15,6 +16,7 @@
 #include "timetable/timetable_window.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,6 +77,8 @@ private slots:
 
     void secondCopyIsRefused();
     void lockIsFreeAfterFirstCopyEnds();
+    void lockThatCannotBeMadeIsToldAndTheProgramRuns();
+    void startTidiesWhatAKillLeft();
 };
 
 void TestShell::init()
@@ -519,12 +523,50 @@ void TestShell::lockIsFreeAfterFirstCopyEnds()
 {
     {
         InstanceGuard first;
-        QVERIFY(first.tryAcquire());
+        QCOMPARE(first.tryAcquire(), InstanceGuard::Outcome::Acquired);
         InstanceGuard second;
-        QVERIFY(!second.tryAcquire());
+        QCOMPARE(second.tryAcquire(), InstanceGuard::Outcome::HeldElsewhere);
     }
     InstanceGuard again;
-    QVERIFY(again.tryAcquire());
+    QCOMPARE(again.tryAcquire(), InstanceGuard::Outcome::Acquired);
+}
+
+// A runtime folder on a full disk: the lock cannot be made, which is no running copy.
+void TestShell::lockThatCannotBeMadeIsToldAndTheProgramRuns()
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.whyNot()));
+    QVERIFY(disk.fill());
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtime); });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(disk.path()));
+
+    StartedProgram started;
+    TForm6 &message = *started.program.Form6;
+    QVERIFY(message.isVisible());
+    QVERIFY2(message.Label1->text().contains(disk.path()), qPrintable(message.Label1->text()));
+    QCOMPARE(message.LabError->text(), QStringLiteral("0"));
+    QVERIFY(QFileInfo(started.folder.file(QStringLiteral("local"))).isDir()); // the start went on
+    QTest::mouseClick(message.Button1, Qt::LeftButton);
+    QCOMPARE(started.ends, 0);
+}
+
+// What a killed copy left half-done: temporary files of interrupted saves, and a "server"
+// folder put aside while a download took its place.
+void TestShell::startTidiesWhatAKillLeft()
+{
+    TestProgramFolder folder;
+    for (const char *file : {"local/spisok.ini.Ab12Cd", "server.old/spisok.ini", "server.download/spisok.ini",
+                             "data.bcs.x1Y2z3", "local/spisok.ini"})
+        folder.writeFile(QString::fromLatin1(file), "x\r\n");
+    Program program(folder.path());
+    program.onEnd = [] {};
+    program.start();
+    for (const char *gone : {"local/spisok.ini.Ab12Cd", "server.old", "server.download", "data.bcs.x1Y2z3"})
+        QVERIFY2(!QFileInfo::exists(folder.file(QString::fromLatin1(gone))), gone);
+    QCOMPARE(folder.readFile(QStringLiteral("server/spisok.ini")), QByteArray("x\r\n"));
+    QCOMPARE(folder.readFile(QStringLiteral("local/spisok.ini")), QByteArray("x\r\n"));
 }
 
 QTEST_MAIN(TestShell)
