@@ -23,7 +23,7 @@ public:
     {
 #ifdef Q_OS_LINUX
         const QByteArray target = QFile::encodeName(dir_.path());
-        if (::mount("tmpfs", target.constData(), "tmpfs", 0, ("size=" + size).constData()) == 0)
+        if (::mount("tmpfs", target.constData(), "tmpfs", 0, ("size=" + size + ",mode=0700").constData()) == 0)
             mounted_ = true;
         else
             whyNot_ = QStringLiteral("tmpfs cannot be mounted here: ") + QString::fromLocal8Bit(std::strerror(errno));

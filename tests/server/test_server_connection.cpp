@@ -8,6 +8,7 @@
 #include "school_server_process.h"
 #include "served_folder.h"
 #include "settings_cells.h"
+#include "stand_in_server.h"
 
 #include "clock/scheme_file.h"
 #include "editor/bell_editor.h"
@@ -21,6 +22,7 @@
 #include "timetable/timetable_window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -262,6 +264,12 @@ private slots:
     void serverKilledMidwayLeavesTheLastGoodSchedule();
     void hostileGreetingServers_data();
     void hostileGreetingServers();
+    void badHttpAnswersKeepTheLastGoodSchedule_data();
+    void badHttpAnswersKeepTheLastGoodSchedule();
+    void withoutAnyScheduleTheWidgetSaysSo_data();
+    void withoutAnyScheduleTheWidgetSaysSo();
+    void failedDownloadsAreRetriedSoonerThenLater_data();
+    void failedDownloadsAreRetriedSoonerThenLater();
     void listNamesThatAreNoPlainFileNamesAreSkipped();
     void missingServerDataIsShown_data();
     void missingServerDataIsShown();
@@ -450,22 +458,17 @@ void TestServerConnection::serverKilledMidwayLeavesTheLastGoodSchedule()
     QVERIFY(f.waitForDownloads(2));
     QVERIFY(f.server.waitUntilEnded());
 
-    // Every scheme file is whole: the new ones up to where the server died, the ones before
-    // from there on.
-    int fresh = 0;
-    for (int i = 1; i <= 10; ++i) {
-        const QByteArray bytes = readBytes(f.stored(QStringLiteral("Схема %1").arg(i)));
-        if (fresh == i - 1 && bytes == schemeFile(9, i) + "\r\n")
-            ++fresh;
-        else
-            QVERIFY2(bytes == schemeFile(8, i) + "\r\n", qPrintable(QString::number(i)));
-    }
-    QVERIFY2(fresh >= 2 && fresh < 10, qPrintable(QString::number(fresh)));
+    // The download did not come whole: "server" is the last good schedule, file for file, and
+    // the clock goes on with it. The next try comes in a minute, not with the refresh.
+    for (int i = 1; i <= 10; ++i)
+        QCOMPARE(readBytes(f.stored(QStringLiteral("Схема %1").arg(i))), schemeFile(8, i) + "\r\n");
+    QVERIFY(!f.lastDownloadLoaded());
     QCOMPARE(f.listed(), tenNames());
     QVERIFY(f.clockRuns());
     QVERIFY(f.clockIsOnStoredScheme());
-    QVERIFY(f.program->state.zvon.entry != before.entry); // the first scheme came anew
+    QVERIFY(f.program->state.zvon.entry == before.entry);
     QVERIFY(f.widget().Label1->text() != kListMissing);
+    QCOMPARE(f.link().Timer2->interval(), 60 * 1000);
 
     // The next refresh finds nobody: retry in 10 seconds, the schedule stays in force.
     f.link().Timer2Timer();
@@ -503,16 +506,16 @@ void TestServerConnection::hostileGreetingServers_data()
                                          << true;
     // Closed before the answer was whole: nothing to take.
     QTest::newRow("conec, then closes") << QList<Say>{{0, "conec"}} << true << false << true << "" << false;
+    // The download fails: the clock goes on with the last good schedule.
     QTest::newRow("answer naming a dead HTTP port")
-        << QList<Say>{{0, "conec$" + QByteArray::number(freePort()) + good}} << false << true << false << kListMissing
-        << false;
-    QTest::newRow("answer naming no port") << QList<Say>{{0, "conec$" + good}} << false << true << false
-                                           << kListMissing << false;
+        << QList<Say>{{0, "conec$" + QByteArray::number(freePort()) + good}} << false << true << true << "" << false;
+    QTest::newRow("answer naming no port") << QList<Say>{{0, "conec$" + good}} << false << true << true << ""
+                                           << false;
 }
 
 // After a good download, the server's TCP port is taken over by a stand-in. Nothing it says
 // crashes the program or writes a file; what is not an answer is dropped and the clock goes
-// on; an answer the HTTP side cannot follow gives the text of a missing list.
+// on; an answer the HTTP side cannot follow leaves the clock on the last good schedule.
 void TestServerConnection::hostileGreetingServers()
 {
     using Say = ScriptedGreetingServer::Say;
@@ -558,6 +561,121 @@ void TestServerConnection::hostileGreetingServers()
         QCOMPARE(f.bellFlag(), 0);
         QVERIFY(!f.anyArrowShown());
     }
+}
+
+namespace {
+
+// A greeting that sends the program to a stand-in HTTP server on `httpPort`.
+QByteArray greetingFor(quint16 httpPort)
+{
+    return "conec$" + QByteArray::number(httpPort) + "$$$$$$$" + kUser.toLatin1() + "$" + kPassword.toLatin1() + "$$";
+}
+
+void addBadHttpAnswers()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("endless"); // the stand-in trickles on after the answer
+    QTest::newRow("404") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n") << false;
+    QTest::newRow("302") << QByteArray("HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n")
+                         << false;
+    QTest::newRow("broken chunked body")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\nabc") << false;
+    QTest::newRow("endless trickle")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n") << true;
+}
+
+} // namespace
+
+void TestServerConnection::badHttpAnswersKeepTheLastGoodSchedule_data()
+{
+    addBadHttpAnswers();
+}
+
+// After a good download the HTTP side goes bad: "server" stays as it was, the clock rings on
+// by it, the widget says nothing of it, and the whole download ends within its bound however
+// slowly the server trickles.
+void TestServerConnection::badHttpAnswersKeepTheLastGoodSchedule()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, endless);
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(true), f.server.errorOutput().constData());
+    f.widget().Timer2Timer();
+    const QString shown = f.widget().Label1->text();
+    const QMap<QString, QByteArray> files = snapshotBelow(f.root.path());
+    LinkTimes times = kByHand;
+    times.downloadMs = 1500;
+    f.link().setTimes(times);
+
+    StandInServer http(answer, endless ? StandInServer::Then::SaySomethingForever : StandInServer::Then::Answer);
+    ScriptedGreetingServer greeting({{0, greetingFor(http.port())}}, false);
+    f.program->state.port_serv = greeting.port();
+    QElapsedTimer took;
+    took.start();
+    f.link().Timer2Timer();
+    QVERIFY(f.waitForDownloads(2));
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed()))); // one request alone may wait 10 s
+    QVERIFY(!f.lastDownloadLoaded());
+    QCOMPARE(snapshotBelow(f.root.path()), files);
+    QVERIFY(f.clockRuns());
+    QVERIFY(f.clockIsOnStoredScheme());
+    QCOMPARE(f.listed(), tenNames());
+    f.widget().Timer2Timer();
+    QCOMPARE(f.widget().Label1->text(), shown);
+    QCOMPARE(shownError(), QString());
+}
+
+void TestServerConnection::withoutAnyScheduleTheWidgetSaysSo_data()
+{
+    QTest::addColumn<bool>("lastGood"); // "server" holds a schedule from an earlier run
+    QTest::newRow("no earlier schedule") << false;
+    QTest::newRow("an earlier schedule") << true;
+}
+
+// Server mode starts with an empty list; a failed first download falls back on "server".
+void TestServerConnection::withoutAnyScheduleTheWidgetSaysSo()
+{
+    QFETCH(bool, lastGood);
+    StandInServer http("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    ScriptedGreetingServer greeting({{0, greetingFor(http.port())}}, false);
+    Linked f;
+    if (lastGood) {
+        writeBytes(f.stored(QStringLiteral("spisok")), listFile({QStringLiteral("Основное")}));
+        writeBytes(f.stored(QStringLiteral("Основное")), schemeFile(8, 30));
+    }
+    f.start(kLocal, greeting.port());
+    QSignalSpy downloads(&f.link(), &ServerConnection::downloadFinished);
+    QVERIFY(QTest::qWaitFor([&] { return !downloads.isEmpty(); }, 10000));
+    QVERIFY(!downloads.first().at(0).toBool());
+    QCOMPARE(f.clockRuns(), lastGood);
+    if (lastGood) {
+        QCOMPARE(f.listed(), QStringList{QStringLiteral("Основное")});
+        QVERIFY(f.clockIsOnStoredScheme());
+        QVERIFY(f.program->state.zvon.start(1, 1) == QStringLiteral("8:30"));
+    } else {
+        QCOMPARE(f.widget().Label1->text(), QStringLiteral("Список звонков пуст\r\n") + kListMissing);
+        QCOMPARE(f.bellFlag(), 0);
+    }
+    QCOMPARE(f.link().Timer2->interval(), 60 * 1000);
+}
+
+void TestServerConnection::failedDownloadsAreRetriedSoonerThenLater_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("waitMs");
+    QTest::newRow("first") << 1 << 60000;
+    QTest::newRow("second") << 2 << 120000;
+    QTest::newRow("third") << 3 << 240000;
+    QTest::newRow("fifth") << 5 << 960000;
+    QTest::newRow("sixth: the refresh") << 6 << 1500000;
+    QTest::newRow("many") << 40 << 1500000;
+}
+
+void TestServerConnection::failedDownloadsAreRetriedSoonerThenLater()
+{
+    QFETCH(int, failures);
+    QFETCH(int, waitMs);
+    QCOMPARE(retryAfterFailedDownloadsMs(LinkTimes(), failures), waitMs);
 }
 
 void TestServerConnection::listNamesThatAreNoPlainFileNamesAreSkipped()

@@ -162,8 +162,9 @@ void TestShell::startWithoutAnyFilesGoesOn()
 {
     StartedProgram started(TestProgramFolder::Empty);
     QVERIFY(!QFile::exists(started.folder.file(QStringLiteral("data.bcs"))));
+    // Without a settings file the run goes on the template's settings, compiled in.
     QCOMPARE(started.program.Form3->SchitDan(QStringLiteral("set_1"), QStringLiteral("Setting"), QStringLiteral("5")),
-             QString());
+             QStringLiteral("1"));
     QCOMPARE(started.program.Form3->ComboBox1->count(), 0);
     QCOMPARE(started.ends, 0);
 }
