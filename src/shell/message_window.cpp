@@ -1,5 +1,6 @@
 #include "shell/message_window.h"
 
+#include "platform/error_report.h"
 #include "platform/file_listing.h"
 #include "platform/text_file.h"
 #include "platform/window_flags.h"
@@ -60,6 +61,8 @@ void TForm6::FormCreate()
         break;
     }
     tidyAfterInterruptedSaves();
+    if (!isKnownCodepage(program_.config.codepage))
+        ErrorReport::show(unknownCodepageMessage(program_.config.codepage));
     fillSoundChoosers();
     program_.Form3->LoadSetting();
     program_.Form2->prepareGrid();

@@ -21,7 +21,10 @@ class TestProgramFolder final {
 public:
     enum Content { Empty, WithTemplate };
 
-    explicit TestProgramFolder(Content content = WithTemplate)
+    // `under` puts the folder inside another one (a small file system of the test's own).
+    explicit TestProgramFolder(Content content = WithTemplate, const QString &under = QString())
+        : dir_(under.isEmpty() ? QDir::tempPath() + QStringLiteral("/urokomer-test-XXXXXX")
+                               : under + QStringLiteral("/program-XXXXXX"))
     {
         if (content == WithTemplate) {
             copyFromApp(QStringLiteral("data.000"));

@@ -5,6 +5,7 @@
 
 #include "editor_tests.h"
 #include "fakes.h"
+#include "full_disk.h"
 #include "program_folder.h"
 #include "scheme_lines.h"
 
@@ -123,6 +124,11 @@ private slots:
     void failedWriteIsReportedAndKeepsOldFile_data();
     void failedWriteIsReportedAndKeepsOldFile();
     void saveInReadOnlyFolderKeepsOldFile();
+    void fullDiskKeepsSchemesAndListWhole_data();
+    void fullDiskKeepsSchemesAndListWhole();
+    void unknownCodepageWritesNoSchemeFiles();
+    void schemeWithoutReadableFileHasNoBells_data();
+    void schemeWithoutReadableFileHasNoBells();
     void exportsShownWeekday();
     void lessonLabelsFollowZeroLesson();
     void formsShowTheirControlsTidily_data();
@@ -142,7 +148,10 @@ struct TestBellEditor::Fixture {
     RecordingPlayers players;
     Program program{folder.path()};
 
-    explicit Fixture(const QStringList &names = {QStringLiteral("Первая"), QStringLiteral("Вторая")})
+    // `under`: the folder the program folder is made in, "" for the system's temporary one.
+    explicit Fixture(const QStringList &names = {QStringLiteral("Первая"), QStringLiteral("Вторая")},
+                     const QString &under = QString())
+        : folder(TestProgramFolder::WithTemplate, under)
     {
         QString error;
         QDir().mkpath(folder.file(QStringLiteral("local")));
@@ -591,6 +600,106 @@ void TestBellEditor::saveInReadOnlyFolderKeepsOldFile()
     QCOMPARE(bytes(), before);
     QCOMPARE(f.message(), QString()); // no "Данные сохранены"
     QVERIFY(f.program.Form1->Timer2->isActive());
+}
+
+void TestBellEditor::fullDiskKeepsSchemesAndListWhole_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("save a scheme") << "save";
+    QTest::newRow("add a scheme") << "add";
+}
+
+// On a real full disk a save writes nothing and says so; "Данные сохранены" is not shown.
+void TestBellEditor::fullDiskKeepsSchemesAndListWhole()
+{
+    QFETCH(QString, action);
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.whyNot()));
+    Fixture f({QStringLiteral("Первая"), QStringLiteral("Вторая")}, disk.path());
+    takeErrorReports();
+    const QMap<QString, QByteArray> before{{QStringLiteral("spisok"), f.folder.readFile(QStringLiteral("local/spisok.ini"))},
+                                           {QStringLiteral("Вторая"), f.bytesOf(QStringLiteral("Вторая"))}};
+    f.clickRow(1);
+    QVERIFY(disk.fill());
+    if (action == QLatin1String("save")) {
+        f.choose(QStringLiteral("1.5=40"));
+        QTest::mouseClick(f.editor().Rectangle9, Qt::LeftButton);
+    } else {
+        f.add(QStringLiteral("Новая"));
+    }
+    const QStringList reports = takeErrorReports();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().contains(QStringLiteral("local/")), qPrintable(reports.first()));
+    QCOMPARE(f.message(), QString());
+    QCOMPARE(f.folder.readFile(QStringLiteral("local/spisok.ini")), before.value(QStringLiteral("spisok")));
+    QCOMPARE(f.bytesOf(QStringLiteral("Вторая")), before.value(QStringLiteral("Вторая")));
+    QVERIFY(!QFileInfo::exists(f.schemeFile(QStringLiteral("Новая"))));
+    disk.makeRoom();
+}
+
+// The names in the list would come back as replacement characters, orphaning the schemes.
+void TestBellEditor::unknownCodepageWritesNoSchemeFiles()
+{
+    TestProgramFolder folder;
+    folder.writeFile(QStringLiteral("urokomer.ini"), "[database]\npassword=\"k7#Rwp2Lm_q\"\n[text]\ncodepage=windows-9999\n");
+    folder.writeFile(QStringLiteral("local/spisok.ini"), crlfBytes(kListHeader + QStringList{QStringLiteral("Первая")}));
+    folder.writeFile(QStringLiteral("local/Первая.ini"), crlfBytes(firstScheme()));
+    const QByteArray list = folder.readFile(QStringLiteral("local/spisok.ini"));
+    Program program(folder.path());
+    program.onEnd = [] {};
+    program.start();
+    QStringList reports = takeErrorReports();
+    // Told at start (beside the scheme that the list, read as UTF-8, seems to name).
+    QCOMPARE(reports.filter(QStringLiteral("\"windows-9999\"")).size(), 1);
+
+    program.Form1->LoadOknoNastrojki(0);
+    program.Form3->editor->sEdit6->setText(QStringLiteral("Вторая"));
+    QTest::mouseClick(program.Form3->editor->Image4, Qt::LeftButton);
+    reports = takeErrorReports();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().contains(QStringLiteral("\"windows-9999\"")), qPrintable(reports.first()));
+    QCOMPARE(folder.readFile(QStringLiteral("local/spisok.ini")), list);
+    QVERIFY(!QFileInfo::exists(folder.file(QStringLiteral("local/Вторая.ini"))));
+}
+
+void TestBellEditor::schemeWithoutReadableFileHasNoBells_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("file removed") << "removed";
+    QTest::newRow("a folder in its place") << "folder";
+    QTest::newRow("over 1 MB") << "large";
+}
+
+// The arrow, the editor's selection and the clock all meet the same missing file: the clock
+// has no bells (not the times of the scheme before), the grid is empty, one message names it.
+void TestBellEditor::schemeWithoutReadableFileHasNoBells()
+{
+    QFETCH(QString, fault);
+    Fixture f;
+    takeErrorReports();
+    const QString path = f.schemeFile(QStringLiteral("Вторая"));
+    QVERIFY(QFile::remove(path));
+    if (fault == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    if (fault == QLatin1String("large"))
+        f.folder.writeFile(QStringLiteral("local/Вторая.ini"), QByteArray(kMaxTextFileBytes + 1, ':'));
+    QCOMPARE(f.program.state.zvon.start(1, 1), QStringLiteral("8:00")); // on "Первая"
+
+    f.program.Form1->Image2Click();
+    QCOMPARE(f.program.state.shem_num, 2);
+    QVERIFY(f.program.state.zvon.entry == Zvon().entry);
+    f.clickRow(1);
+    QCOMPARE(f.shown(), QString());
+    f.program.Form1->Timer2Timer();
+    QVERIFY(f.program.Form1->Label1->text().startsWith(QStringLiteral("Вторая")));
+    const QStringList reports = takeErrorReports();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().contains(path), qPrintable(reports.first()));
+
+    // Back on a readable scheme the clock has its times again.
+    f.program.Form1->Image1Click();
+    QCOMPARE(f.program.state.zvon.start(1, 1), QStringLiteral("8:00"));
 }
 
 void TestBellEditor::exportsShownWeekday()
