@@ -239,8 +239,11 @@ bool ServerConnection::downloadSchedules()
     // The user may have gone back to local files while the requests waited.
     if (!inServerMode())
         return false;
+    // A write that fails (a full disk) fails again at every retry: it is told once until a
+    // download comes through.
+    const QString problem = QStringLiteral("server download");
     if (!report.errors.isEmpty())
-        ErrorReport::show(report.errors.join(QLatin1Char('\n')));
+        program_.fileProblems.show(problem, report.errors.join(QLatin1Char('\n')));
     if (!report.replaced) {
         ++failedDownloads_;
         armTimer2(Wait::RetryDownload);
@@ -248,6 +251,7 @@ bool ServerConnection::downloadSchedules()
         return false;
     }
     failedDownloads_ = 0;
+    program_.fileProblems.forget(problem);
     program_.Form3->editor->LoadSpisok();
     return true;
 }

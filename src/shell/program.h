@@ -47,7 +47,8 @@ public:
     AppState state;
     ProgramConfig config;
     InstanceGuard instance;
-    // Missing scheme and sound files, each reported once.
+    // Lasting file problems (missing scheme and sound files, downloads that cannot be
+    // stored), each reported once.
     ReportOnce fileProblems;
 
     std::unique_ptr<TForm1> Form1;

@@ -1,6 +1,7 @@
 // The bell clock: the scheme file reader, the state of the day and its text, and the tick
 // driven second by second with a set clock and recording players.
 
+#include "error_reports.h"
 #include "fakes.h"
 #include "program_folder.h"
 #include "scheme_lines.h"
@@ -412,6 +413,14 @@ void TestClock::deletedSoundPlaysNothingAndTheClockGoesOn()
     f.run(9, 15, 1, 2);
     QCOMPARE(f.secondLine(), QStringLiteral("Перемена. 2 урок через 10 мин. в 9:25"));
     QVERIFY(f.widget().Timer2->isActive());
+
+    // The missing announcement was named once; its next bell says nothing more.
+    const QString missing = f.sound("sound/1/begin/b1.mp3");
+    QVERIFY2(shownError().contains(missing), qPrintable(shownError()));
+    closeErrors();
+    f.run(9, 24, 59, 3);
+    QCOMPARE(f.secondLine().left(10), QStringLiteral("Идет 2 уро"));
+    QCOMPARE(shownError(), QString());
 }
 
 int runWeekTests(int argc, char **argv);
