@@ -4,6 +4,7 @@
 
 #include "error_reports.h"
 #include "fakes.h"
+#include "full_disk.h"
 #include "program_folder.h"
 #include "school_server_process.h"
 #include "served_folder.h"
@@ -101,6 +102,13 @@ quint16 freePort()
 // The program in a folder of its own ("program/") beside the folder a server serves
 // ("school/"), so that a file written anywhere outside "program/server/" shows.
 struct Linked {
+    // `under`: the folder to make the root in, "" for the system's temporary one.
+    explicit Linked(const QString &under = QString())
+        : root(under.isEmpty() ? QDir::tempPath() + QStringLiteral("/urokomer-link-XXXXXX")
+                               : under + QStringLiteral("/link-XXXXXX"))
+    {
+    }
+
     QTemporaryDir root;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     RecordingPlayers players;
@@ -174,6 +182,8 @@ const QStringList kProgramOwnFiles = {QStringLiteral("program/data.000"), QStrin
 // A reference server on the sample folder or on the ten schemes, and the program on it,
 // after its first download.
 struct OnSchoolServer : Linked {
+    using Linked::Linked;
+
     SchoolServerProcess server;
     std::unique_ptr<QSignalSpy> downloads;
     int firstRefreshMs = 0; // Timer2's interval after the connect at start, before the tests' times
@@ -266,6 +276,7 @@ private slots:
     void hostileGreetingServers();
     void badHttpAnswersKeepTheLastGoodSchedule_data();
     void badHttpAnswersKeepTheLastGoodSchedule();
+    void fullDiskKeepsTheLastGoodSchedule();
     void withoutAnyScheduleTheWidgetSaysSo_data();
     void withoutAnyScheduleTheWidgetSaysSo();
     void failedDownloadsAreRetriedSoonerThenLater_data();
@@ -623,6 +634,40 @@ void TestServerConnection::badHttpAnswersKeepTheLastGoodSchedule()
     f.widget().Timer2Timer();
     QCOMPARE(f.widget().Label1->text(), shown);
     QCOMPARE(shownError(), QString());
+}
+
+// A refresh on a real full disk stores nothing: "server" and the clock stay as they were, the
+// failure is told once; with room again the next download comes through.
+void TestServerConnection::fullDiskKeepsTheLastGoodSchedule()
+{
+    FullDisk disk("1m");
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.whyNot()));
+    OnSchoolServer f(disk.path());
+    QVERIFY2(f.startBoth(true), f.server.errorOutput().constData());
+    closeErrors();
+    serveTenSchemes(f.served(), 2);
+    QVERIFY(disk.fill());
+    const QMap<QString, QByteArray> files = snapshotBelow(f.programFolder());
+
+    f.link().Timer2Timer();
+    QVERIFY(f.waitForDownloads(2));
+    QVERIFY(!f.lastDownloadLoaded());
+    QCOMPARE(snapshotBelow(f.programFolder()), files);
+    QVERIFY(f.clockRuns());
+    QVERIFY(f.clockIsOnStoredScheme());
+    QVERIFY(!shownError().isEmpty());
+    closeErrors();
+    f.link().Timer2Timer();
+    QVERIFY(f.waitForDownloads(3));
+    QCOMPARE(shownError(), QString()); // the same failure is not told at every retry
+
+    disk.makeRoom();
+    f.link().Timer2Timer();
+    QVERIFY(f.waitForDownloads(4));
+    QVERIFY(f.lastDownloadLoaded());
+    QCOMPARE(readBytes(f.stored(QStringLiteral("Схема 1"))), schemeFile(9, 1) + "\r\n");
+    QVERIFY(f.clockIsOnStoredScheme());
 }
 
 void TestServerConnection::withoutAnyScheduleTheWidgetSaysSo_data()
