@@ -54,13 +54,14 @@ void TForm6::FormCreate()
         Soob(QStringLiteral("Программа уже запущена"), 1);
         return;
     case InstanceGuard::Outcome::Failed:
+        // Without the lock another copy may be saving: its temporary files stay.
         Soob(program_.instance.failure(), 0);
         break;
     case InstanceGuard::Outcome::Acquired:
         LabError->hide();
+        tidyAfterInterruptedSaves();
         break;
     }
-    tidyAfterInterruptedSaves();
     if (!isKnownCodepage(program_.config.codepage))
         ErrorReport::show(unknownCodepageMessage(program_.config.codepage));
     fillSoundChoosers();
