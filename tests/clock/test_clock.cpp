@@ -65,6 +65,8 @@ private slots:
     void musicFollowsTheBreaks();
     void staleTickIsSilent();
     void widgetPlacementOnScreen();
+    void hiddenWidgetStaysHidden_data();
+    void hiddenWidgetStaysHidden();
     void deletedSoundPlaysNothingAndTheClockGoesOn();
 
 private:
@@ -395,6 +397,35 @@ void TestClock::widgetPlacementOnScreen()
     f.program.Form3->show();
     f.program.Form4->Timer3Timer();
     QVERIFY(!f.widget().isVisible());
+}
+
+void TestClock::hiddenWidgetStaysHidden_data()
+{
+    // What hid the widget before the next ticks; the tick shows it again only when nothing did.
+    QTest::addColumn<QString>("hiddenBy");
+    QTest::addColumn<bool>("shownAfterTicks");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("the user turned it off") << "widget off" << false;
+    QTest::newRow("the settings window is open") << "settings" << false;
+    QTest::newRow("the timetable window is open") << "timetable" << false;
+}
+
+void TestClock::hiddenWidgetStaysHidden()
+{
+    QFETCH(QString, hiddenBy);
+    Fixture f;
+    f.run(8, 0, 0, 2);
+    QVERIFY(f.widget().isVisible());
+    if (hiddenBy == QLatin1String("widget off"))
+        f.settings().CheckBox2->setChecked(false); // "Информация на панели задач"
+    else if (hiddenBy == QLatin1String("settings"))
+        f.settings().show();
+    else if (hiddenBy == QLatin1String("timetable"))
+        f.program.Form2->show();
+    f.widget().hide();
+    f.run(8, 0, 2, 3);
+    QTEST(f.widget().isVisible(), "shownAfterTicks");
+    QCOMPARE(f.secondLine(), kBefore); // the ticks did run
 }
 
 void TestClock::deletedSoundPlaysNothingAndTheClockGoesOn()
