@@ -445,16 +445,10 @@ void TestClock::deletedSoundPlaysNothingAndTheClockGoesOn()
     QVERIFY(f.widget().Timer2->isActive());
 }
 
-int runWeekTests(int argc, char **argv);
-
-int main(int argc, char **argv)
+int runClockTests(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    isolateUserFolders();
-    TestClock clock;
-    int failed = QTest::qExec(&clock, argc, argv);
-    failed += runWeekTests(argc, argv);
-    return failed;
+    TestClock tests;
+    return QTest::qExec(&tests, argc, argv);
 }
 
 #include "test_clock.moc"
