@@ -66,6 +66,8 @@ private slots:
     void musicFollowsTheBreaks();
     void staleTickIsSilent();
     void widgetPlacementOnScreen();
+    void hiddenWidgetStaysHidden_data();
+    void hiddenWidgetStaysHidden();
     void deletedSoundPlaysNothingAndTheClockGoesOn();
 
 private:
@@ -398,6 +400,35 @@ void TestClock::widgetPlacementOnScreen()
     QVERIFY(!f.widget().isVisible());
 }
 
+void TestClock::hiddenWidgetStaysHidden_data()
+{
+    // What hid the widget before the next ticks; the tick shows it again only when nothing did.
+    QTest::addColumn<QString>("hiddenBy");
+    QTest::addColumn<bool>("shownAfterTicks");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("the user turned it off") << "widget off" << false;
+    QTest::newRow("the settings window is open") << "settings" << false;
+    QTest::newRow("the timetable window is open") << "timetable" << false;
+}
+
+void TestClock::hiddenWidgetStaysHidden()
+{
+    QFETCH(QString, hiddenBy);
+    Fixture f;
+    f.run(8, 0, 0, 2);
+    QVERIFY(f.widget().isVisible());
+    if (hiddenBy == QLatin1String("widget off"))
+        f.settings().CheckBox2->setChecked(false); // "Информация на панели задач"
+    else if (hiddenBy == QLatin1String("settings"))
+        f.settings().show();
+    else if (hiddenBy == QLatin1String("timetable"))
+        f.program.Form2->show();
+    f.widget().hide();
+    f.run(8, 0, 2, 3);
+    QTEST(f.widget().isVisible(), "shownAfterTicks");
+    QCOMPARE(f.secondLine(), kBefore); // the ticks did run
+}
+
 void TestClock::deletedSoundPlaysNothingAndTheClockGoesOn()
 {
     // The real player, without a sound device here: files that are gone must not stop the clock.
@@ -423,16 +454,10 @@ void TestClock::deletedSoundPlaysNothingAndTheClockGoesOn()
     QCOMPARE(shownError(), QString());
 }
 
-int runWeekTests(int argc, char **argv);
-
-int main(int argc, char **argv)
+int runClockTests(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    isolateUserFolders();
-    TestClock clock;
-    int failed = QTest::qExec(&clock, argc, argv);
-    failed += runWeekTests(argc, argv);
-    return failed;
+    TestClock tests;
+    return QTest::qExec(&tests, argc, argv);
 }
 
 #include "test_clock.moc"

@@ -1,7 +1,7 @@
 #pragma once
 
-// The editor's test classes, one per file, run one after the other by test_editor.cpp, and
-// the small grid notation their tables share.
+// The editor's test classes, one per file and one test program each, and the small grid
+// notation their tables share.
 
 #include "editor/time_grid.h"
 

@@ -258,16 +258,10 @@ void TestSettings::failedWriteInWindowShowsErrorAndGoesOn()
     QVERIFY(!program.isEnding());
 }
 
-int runSettingsWindowTests(int argc, char **argv);
-
-int main(int argc, char **argv)
+int runSettingsTests(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    isolateUserFolders();
-    TestSettings store;
-    int failed = QTest::qExec(&store, argc, argv);
-    failed += runSettingsWindowTests(argc, argv);
-    return failed;
+    TestSettings tests;
+    return QTest::qExec(&tests, argc, argv);
 }
 
 #include "test_settings.moc"

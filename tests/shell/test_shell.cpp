@@ -1,6 +1,7 @@
 // The program's start: the windows in order, the single-instance rule between real processes,
 // the message window and the yes/no overlay.
 
+#include "error_reports.h"
 #include "full_disk.h"
 #include "program_folder.h"
 
@@ -49,6 +50,7 @@ class TestShell final : public QObject {
 
 private slots:
     void init();
+    void cleanup();
 
     void delSleshTakesTheFileName_data();
     void delSleshTakesTheFileName();
@@ -84,6 +86,12 @@ private slots:
 void TestShell::init()
 {
     isolateUserFolders();
+}
+
+// Error boxes have no parent: one left open would outlive the test and be reported as a leak.
+void TestShell::cleanup()
+{
+    closeErrors();
 }
 
 void TestShell::delSleshTakesTheFileName_data()

@@ -860,11 +860,6 @@ void TestTimetable::menuAnswers()
     QCOMPARE(result.message, message);
 }
 
-QString readFileOfTwoClasses()
-{
-    return readFixture("two_classes.ini2");
-}
-
 int runTimetableLogicTests(int argc, char **argv)
 {
     TestTimetable tests;

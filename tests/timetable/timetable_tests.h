@@ -1,8 +1,9 @@
 #pragma once
 
-// The timetable viewer's test classes, one per file, run one after the other by
-// test_timetable.cpp, and the timetable file notation they share.
+// The timetable viewer's test classes, one per file and one test program each, and the
+// timetable file notation they share.
 
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -53,7 +54,11 @@ inline QString gridFileText(int lessons, int classes, const QString &organisatio
 }
 
 // The two-class timetable file of tests/data.
-QString readFileOfTwoClasses();
+inline QString readFileOfTwoClasses()
+{
+    QFile file(QStringLiteral(TEST_DATA_DIR "/timetable/two_classes.ini2"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 // The three classes and three lessons of the teacher filter cases: shared lessons, a name
 // that is the start of another, names without a space after the comma, a trailing comma.

@@ -1,0 +1,167 @@
+// One tick of the clock apart from the widgets: which state it finds, whether it acts on it
+// (the sound, the music, the move to the next scheme), and the flags it leaves for the next
+// second, including the hold on the server refresh while a bell is near.
+
+#include "scheme_lines.h"
+
+#include "clock/clock_tick.h"
+#include "clock/scheme_file.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Announcement)
+
+namespace {
+
+int at(int h, int m, int s = 0)
+{
+    return h * 3600 + m * 60 + s;
+}
+
+// Monday: lesson 1 8:30-9:15, a break to 9:25, lesson 2 to 10:10, then lessons are over.
+// Tuesday: a gap from 9:20 (the end of a 5-minute break) to 9:25.
+Zvon mondayScheme()
+{
+    Zvon zvon;
+    readSchemeInto(zvon, schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}},
+                                      {2, {{8, 30, 45, 5}, {9, 25, 45, 0}}}}));
+    return zvon;
+}
+
+// The flags a tick reads and leaves: the state last acted on, "take the next state
+// silently" and "a bell is near".
+struct Flags final {
+    int star_status = 0;
+    int start_prog = 0;
+    int stop_obnov_spis = 0;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Flags)
+
+class TestClockTick final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void decideTick_data();
+    void decideTick();
+    void bellIsNearBoundaries_data();
+    void bellIsNearBoundaries();
+};
+
+void TestClockTick::decideTick_data()
+{
+    QTest::addColumn<int>("weekday");
+    QTest::addColumn<int>("now");
+    QTest::addColumn<Flags>("before");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("report");
+    QTest::addColumn<Announcement>("sound");
+    QTest::addColumn<bool>("breakMusic");
+    QTest::addColumn<bool>("stopMusic");
+    QTest::addColumn<bool>("moveOn");
+    QTest::addColumn<Flags>("after");
+
+    const auto none = Announcement::None;
+    // weekday, now, flags before | status, report, sound, break music, stop music, move on | flags after
+    QTest::newRow("Sunday: nothing to show, flags kept")
+        << 7 << at(10, 0) << Flags{3, 1, 1} << int(NothingApplies) << false << none << false << false << false
+        << Flags{3, 1, 1};
+    QTest::newRow("gap between break and lesson: nothing, flags kept")
+        << 2 << at(9, 22) << Flags{3, 0, 0} << int(NothingApplies) << false << none << false << false << false
+        << Flags{3, 0, 0};
+    QTest::newRow("before lessons entered: silent, refresh free")
+        << 1 << at(8, 0) << Flags{4, 0, 1} << int(BeforeLessons) << true << none << false << true << false
+        << Flags{1, 0, 0};
+    QTest::newRow("before lessons entered a minute before the bell: refresh still free")
+        << 1 << at(8, 29) << Flags{4, 0, 0} << int(BeforeLessons) << true << none << false << true << false
+        << Flags{1, 0, 0};
+    QTest::newRow("before lessons kept a minute before the bell: refresh held")
+        << 1 << at(8, 29) << Flags{1, 0, 0} << int(BeforeLessons) << true << none << false << true << false
+        << Flags{1, 0, 1};
+    QTest::newRow("lesson entered: its start sounds, music stops")
+        << 1 << at(8, 30) << Flags{1, 0, 1} << int(LessonUnderWay) << true << Announcement::LessonStart << false
+        << true << false << Flags{2, 0, 0};
+    QTest::newRow("lesson kept: no second sound")
+        << 1 << at(8, 40) << Flags{2, 0, 0} << int(LessonUnderWay) << true << none << false << true << false
+        << Flags{2, 0, 0};
+    QTest::newRow("lesson after a scheme load: taken silently")
+        << 1 << at(8, 40) << Flags{1, 1, 0} << int(LessonUnderWay) << true << none << false << true << false
+        << Flags{2, 0, 0};
+    QTest::newRow("break entered: its sound and the music")
+        << 1 << at(9, 15) << Flags{2, 0, 1} << int(BreakAfterLesson) << true << Announcement::BreakStart << true
+        << false << false << Flags{3, 0, 0};
+    QTest::newRow("break kept: music goes on, no sound")
+        << 1 << at(9, 20) << Flags{3, 0, 0} << int(BreakAfterLesson) << true << none << true << false << false
+        << Flags{3, 0, 0};
+    QTest::newRow("break after a scheme load: music, no sound")
+        << 1 << at(9, 20) << Flags{2, 1, 0} << int(BreakAfterLesson) << true << none << true << false << false
+        << Flags{3, 0, 0};
+    QTest::newRow("lessons over entered: end sound, move on, refresh free")
+        << 1 << at(10, 10) << Flags{2, 0, 1} << int(LessonsOver) << true << Announcement::LessonsEnd << false
+        << true << true << Flags{4, 0, 0};
+    QTest::newRow("lessons over kept: nothing more")
+        << 1 << at(11, 0) << Flags{4, 0, 0} << int(LessonsOver) << true << none << false << true << false
+        << Flags{4, 0, 0};
+    QTest::newRow("lessons over after a scheme load: no sound, no second move")
+        << 1 << at(11, 0) << Flags{2, 1, 0} << int(LessonsOver) << true << none << false << true << false
+        << Flags{4, 0, 0};
+}
+
+void TestClockTick::decideTick()
+{
+    QFETCH(int, weekday);
+    QFETCH(int, now);
+    QFETCH(Flags, before);
+    Flags flags = before;
+    const Zvon zvon = mondayScheme();
+    const ClockTexts texts{QStringLiteral("Основное"), QStringLiteral("Уроки закончились."),
+                           QStringLiteral("Уроки еще не начались. Ожидайте."), 0};
+
+    const TickDecision decision =
+        ::decideTick({flags.star_status, flags.start_prog, flags.stop_obnov_spis}, zvon, weekday, now, texts);
+
+    QTEST(decision.state.status, "status");
+    QTEST(decision.report, "report");
+    QTEST(decision.sound, "sound");
+    QTEST(decision.breakMusic, "breakMusic");
+    QTEST(decision.stopMusic, "stopMusic");
+    QTEST(decision.moveOn, "moveOn");
+    QFETCH(Flags, after);
+    QCOMPARE(flags.star_status, after.star_status);
+    QCOMPARE(flags.start_prog, after.start_prog);
+    QCOMPARE(flags.stop_obnov_spis, after.stop_obnov_spis);
+    QCOMPARE(decision.text, dayStateText(decision.state, zvon, weekday, texts));
+}
+
+void TestClockTick::bellIsNearBoundaries_data()
+{
+    // The server refresh waits while the next bell is less than two minutes away.
+    QTest::addColumn<int>("now");
+    QTest::addColumn<int>("near");
+    QTest::newRow("lesson, 3 min left") << at(9, 12) << 0;
+    QTest::newRow("lesson, 2:59 left") << at(9, 12, 1) << 0;
+    QTest::newRow("lesson, 2:00 left") << at(9, 13) << 0;
+    QTest::newRow("lesson, 1:59 left") << at(9, 13, 1) << 1;
+    QTest::newRow("lesson, 1 s left") << at(9, 14, 59) << 1;
+    QTest::newRow("break, 2:00 left") << at(9, 23) << 0;
+    QTest::newRow("break, 1:59 left") << at(9, 23, 1) << 1;
+    QTest::newRow("before lessons, 2:00 left") << at(8, 28) << 0;
+    QTest::newRow("before lessons, 1:59 left") << at(8, 28, 1) << 1;
+}
+
+void TestClockTick::bellIsNearBoundaries()
+{
+    QFETCH(int, now);
+    const Zvon zvon = mondayScheme();
+    const DayState state = findDayState(zvon, 1, now);
+    Flags flags{state.status, 0, -1}; // the state is kept: only the nearness changes the flag
+    ::decideTick({flags.star_status, flags.start_prog, flags.stop_obnov_spis}, zvon, 1, now, ClockTexts{});
+    QTEST(flags.stop_obnov_spis, "near");
+    QTEST(int(bellIsNear(state.remaining)), "near");
+}
+
+QTEST_GUILESS_MAIN(TestClockTick)
+
+#include "test_clock_tick.moc"
