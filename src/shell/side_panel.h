@@ -2,6 +2,9 @@
 
 #include "shell/panel_slide.h"
 
+#include <optional>
+
+#include <QColor>
 #include <QTimer>
 #include <QWidget>
 
@@ -51,6 +54,15 @@ public:
     bool slidesContent() const { return slidesContent_; }
     void setSlidesContent(bool on) { slidesContent_ = on; applySlide(); }
 
+    // The solid background where the screen does not composite (set with the widget's).
+    void setBackdrop(std::optional<QColor> colour);
+    std::optional<QColor> backdrop() const { return backdrop_; }
+
+protected:
+    // Where the desktop has no tray, the tray menu opens on a right click on the panel too.
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void FormCreate();
     PictureButton *makeButton(const QString &picture, int y);
@@ -59,4 +71,5 @@ private:
 
     Program &program_;
     bool slidesContent_ = false;
+    std::optional<QColor> backdrop_;
 };
