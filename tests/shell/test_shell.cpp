@@ -5,6 +5,7 @@
 
 #include "platform/file_listing.h"
 #include "platform/instance_guard.h"
+#include "platform/platform_choice.h"
 #include "platform/picture_button.h"
 #include "settings/settings_window.h"
 #include "shell/backdrop.h"
@@ -90,6 +91,9 @@ private slots:
     void panelSlidesOutAndBackInThirteenEvents();
     void panelClickWhileSlidingOutSendsItBack();
     void panelButtonsInLocalMode();
+
+    void platformChoice_data();
+    void platformChoice();
 
     void secondCopyIsRefused();
     void lockIsFreeAfterFirstCopyEnds();
@@ -679,6 +683,45 @@ void TestShell::panelButtonsInLocalMode()
     QVERIFY(p.Form4->isVisible());
     p.Form3->sCheckBox1->setChecked(false);
     QVERIFY(!p.Form4->isVisible());
+}
+
+void TestShell::platformChoice_data()
+{
+    QTest::addColumn<QStringList>("environment"); // NAME=value
+    QTest::addColumn<bool>("xAnswers");
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<bool>("xAsked");
+    const QStringList wayland = {QStringLiteral("WAYLAND_DISPLAY=wayland-0"), QStringLiteral("DISPLAY=:1")};
+    QTest::newRow("Wayland with XWayland") << wayland << true << QByteArray("xcb") << true;
+    QTest::newRow("Wayland, the X server does not answer") << wayland << false << QByteArray() << true;
+    QTest::newRow("Wayland without DISPLAY") << QStringList{QStringLiteral("WAYLAND_DISPLAY=wayland-0")} << true
+                                             << QByteArray() << false;
+    QTest::newRow("the user chose wayland") << (wayland + QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland")})
+                                            << true << QByteArray() << false;
+    QTest::newRow("the user chose xcb") << (wayland + QStringList{QStringLiteral("QT_QPA_PLATFORM=xcb")}) << true
+                                        << QByteArray() << false;
+    QTest::newRow("X11 session") << QStringList{QStringLiteral("DISPLAY=:0")} << true << QByteArray() << false;
+    QTest::newRow("empty WAYLAND_DISPLAY") << QStringList{QStringLiteral("WAYLAND_DISPLAY="), QStringLiteral("DISPLAY=:0")}
+                                           << true << QByteArray() << false;
+    QTest::newRow("no display at all") << QStringList{} << true << QByteArray() << false;
+}
+
+void TestShell::platformChoice()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(bool, xAnswers);
+    QFETCH(QByteArray, platform);
+    QFETCH(bool, xAsked);
+    QProcessEnvironment env;
+    for (const QString &entry : environment)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    QByteArrayList asked;
+    const QByteArray chosen = chosenPlatform(env, [&](const QByteArray &display) {
+        asked << display;
+        return xAnswers;
+    });
+    QCOMPARE(chosen, platform);
+    QCOMPARE(asked, xAsked ? QByteArrayList{":1"} : QByteArrayList{});
 }
 
 void TestShell::secondCopyIsRefused()
