@@ -12,9 +12,12 @@ UROKOMER_RUN_PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-dejavu-core
 )
-# A virtual display and the X tools that look at the program from outside.
+# A virtual display and the X tools that look at the program from outside; a compositing
+# manager for X, and a Wayland compositor with XWayland, with Qt's Wayland platform that the
+# program must not take there.
 UROKOMER_DISPLAY_PACKAGES=(
   xvfb xdotool x11-utils x11-xserver-utils imagemagick
+  xcompmgr weston xwayland qt6-wayland
 )
 
 # The sanitizer and fuzzer builds.

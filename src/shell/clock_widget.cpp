@@ -7,6 +7,7 @@
 #include "platform/media_player.h"
 #include "platform/picture_button.h"
 #include "platform/text_file.h"
+#include "platform/window_flags.h"
 #include "shell/backdrop.h"
 #include "shell/fitted_label.h"
 #include "settings/settings_window.h"
@@ -22,7 +23,7 @@
 #include <QPainter>
 
 TForm1::TForm1(Program &program)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
+    : QWidget(nullptr, placedWindowFlags())
     , program_(program)
 {
     setObjectName(QStringLiteral("Form1"));

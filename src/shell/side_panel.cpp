@@ -46,7 +46,7 @@ QPoint widgetPlacement(const QRect &screen, const QRect &desktop, const QSize &w
 }
 
 TForm4::TForm4(Program &program)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
+    : QWidget(nullptr, placedWindowFlags())
     , program_(program)
 {
     setObjectName(QStringLiteral("Form4"));
