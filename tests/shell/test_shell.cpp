@@ -553,6 +553,8 @@ void TestShell::lastWayToTheMenuIsNotHidden()
     if (refused) {
         const QString message = p.Form6->Label1->text();
         QVERIFY2(message.contains(QStringLiteral("правой кнопкой")), qPrintable(message));
+        // The whole text fits the message window's text area.
+        QVERIFY(p.Form6->Label1->heightForWidth(p.Form6->Label1->width()) <= p.Form6->Label1->height());
         QVERIFY2(message.contains(hideWidget ? QStringLiteral("«Отображать боковую панель»")
                                              : QStringLiteral("«Информация на панели задач»")),
                  qPrintable(message));
