@@ -12,11 +12,14 @@ UROKOMER_RUN_PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-dejavu-core
 )
-# A virtual display and the X tools that look at the program from outside; a compositing
-# manager for X, and a Wayland compositor with XWayland, with Qt's Wayland platform that the
-# program must not take there.
+# A virtual display and the X tools that look at the program from outside.
 UROKOMER_DISPLAY_PACKAGES=(
   xvfb xdotool x11-utils x11-xserver-utils imagemagick
+)
+# The other desktops the display tests run the program on: an X compositing manager, and a
+# Wayland compositor with XWayland, with Qt's Wayland platform that the program must not take
+# there.
+UROKOMER_DESKTOP_TEST_PACKAGES=(
   xcompmgr weston xwayland qt6-wayland
 )
 
