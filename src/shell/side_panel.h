@@ -46,7 +46,8 @@ public:
 
     // Puts the window at its resting place with the pictures at x 0.
     void restingPlace();
-    // Once a second: the widget to the bottom centre, stay-on-top, show or hide it.
+    // Once a second: the widget's and the panel's background (is there a compositor?), the
+    // widget to the bottom centre, stay-on-top, show or hide it.
     void Timer3Timer();
 
     // Where windows cannot stand partly off screen (Wayland), the window stays on screen and
