@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 source "$root/scripts/setup-debian.sh"
 urokomer_install_missing "${UROKOMER_BUILD_PACKAGES[@]}" "${UROKOMER_RUN_PACKAGES[@]}" \
-  "${UROKOMER_DISPLAY_PACKAGES[@]}" "${UROKOMER_TEST_PACKAGES[@]}"
+  "${UROKOMER_DISPLAY_PACKAGES[@]}" "${UROKOMER_DESKTOP_TEST_PACKAGES[@]}" "${UROKOMER_TEST_PACKAGES[@]}"
 jobs=$(nproc)
 
 echo "== build and tests"

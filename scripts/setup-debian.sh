@@ -5,7 +5,7 @@
 UROKOMER_BUILD_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev libgl-dev
-  libsqlcipher-dev libcpp-httplib-dev
+  libsqlcipher-dev libcpp-httplib-dev libxcb1-dev
 )
 # Sound playback of mp3 through Qt's GStreamer back end, and the fonts the windows use.
 UROKOMER_RUN_PACKAGES=(
@@ -15,6 +15,12 @@ UROKOMER_RUN_PACKAGES=(
 # A virtual display and the X tools that look at the program from outside.
 UROKOMER_DISPLAY_PACKAGES=(
   xvfb xdotool x11-utils x11-xserver-utils imagemagick
+)
+# The other desktops the display tests run the program on: an X compositing manager, and a
+# Wayland compositor with XWayland, with Qt's Wayland platform that the program must not take
+# there.
+UROKOMER_DESKTOP_TEST_PACKAGES=(
+  xcompmgr weston xwayland qt6-wayland
 )
 
 # The sanitizer and fuzzer builds.

@@ -1,6 +1,17 @@
 #include "platform/window_flags.h"
 
+#include <QGuiApplication>
 #include <QWidget>
+
+Qt::WindowFlags placedWindowFlags()
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool;
+    const bool onXWayland = QGuiApplication::platformName() == QLatin1String("xcb")
+                            && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (onXWayland)
+        flags |= Qt::X11BypassWindowManagerHint;
+    return flags;
+}
 
 void setStayOnTop(QWidget *window, bool onTop)
 {

@@ -7,6 +7,8 @@
 #include "platform/error_report.h"
 #include "platform/picture_button.h"
 #include "shell/clock_widget.h"
+#include "shell/menu_access.h"
+#include "shell/message_window.h"
 #include "shell/program.h"
 #include "shell/side_panel.h"
 #include "timetable/timetable_window.h"
@@ -95,14 +97,36 @@ void TForm3::sRadioButton2Click()
     storeFlag("set_1", "8", false);
 }
 
+bool TForm3::keepsLastWayToMenu(QCheckBox *box, const QString &how)
+{
+    if (box->isChecked() || !hidesLastWayToMenu(program_.trayAvailable(), CheckBox2->isChecked(), sCheckBox1->isChecked()))
+        return false;
+    {
+        const QSignalBlocker quiet(box);
+        box->setChecked(true);
+    }
+    if (program_.Form6)
+        program_.Form6->Soob(QStringLiteral("Без значка в трее меню открывается правой кнопкой мыши на часах "
+                                            "или на боковой панели. ")
+                                 + how,
+                             0);
+    return true;
+}
+
 void TForm3::sCheckBox1Change()
 {
+    if (keepsLastWayToMenu(sCheckBox1, QStringLiteral("Чтобы скрыть панель, сначала включите "
+                                                      "«Информация на панели задач».")))
+        return;
     program_.Form4->setVisible(sCheckBox1->isChecked());
     storeFlag("set_1", "9", sCheckBox1->isChecked());
 }
 
 void TForm3::CheckBox2Change()
 {
+    if (keepsLastWayToMenu(CheckBox2, QStringLiteral("Чтобы скрыть часы, сначала включите "
+                                                     "«Отображать боковую панель».")))
+        return;
     program_.Form1->setVisible(CheckBox2->isChecked());
     storeFlag("set_2", "9", CheckBox2->isChecked());
 }

@@ -7,6 +7,7 @@
 #include "platform/picture_button.h"
 #include "server/ip_address.h"
 #include "shell/clock_widget.h"
+#include "shell/menu_access.h"
 #include "shell/program.h"
 #include "shell/side_panel.h"
 #include "timetable/timetable_file.h"
@@ -19,11 +20,16 @@ namespace {
 
 const QString kTable = QStringLiteral("Setting");
 
+// The volumes of the delivered settings template: a damaged volume must not silence the bells.
+constexpr int kDeliveredAnnouncementVolume = 80;
+constexpr int kDeliveredMusicVolume = 40;
+
 } // namespace
 
 void TForm3::LoadSetting()
 {
     badNumbers_.clear();
+    repairs_.clear();
     loadAnnouncements();
     loadServerAddress();
     loadTextColour();
@@ -40,6 +46,10 @@ void TForm3::LoadSetting()
     if (!badNumbers_.isEmpty())
         ErrorReport::show(QStringLiteral("Неверные сохранённые настройки, взяты значения по умолчанию: ")
                           + badNumbers_.join(QStringLiteral(", ")));
+    // Told once: the values taken are stored, so the next start neither repeats the message
+    // nor falls back again.
+    for (const Repair &repair : repairs_)
+        ZapisDan(kTable, QString::fromLatin1(repair.column), QString::number(repair.value), QString::fromLatin1(repair.id));
 }
 
 // A stored integer, or `fallback` (the control's design value) when the cell does not convert;
@@ -51,6 +61,7 @@ int TForm3::storedNumber(const char *column, const char *id, int fallback, const
     if (ok)
         return value;
     badNumbers_ << what;
+    repairs_.push_back({column, id, fallback});
     return fallback;
 }
 
@@ -97,14 +108,18 @@ void TForm3::loadVisibility()
     sCheckBox1->setChecked(flag("set_1", "9"));
     program_.Form4->setVisible(sCheckBox1->isChecked());
     CheckBox2->setChecked(flag("set_2", "9"));
+    // Both hidden on a desktop without a tray (stored so before this program refused it): the
+    // widget comes back, or the menu could never be reached again.
+    if (hidesLastWayToMenu(program_.trayAvailable(), CheckBox2->isChecked(), sCheckBox1->isChecked()))
+        CheckBox2->setChecked(true);
     program_.Form1->setVisible(CheckBox2->isChecked());
     CheckBox3->setChecked(flag("set_3", "1"));
 }
 
 void TForm3::loadVolumes()
 {
-    TrackBar1->setValue(storedNumber("set_2", "1", 0, QStringLiteral("громкость оповещения")));
-    TrackBar2->setValue(storedNumber("set_2", "2", 0, QStringLiteral("громкость музыки")));
+    TrackBar1->setValue(storedNumber("set_2", "1", kDeliveredAnnouncementVolume, QStringLiteral("громкость оповещения")));
+    TrackBar2->setValue(storedNumber("set_2", "2", kDeliveredMusicVolume, QStringLiteral("громкость музыки")));
     // The track bar brings the position onto its step of 5 from 55.
     const int width = storedNumber("set_3", "6", 55, QStringLiteral("ширина колонок"));
     TrackBar3->setValue(55 + (qBound(55, width, 100) - 55 + 2) / 5 * 5);
@@ -189,8 +204,10 @@ void TForm3::loadGridSizes()
             ZapisDan(kTable, QStringLiteral("set_3"), QString::number(size.fallback), id);
         int value = storedNumber("set_3", size.id, size.fallback, what);
         if (value < 1 || value > size.largest) {
-            if (!badNumbers_.contains(what))
+            if (!badNumbers_.contains(what)) {
                 badNumbers_ << what;
+                repairs_.push_back({"set_3", size.id, size.fallback});
+            }
             value = size.fallback;
         }
         *size.global = value;

@@ -2,6 +2,7 @@
 
 #include "editor/bell_editor.h"
 #include "platform/busy_cursor.h"
+#include "platform/enter_clicks.h"
 #include "platform/error_report.h"
 #include "platform/file_listing.h"
 #include "platform/picture_button.h"
@@ -22,6 +23,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 QGroupBox *group(const QString &caption, const char *name, QWidget *parent, const QRect &geometry)
@@ -40,6 +43,16 @@ QSlider *trackBar(int from, int to, int step, QWidget *parent)
     bar->setPageStep(step);
     bar->setTickInterval(step);
     bar->setValue(from);
+    // A drag lands on the step as the keys and the page clicks do.
+    if (step > 1) {
+        QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [bar, from, step](int action) {
+            if (action != QAbstractSlider::SliderMove)
+                return;
+            const int onStep = from + int(std::lround(double(bar->sliderPosition() - from) / step)) * step;
+            if (onStep != bar->sliderPosition())
+                bar->setSliderPosition(onStep);
+        });
+    }
     return bar;
 }
 
@@ -70,7 +83,7 @@ TForm3::TForm3(Program &program)
 
 void TForm3::buildUpperBand()
 {
-    sGroupBox2 = group(QStringLiteral("Настройки"), "sGroupBox2", this, {10, 10, 690, 320});
+    sGroupBox2 = group(QStringLiteral("Настройки"), "sGroupBox2", this, {10, 10, 685, 320});
 
     auto *server = group(QStringLiteral("Сервер"), "sGroupBox3", sGroupBox2, {10, 25, 180, 85});
     auto *serverForm = new QGridLayout(server);
@@ -126,6 +139,8 @@ void TForm3::buildUpperBand()
 void TForm3::buildSoundBoxes(QWidget *parent)
 {
     auto *row = new QHBoxLayout(parent);
+    row->setContentsMargins(6, 4, 6, 6);
+    row->setSpacing(6);
     const struct {
         const char *caption;
         QRadioButton **chosen;
@@ -147,27 +162,31 @@ void TForm3::buildSoundBoxes(QWidget *parent)
         (b.randomChecked ? *b.random : *b.chosen)->setChecked(true);
         *b.chooser = new QComboBox(box);
         (*b.chooser)->setMinimumWidth(140);
-        grid->setContentsMargins(6, 4, 6, 4);
+        grid->setContentsMargins(4, 4, 4, 4);
         *b.preview = new PictureButton(box);
         (*b.preview)->setObjectName(QString::fromLatin1(b.previewName));
         (*b.preview)->setPixmap(style()->standardIcon(QStyle::SP_MediaPlay).pixmap(20, 20));
         (*b.preview)->setToolTip(QStringLiteral("Прослушать"));
+        // The preview stands beside the two choices, so the chooser has the box's whole width
+        // for the longest file name.
         auto *choice = new QHBoxLayout;
         choice->setSpacing(4);
         choice->addWidget(*b.random);
         choice->addWidget(*b.chosen);
         choice->addStretch();
-        grid->addLayout(choice, 0, 0, 1, 2);
+        choice->addWidget(*b.preview);
+        grid->addLayout(choice, 0, 0);
         grid->addWidget(*b.chooser, 1, 0);
-        grid->addWidget(*b.preview, 1, 1);
-        row->addWidget(box);
+        row->addWidget(box, 1);
     }
 }
 
 void TForm3::buildProchee()
 {
-    Rct_prochee = group(QStringLiteral("Прочее"), "Rct_prochee", this, {710, 10, 230, 320});
+    // As wide as its longest caption, "Перемена вместо окончания уроков", needs.
+    Rct_prochee = group(QStringLiteral("Прочее"), "Rct_prochee", this, {698, 10, 247, 320});
     auto *column = new QVBoxLayout(Rct_prochee);
+    column->setContentsMargins(4, 9, 4, 9);
     sCheckBox1 = new QCheckBox(QStringLiteral("Отображать боковую панель"), Rct_prochee);
     CheckBox2 = new QCheckBox(QStringLiteral("Информация на панели задач"), Rct_prochee);
     CheckBox3 = new QCheckBox(QStringLiteral("Музыка во время перемены"), Rct_prochee);
@@ -175,11 +194,9 @@ void TForm3::buildProchee()
     CheckBox7 = new QCheckBox(QStringLiteral("Перемена вместо окончания уроков"), Rct_prochee);
     CheckBox5 = new QCheckBox(QStringLiteral("Автозапуск"), Rct_prochee);
     for (QCheckBox *box : {sCheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox7, CheckBox5}) {
-        box->setStyleSheet(QStringLiteral("QCheckBox { padding: 2px; }"));
+        box->setStyleSheet(QStringLiteral("QCheckBox { padding: 2px 0px; spacing: 4px; }"));
         column->addWidget(box);
     }
-    CheckBox7->setText(QStringLiteral("Перемена вместо\nокончания уроков"));
-    CheckBox7->setAccessibleName(QStringLiteral("Перемена вместо окончания уроков"));
     column->addStretch();
 }
 
@@ -220,6 +237,8 @@ void TForm3::buildOverlay()
     ButtonSoob2->setGeometry(159, 110, 90, 28);
     connect(ButtonSoob1, &QPushButton::clicked, this, &TForm3::ButtonSoob1Click);
     connect(ButtonSoob2, &QPushButton::clicked, this, &TForm3::ButtonSoob2Click);
+    clickOnEnter(ButtonSoob1);
+    clickOnEnter(ButtonSoob2);
     Rct_soobDlg->hide();
 }
 

@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <vector>
+
 class BellEditor;
 class Program;
 class PictureButton;
@@ -185,6 +187,9 @@ private:
     void randomClick(int which);
     void chooserChange(int which);
     void storeFlag(const char *column, const char *id, bool on);
+    // Where the desktop has no tray: a check box that would hide the last way to the menu is
+    // turned back on, with a message telling how to hide it. True when it was refused.
+    bool keepsLastWayToMenu(QCheckBox *box, const QString &how);
     AutostartEntry autostartEntry() const;
     void makeAutostartEntries(); // the program-folder entry, copied to the autostart folder
 
@@ -202,4 +207,11 @@ private:
     Program &program_;
     SettingsStore store_;
     QStringList badNumbers_; // settings that did not convert at load, reported once
+    // The cells behind them and the design values taken instead, stored once reported.
+    struct Repair {
+        const char *column;
+        const char *id;
+        int value;
+    };
+    std::vector<Repair> repairs_;
 };

@@ -7,7 +7,10 @@
 #include "platform/media_player.h"
 #include "platform/picture_button.h"
 #include "platform/text_file.h"
+#include "platform/window_flags.h"
 #include "settings/settings_window.h"
+#include "shell/backdrop.h"
+#include "shell/fitted_label.h"
 #include "shell/program.h"
 #include "shell/side_panel.h"
 #include "timetable/free_rooms_window.h"
@@ -18,9 +21,10 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QPainter>
 
 TForm1::TForm1(Program &program)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
+    : QWidget(nullptr, placedWindowFlags())
     , program_(program)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -31,7 +35,8 @@ TForm1::TForm1(Program &program)
     setFixedWidth(designWidth);
     resize(designWidth, designHeight);
 
-    Label1 = new QLabel(QStringLiteral("Перейдите в настройки"), this);
+    // Its text is fitted into the fixed width: a smaller font, then "…".
+    Label1 = new FittedLabel(QStringLiteral("Перейдите в настройки"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setTextFormat(Qt::PlainText);
@@ -158,6 +163,12 @@ void TForm1::contextMenuEvent(QContextMenuEvent *event)
     PopupVCL->popup(event->globalPos());
 }
 
+void TForm1::paintEvent(QPaintEvent *)
+{
+    if (backdrop_)
+        QPainter(this).fillRect(rect(), *backdrop_);
+}
+
 void TForm1::closeEvent(QCloseEvent *event)
 {
     event->accept();
@@ -171,6 +182,24 @@ void TForm1::applyTextColour(bool white)
     Image3->setVisible(!white);
     Image4->setVisible(!white);
     Label1->setStyleSheet(white ? QStringLiteral("color: #FFFFFF;") : QStringLiteral("color: #020202;"));
+    whiteText_ = white;
+    refreshBackdrop();
+}
+
+void TForm1::refreshBackdrop()
+{
+    const std::optional<QColor> colour = solidBackdrop(program_.screenComposites(), whiteText_);
+    setBackdrop(colour);
+    if (program_.Form4)
+        program_.Form4->setBackdrop(colour);
+}
+
+void TForm1::setBackdrop(std::optional<QColor> colour)
+{
+    if (colour == backdrop_)
+        return;
+    backdrop_ = colour;
+    update();
 }
 
 void TForm1::hideArrows()

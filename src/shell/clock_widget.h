@@ -4,6 +4,7 @@
 #include "clock/tick_guard.h"
 #include "platform/second_timer.h"
 #include "server/http_downloader.h"
+#include "shell/fitted_label.h"
 
 #include <QAction>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class MediaPlayer;
 class PictureButton;
@@ -56,10 +58,16 @@ public:
 
     // The text colour and the matching pair of arrows: white or near-black.
     void applyTextColour(bool white);
+    bool whiteText() const { return whiteText_; }
     // Hides all four arrows (no scheme to step through).
     void hideArrows();
+    // A solid background under the text where the screen does not composite, for the widget
+    // and the side panel alike; none where it does.
+    void refreshBackdrop();
+    void setBackdrop(std::optional<QColor> colour);
+    std::optional<QColor> backdrop() const { return backdrop_; }
 
-    QLabel *Label1 = nullptr;
+    FittedLabel *Label1 = nullptr;
     PictureButton *Image1 = nullptr; // left arrow, white
     PictureButton *Image2 = nullptr; // right arrow, white
     PictureButton *Image3 = nullptr; // left arrow, black
@@ -79,6 +87,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void FormCreate();
@@ -100,6 +109,8 @@ private:
     void trackEnded();
 
     Program &program_;
+    bool whiteText_ = true;
+    std::optional<QColor> backdrop_;
     TickGuard tickGuard_;
     HttpDownloader http_;
 };

@@ -1,5 +1,6 @@
 #include "shell/message_window.h"
 
+#include "platform/enter_clicks.h"
 #include "platform/error_report.h"
 #include "platform/file_listing.h"
 #include "platform/text_file.h"
@@ -35,6 +36,7 @@ TForm6::TForm6(Program &program)
     Button1 = new QPushButton(QStringLiteral("Понятно"), this);
     Button1->setGeometry(68, 106, 100, 28);
     connect(Button1, &QPushButton::clicked, this, &TForm6::FClose);
+    clickOnEnter(Button1);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -117,6 +119,7 @@ void TForm6::Soob(const QString &s, int er)
         setStayOnTop(program_.Form3.get(), false);
     show();
     raise();
+    Button1->setFocus(); // Enter or Space closes it once the window has the keyboard
 }
 
 void TForm6::FClose()

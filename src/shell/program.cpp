@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include "platform/compositing.h"
 #include "settings/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/message_window.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QSystemTrayIcon>
 
 Program::Program(const QString &programFolder)
     : config(ProgramConfig::load(programFolder))
@@ -17,6 +19,8 @@ Program::Program(const QString &programFolder)
     state.adr = QDir::cleanPath(programFolder);
     onEnd = [] { QCoreApplication::exit(0); };
     randomIndex = [](int n) { return int(QRandomGenerator::global()->bounded(n)); };
+    trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    screenComposites = screenCompositesWindows;
 }
 
 Program::~Program()

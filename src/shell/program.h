@@ -43,6 +43,11 @@ public:
     std::shared_ptr<WallClock> clock = std::make_shared<WallClock>();
     std::function<MediaPlayer *(QObject *parent)> makeMediaPlayer = makeQtMediaPlayer;
     std::function<int(int n)> randomIndex; // 0..n-1, uniform
+    // What the desktop offers: a tray for the menu, and whether the screen composites
+    // (translucent windows show what lies behind them). Asked each time, since a tray or a
+    // compositor may come and go while the program runs.
+    std::function<bool()> trayAvailable;
+    std::function<bool()> screenComposites;
 
     AppState state;
     ProgramConfig config;

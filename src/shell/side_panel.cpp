@@ -9,7 +9,10 @@
 #include "timetable/free_rooms_window.h"
 #include "timetable/timetable_window.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
 #include <QScreen>
 
 #include <cmath>
@@ -43,7 +46,7 @@ QPoint widgetPlacement(const QRect &screen, const QRect &desktop, const QSize &w
 }
 
 TForm4::TForm4(Program &program)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
+    : QWidget(nullptr, placedWindowFlags())
     , program_(program)
 {
     setObjectName(QStringLiteral("Form4"));
@@ -169,6 +172,7 @@ void TForm4::sImage3Click()
 void TForm4::Timer3Timer()
 {
     TForm1 *widget = program_.Form1.get();
+    widget->refreshBackdrop();
     widget->move(widgetPlacement(screenGeometry(), desktopGeometry(), widget->size()));
     setStayOnTop(widget, true);
     setStayOnTop(this, true);
@@ -178,4 +182,25 @@ void TForm4::Timer3Timer()
         program_.Form2->raise();
     if (!Timer1->isActive() && !Timer2->isActive())
         restingPlace();
+}
+
+void TForm4::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (program_.trayAvailable())
+        return;
+    program_.Form1->PopupVCL->popup(event->globalPos());
+}
+
+void TForm4::setBackdrop(std::optional<QColor> colour)
+{
+    if (colour == backdrop_)
+        return;
+    backdrop_ = colour;
+    update();
+}
+
+void TForm4::paintEvent(QPaintEvent *)
+{
+    if (backdrop_)
+        QPainter(this).fillRect(rect(), *backdrop_);
 }

@@ -2,6 +2,9 @@
 
 #include "shell/panel_slide.h"
 
+#include <optional>
+
+#include <QColor>
 #include <QTimer>
 #include <QWidget>
 
@@ -43,13 +46,23 @@ public:
 
     // Puts the window at its resting place with the pictures at x 0.
     void restingPlace();
-    // Once a second: the widget to the bottom centre, stay-on-top, show or hide it.
+    // Once a second: the widget's and the panel's background (is there a compositor?), the
+    // widget to the bottom centre, stay-on-top, show or hide it.
     void Timer3Timer();
 
     // Where windows cannot stand partly off screen (Wayland), the window stays on screen and
     // its content slides instead, so the 8-pixel strip is always there to reach.
     bool slidesContent() const { return slidesContent_; }
     void setSlidesContent(bool on) { slidesContent_ = on; applySlide(); }
+
+    // The solid background where the screen does not composite (set with the widget's).
+    void setBackdrop(std::optional<QColor> colour);
+    std::optional<QColor> backdrop() const { return backdrop_; }
+
+protected:
+    // Where the desktop has no tray, the tray menu opens on a right click on the panel too.
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void FormCreate();
@@ -59,4 +72,5 @@ private:
 
     Program &program_;
     bool slidesContent_ = false;
+    std::optional<QColor> backdrop_;
 };

@@ -6,8 +6,10 @@
 #   2. the side panel "Информационная панель" rests at the left edge with 8 pixels on screen;
 #   3. a second copy is refused with its message "Информация" while the first keeps running,
 #      and the second copy ends by itself once that message is closed with its button;
-#   4. without a tray, a right click on the widget opens the menu, and its last item "Выход"
-#      ends the program.
+#   4. without a compositor (plain Xvfb) the widget stands on a solid dark background under its
+#      white text; with one (xcompmgr, where installed) it turns translucent again;
+#   5. without a tray, a right click on the side panel opens the menu, and so does one on the
+#      widget, whose last item "Выход" ends the program.
 # The reference school server runs beside it on free loopback ports. The program stays in local
 # mode (the template's default), so it does not connect to the server.
 # A screenshot of every step goes to the output folder.
@@ -157,6 +159,27 @@ colours_in() {
     import -window root -crop "$1" +repage png:- | convert png:- -format '%k' info:
 }
 
+# The colour of one pixel of the screen as RRGGBB.
+pixel_at() {
+    import -window root -crop "1x1+$1+$2" +repage png:- | convert png:- -format '%[hex:u.p{0,0}]' info: | cut -c1-6
+}
+pixel_is() { [[ $(pixel_at "$1" "$2") == "$3" ]]; }
+
+# The id of a window that opened since `before` (a list of viewable windows): an
+# override-redirect window of the first copy, as a menu is. In MENU.
+MENU=''
+menu_opened() {
+    local id
+    for id in $(comm -13 <(echo "$before") <(viewable_windows)); do
+        read -r _ _ _ _ override < <(geometry_of "$id")
+        if [[ $override == yes ]] && [[ $(xprop -id "$id" _NET_WM_PID 2>/dev/null) == *" = $FIRST_PID" ]]; then
+            MENU=$id
+            return 0
+        fi
+    done
+    return 1
+}
+
 start_program() {
     local name=$1
     (cd "$PROGRAM_DIR" && exec env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY \
@@ -198,7 +221,8 @@ display_answers() { xdpyinfo >/dev/null 2>&1; }
 wait_until 5 "the display $DISPLAY answers" display_answers
 dimensions=$(xdpyinfo | awk '/dimensions:/ { print $2 }')
 [[ $dimensions == "${SCREEN_W}x${SCREEN_H}" ]] || fail "the screen is $dimensions, not ${SCREEN_W}x${SCREEN_H}"
-xsetroot -solid '#3a6b8c'
+readonly ROOT_COLOUR=3A6B8C
+xsetroot -solid "#$ROOT_COLOUR"
 say "virtual display $DISPLAY, ${dimensions}"
 
 # The reference school server on free loopback ports, serving the sample folder.
@@ -293,21 +317,44 @@ wait_until 3 "the message window is gone" no_message_left
 widget_placed || fail "the first copy's widget is no longer at $expected_widget"
 screenshot second-copy-ended
 
-# --- 4. The menu on a right click on the widget, and its exit item ---------------------------
+# --- 4. A solid background without a compositor, translucency with one -----------------------
+# The widget's top-left corner lies beside its arrow and its text: there the background shows.
+readonly SOLID_UNDER_WHITE=2D2D2D
+pixel_is "$widget_x" "$widget_y" "$SOLID_UNDER_WHITE" ||
+    fail "without a compositor the widget's background is $(pixel_at "$widget_x" "$widget_y"), not the solid $SOLID_UNDER_WHITE"
+say "no compositor: the widget stands on solid #$SOLID_UNDER_WHITE under its white text"
+if command -v xcompmgr >/dev/null; then
+    xcompmgr >"$WORK/xcompmgr.log" 2>&1 &
+    STARTED_PIDS+=($!)
+    COMPOSITOR_PID=$!
+    # The program looks for a compositor once a second. Translucent, the widget's corner shows
+    # the desktop as the compositor draws it (its own grey: the root has no background picture).
+    shows_the_desktop() { pixel_is "$widget_x" "$widget_y" "$(pixel_at $((widget_x - 10)) "$widget_y")"; }
+    wait_until 5 "with xcompmgr the widget is translucent (its corner shows the desktop beside it)" shows_the_desktop
+    say "xcompmgr: the widget is translucent again"
+    screenshot with-compositor
+    kill -TERM "$COMPOSITOR_PID"
+    wait "$COMPOSITOR_PID" 2>/dev/null || true
+    wait_until 5 "after xcompmgr ended the widget stands on solid #$SOLID_UNDER_WHITE again" \
+        pixel_is "$widget_x" "$widget_y" "$SOLID_UNDER_WHITE"
+else
+    say "xcompmgr is not installed: the compositor half of this step is left out"
+fi
+
+# --- 5. Without a tray: the menu on a right click on the panel, then on the widget ----------
+before=$(viewable_windows)
+xdotool mousemove 3 $((SCREEN_H / 2)) click 3
+wait_until 3 "a right click on the side panel opens the menu (no tray on this display)" menu_opened
+say "menu $MENU opened from the side panel"
+screenshot menu-from-panel
+xdotool key Escape
+menu_closed() { ! viewable_windows | grep -qx "$MENU"; }
+wait_until 3 "the menu closes on Escape" menu_closed
+# Let the panel slide back before the widget is clicked.
+wait_until 5 "the side panel is back at rest" panel_at_rest
+
 before=$(viewable_windows)
 xdotool mousemove $((widget_x + 151)) $((widget_y + 20)) click 3
-MENU=''
-menu_opened() {
-    local id
-    for id in $(comm -13 <(echo "$before") <(viewable_windows)); do
-        read -r _ _ _ _ override < <(geometry_of "$id")
-        if [[ $override == yes ]] && [[ $(xprop -id "$id" _NET_WM_PID 2>/dev/null) == *" = $FIRST_PID" ]]; then
-            MENU=$id
-            return 0
-        fi
-    done
-    return 1
-}
 wait_until 3 "a right click on the widget opens the menu (a new override-redirect window)" menu_opened
 read -r menu_x menu_y menu_w menu_h _ < <(geometry_of "$MENU")
 say "menu $MENU at $menu_x $menu_y, ${menu_w}x${menu_h}"

@@ -27,9 +27,11 @@ namespace {
 
 using Cells = std::vector<std::tuple<const char *, int, QString>>;
 
-// A program started on a template whose cells were first set to `cells`, on a fixed date.
+// A program started on a template whose cells were first set to `cells`, on a fixed date, on
+// a desktop with a tray unless told otherwise.
 struct Started {
-    explicit Started(const Cells &cells = {}, const QDate &today = QDate(2026, 12, 21), bool demoSchemes = false)
+    explicit Started(const Cells &cells = {}, const QDate &today = QDate(2026, 12, 21), bool demoSchemes = false,
+                     bool tray = true)
     {
         if (demoSchemes) {
             QDir().mkpath(folder.file(QStringLiteral("local")));
@@ -46,6 +48,7 @@ struct Started {
         program->clock = clock;
         program->makeMediaPlayer = players.factory();
         program->onEnd = [] {};
+        program->trayAvailable = [tray] { return tray; };
         program->start();
     }
     QString database() const { return folder.file(QStringLiteral("data.bcs")); }
@@ -79,6 +82,9 @@ private slots:
     void closingStoresAddressAndPortTogether();
     void closingTheReducedFormStoresNothing();
     void autostartEntries();
+    void columnWidthDragLandsOnItsStep();
+    void captionsAndChoosersShowTheirWholeText();
+    void bothWaysToTheMenuHiddenWithoutATrayBringsTheWidgetBack();
     void databaseTurnsReadOnlyWhileRunning();
     void unreadableDatabaseRunsOnTheTemplate_data();
     void unreadableDatabaseRunsOnTheTemplate();
@@ -176,6 +182,7 @@ void TestSettingsWindow::loadAppliesEveryValue()
     Program again(s.folder.path());
     again.clock = s.clock;
     again.makeMediaPlayer = s.players.factory();
+    again.trayAvailable = [] { return true; };
     again.start();
     QCOMPARE(again.Form3->TrackBar2->value(), 35);
     QVERIFY(again.Form3->sRadioButton2->isChecked());
@@ -183,13 +190,31 @@ void TestSettingsWindow::loadAppliesEveryValue()
 
 void TestSettingsWindow::badNumbersTakeDesignValuesAndAreNamed()
 {
-    Started s({{"set_2", 1, QStringLiteral("громко")}, {"set_3", 7, QStringLiteral("100000")}});
-    QCOMPARE(s.settings().TrackBar1->value(), 0);
-    QCOMPARE(s.settings().TrackBar2->value(), 40); // the rest is loaded
+    Started s({{"set_2", 1, QStringLiteral("громко")}, {"set_2", 2, QString()}, {"set_3", 7, QStringLiteral("100000")},
+               {"set_3", 6, QStringLiteral("x")}});
+    // A damaged volume takes the delivered template's, not a silence.
+    QCOMPARE(s.settings().TrackBar1->value(), 80);
+    QCOMPARE(s.settings().TrackBar2->value(), 40);
+    QCOMPARE(s.settings().TrackBar3->value(), 55);
     QCOMPARE(s.program->state.klass, 17);
     const QString error = shownError();
-    QVERIFY2(error.contains(QStringLiteral("громкость оповещения")), qPrintable(error));
-    QVERIFY2(error.contains(QStringLiteral("число классов")), qPrintable(error));
+    for (const char *named : {"громкость оповещения", "громкость музыки", "число классов", "ширина колонок"})
+        QVERIFY2(error.contains(QString::fromUtf8(named)), qPrintable(error));
+
+    // Once told, the values taken are stored: the next start neither repeats nor falls back.
+    QCOMPARE(s.cell("set_2", 1), QStringLiteral("80"));
+    QCOMPARE(s.cell("set_2", 2), QStringLiteral("40"));
+    QCOMPARE(s.cell("set_3", 7), QStringLiteral("17"));
+    QCOMPARE(s.cell("set_3", 6), QStringLiteral("55"));
+    closeErrors();
+    s.program.reset();
+    Program again(s.folder.path());
+    again.clock = s.clock;
+    again.makeMediaPlayer = s.players.factory();
+    again.trayAvailable = [] { return true; };
+    again.start();
+    QCOMPARE(again.Form3->TrackBar1->value(), 80);
+    QVERIFY2(shownError().isEmpty(), qPrintable(shownError()));
 }
 
 void TestSettingsWindow::handlersStoreTheirCells_data()
@@ -460,6 +485,57 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     QCOMPARE(cellOf(database, "set_2", 1), QStringLiteral("55"));
     QVERIFY(program.Form6->Label1->text().contains(kept));
     QCOMPARE(shownError(), QString());
+}
+
+void TestSettingsWindow::columnWidthDragLandsOnItsStep()
+{
+    Started s;
+    QSlider *bar = s.settings().TrackBar3;
+    // A drag moves the slider's position; the value follows it, onto the step of 5.
+    for (const auto &[dragged, landed] : {std::pair{73, 75}, std::pair{72, 70}, std::pair{99, 100}, std::pair{56, 55}}) {
+        bar->setSliderDown(true);
+        bar->setSliderPosition(dragged);
+        bar->setSliderDown(false);
+        QCOMPARE(bar->value(), landed);
+        QCOMPARE(s.cell("set_3", 6), QString::number(landed));
+    }
+}
+
+void TestSettingsWindow::captionsAndChoosersShowTheirWholeText()
+{
+    Started s;
+    TForm3 &f = s.settings();
+    f.ComboBox3->addItem(QStringLiteral("Учебный день завершён.mp3"));
+    f.ComboBox3->setCurrentIndex(f.ComboBox3->count() - 1);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+
+    QCOMPARE(f.CheckBox7->text(), QStringLiteral("Перемена вместо окончания уроков"));
+    // Each caption fits where it stands: the window would cut off what does not.
+    for (QCheckBox *box : {f.sCheckBox1, f.CheckBox2, f.CheckBox3, f.CheckBox4, f.CheckBox7, f.CheckBox5}) {
+        QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
+        QVERIFY2(box->geometry().right() <= f.Rct_prochee->contentsRect().right(), qPrintable(box->text()));
+    }
+    QVERIFY(!f.Rct_prochee->geometry().intersects(f.sGroupBox2->geometry()));
+    for (QComboBox *chooser : {f.ComboBox1, f.ComboBox2, f.ComboBox3}) {
+        const QString longest = QStringLiteral("Учебный день завершён.mp3");
+        QStyleOptionComboBox option;
+        option.initFrom(chooser);
+        const QRect textRoom = chooser->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                QStyle::SC_ComboBoxEditField, chooser);
+        QVERIFY2(textRoom.width() >= chooser->fontMetrics().horizontalAdvance(longest),
+                 qPrintable(QStringLiteral("%1 < %2").arg(textRoom.width()).arg(chooser->fontMetrics().horizontalAdvance(longest))));
+    }
+}
+
+void TestSettingsWindow::bothWaysToTheMenuHiddenWithoutATrayBringsTheWidgetBack()
+{
+    // Stored so by an older version: widget and side panel both off on a desktop without a tray.
+    Started s({{"set_1", 9, "0"}, {"set_2", 9, "0"}}, QDate(2026, 12, 21), false, false);
+    QVERIFY(s.settings().CheckBox2->isChecked());
+    QVERIFY(s.program->Form1->isVisible());
+    QCOMPARE(s.cell("set_2", 9), QStringLiteral("1"));
+    QVERIFY(!s.settings().sCheckBox1->isChecked());
 }
 
 int runSettingsWindowTests(int argc, char **argv)

@@ -7,9 +7,12 @@
 
 #include "platform/file_listing.h"
 #include "platform/instance_guard.h"
+#include "platform/platform_choice.h"
 #include "platform/picture_button.h"
 #include "settings/settings_window.h"
+#include "shell/backdrop.h"
 #include "shell/clock_widget.h"
+#include "shell/fitted_label.h"
 #include "shell/message_window.h"
 #include "shell/program.h"
 #include "shell/panel_slide.h"
@@ -25,14 +28,20 @@
 
 namespace {
 
-// A program started in a throw-away folder whose end is recorded instead of performed.
+// A program started in a throw-away folder whose end is recorded instead of performed, on a
+// desktop with a tray unless told otherwise.
 struct StartedProgram {
-    explicit StartedProgram(TestProgramFolder::Content content = TestProgramFolder::WithTemplate)
+    enum Desktop { WithTray, WithoutTray };
+    explicit StartedProgram(TestProgramFolder::Content content = TestProgramFolder::WithTemplate,
+                            Desktop desktop = WithTray)
         : folder(content), program(folder.path())
     {
         program.onEnd = [this] { ++ends; };
+        program.trayAvailable = [this] { return tray; };
+        tray = desktop == WithTray;
         program.start();
     }
+    bool tray = true;
     TestProgramFolder folder;
     Program program;
     int ends = 0;
@@ -66,16 +75,29 @@ private slots:
     void dialAnswersAndBlocksTheSettings_data();
     void dialAnswersAndBlocksTheSettings();
     void dialAnswersNoWhenProgramEnds();
+    void enterAnswersTheFocusedButton_data();
+    void enterAnswersTheFocusedButton();
 
     void trayMenuOpensWindowsAndEnds();
     void placementWaitsWhileTrayMenuIsOpen();
     void widgetKeepsItsWidthWithALongText();
+    void textIsFittedIntoTheWidget_data();
+    void textIsFittedIntoTheWidget();
+    void solidBackdropWithoutACompositor_data();
+    void solidBackdropWithoutACompositor();
+    void panelRightClickOpensTheMenuOnlyWithoutATray_data();
+    void panelRightClickOpensTheMenuOnlyWithoutATray();
+    void lastWayToTheMenuIsNotHidden_data();
+    void lastWayToTheMenuIsNotHidden();
     void settingsFormsAndWidgetVisibility_data();
     void settingsFormsAndWidgetVisibility();
 
     void panelSlidesOutAndBackInThirteenEvents();
     void panelClickWhileSlidingOutSendsItBack();
     void panelButtonsInLocalMode();
+
+    void platformChoice_data();
+    void platformChoice();
 
     void secondCopyIsRefused();
     void lockIsFreeAfterFirstCopyEnds();
@@ -301,6 +323,46 @@ void TestShell::dialAnswersNoWhenProgramEnds()
     QCOMPARE(settings.Dial(QStringLiteral("?")), QStringLiteral("Нет"));
 }
 
+void TestShell::enterAnswersTheFocusedButton_data()
+{
+    QTest::addColumn<bool>("focusOnNo");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Да has the focus") << false << QStringLiteral("Да");
+    QTest::newRow("Нет has the focus") << true << QStringLiteral("Нет");
+}
+
+void TestShell::enterAnswersTheFocusedButton()
+{
+    QFETCH(bool, focusOnNo);
+    QFETCH(QString, answer);
+    StartedProgram started;
+    TForm3 &settings = *started.program.Form3;
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowActive(&settings));
+    QTimer::singleShot(50, &settings, [&] {
+        if (focusOnNo)
+            settings.ButtonSoob2->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    bool unanswered = false; // after 3 s the test ends the question itself, and fails
+    QTimer::singleShot(3000, &settings, [&] {
+        unanswered = true;
+        settings.ButtonSoob2Click();
+    });
+    QCOMPARE(settings.Dial(QStringLiteral("?")), answer);
+    QVERIFY(!unanswered);
+
+    // The message window: Enter on its button closes it, as a click does.
+    TForm6 &message = *started.program.Form6;
+    message.Soob(QStringLiteral("Программа уже запущена"), 1);
+    message.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&message));
+    QCOMPARE(QApplication::focusWidget(), message.Button1);
+    QTest::keyClick(message.Button1, Qt::Key_Enter);
+    QVERIFY(!message.isVisible());
+    QCOMPARE(started.ends, 1);
+}
+
 void TestShell::trayMenuOpensWindowsAndEnds()
 {
     StartedProgram started;
@@ -355,6 +417,161 @@ void TestShell::widgetKeepsItsWidthWithALongText()
                                           "Идёт 10 урок. До окончания урока 45 минут"));
     QTest::qWait(50); // let the layout run
     QCOMPARE(widget.width(), TForm1::designWidth);
+}
+
+void TestShell::textIsFittedIntoTheWidget_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("smaller");
+    QTest::addColumn<bool>("elided");
+    QTest::newRow("short: as it is") << QStringLiteral("Основное\r\nИдёт 1 урок") << false << false;
+    QTest::newRow("a little long: a smaller font")
+        << QStringLiteral("Основное расписание\r\nИдёт 10 урок. До окончания урока 45 минут") << true << false;
+    QTest::newRow("far too long: smallest font, cut off")
+        << QStringLiteral("Расписание звонков для очень длинного названия схемы в школе номер один\r\nИдёт 1 урок")
+        << true << true;
+}
+
+void TestShell::textIsFittedIntoTheWidget()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, smaller);
+    QFETCH(bool, elided);
+    StartedProgram started;
+    TForm1 &widget = *started.program.Form1;
+    widget.applyTextColour(true); // with its arrows: 272 pixels for the text
+    widget.show();
+    widget.Label1->setText(text);
+    QTest::qWait(50); // let the layout run
+    QCOMPARE(widget.width(), TForm1::designWidth);
+    QCOMPARE(widget.Label1->text(), text); // the whole text stays, for whoever reads it
+
+    const FittedText shown = widget.Label1->fitted();
+    const int room = widget.Label1->contentsRect().width();
+    QCOMPARE(room, TForm1::designWidth - 2 * 15);
+    const QFontMetrics metrics(shown.font);
+    for (const QString &line : shown.text.split(QLatin1Char('\n')))
+        QVERIFY2(metrics.horizontalAdvance(line) <= room, qPrintable(line));
+    QCOMPARE(shown.font.pointSizeF() < widget.Label1->font().pointSizeF(), smaller);
+    QVERIFY(shown.font.pointSizeF() >= FittedLabel::kSmallestPointSize);
+    QCOMPARE(shown.text.contains(QChar(0x2026)), elided);
+    QCOMPARE(shown.text.count(QLatin1Char('\n')), 1); // two lines, "\r\n" between them
+}
+
+void TestShell::solidBackdropWithoutACompositor_data()
+{
+    QTest::addColumn<bool>("composites");
+    QTest::addColumn<bool>("white");
+    QTest::newRow("compositor, white text") << true << true;
+    QTest::newRow("compositor, black text") << true << false;
+    QTest::newRow("no compositor, white text") << false << true;
+    QTest::newRow("no compositor, black text") << false << false;
+}
+
+void TestShell::solidBackdropWithoutACompositor()
+{
+    QFETCH(bool, composites);
+    QFETCH(bool, white);
+    StartedProgram started;
+    Program &p = started.program;
+    bool compositing = true;
+    p.screenComposites = [&compositing] { return compositing; };
+    compositing = composites;
+    p.Form3->sCheckBox1->setChecked(true);
+    (white ? p.Form3->sRadioButton1 : p.Form3->sRadioButton2)->click();
+    p.Form4->Timer3Timer();
+
+    const QColor text = white ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x02, 0x02, 0x02);
+    const QImage widget = p.Form1->grab().toImage();
+    const QPoint corner(1, 1); // beside the text and the arrows
+    if (composites) {
+        QVERIFY(!p.Form1->backdrop() && !p.Form4->backdrop());
+        QCOMPARE(qAlpha(widget.pixel(corner)), 0); // translucent: the desktop shows through
+        return;
+    }
+    QVERIFY(p.Form1->backdrop() && p.Form4->backdrop());
+    QCOMPARE(*p.Form4->backdrop(), *p.Form1->backdrop());
+    const QColor drawn = widget.pixelColor(corner);
+    QCOMPARE(drawn.alpha(), 255);
+    QCOMPARE(drawn, *p.Form1->backdrop());
+    // Far from the text colour: a lightness difference of more than half the scale.
+    QVERIFY2(std::abs(drawn.lightness() - text.lightness()) > 128, qPrintable(drawn.name()));
+
+    // The compositor comes back: the next placement makes the widget translucent again.
+    compositing = true;
+    p.Form4->Timer3Timer();
+    QVERIFY(!p.Form1->backdrop());
+    QCOMPARE(qAlpha(p.Form1->grab().toImage().pixel(corner)), 0);
+}
+
+void TestShell::panelRightClickOpensTheMenuOnlyWithoutATray_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("with a tray: the tray has it") << true;
+    QTest::newRow("without a tray: the panel opens it") << false;
+}
+
+void TestShell::panelRightClickOpensTheMenuOnlyWithoutATray()
+{
+    QFETCH(bool, tray);
+    StartedProgram started(TestProgramFolder::WithTemplate, tray ? StartedProgram::WithTray : StartedProgram::WithoutTray);
+    Program &p = started.program;
+    p.Form3->sCheckBox1->setChecked(true);
+    QVERIFY(p.Form4->isVisible());
+    const QPoint onButton = p.Form4->sImage3->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, onButton, p.Form4->sImage3->mapToGlobal(onButton));
+    QApplication::sendEvent(p.Form4->sImage3, &click);
+    QCOMPARE(p.Form1->PopupVCL->isVisible(), !tray);
+    if (tray)
+        return;
+    // The whole menu: "Прочее" and "Выход" are reached from the panel alone.
+    QCOMPARE(p.Form1->PopupVCL->actions().size(), 4);
+    p.Form1->PopupVCL->hide();
+    p.Form1->mas_popup_men[4]->trigger();
+    QCOMPARE(started.ends, 1);
+}
+
+void TestShell::lastWayToTheMenuIsNotHidden_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("hideWidget"); // else the panel
+    QTest::addColumn<bool>("otherShown");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("no tray, widget, panel off") << false << true << false << true;
+    QTest::newRow("no tray, panel, widget off") << false << false << false << true;
+    QTest::newRow("no tray, widget, panel on") << false << true << true << false;
+    QTest::newRow("no tray, panel, widget on") << false << false << true << false;
+    QTest::newRow("tray, widget, panel off") << true << true << false << false;
+}
+
+void TestShell::lastWayToTheMenuIsNotHidden()
+{
+    QFETCH(bool, tray);
+    QFETCH(bool, hideWidget);
+    QFETCH(bool, otherShown);
+    QFETCH(bool, refused);
+    StartedProgram started(TestProgramFolder::WithTemplate, tray ? StartedProgram::WithTray : StartedProgram::WithoutTray);
+    Program &p = started.program;
+    QCheckBox *hidden = hideWidget ? p.Form3->CheckBox2 : p.Form3->sCheckBox1;
+    QCheckBox *other = hideWidget ? p.Form3->sCheckBox1 : p.Form3->CheckBox2;
+    other->setChecked(otherShown);
+    hidden->setChecked(true);
+    QVERIFY(!p.Form6->isVisible());
+
+    hidden->setChecked(false);
+    QCOMPARE(hidden->isChecked(), refused);
+    QWidget *window = hideWidget ? static_cast<QWidget *>(p.Form1.get()) : static_cast<QWidget *>(p.Form4.get());
+    QCOMPARE(window->isVisible(), refused);
+    QCOMPARE(p.Form6->isVisible(), refused);
+    if (refused) {
+        const QString message = p.Form6->Label1->text();
+        QVERIFY2(message.contains(QStringLiteral("правой кнопкой")), qPrintable(message));
+        // The whole text fits the message window's text area.
+        QVERIFY(p.Form6->Label1->heightForWidth(p.Form6->Label1->width()) <= p.Form6->Label1->height());
+        QVERIFY2(message.contains(hideWidget ? QStringLiteral("«Отображать боковую панель»")
+                                             : QStringLiteral("«Информация на панели задач»")),
+                 qPrintable(message));
+    }
 }
 
 void TestShell::settingsFormsAndWidgetVisibility_data()
@@ -481,6 +698,45 @@ void TestShell::panelButtonsInLocalMode()
     QVERIFY(p.Form4->isVisible());
     p.Form3->sCheckBox1->setChecked(false);
     QVERIFY(!p.Form4->isVisible());
+}
+
+void TestShell::platformChoice_data()
+{
+    QTest::addColumn<QStringList>("environment"); // NAME=value
+    QTest::addColumn<bool>("xAnswers");
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<bool>("xAsked");
+    const QStringList wayland = {QStringLiteral("WAYLAND_DISPLAY=wayland-0"), QStringLiteral("DISPLAY=:1")};
+    QTest::newRow("Wayland with XWayland") << wayland << true << QByteArray("xcb") << true;
+    QTest::newRow("Wayland, the X server does not answer") << wayland << false << QByteArray() << true;
+    QTest::newRow("Wayland without DISPLAY") << QStringList{QStringLiteral("WAYLAND_DISPLAY=wayland-0")} << true
+                                             << QByteArray() << false;
+    QTest::newRow("the user chose wayland") << (wayland + QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland")})
+                                            << true << QByteArray() << false;
+    QTest::newRow("the user chose xcb") << (wayland + QStringList{QStringLiteral("QT_QPA_PLATFORM=xcb")}) << true
+                                        << QByteArray() << false;
+    QTest::newRow("X11 session") << QStringList{QStringLiteral("DISPLAY=:0")} << true << QByteArray() << false;
+    QTest::newRow("empty WAYLAND_DISPLAY") << QStringList{QStringLiteral("WAYLAND_DISPLAY="), QStringLiteral("DISPLAY=:0")}
+                                           << true << QByteArray() << false;
+    QTest::newRow("no display at all") << QStringList{} << true << QByteArray() << false;
+}
+
+void TestShell::platformChoice()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(bool, xAnswers);
+    QFETCH(QByteArray, platform);
+    QFETCH(bool, xAsked);
+    QProcessEnvironment env;
+    for (const QString &entry : environment)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    QByteArrayList asked;
+    const QByteArray chosen = chosenPlatform(env, [&](const QByteArray &display) {
+        asked << display;
+        return xAnswers;
+    });
+    QCOMPARE(chosen, platform);
+    QCOMPARE(asked, xAsked ? QByteArrayList{":1"} : QByteArrayList{});
 }
 
 void TestShell::secondCopyIsRefused()
