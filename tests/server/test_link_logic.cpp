@@ -173,7 +173,19 @@ void TestLinkLogic::serverPaths_data()
     QTest::newRow("rooms") << urlKab(ip, port) << "http://10.0.0.25:8080/raspisanie/kab.ini";
     QTest::newRow("menu") << urlMenu(ip, port, QStringLiteral("01.09.2025"))
                           << "http://10.0.0.25:8080/menu/01.09.2025.ini";
-    QTest::newRow("no port yet") << urlSpisok(ip, QString()) << "http://10.0.0.25:/zvonok/spisok.ini";
+    QTest::newRow("scheme with @ and :") << urlShema(ip, port, QStringLiteral("a@b:c"))
+                                         << "http://10.0.0.25:8080/zvonok/a%40b%3Ac.ini";
+    // A port that is not a plain number from 1 to 65535, or a host that is more than a host,
+    // gives no address at all rather than one that leads elsewhere.
+    QTest::newRow("no port yet") << urlSpisok(ip, QString()) << QString();
+    QTest::newRow("port with a host after it") << urlSpisok(ip, QStringLiteral("1@127.0.0.2:36002")) << QString();
+    QTest::newRow("port with a path") << urlKab(ip, QStringLiteral("8080/x")) << QString();
+    QTest::newRow("port zero") << urlRasp(ip, QStringLiteral("0"), QStringLiteral("01.09.2025")) << QString();
+    QTest::newRow("port too large") << urlMenu(ip, QStringLiteral("65536"), QStringLiteral("01.09.2025")) << QString();
+    QTest::newRow("port with a sign") << urlSpisok(ip, QStringLiteral("+80")) << QString();
+    QTest::newRow("host with a user") << urlSpisok(QStringLiteral("u@10.0.0.2"), port) << QString();
+    QTest::newRow("host with a port") << urlSpisok(QStringLiteral("10.0.0.2:81"), port) << QString();
+    QTest::newRow("highest port") << urlSpisok(ip, QStringLiteral("65535")) << "http://10.0.0.25:65535/zvonok/spisok.ini";
 }
 
 void TestLinkLogic::serverPaths()

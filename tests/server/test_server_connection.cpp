@@ -8,6 +8,7 @@
 #include "school_server_process.h"
 #include "served_folder.h"
 #include "settings_cells.h"
+#include "stand_in_server.h"
 
 #include "clock/scheme_file.h"
 #include "editor/bell_editor.h"
@@ -262,6 +263,8 @@ private slots:
     void serverKilledMidwayLeavesTheLastGoodSchedule();
     void hostileGreetingServers_data();
     void hostileGreetingServers();
+    void portOfTheAnswerLeadsNowhereElse_data();
+    void portOfTheAnswerLeadsNowhereElse();
     void listNamesThatAreNoPlainFileNamesAreSkipped();
     void missingServerDataIsShown_data();
     void missingServerDataIsShown();
@@ -558,6 +561,36 @@ void TestServerConnection::hostileGreetingServers()
         QCOMPARE(f.bellFlag(), 0);
         QVERIFY(!f.anyArrowShown());
     }
+}
+
+void TestServerConnection::portOfTheAnswerLeadsNowhereElse_data()
+{
+    QTest::addColumn<QByteArray>("portField"); // "%ELSE%" stands for the other server's port
+    QTest::newRow("user and another host") << QByteArray("1@127.0.0.1:%ELSE%");
+    QTest::newRow("another port after a path") << QByteArray("%ELSE%/x");
+    QTest::newRow("another scheme's address") << QByteArray("%ELSE%#");
+    QTest::newRow("port with spaces") << QByteArray(" %ELSE%");
+}
+
+// A greeting answer whose port field is more than a port sends no request anywhere: the
+// other server, which would answer with a list of its own, never hears of the program.
+void TestServerConnection::portOfTheAnswerLeadsNowhereElse()
+{
+    QFETCH(QByteArray, portField);
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
+    const QMap<QString, QByteArray> files = snapshotBelow(f.root.path());
+
+    StandInServer elsewhere("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nlist");
+    portField.replace("%ELSE%", QByteArray::number(elsewhere.port()));
+    const QByteArray good = "$$$$$$$" + kUser.toLatin1() + "$" + kPassword.toLatin1() + "$$";
+    ScriptedGreetingServer standIn({{0, "conec$" + portField + good}}, false);
+    f.program->state.port_serv = standIn.port();
+    f.link().Timer2Timer();
+    QVERIFY(f.waitForDownloads(2));
+    QTest::qWait(100);
+    QVERIFY(elsewhere.requestHead().isEmpty());
+    QCOMPARE(snapshotBelow(f.root.path()), files);
 }
 
 void TestServerConnection::listNamesThatAreNoPlainFileNamesAreSkipped()
