@@ -4,9 +4,43 @@
 #include "server/ip_address.h"
 #include "server/schedule_download.h"
 #include "server/server_answer.h"
+#include "server/server_link.h"
 #include "server/server_paths.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
+
+namespace {
+
+// A server that answers a connection with "conec" and then an endless stream of bytes with no
+// "$", written as fast as the peer takes them.
+class FloodingServer final {
+public:
+    FloodingServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket *socket = server_.nextPendingConnection()) {
+                socket->write("conec");
+                QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket](qint64 bytes) {
+                    written_ += bytes;
+                    if (socket->bytesToWrite() < kChunk)
+                        socket->write(QByteArray(kChunk, 'x'));
+                });
+            }
+        });
+    }
+    QString port() const { return QString::number(server_.serverPort()); }
+    qint64 written() const { return written_; }
+
+private:
+    static constexpr int kChunk = 256 * 1024;
+    QTcpServer server_;
+    qint64 written_ = 0;
+};
+
+} // namespace
 
 class TestLinkLogic final : public QObject {
     Q_OBJECT
@@ -20,6 +54,8 @@ private slots:
     void answerInPieces();
     void partialAnswerIsTakenAtTheDeadline();
     void textThatIsNoAnswerIsDropped();
+    void answerWithoutEndIsDropped();
+    void floodingServerIsHeldBack();
     void serverPaths_data();
     void serverPaths();
     void schemeNamesComeFromLinesSevenToSixteen();
@@ -152,6 +188,42 @@ void TestLinkLogic::textThatIsNoAnswerIsDropped()
     QCOMPARE(accumulator.pending(), QByteArray("con"));
     QVERIFY(!accumulator.take(2000)); // due, but "con" is no answer
     QVERIFY(accumulator.pending().isEmpty());
+}
+
+void TestLinkLogic::answerWithoutEndIsDropped()
+{
+    ServerAnswerAccumulator accumulator(1000);
+    accumulator.append("conec$8080$", 0);
+    for (int i = 0; i < 100; ++i) {
+        accumulator.append(QByteArray(1000, 'x'), 0);
+        QVERIFY(accumulator.pending().size() <= kLongestServerAnswer);
+    }
+    QVERIFY(!accumulator.take(2000));
+    // The longest answer that is still one is taken.
+    const QByteArray user(kLongestServerAnswer - 30, 'u');
+    accumulator.append("conec$8080$$$$$$$" + user + "$secret$$", 0);
+    const std::optional<ServerAnswer> answer = accumulator.take(0);
+    QVERIFY(answer);
+    QCOMPARE(answer->login_HTTP.size(), user.size());
+}
+
+// Polled as the program polls it, the link takes in a bounded amount from a server that
+// floods it; TCP holds the server back instead of the program's memory filling up.
+void TestLinkLogic::floodingServerIsHeldBack()
+{
+    FloodingServer flood;
+    ServerLink link;
+    QString error;
+    QCOMPARE(link.connectTo(QStringLiteral("127.0.0.1"), flood.port(), 1000, &error), ServerLink::Connect::Connected);
+    QVERIFY(link.writeLine(ServerLink::greeting()));
+    for (int poll = 0; poll < 5; ++poll) {
+        QTest::qWait(200);
+        QVERIFY(!link.takeAnswer());
+    }
+    // Without the bound the socket took in hundreds of megabytes between two polls; with it,
+    // five polls of the read buffer and what the kernel's buffers hold.
+    QVERIFY2(flood.written() < 32 * 1024 * 1024, qPrintable(QString::number(flood.written())));
+    QVERIFY(flood.written() > 0);
 }
 
 void TestLinkLogic::serverPaths_data()
