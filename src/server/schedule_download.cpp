@@ -56,13 +56,30 @@ ScheduleDownload::ScheduleDownload(QString serverFolder, QString codepage, QStri
 ScheduleDownload::Step ScheduleDownload::downloadList()
 {
     Step step;
-    const QString text = fetch_(urlSpisok(ip_, portHttp_));
+    QString text = fetch_(urlSpisok(ip_, portHttp_));
     if (text == kHttpError)
         return step;
+    text = withUnsavableNamesLeftOut(text);
     QDir().mkpath(serverFolder_);
     step.result = SaveWeb(serverFolder_, kListName, text, codepage_, &step.error)
                       ? Result::Stored : Result::WriteFailed;
     return step;
+}
+
+QString ScheduleDownload::withUnsavableNamesLeftOut(const QString &listText)
+{
+    unsavable_.clear();
+    refusals_.clear();
+    QStringList lines = splitLines(listText);
+    for (qsizetype i = 6; i < qMin<qsizetype>(lines.size(), 16); ++i) {
+        const QString message = unsavableNameMessage(lines.at(i), codepage_);
+        if (message.isEmpty())
+            continue;
+        unsavable_.append(lines.at(i));
+        refusals_.append(message);
+        lines[i].clear();
+    }
+    return unsavable_.isEmpty() ? listText : lines.join(QStringLiteral("\r\n"));
 }
 
 ScheduleDownload::Step ScheduleDownload::downloadScheme(const QString &name)
@@ -86,6 +103,8 @@ ScheduleDownload::Report ScheduleDownload::downloadAll()
     report.list = downloadList();
     if (report.list.result != Result::Stored)
         return report;
+    report.skipped = unsavable_;
+    report.refusals = refusals_;
     const QString listPath = QDir(serverFolder_).filePath(kListName + QStringLiteral(".ini"));
     const QStringList names = schemeNamesOfList(readTextLines(listPath, codepage_).value_or(QStringList()));
     for (const QString &name : names) {

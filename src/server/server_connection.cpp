@@ -232,8 +232,17 @@ bool ServerConnection::downloadSchedules()
     }
     if (!report.errors.isEmpty())
         ErrorReport::show(report.errors.join(QLatin1Char('\n')));
+    showRefusedNames(report.refusals);
     program_.Form3->editor->LoadSpisok();
     return true;
+}
+
+// Names the code page cannot hold are said once, not at every refresh while the list keeps them.
+void ServerConnection::showRefusedNames(const QStringList &refusals)
+{
+    if (!refusals.isEmpty() && refusals != shownRefusals_)
+        ErrorReport::show(refusals.join(QLatin1Char('\n')));
+    shownRefusals_ = refusals;
 }
 
 void ServerConnection::showListMissing()

@@ -78,6 +78,7 @@ private:
     void showWaitingForServer();
     bool downloadSchedules();
     void showListMissing();
+    void showRefusedNames(const QStringList &refusals);
     bool inServerMode() const;
 
     Program &program_;
@@ -86,4 +87,5 @@ private:
     Wait timer2Wait_ = Wait::Retry;
     bool downloading_ = false;
     bool connectAfterDownload_ = false;
+    QStringList shownRefusals_;
 };

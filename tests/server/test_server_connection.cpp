@@ -266,6 +266,7 @@ private slots:
     void portOfTheAnswerLeadsNowhereElse_data();
     void portOfTheAnswerLeadsNowhereElse();
     void listNamesThatAreNoPlainFileNamesAreSkipped();
+    void listNamesOutsideTheCodePageAreRefused();
     void missingServerDataIsShown_data();
     void missingServerDataIsShown();
     void badPortIsReported();
@@ -619,6 +620,50 @@ void TestServerConnection::listNamesThatAreNoPlainFileNamesAreSkipped()
     QTest::qWait(100); // the last log lines
     QCOMPARE(server.requestedPaths(),
              (QStringList{"/zvonok/spisok.ini", "/zvonok/Основное.ini", "/zvonok/Сокращенное.ini"}));
+}
+
+// A list served in UTF-8 with names windows-1251 cannot hold, and one over 100 characters: they
+// are neither requested nor written, the stored list keeps the other names as they are, and
+// the user is told once which names were refused and why.
+void TestServerConnection::listNamesOutsideTheCodePageAreRefused()
+{
+    Linked f;
+    const QString tree = QStringLiteral("Ёлка日本");
+    const QString tooLong(130, QLatin1Char('a'));
+    const QStringList names = {QStringLiteral("Основное"), tree, tooLong, QStringLiteral("Сокращенное")};
+    const QStringList head = {QStringLiteral("Уроки закончились."), QString(), QStringLiteral("---"),
+                              QString(), QString(), QStringLiteral("---")};
+    writeBytes(f.served() + QStringLiteral("/zvonok/spisok.ini"), (head + names).join(QStringLiteral("\r\n")).toUtf8());
+    writeBytes(f.served() + QStringLiteral("/zvonok/Основное.ini"), schemeFile(8, 30));
+    writeBytes(f.served() + QStringLiteral("/zvonok/Сокращенное.ini"), schemeFile(8, 0));
+    writeBytes(f.served() + QStringLiteral("/zvonok/") + tree + QStringLiteral(".ini"), schemeFile(1, 0));
+    writeBytes(f.served() + QStringLiteral("/zvonok/") + tooLong + QStringLiteral(".ini"), schemeFile(2, 0));
+    SchoolServerProcess server;
+    QVERIFY2(server.start(f.served(), kUser, kPassword, {QStringLiteral("--charset"), QStringLiteral("utf-8")}),
+             server.errorOutput().constData());
+    f.start(kLocal, QString::number(server.tcpPort()));
+    QSignalSpy downloads(&f.link(), &ServerConnection::downloadFinished);
+    QVERIFY(QTest::qWaitFor([&] { return !downloads.isEmpty(); }, 10000));
+
+    QCOMPARE(f.listed(), (QStringList{"Основное", "Сокращенное"}));
+    QVERIFY(f.clockIsOnStoredScheme());
+    QCOMPARE(filesBelow(f.programFolder() + QStringLiteral("/server")),
+             (QStringList{"spisok.ini", "Основное.ini", "Сокращенное.ini"}));
+    const QStringList storedNames = readTextLines(f.stored(QStringLiteral("spisok")), kCodepage)->mid(6);
+    QCOMPARE(storedNames, (QStringList{"Основное", "", tooLong, "Сокращенное"}));
+    QCOMPARE(shownError(), QStringLiteral("Недопустимое имя расписания «Ёлка日本»: знаки «日本» нельзя записать в "
+                                          "кодировке windows-1251"));
+    QTest::qWait(100); // the last log lines
+    QCOMPARE(server.requestedPaths(),
+             (QStringList{"/zvonok/spisok.ini", "/zvonok/Основное.ini", "/zvonok/Сокращенное.ini"}));
+
+    // The next refresh finds the same names: nothing more is said.
+    closeErrors();
+    f.link().setTimes(kByHand);
+    f.link().Timer2Timer();
+    QVERIFY(QTest::qWaitFor([&] { return downloads.size() == 2; }, 10000));
+    QCOMPARE(shownError(), QString());
+    QCOMPARE(f.listed(), (QStringList{"Основное", "Сокращенное"}));
 }
 
 void TestServerConnection::missingServerDataIsShown_data()
