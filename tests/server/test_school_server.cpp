@@ -60,6 +60,7 @@ private slots:
     void peersOutsideTheAllowedSubnetsAreTurnedAway();
     void refusesBadOptions_data();
     void refusesBadOptions();
+    void configValuesKeepTheirSemicolons();
     void linkRefusesBadPortsAndReportsUnreachable_data();
     void linkRefusesBadPortsAndReportsUnreachable();
     void linkCollectsAnAnswerSentInPieces();
@@ -84,6 +85,8 @@ void TestSchoolServer::initTestCase()
     writeBytes(folder_ + QStringLiteral("/zvonok/.hidden.ini"), "SECRET-HIDDEN");
     QVERIFY(QFile::link(dir_.filePath(QStringLiteral("secret.txt")), folder_ + QStringLiteral("/zvonok/link.ini")));
     QVERIFY(QFile::link(dir_.path(), folder_ + QStringLiteral("/menu/up")));
+    QVERIFY(QFile::link(folder_ + QStringLiteral("/server.ini"), folder_ + QStringLiteral("/zvonok/config.ini")));
+    QVERIFY(QFile::link(folder_, folder_ + QStringLiteral("/raspisanie/all")));
     QVERIFY2(server_.start(folder_, kUser, kPassword), server_.errorOutput().constData());
 }
 
@@ -172,6 +175,8 @@ void TestSchoolServer::refusesPathsOutsideTheFolder_data()
     QTest::newRow("NUL") << QByteArray("/zvonok/spisok.ini%00.txt");
     QTest::newRow("link to a file outside") << QByteArray("/zvonok/link.ini");
     QTest::newRow("link to a folder outside") << QByteArray("/menu/up/secret.txt");
+    QTest::newRow("link to the settings beside") << QByteArray("/zvonok/config.ini");
+    QTest::newRow("link to the folder itself") << QByteArray("/raspisanie/all/server.ini");
     QTest::newRow("hidden file") << QByteArray("/zvonok/.hidden.ini");
     QTest::newRow("folder root file") << QByteArray("/server.ini");
     QTest::newRow("unserved folder") << QByteArray("/zvonok/../server.ini");
@@ -232,6 +237,38 @@ void TestSchoolServer::refusesBadOptions()
     QCOMPARE(process.exitCode(), 2);
     QVERIFY(!process.readAllStandardError().isEmpty());
     QVERIFY(process.readAllStandardOutput().isEmpty());
+}
+
+// In the settings file a ";" after a space starts a comment; in a quoted value it is part of
+// the value; right after a character of an unquoted value it is refused, since it would cut
+// the value short.
+void TestSchoolServer::configValuesKeepTheirSemicolons()
+{
+    const QString config = dir_.filePath(QStringLiteral("semicolons.ini"));
+    writeBytes(config, "[server]\nfolder=school   ; relative to this file\nuser=uchitel\n"
+                       "password=\"a;b,c\"  ; quoted\n");
+    QProcess good;
+    good.start(QStringLiteral(UROKOMER_SERVER), {"--config", config, "--listen", "127.0.0.1", "--tcp-port", "0",
+                                                 "--http-port", "0"});
+    QVERIFY(good.waitForReadyRead(5000));
+    const QList<QByteArray> words = good.readLine().trimmed().split(' ');
+    QCOMPARE(words.value(0), QByteArray("tcp-port"));
+    ServerLink link;
+    const std::optional<ServerAnswer> answer = greet(link, words.value(1).toUShort());
+    good.kill();
+    good.waitForFinished(5000);
+    QVERIFY(answer);
+    QCOMPARE(answer->login_HTTP, kUser);
+    QCOMPARE(answer->pas_HTTP, QStringLiteral("a;b,c"));
+
+    writeBytes(config, "[server]\nfolder=school\npassword=a;b\n");
+    QProcess bad;
+    bad.start(QStringLiteral(UROKOMER_SERVER), {"--config", config, "--tcp-port", "0", "--http-port", "0"});
+    QVERIFY(bad.waitForFinished(5000));
+    QCOMPARE(bad.exitCode(), 2);
+    const QByteArray message = bad.readAllStandardError();
+    QVERIFY2(message.contains("line 3") && message.contains("password"), message.constData());
+    QVERIFY(bad.readAllStandardOutput().isEmpty());
 }
 
 void TestSchoolServer::linkRefusesBadPortsAndReportsUnreachable_data()
