@@ -12,6 +12,7 @@
 #include "school_server/greeting_server.h"
 #include "school_server/served_files.h"
 #include "school_server/server_options.h"
+#include "school_server/worker_pool.h"
 
 #include <httplib.h>
 
@@ -20,11 +21,35 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
 namespace {
+
+// What one client may hold: a thread while its connection is open, for at most these times
+// without a byte moving, and at most kMostWorkers threads in all.
+constexpr std::size_t kMostWorkers = 1024;
+constexpr time_t kReadTimeoutS = 2;
+constexpr time_t kWriteTimeoutS = 2;
+constexpr time_t kKeepAliveTimeoutS = 2;
+
+// Every worker may hold a connection, and the greeting side has its own; the usual soft limit
+// of 1024 open files would refuse connections before the workers run out.
+void raiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    const rlim_t wanted = 4 * kMostWorkers;
+    if (limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min<rlim_t>(wanted, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 int fail(const QString &message)
 {
@@ -69,6 +94,10 @@ public:
           credentials_((options.user + QLatin1Char(':') + options.password).toUtf8())
     {
         server_.set_payload_max_length(64 * 1024);
+        server_.new_task_queue = [] { return new WorkerPool(kMostWorkers); };
+        server_.set_read_timeout(kReadTimeoutS);
+        server_.set_write_timeout(kWriteTimeoutS);
+        server_.set_keep_alive_timeout(kKeepAliveTimeoutS);
         server_.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
             handle(request, response);
             log(request, response);
@@ -104,10 +133,26 @@ private:
         QFile in(file.path);
         if (file.status != 200 || !in.open(QIODevice::ReadOnly))
             return answerText(response, 404, "Not found\n");
-        const QByteArray body = in.readAll();
+        serveBytes(response, std::make_shared<const QByteArray>(in.readAll()),
+                   (file.mimeType + "; charset=" + options_.charset.toLatin1()).toStdString());
+    }
+
+    // The file as it is, with its length: the library compresses only bodies it holds
+    // itself or sends in chunks, and compressing a page of a megabyte on the fly took longer
+    // than a client waits between two pieces of an answer.
+    static void serveBytes(httplib::Response &response, std::shared_ptr<const QByteArray> bytes,
+                           const std::string &contentType)
+    {
         response.status = 200;
-        response.set_content(body.toStdString(),
-                             (file.mimeType + "; charset=" + options_.charset.toLatin1()).toStdString());
+        if (bytes->isEmpty()) {
+            response.set_content(std::string(), contentType); // a provider of no bytes is no answer
+            return;
+        }
+        const auto size = std::size_t(bytes->size());
+        response.set_content_provider(size, contentType,
+                                      [bytes](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                                          return sink.write(bytes->constData() + offset, length);
+                                      });
     }
 
     static void log(const httplib::Request &request, const httplib::Response &response)
@@ -130,6 +175,7 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    raiseOpenFileLimit();
     QString error;
     QString help;
     const std::optional<ServerOptions> options = parseServerOptions(app.arguments(), &error, &help);
