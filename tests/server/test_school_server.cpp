@@ -12,8 +12,14 @@
 #include "server/server_link.h"
 #include "server/server_paths.h"
 
+#include <QElapsedTimer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -49,6 +55,9 @@ class TestSchoolServer final : public QObject {
 private slots:
     void initTestCase();
     void greetingCarriesPortAndCredentials();
+    void greetingFloodIsCutOff();
+    void slowClientsDoNotHoldUpOthers();
+    void largePageComesWithinTheWait();
     void servesTheFolderInItsCodePage();
     void contentTypeNamesTheCharset_data();
     void contentTypeNamesTheCharset();
@@ -106,6 +115,100 @@ void TestSchoolServer::greetingCarriesPortAndCredentials()
     QCOMPARE(again->port_HTTP, server_.httpPortText());
     link.disconnectFromServer();
     QVERIFY(!link.isConnected());
+}
+
+// A client that greets 50 MB worth without reading an answer: the server's memory and its
+// log stay small, and the client is cut off, while others are still answered.
+void TestSchoolServer::greetingFloodIsCutOff()
+{
+    SchoolServerProcess school;
+    QVERIFY2(school.start(folder_, kUser, kPassword), school.errorOutput().constData());
+    const qint64 before = school.residentKb();
+    QTcpSocket flood;
+    flood.connectToHost(QHostAddress::LocalHost, school.tcpPort());
+    QVERIFY(flood.waitForConnected(3000));
+    flood.setReadBufferSize(64 * 1024); // the test itself reads nothing either
+    const QByteArray chunk = QByteArray("conecZvon\r\n").repeated(100 * 1000); // 1.1 MB
+    qint64 sent = 0;
+    QObject::connect(&flood, &QTcpSocket::bytesWritten, &flood, [&sent](qint64 bytes) { sent += bytes; });
+    QElapsedTimer time;
+    time.start();
+    while (sent < 50 * 1000 * 1000 && flood.state() == QAbstractSocket::ConnectedState && time.elapsed() < 20000) {
+        if (flood.bytesToWrite() < chunk.size())
+            flood.write(chunk);
+        flood.waitForBytesWritten(100);
+        school.errorOutput(); // the server's log is read as it comes, as a terminal would
+    }
+    const qint64 after = school.residentKb();
+    QVERIFY2(flood.state() != QAbstractSocket::ConnectedState,
+             qPrintable(QStringLiteral("still connected after %1 bytes").arg(sent)));
+    QVERIFY2(after - before < 20 * 1024, qPrintable(QStringLiteral("%1 KB -> %2 KB").arg(before).arg(after)));
+    QTest::qWait(200);
+    const QByteArray log = school.errorOutput();
+    QVERIFY2(log.count("greeting from") < 10, log.left(2000).constData());
+    QVERIFY(log.contains("answers not read, cut off"));
+
+    ServerLink link;
+    QVERIFY(greet(link, school.tcpPort()));
+}
+
+// Thirty clients that trickle a request one header line a second, and start again each time
+// the server drops them, as a hostile host would; every other request is still answered
+// within the program's waits.
+void TestSchoolServer::slowClientsDoNotHoldUpOthers()
+{
+    SchoolServerProcess school;
+    QVERIFY2(school.start(folder_, kUser, kPassword), school.errorOutput().constData());
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    int connections = 0;
+    const auto begin = [&](QTcpSocket &socket) {
+        socket.abort();
+        socket.connectToHost(QHostAddress::LocalHost, school.httpPort());
+        socket.write("GET /zvonok/spisok.ini HTTP/1.1\r\n");
+        ++connections;
+    };
+    for (int i = 0; i < 30; ++i) {
+        slow.push_back(std::make_unique<QTcpSocket>());
+        begin(*slow.back());
+    }
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, &drip, [&] {
+        for (const auto &socket : slow) {
+            if (socket->state() == QAbstractSocket::UnconnectedState || socket->bytesAvailable() > 0)
+                begin(*socket);
+            else
+                socket->write("X-Slow: 1\r\n");
+        }
+    });
+    drip.start(1000);
+    QTest::qWait(500);
+    for (int i = 0; i < 8; ++i) {
+        QVERIFY(http_.ZaprosHTTP(urlSpisok(kLocal, school.httpPortText()), kUser, kPassword).contains(
+            QStringLiteral("С классным часом")));
+        QTest::qWait(400);
+    }
+    QVERIFY(connections >= 30);
+}
+
+// A 3 MB menu page, with every letter Cyrillic, fetched by the program's own downloader: it
+// comes whole, not after a silence longer than the downloader waits.
+void TestSchoolServer::largePageComesWithinTheWait()
+{
+    const QString page = QStringLiteral("<html><body>") + QStringLiteral("Каша овсяная, компот. ").repeated(140000)
+        + QStringLiteral("</body></html>");
+    writeBytes(folder_ + QStringLiteral("/menu/03.09.2025.ini"), encodeText(page, kCodepage));
+    QVERIFY(encodeText(page, kCodepage).size() > 3000000);
+    const QString got = http_.ZaprosHTTP(urlMenu(kLocal, server_.httpPortText(), QStringLiteral("03.09.2025")), kUser,
+                                         kPassword);
+    QCOMPARE(got.size(), page.size());
+    QVERIFY(got == page);
+
+    // Also to a client that would take it compressed: the file goes out as it is, at once.
+    const QByteArray raw = rawHttpGet(server_.httpPort(), "/menu/03.09.2025.ini", goodAuthorization(),
+                                      "Accept-Encoding: zstd, br, gzip, deflate\r\n");
+    QCOMPARE(statusOf(raw), 200);
+    QCOMPARE(headerValue(raw, "Content-Encoding"), QByteArray());
+    QCOMPARE(headerValue(raw, "Content-Length"), QByteArray::number(encodeText(page, kCodepage).size()));
 }
 
 void TestSchoolServer::servesTheFolderInItsCodePage()
