@@ -270,6 +270,7 @@ private slots:
     void missingServerDataIsShown_data();
     void missingServerDataIsShown();
     void badPortIsReported();
+    void badPortAtStartIsReportedOnce();
 };
 
 void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
@@ -703,6 +704,23 @@ void TestServerConnection::badPortIsReported()
     QVERIFY(!f.link().isConnected());
     QVERIFY(!f.link().Timer1->isActive());
     QVERIFY(!f.link().Timer2->isActive());
+}
+
+// The start applies the source more than once; the user sees one box, not a pile of the same.
+void TestServerConnection::badPortAtStartIsReportedOnce()
+{
+    closeErrors();
+    Linked f;
+    f.start(kLocal, QStringLiteral("70000"));
+    int boxes = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        boxes += w->objectName() == QLatin1String("ErrorReport") && w->isVisible() ? 1 : 0;
+    QCOMPARE(boxes, 1);
+    QCOMPARE(shownError(), QStringLiteral("Неверный порт сервера: 70000"));
+    // Once closed, the same fault met again is said again.
+    closeErrors();
+    f.link().ServerConekt();
+    QCOMPARE(shownError(), QStringLiteral("Неверный порт сервера: 70000"));
 }
 
 int runServerConnectionTests(int argc, char **argv)
