@@ -22,6 +22,7 @@
 #include <QFile>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <memory>
@@ -36,6 +37,7 @@ constexpr std::size_t kMostWorkers = 1024;
 constexpr time_t kReadTimeoutS = 2;
 constexpr time_t kWriteTimeoutS = 2;
 constexpr time_t kKeepAliveTimeoutS = 2;
+constexpr int kListenQueue = 1024;
 
 // Every worker may hold a connection, and the greeting side has its own; the usual soft limit
 // of 1024 open files would refuse connections before the workers run out.
@@ -98,6 +100,12 @@ public:
         server_.set_read_timeout(kReadTimeoutS);
         server_.set_write_timeout(kWriteTimeoutS);
         server_.set_keep_alive_timeout(kKeepAliveTimeoutS);
+        server_.set_socket_options([this](socket_t socket) {
+            // Another server may not share the port, but a restart finds it free at once.
+            int yes = 1;
+            ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            listening_ = socket;
+        });
         server_.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
             handle(request, response);
             log(request, response);
@@ -109,9 +117,13 @@ public:
     int bind()
     {
         const std::string host = options_.listen.toStdString();
-        if (options_.httpPort == 0)
-            return server_.bind_to_any_port(host);
-        return server_.bind_to_port(host, options_.httpPort) ? options_.httpPort : -1;
+        const int port = options_.httpPort == 0 ? server_.bind_to_any_port(host)
+                                                : (server_.bind_to_port(host, options_.httpPort) ? options_.httpPort : -1);
+        // The library listens with a queue of 5 connections: when the whole school starts at
+        // once, the rest of the connections were dropped and came again a second later.
+        if (port > 0 && listening_ >= 0)
+            ::listen(listening_, kListenQueue);
+        return port;
     }
     void run() { server_.listen_after_bind(); }
     void stop() { server_.stop(); }
@@ -167,6 +179,7 @@ private:
     const ServerOptions &options_;
     const QString root_;
     const QByteArray credentials_;
+    socket_t listening_ = -1;
     httplib::Server server_;
 };
 

@@ -41,6 +41,9 @@ QByteArray GreetingServer::answer(quint16 httpPort, const QString &user, const Q
 
 bool GreetingServer::listen(QString *error)
 {
+    // A whole school greets at the same instant at the start of the day.
+    server_.setListenBacklogSize(1024);
+    server_.setMaxPendingConnections(1024);
     if (!server_.listen(QHostAddress(options_.listen), options_.tcpPort)) {
         *error = server_.errorString();
         return false;
