@@ -201,25 +201,37 @@ int main(int argc, char **argv)
     }
     const QString root = QDir(options->folder).canonicalPath();
 
-    FileServer files(*options, root);
-    const int httpPort = files.bind();
-    if (httpPort <= 0)
-        return fail(QStringLiteral("cannot listen for HTTP on %1 port %2").arg(options->listen).arg(options->httpPort));
+    // The files over HTTP, here or by another web server beside this one.
+    std::unique_ptr<FileServer> files;
+    int httpPort = options->webServerPort;
+    if (httpPort == 0) {
+        files = std::make_unique<FileServer>(*options, root);
+        httpPort = files->bind();
+        if (httpPort <= 0)
+            return fail(QStringLiteral("cannot listen for HTTP on %1 port %2").arg(options->listen).arg(options->httpPort));
+    }
 
     GreetingServer greeting(*options, quint16(httpPort));
     if (!greeting.listen(&error))
         return fail(QStringLiteral("cannot listen for the greeting on %1 port %2: %3")
                         .arg(options->listen).arg(options->tcpPort).arg(error));
 
-    std::thread httpThread([&files] { files.run(); });
+    std::thread httpThread;
+    if (files)
+        httpThread = std::thread([&files] { files->run(); });
     std::printf("tcp-port %u\nhttp-port %d\n", unsigned(greeting.port()), httpPort);
     std::fflush(stdout);
-    std::fprintf(stderr, "serving %s\n", qPrintable(root));
+    if (files)
+        std::fprintf(stderr, "serving %s\n", qPrintable(root));
+    else
+        std::fprintf(stderr, "greeting only: the files are served on port %d by another web server\n", httpPort);
     if (options->user.isEmpty() && options->password.isEmpty())
         std::fprintf(stderr, "urokomer-server: no --user and --password: any client gets in with empty credentials\n");
 
     const int code = app.exec();
-    files.stop();
-    httpThread.join();
+    if (files) {
+        files->stop();
+        httpThread.join();
+    }
     return code;
 }

@@ -14,9 +14,13 @@
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -74,6 +78,7 @@ private slots:
     void linkRefusesBadPortsAndReportsUnreachable();
     void linkCollectsAnAnswerSentInPieces();
     void downloadSkipsHostileNames();
+    void standardWebServerServesTheSameFolder();
     void failedDownloadKeepsEarlierFiles();
 
 private:
@@ -514,6 +519,110 @@ void TestSchoolServer::failedDownloadKeepsEarlierFiles()
     QVERIFY(!SaveWeb(folder, QStringLiteral("../escaped"), QStringLiteral("x"), kCodepage, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("escaped.ini"))));
+}
+
+namespace {
+
+// nginx with the server block of tools/nginx-school.conf, on `port`, serving `folder` with
+// `user` and `password`, in a folder of its own; stopped at the end.
+class WebServerProcess final {
+public:
+    ~WebServerProcess()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000))
+                process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    bool start(const QString &executable, quint16 port, const QString &folder, const QString &user,
+               const QString &password)
+    {
+        if (!dir_.isValid())
+            return false;
+        QFile block(QStringLiteral(UROKOMER_SOURCE_DIR "/tools/nginx-school.conf"));
+        if (!block.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray server = block.readAll();
+        server.replace("listen 8080;", "listen 127.0.0.1:" + QByteArray::number(port) + ";");
+        server.replace("root /srv/school;", "root " + folder.toUtf8() + ";");
+        server.replace("/etc/nginx/urokomer.htpasswd", dir_.filePath(QStringLiteral("htpasswd")).toUtf8());
+        writeBytes(dir_.filePath(QStringLiteral("htpasswd")), (user + QStringLiteral(":{PLAIN}") + password + QLatin1Char('\n')).toUtf8());
+        writeBytes(dir_.filePath(QStringLiteral("school.conf")), server);
+        const QByteArray temp = dir_.path().toUtf8();
+        // Run as root, the workers would otherwise read the test's private folders as nobody.
+        const QByteArray main = QByteArray(geteuid() == 0 ? "user root;\n" : "") + "daemon off;\nworker_processes 1;\n"
+            "pid " + temp + "/nginx.pid;\nerror_log " + temp + "/error.log;\nevents { }\nhttp {\n"
+            "  access_log off;\n  client_body_temp_path " + temp + "/body;\n  proxy_temp_path " + temp + "/proxy;\n"
+            "  fastcgi_temp_path " + temp + "/fastcgi;\n  uwsgi_temp_path " + temp + "/uwsgi;\n"
+            "  scgi_temp_path " + temp + "/scgi;\n  include " + temp + "/school.conf;\n}\n";
+        writeBytes(dir_.filePath(QStringLiteral("nginx.conf")), main);
+        process_.start(executable, {QStringLiteral("-p"), dir_.path(), QStringLiteral("-c"),
+                                    dir_.filePath(QStringLiteral("nginx.conf"))});
+        if (!process_.waitForStarted(5000))
+            return false;
+        return QTest::qWaitFor([&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(200) || process_.state() == QProcess::NotRunning;
+        }, 5000) && process_.state() == QProcess::Running;
+    }
+    QByteArray errors() const { return readBytes(dir_.filePath(QStringLiteral("error.log"))); }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+};
+
+} // namespace
+
+// The same folder served by nginx with the configuration of tools/, the greeting by the
+// reference server naming nginx's port: the program's own download gets the same files, and
+// nginx refuses what the reference server refuses.
+void TestSchoolServer::standardWebServerServesTheSameFolder()
+{
+    const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")});
+    if (nginx.isEmpty())
+        QSKIP("nginx is not installed");
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    WebServerProcess web;
+    QVERIFY2(web.start(nginx, port, folder_, kUser, kPassword), web.errors().constData());
+    SchoolServerProcess greeting;
+    QVERIFY2(greeting.start(folder_, kUser, kPassword, {QStringLiteral("--web-server-port"), QString::number(port)}),
+             greeting.errorOutput().constData());
+    ServerLink link;
+    const std::optional<ServerAnswer> answer = greet(link, greeting.tcpPort());
+    QVERIFY(answer);
+    QCOMPARE(answer->port_HTTP, QString::number(port));
+
+    // Everything the program asks for, as the reference server gives it.
+    for (const QString &path : {urlSpisok(kLocal, answer->port_HTTP),
+                                urlShema(kLocal, answer->port_HTTP, QStringLiteral("С классным часом")),
+                                urlRasp(kLocal, answer->port_HTTP, QStringLiteral("01.09.2025")),
+                                urlKab(kLocal, answer->port_HTTP), urlMenu(kLocal, answer->port_HTTP, QStringLiteral("01.09.2025"))}) {
+        const QString fromNginx = http_.ZaprosHTTP(path, answer->login_HTTP, answer->pas_HTTP);
+        QString reference = path;
+        reference.replace(QStringLiteral(":%1/").arg(port), QStringLiteral(":%1/").arg(server_.httpPort()));
+        QVERIFY2(!fromNginx.isEmpty() && fromNginx != kHttpError, qPrintable(path));
+        QCOMPARE(fromNginx, http_.ZaprosHTTP(reference, kUser, kPassword));
+    }
+    QCOMPARE(http_.ZaprosHTTP(urlRasp(kLocal, answer->port_HTTP, QStringLiteral("31.12.2030")), kUser, kPassword), QString());
+    QCOMPARE(http_.ZaprosHTTP(urlSpisok(kLocal, answer->port_HTTP), kUser, QStringLiteral("wrong")), QString());
+    const QByteArray menu = rawHttpGet(port, "/menu/01.09.2025.ini", goodAuthorization(), "Accept-Encoding: gzip, br\r\n");
+    QCOMPARE(headerValue(menu, "Content-Type"), QByteArray("text/html; charset=windows-1251"));
+    QCOMPARE(headerValue(menu, "Content-Encoding"), QByteArray());
+    for (const QByteArray &target : {QByteArray("/zvonok/link.ini"), QByteArray("/zvonok/config.ini"),
+                                    QByteArray("/menu/up/secret.txt"), QByteArray("/zvonok/.hidden.ini"),
+                                    QByteArray("/server.ini"), QByteArray("/zvonok/../server.ini"),
+                                    QByteArray("/raspisanie/all/server.ini"), QByteArray("/zvonok/%2e%2e/server.ini")}) {
+        const QByteArray raw = rawHttpGet(port, target, goodAuthorization());
+        QVERIFY2(statusOf(raw) >= 400 && !raw.contains("SECRET"), target.constData());
+    }
 }
 
 int runSchoolServerTests(int argc, char **argv)

@@ -59,7 +59,8 @@ bool isCharsetName(const QString &text)
 bool readPorts(const Source &source, ServerOptions *options, QString *error)
 {
     for (auto [name, port] : {std::pair{QStringLiteral("tcp-port"), &options->tcpPort},
-                              std::pair{QStringLiteral("http-port"), &options->httpPort}}) {
+                              std::pair{QStringLiteral("http-port"), &options->httpPort},
+                              std::pair{QStringLiteral("web-server-port"), &options->webServerPort}}) {
         if (!source.has(name))
             continue;
         const std::optional<quint16> value = portOf(source.text(name));
@@ -156,6 +157,7 @@ void addOptions(QCommandLineParser &parser)
         {QStringLiteral("listen"), QStringLiteral("Address to listen on (default 0.0.0.0)."), QStringLiteral("address")},
         {QStringLiteral("tcp-port"), QStringLiteral("Port of the greeting (default 7777, 0 = any free port)."), QStringLiteral("port")},
         {QStringLiteral("http-port"), QStringLiteral("Port of the files (default 8080, 0 = any free port)."), QStringLiteral("port")},
+        {QStringLiteral("web-server-port"), QStringLiteral("The files are served by another web server on this port: only the greeting is answered, naming that port."), QStringLiteral("port")},
         {QStringLiteral("user"), QStringLiteral("HTTP user name."), QStringLiteral("name")},
         {QStringLiteral("password"), QStringLiteral("HTTP password (better kept in the --config file)."), QStringLiteral("password")},
         {QStringLiteral("charset"), QStringLiteral("Code page of the served files (default windows-1251)."), QStringLiteral("name")},
