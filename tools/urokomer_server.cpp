@@ -157,7 +157,8 @@ private:
     {
         response.status = 200;
         if (bytes->isEmpty()) {
-            response.set_content(std::string(), contentType); // a provider of no bytes is no answer
+            // The library takes a provider of length 0 for no provider at all.
+            response.set_content(std::string(), contentType);
             return;
         }
         const auto size = std::size_t(bytes->size());

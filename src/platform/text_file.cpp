@@ -28,7 +28,8 @@ QString charactersOutsideCodepage(const QString &text, const QString &codepage)
     QString outside;
     // One character at a time, as code points, so that a pair of surrogates stays whole.
     for (const uint code : text.toUcs4()) {
-        const QString character = QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
+        const char32_t point = code;
+        const QString character = QString::fromUcs4(&point, 1);
         if (decodeText(encodeText(character, codepage), codepage) != character && !outside.contains(character))
             outside += character;
     }
