@@ -147,7 +147,9 @@ void TestSchoolServer::greetingFloodIsCutOff()
     const qint64 after = school.residentKb();
     QVERIFY2(flood.state() != QAbstractSocket::ConnectedState,
              qPrintable(QStringLiteral("still connected after %1 bytes").arg(sent)));
-    QVERIFY2(after - before < 20 * 1024, qPrintable(QStringLiteral("%1 KB -> %2 KB").arg(before).arg(after)));
+    // Unbounded, the answers alone came to over 100 MB; the room left is for a sanitizer's
+    // quarantine of freed memory (a plain build grows by a few MB).
+    QVERIFY2(after - before < 64 * 1024, qPrintable(QStringLiteral("%1 KB -> %2 KB").arg(before).arg(after)));
     QTest::qWait(200);
     const QByteArray log = school.errorOutput();
     QVERIFY2(log.count("greeting from") < 10, log.left(2000).constData());
