@@ -23,9 +23,11 @@ UROKOMER_DESKTOP_TEST_PACKAGES=(
   xcompmgr weston xwayland qt6-wayland
 )
 
-# The sanitizer and fuzzer builds.
+# The sanitizer and fuzzer builds, and the test that serves the school folder with nginx
+# (started by the test on a free loopback port with its own configuration).
 UROKOMER_TEST_PACKAGES=(
   clang libclang-rt-14-dev
+  nginx
 )
 
 urokomer_install_missing() {

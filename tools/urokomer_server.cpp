@@ -12,6 +12,7 @@
 #include "school_server/greeting_server.h"
 #include "school_server/served_files.h"
 #include "school_server/server_options.h"
+#include "school_server/worker_pool.h"
 
 #include <httplib.h>
 
@@ -20,11 +21,37 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
 namespace {
+
+// What one client may hold: a thread while its connection is open, for at most these times
+// without a byte moving, and at most kMostWorkers threads in all.
+constexpr std::size_t kMostWorkers = 1024;
+constexpr time_t kReadTimeoutS = 2;
+constexpr time_t kWriteTimeoutS = 2;
+constexpr time_t kKeepAliveTimeoutS = 2;
+constexpr int kListenQueue = 1024;
+
+// Every worker may hold a connection, and the greeting side has its own; the usual soft limit
+// of 1024 open files would refuse connections before the workers run out.
+void raiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    const rlim_t wanted = 4 * kMostWorkers;
+    if (limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min<rlim_t>(wanted, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 int fail(const QString &message)
 {
@@ -69,6 +96,16 @@ public:
           credentials_((options.user + QLatin1Char(':') + options.password).toUtf8())
     {
         server_.set_payload_max_length(64 * 1024);
+        server_.new_task_queue = [] { return new WorkerPool(kMostWorkers); };
+        server_.set_read_timeout(kReadTimeoutS);
+        server_.set_write_timeout(kWriteTimeoutS);
+        server_.set_keep_alive_timeout(kKeepAliveTimeoutS);
+        server_.set_socket_options([this](socket_t socket) {
+            // Another server may not share the port, but a restart finds it free at once.
+            int yes = 1;
+            ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            listening_ = socket;
+        });
         server_.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
             handle(request, response);
             log(request, response);
@@ -80,9 +117,13 @@ public:
     int bind()
     {
         const std::string host = options_.listen.toStdString();
-        if (options_.httpPort == 0)
-            return server_.bind_to_any_port(host);
-        return server_.bind_to_port(host, options_.httpPort) ? options_.httpPort : -1;
+        const int port = options_.httpPort == 0 ? server_.bind_to_any_port(host)
+                                                : (server_.bind_to_port(host, options_.httpPort) ? options_.httpPort : -1);
+        // The library listens with a queue of 5 connections: when the whole school starts at
+        // once, the rest of the connections were dropped and came again a second later.
+        if (port > 0 && listening_ >= 0)
+            ::listen(listening_, kListenQueue);
+        return port;
     }
     void run() { server_.listen_after_bind(); }
     void stop() { server_.stop(); }
@@ -104,10 +145,27 @@ private:
         QFile in(file.path);
         if (file.status != 200 || !in.open(QIODevice::ReadOnly))
             return answerText(response, 404, "Not found\n");
-        const QByteArray body = in.readAll();
+        serveBytes(response, std::make_shared<const QByteArray>(in.readAll()),
+                   (file.mimeType + "; charset=" + options_.charset.toLatin1()).toStdString());
+    }
+
+    // The file as it is, with its length: the library compresses only bodies it holds
+    // itself or sends in chunks, and compressing a page of a megabyte on the fly took longer
+    // than a client waits between two pieces of an answer.
+    static void serveBytes(httplib::Response &response, std::shared_ptr<const QByteArray> bytes,
+                           const std::string &contentType)
+    {
         response.status = 200;
-        response.set_content(body.toStdString(),
-                             (file.mimeType + "; charset=" + options_.charset.toLatin1()).toStdString());
+        if (bytes->isEmpty()) {
+            // The library takes a provider of length 0 for no provider at all.
+            response.set_content(std::string(), contentType);
+            return;
+        }
+        const auto size = std::size_t(bytes->size());
+        response.set_content_provider(size, contentType,
+                                      [bytes](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                                          return sink.write(bytes->constData() + offset, length);
+                                      });
     }
 
     static void log(const httplib::Request &request, const httplib::Response &response)
@@ -122,6 +180,7 @@ private:
     const ServerOptions &options_;
     const QString root_;
     const QByteArray credentials_;
+    socket_t listening_ = -1;
     httplib::Server server_;
 };
 
@@ -130,6 +189,7 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    raiseOpenFileLimit();
     QString error;
     QString help;
     const std::optional<ServerOptions> options = parseServerOptions(app.arguments(), &error, &help);
@@ -142,25 +202,37 @@ int main(int argc, char **argv)
     }
     const QString root = QDir(options->folder).canonicalPath();
 
-    FileServer files(*options, root);
-    const int httpPort = files.bind();
-    if (httpPort <= 0)
-        return fail(QStringLiteral("cannot listen for HTTP on %1 port %2").arg(options->listen).arg(options->httpPort));
+    // The files over HTTP, here or by another web server beside this one.
+    std::unique_ptr<FileServer> files;
+    int httpPort = options->webServerPort;
+    if (httpPort == 0) {
+        files = std::make_unique<FileServer>(*options, root);
+        httpPort = files->bind();
+        if (httpPort <= 0)
+            return fail(QStringLiteral("cannot listen for HTTP on %1 port %2").arg(options->listen).arg(options->httpPort));
+    }
 
     GreetingServer greeting(*options, quint16(httpPort));
     if (!greeting.listen(&error))
         return fail(QStringLiteral("cannot listen for the greeting on %1 port %2: %3")
                         .arg(options->listen).arg(options->tcpPort).arg(error));
 
-    std::thread httpThread([&files] { files.run(); });
+    std::thread httpThread;
+    if (files)
+        httpThread = std::thread([&files] { files->run(); });
     std::printf("tcp-port %u\nhttp-port %d\n", unsigned(greeting.port()), httpPort);
     std::fflush(stdout);
-    std::fprintf(stderr, "serving %s\n", qPrintable(root));
+    if (files)
+        std::fprintf(stderr, "serving %s\n", qPrintable(root));
+    else
+        std::fprintf(stderr, "greeting only: the files are served on port %d by another web server\n", httpPort);
     if (options->user.isEmpty() && options->password.isEmpty())
         std::fprintf(stderr, "urokomer-server: no --user and --password: any client gets in with empty credentials\n");
 
     const int code = app.exec();
-    files.stop();
-    httpThread.join();
+    if (files) {
+        files->stop();
+        httpThread.join();
+    }
     return code;
 }

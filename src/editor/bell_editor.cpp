@@ -486,7 +486,7 @@ void BellEditor::sListView2Click()
 void BellEditor::Image4Click()
 {
     const QString name = sEdit6->text();
-    const AddOutcome outcome = addScheme(schemeNames(), name);
+    const AddOutcome outcome = addScheme(schemeNames(), name, program_.config.codepage);
     if (outcome.result == AddOutcome::Ignored)
         return;
     if (outcome.result == AddOutcome::Refused) {

@@ -1,5 +1,7 @@
 #include "editor/scheme_list.h"
 
+#include "platform/text_file.h"
+
 namespace {
 
 constexpr int kFirstNameLine = 6;    // 0-based index of line 7
@@ -82,8 +84,17 @@ QStringList schemeListLines(const SchemeList &list)
 
 bool isPlainSchemeName(const QString &name)
 {
-    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..")
-        && !holdsForbiddenCharacter(name) && !isListFileName(name);
+    return !name.isEmpty() && name.size() <= kLongestSchemeName && name != QStringLiteral(".")
+        && name != QStringLiteral("..") && !holdsForbiddenCharacter(name) && !isListFileName(name);
+}
+
+QString unsavableNameMessage(const QString &name, const QString &codepage)
+{
+    const QString outside = charactersOutsideCodepage(name, codepage);
+    if (outside.isEmpty())
+        return QString();
+    return badSchemeNameMessage() + QStringLiteral(" «") + name + QStringLiteral("»: знаки «") + outside
+        + QStringLiteral("» нельзя записать в кодировке ") + codepage;
 }
 
 QString badSchemeNameMessage()
@@ -99,7 +110,7 @@ int schemeToSelect(const QStringList &names, const QString &tek_spis)
     return last >= 0 ? last : 0;
 }
 
-AddOutcome addScheme(const QStringList &names, const QString &name)
+AddOutcome addScheme(const QStringList &names, const QString &name, const QString &codepage)
 {
     AddOutcome outcome;
     outcome.names = names;
@@ -111,6 +122,9 @@ AddOutcome addScheme(const QStringList &names, const QString &name)
     } else if (!isPlainSchemeName(name)) {
         outcome.result = AddOutcome::Refused;
         outcome.message = badSchemeNameMessage();
+    } else if (const QString unsavable = unsavableNameMessage(name, codepage); !unsavable.isEmpty()) {
+        outcome.result = AddOutcome::Refused;
+        outcome.message = unsavable;
     } else if (names.contains(name, Qt::CaseSensitive)) {
         outcome.result = AddOutcome::Refused;
         outcome.message = QStringLiteral("Такой расписание уже существует");

@@ -36,10 +36,15 @@ SchemeList readSchemeList(const QStringList &lines);
 QStringList schemeListLines(const SchemeList &list);
 
 // A scheme name is the base name of its file: it must be a plain file name. Refused: the
-// empty name, "." and "..", names holding "\\", "/", ":", a line break or a NUL, and
-// "spisok" (any letter case), the list file's own name.
+// empty name, "." and "..", names holding "\\", "/", ":", a line break or a NUL, names longer
+// than kLongestSchemeName, and "spisok" (any letter case), the list file's own name.
+constexpr qsizetype kLongestSchemeName = 100;
 bool isPlainSchemeName(const QString &name);
 QString badSchemeNameMessage();      // "Недопустимое имя расписания"
+// The list file holds names in the program's code page, so a name with characters the code
+// page lacks would come back from it as another name. The message refusing such a name, or
+// "" when the code page holds it.
+QString unsavableNameMessage(const QString &name, const QString &codepage);
 
 // The list position to select when the list has been loaded: the last name equal to
 // `tek_spis`, else the first (0). -1 for an empty list.
@@ -53,7 +58,7 @@ struct AddOutcome final {
     QStringList names;         // the list afterwards
     int selected = -1;         // for Added: the new item; the clock's scheme does not change
 };
-AddOutcome addScheme(const QStringList &names, const QString &name);
+AddOutcome addScheme(const QStringList &names, const QString &name, const QString &codepage);
 
 // Which of the two move entries of the list's menu can be used for the selected item.
 struct MoveEntries final {

@@ -44,6 +44,21 @@ QByteArray encodeText(const QString &text, const QString &codepage)
     return encoder.encode(text);
 }
 
+QString charactersOutsideCodepage(const QString &text, const QString &codepage)
+{
+    if (decodeText(encodeText(text, codepage), codepage) == text)
+        return QString();
+    QString outside;
+    // One character at a time, as code points, so that a pair of surrogates stays whole.
+    for (const uint code : text.toUcs4()) {
+        const char32_t point = code;
+        const QString character = QString::fromUcs4(&point, 1);
+        if (decodeText(encodeText(character, codepage), codepage) != character && !outside.contains(character))
+            outside += character;
+    }
+    return outside;
+}
+
 QStringList splitLines(const QString &text)
 {
     QStringList lines;

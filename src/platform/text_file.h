@@ -21,9 +21,12 @@ QString unknownCodepageMessage(const QString &codepage);
 
 // The text of `bytes` in `codepage`; an unknown code page reads as UTF-8.
 QString decodeText(const QByteArray &bytes, const QString &codepage);
-// `text` in `codepage`; characters the code page cannot hold become '?'. An unknown code page
-// writes UTF-8 (writeTextLines refuses one instead).
+// `text` in `codepage`; characters the code page cannot hold become the code page's
+// substitute byte (0x1A for the windows code pages), so check names with the function below.
 QByteArray encodeText(const QString &text, const QString &codepage);
+// The characters of `text` that `codepage` cannot hold, each once, in their order; "" when
+// the text can be written and read back as it is.
+QString charactersOutsideCodepage(const QString &text, const QString &codepage);
 
 // Splits text into lines at CR LF, lone LF or lone CR; a final line end adds no empty line.
 QStringList splitLines(const QString &text);

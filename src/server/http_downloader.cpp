@@ -13,12 +13,13 @@
 
 namespace {
 
-// The address of a request, or an invalid one when it is not "http://host:port/...".
+// The address of a request, or an invalid one when it is not "http://host:port/..." (the
+// credentials go in a header, never in the address).
 QUrl requestUrl(const QString &url)
 {
-    const QUrl address(url);
+    const QUrl address(url, QUrl::StrictMode);
     if (!address.isValid() || address.scheme() != QLatin1String("http") || address.host().isEmpty()
-        || address.port() < 0)
+        || address.port() <= 0 || !address.userInfo().isEmpty())
         return QUrl();
     return address;
 }
@@ -219,6 +220,9 @@ QString HttpDownloader::request(const QString &url, const QString &login, const 
     manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     QNetworkRequest request(address);
     request.setRawHeader("Authorization", basicAuthorization(login, password));
+    // The files as they are: a server that compresses on the fly can stay silent longer than
+    // the receive bound for a large page, and the size bound then counts the bytes that came.
+    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply = manager.get(request);
     Transfer transfer(reply, options_, wait.withinMs, wait.events);
     const QString text = transfer.run();

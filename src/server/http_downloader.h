@@ -44,8 +44,9 @@ class HttpDownloader final {
 public:
     explicit HttpDownloader(HttpOptions options = {}) : options_(options) {}
 
-    // `url` is a complete "http://host:port/path" address; one without a port, with another
-    // scheme or that cannot be parsed fails with "*error*" without a request.
+    // `url` is a complete "http://host:port/path" address; one without a port (or port 0),
+    // with a user name in it, with another scheme or that cannot be parsed fails with
+    // "*error*" without a request. The files are asked for uncompressed.
     // Redirects are not followed (their status is not 200, so the result is "").
     QString ZaprosHTTP(const QString &url, const QString &login, const QString &password);
 

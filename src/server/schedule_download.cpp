@@ -82,12 +82,29 @@ ScheduleDownload::ScheduleDownload(QString serverFolder, QString codepage, QStri
 ScheduleDownload::Step ScheduleDownload::downloadList(int withinMs)
 {
     Step step;
-    const std::optional<QString> text = fetch_(urlSpisok(ip_, portHttp_), withinMs);
-    if (!text)
+    const std::optional<QString> fetched = fetch_(urlSpisok(ip_, portHttp_), withinMs);
+    if (!fetched)
         return step;
-    step.result = SaveWeb(stagingFolder_, kListName, *text, codepage_, &step.error)
+    const QString text = withUnsavableNamesLeftOut(*fetched);
+    step.result = SaveWeb(stagingFolder_, kListName, text, codepage_, &step.error)
                       ? Result::Stored : Result::WriteFailed;
     return step;
+}
+
+QString ScheduleDownload::withUnsavableNamesLeftOut(const QString &listText)
+{
+    unsavable_.clear();
+    refusals_.clear();
+    QStringList lines = splitLines(listText);
+    for (qsizetype i = 6; i < qMin<qsizetype>(lines.size(), 16); ++i) {
+        const QString message = unsavableNameMessage(lines.at(i), codepage_);
+        if (message.isEmpty())
+            continue;
+        unsavable_.append(lines.at(i));
+        refusals_.append(message);
+        lines[i].clear();
+    }
+    return unsavable_.isEmpty() ? listText : lines.join(QStringLiteral("\r\n"));
 }
 
 ScheduleDownload::Step ScheduleDownload::downloadScheme(const QString &name, int withinMs)
@@ -118,6 +135,8 @@ ScheduleDownload::Report ScheduleDownload::downloadAll()
         return report;
     }
     report.list = downloadList(remainingMs());
+    report.skipped = unsavable_;
+    report.refusals = refusals_;
     if (report.list.result == Result::WriteFailed)
         report.errors.append(report.list.error);
     if (report.list.result == Result::Stored) {

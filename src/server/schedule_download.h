@@ -14,8 +14,11 @@
 //
 // A name from the server is only ever used as a plain file name inside that folder: names
 // that fail isPlainSchemeName (editor/scheme_list.h: "\", "/", ":", line breaks, NUL, "." and
-// "..", and "spisok", whose scheme file would replace the list file itself and start another
-// load of the list) are skipped: nothing is requested or written for them.
+// "..", names over 100 characters, and "spisok", whose scheme file would replace the list file
+// itself and start another load of the list) are skipped: nothing is requested or written for
+// them. A name the program's code page cannot hold is refused as well, and its line of the
+// stored list is left empty, since the list on disk would otherwise name another scheme; the
+// report says why.
 
 // The non-empty names of lines 7 to 16 of a scheme list file, in order (unchecked).
 QStringList schemeNamesOfList(const QStringList &listLines);
@@ -58,8 +61,9 @@ public:
 
     struct Report final {
         Step list;
-        QStringList names;   // the plain names of the fetched list, in order
-        QStringList skipped; // names that were not plain file names
+        QStringList names;   // the plain names of the stored list, in order
+        QStringList skipped; // names that were not plain file names, or not in the code page
+        QStringList refusals; // why names the code page cannot hold were refused
         QStringList failed;  // names whose file was not fetched or not written
         QStringList errors;  // why files could not be written, or "server" not replaced
         bool replaced = false; // "server" now holds this download
@@ -72,6 +76,9 @@ private:
     Step downloadList(int withinMs);
     Step downloadScheme(const QString &name, int withinMs);
     bool replaceServerFolder(QString *error);
+    // The list text with the name lines the code page cannot hold emptied (noted in
+    // unsavable_ and refusals_); the text itself when there are none.
+    QString withUnsavableNamesLeftOut(const QString &listText);
 
     QString serverFolder_;
     QString stagingFolder_;
@@ -80,4 +87,6 @@ private:
     QString portHttp_;
     int totalMs_;
     Fetch fetch_;
+    QStringList unsavable_;  // names of the last list left out for the code page
+    QStringList refusals_;
 };

@@ -39,8 +39,8 @@ void ServerAnswerAccumulator::append(const QByteArray &bytes, qint64 nowMs)
 void ServerAnswerAccumulator::dropWhatCannotBeAnAnswer()
 {
     const qsizetype n = qMin(buffer_.size(), kPrefix.size());
-    if (buffer_.left(n) != kPrefix.left(n))
-        buffer_.clear();
+    if (buffer_.left(n) != kPrefix.left(n) || (buffer_.size() > kLongestServerAnswer && !isComplete()))
+        clear();
 }
 
 bool ServerAnswerAccumulator::isComplete() const

@@ -15,6 +15,9 @@ struct ServerAnswer final {
 };
 
 constexpr int kServerAnswerFields = 11;
+// The longest answer taken: eleven fields of which only the port and the credentials hold
+// anything need far less. Longer input is dropped as no answer.
+constexpr qsizetype kLongestServerAnswer = 4096;
 
 // The answer in `bytes`, or nothing when they do not begin with "conec". Fields that are
 // missing (fewer than eleven "$") read as empty. The bytes are read as UTF-8, which is plain
@@ -24,7 +27,8 @@ std::optional<ServerAnswer> parseServerAnswer(const QByteArray &bytes);
 // Collects the bytes of the answer as they arrive, since the network may cut it into pieces.
 // The answer is taken once it holds its eleven fields, or, when the deadline (counted from the
 // first byte of the answer) has passed, as far as it has arrived. Bytes that cannot be the
-// start of an answer are dropped as soon as that is clear. Times are in milliseconds on any
+// start of an answer are dropped as soon as that is clear, and so is an answer that grows past
+// kLongestServerAnswer without its eleven fields. Times are in milliseconds on any
 // steady clock the caller chooses.
 class ServerAnswerAccumulator final {
 public:

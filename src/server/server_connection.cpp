@@ -252,6 +252,7 @@ bool ServerConnection::downloadSchedules()
     }
     failedDownloads_ = 0;
     program_.fileProblems.forget(problem);
+    showRefusedNames(report.refusals);
     program_.Form3->editor->LoadSpisok();
     return true;
 }
@@ -267,6 +268,14 @@ void ServerConnection::keepLastGoodSchedule()
     editor.LoadSpisok();
     if (editor.sListView2->count() == 0)
         showListMissing();
+}
+
+// Names the code page cannot hold are said once, not at every refresh while the list keeps them.
+void ServerConnection::showRefusedNames(const QStringList &refusals)
+{
+    if (!refusals.isEmpty() && refusals != shownRefusals_)
+        ErrorReport::show(refusals.join(QLatin1Char('\n')));
+    shownRefusals_ = refusals;
 }
 
 void ServerConnection::showListMissing()

@@ -86,6 +86,7 @@ private:
     bool downloadSchedules();
     void keepLastGoodSchedule();
     void showListMissing();
+    void showRefusedNames(const QStringList &refusals);
     bool inServerMode() const;
 
     Program &program_;
@@ -95,4 +96,5 @@ private:
     bool downloading_ = false;
     bool connectAfterDownload_ = false;
     int failedDownloads_ = 0; // downloads in a row that did not come whole
+    QStringList shownRefusals_;
 };

@@ -15,6 +15,12 @@ std::optional<quint16> portOfText(const QString &portText)
     return quint16(value);
 }
 
+ServerLink::ServerLink(int answerDeadlineMs)
+    : answer_(answerDeadlineMs)
+{
+    socket_.setReadBufferSize(kLinkReadBufferBytes);
+}
+
 ServerLink::Connect ServerLink::connectTo(const QString &host, const QString &portText, int timeoutMs,
                                           QString *error)
 {

@@ -10,7 +10,9 @@
 
 // The TCP link to the school server: connect with a short time-out, send the greeting, and
 // collect the server's answer that carries the HTTP port and credentials. Reads never wait:
-// the caller polls (every 200 ms) and gets the answer once it is whole.
+// the caller polls (every 200 ms) and gets the answer once it is whole. The socket holds at
+// most kLinkReadBufferBytes unread, so a server that floods the link is held back by TCP
+// instead of filling the program's memory.
 class ServerLink final {
 public:
     enum class Connect {
@@ -19,7 +21,7 @@ public:
         BadPort,     // the port text is not a whole number from 0 to 65535 (see `error`)
     };
 
-    explicit ServerLink(int answerDeadlineMs = 1000) : answer_(answerDeadlineMs) {}
+    explicit ServerLink(int answerDeadlineMs = 1000);
 
     // Connects to `host`:`portText` unless already connected, waiting at most `timeoutMs`.
     Connect connectTo(const QString &host, const QString &portText, int timeoutMs, QString *error);
@@ -42,6 +44,8 @@ private:
     ServerAnswerAccumulator answer_;
     QElapsedTimer clock_;
 };
+
+constexpr qint64 kLinkReadBufferBytes = 64 * 1024;
 
 // The port of a port text: a whole number from 0 to 65535 in decimal digits, else nothing.
 std::optional<quint16> portOfText(const QString &portText);

@@ -1,5 +1,7 @@
 #include "server/server_paths.h"
 
+#include "server/server_link.h"
+
 #include <QUrl>
 
 namespace {
@@ -13,7 +15,20 @@ QString pathPart(const QString &text)
 
 QString serverUrl(const QString &ip, const QString &port, const QString &path)
 {
-    return QStringLiteral("http://") + ip + QLatin1Char(':') + port + path;
+    const std::optional<quint16> number = portOfText(port);
+    if (!number || *number == 0 || ip.isEmpty())
+        return QString();
+    QUrl address;
+    address.setScheme(QStringLiteral("http"));
+    address.setHost(ip, QUrl::StrictMode);
+    // A host text that is more than a host ("a@b", "a:1", "a/b") does not come back as it went in.
+    if (!address.isValid() || address.host() != ip.toLower())
+        return QString();
+    address.setPort(*number);
+    address.setPath(path, QUrl::StrictMode);
+    if (!address.isValid())
+        return QString();
+    return address.toString(QUrl::FullyEncoded);
 }
 
 QString urlSpisok(const QString &ip, const QString &port)

@@ -2,10 +2,14 @@
 
 #include <QString>
 
-// Every address the program requests from the school server: "http://" + server address +
-// ":" + HTTP port + path. Names and dates go into the path percent-encoded as UTF-8, so
-// letters beyond ASCII and characters such as "#", "?" or "%" reach the server as part of
-// the file name.
+// Every address the program requests from the school server. It is put together from its
+// parts, never by joining text: the scheme is always "http", the host the server address the
+// user set, the port the server's HTTP port as a plain number from 1 to 65535, then the path.
+// Names and dates go into the path percent-encoded as UTF-8, so letters beyond ASCII and
+// characters such as "#", "?", "%" or "@" reach the server as part of the file name.
+// When the host or the port is not of that form the address is "", which the downloader
+// refuses without a request: a port text such as "1@10.0.0.2:36002" never sends a request
+// (with the credentials) anywhere else.
 
 QString serverUrl(const QString &ip, const QString &port, const QString &path);
 

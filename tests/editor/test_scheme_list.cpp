@@ -219,6 +219,18 @@ void TestSchemeList::addsScheme_data()
     QTest::newRow("empty name, fewer") << two << QString() << int(AddOutcome::Ignored) << QString() << -1;
     QTest::newRow("bad name") << two << QStringLiteral("a/b") << int(AddOutcome::Refused) << badSchemeNameMessage() << -1;
     QTest::newRow("list file name") << two << QStringLiteral("SPISOK") << int(AddOutcome::Refused) << badSchemeNameMessage() << -1;
+    QTest::newRow("100 characters") << two << QString(100, QChar(0x0416)) << int(AddOutcome::Added) << QString() << 2;
+    QTest::newRow("101 characters") << two << QString(101, QLatin1Char('a')) << int(AddOutcome::Refused)
+                                    << badSchemeNameMessage() << -1;
+    // Written into the list in the code page, the name would come back as another one.
+    QTest::newRow("outside the code page") << two << QStringLiteral("Ёлка日本") << int(AddOutcome::Refused)
+                                           << QStringLiteral("Недопустимое имя расписания «Ёлка日本»: знаки «日本» "
+                                                             "нельзя записать в кодировке windows-1251")
+                                           << -1;
+    QTest::newRow("emoji outside the code page")
+        << two << QStringLiteral("Звонок 🔔") << int(AddOutcome::Refused)
+        << QStringLiteral("Недопустимое имя расписания «Звонок 🔔»: знаки «🔔» нельзя записать в кодировке windows-1251")
+        << -1;
 }
 
 void TestSchemeList::addsScheme()
@@ -229,7 +241,7 @@ void TestSchemeList::addsScheme()
     QFETCH(QString, message);
     QFETCH(int, selected);
 
-    const AddOutcome outcome = addScheme(names, name);
+    const AddOutcome outcome = addScheme(names, name, QStringLiteral("windows-1251"));
     QCOMPARE(int(outcome.result), result);
     QCOMPARE(outcome.message, message);
     QCOMPARE(outcome.selected, selected);

@@ -4,6 +4,7 @@
 // stops it at the end.
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTcpSocket>
@@ -49,6 +50,18 @@ public:
     }
 
     quint16 tcpPort() const { return tcpPort_; }
+    qint64 pid() const { return process_.processId(); }
+    // The server's resident memory in kilobytes (VmRSS), 0 when it cannot be read.
+    qint64 residentKb() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return 0;
+    }
     quint16 httpPort() const { return httpPort_; }
     QString httpPortText() const { return QString::number(httpPort_); }
     // Everything the server has logged on standard error so far (each request, each greeting).
@@ -89,7 +102,8 @@ private:
 
 // One HTTP exchange written by hand, for requests no ordinary client sends (paths with "..",
 // backslashes); the whole answer, headers included.
-inline QByteArray rawHttpGet(quint16 port, const QByteArray &target, const QByteArray &authorization)
+inline QByteArray rawHttpGet(quint16 port, const QByteArray &target, const QByteArray &authorization,
+                             const QByteArray &moreHeaders = QByteArray())
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
@@ -98,6 +112,7 @@ inline QByteArray rawHttpGet(quint16 port, const QByteArray &target, const QByte
     QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
     if (!authorization.isEmpty())
         request += "Authorization: " + authorization + "\r\n";
+    request += moreHeaders;
     socket.write(request + "\r\n");
     QByteArray answer;
     while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(3000))

@@ -111,6 +111,8 @@ void TestHttpRequest::credentialBytes()
     HttpDownloader http;
     QCOMPARE(http.ZaprosHTTP(server.url(QStringLiteral("/zvonok/spisok.ini")), login, password), QStringLiteral("x"));
     QTEST(server.header("Authorization"), "header");
+    // Only what the program can take in time: the files as they are.
+    QCOMPARE(server.header("Accept-Encoding"), QByteArray("identity"));
 }
 
 void TestHttpRequest::schemeNameGoesIntoThePathAsUtf8()

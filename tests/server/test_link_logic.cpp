@@ -4,9 +4,43 @@
 #include "server/ip_address.h"
 #include "server/schedule_download.h"
 #include "server/server_answer.h"
+#include "server/server_link.h"
 #include "server/server_paths.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
+
+namespace {
+
+// A server that answers a connection with "conec" and then an endless stream of bytes with no
+// "$", written as fast as the peer takes them.
+class FloodingServer final {
+public:
+    FloodingServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket *socket = server_.nextPendingConnection()) {
+                socket->write("conec");
+                QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket](qint64 bytes) {
+                    written_ += bytes;
+                    if (socket->bytesToWrite() < kChunk)
+                        socket->write(QByteArray(kChunk, 'x'));
+                });
+            }
+        });
+    }
+    QString port() const { return QString::number(server_.serverPort()); }
+    qint64 written() const { return written_; }
+
+private:
+    static constexpr int kChunk = 256 * 1024;
+    QTcpServer server_;
+    qint64 written_ = 0;
+};
+
+} // namespace
 
 class TestLinkLogic final : public QObject {
     Q_OBJECT
@@ -20,6 +54,8 @@ private slots:
     void answerInPieces();
     void partialAnswerIsTakenAtTheDeadline();
     void textThatIsNoAnswerIsDropped();
+    void answerWithoutEndIsDropped();
+    void floodingServerIsHeldBack();
     void serverPaths_data();
     void serverPaths();
     void schemeNamesComeFromLinesSevenToSixteen();
@@ -154,6 +190,42 @@ void TestLinkLogic::textThatIsNoAnswerIsDropped()
     QVERIFY(accumulator.pending().isEmpty());
 }
 
+void TestLinkLogic::answerWithoutEndIsDropped()
+{
+    ServerAnswerAccumulator accumulator(1000);
+    accumulator.append("conec$8080$", 0);
+    for (int i = 0; i < 100; ++i) {
+        accumulator.append(QByteArray(1000, 'x'), 0);
+        QVERIFY(accumulator.pending().size() <= kLongestServerAnswer);
+    }
+    QVERIFY(!accumulator.take(2000));
+    // The longest answer that is still one is taken.
+    const QByteArray user(kLongestServerAnswer - 30, 'u');
+    accumulator.append("conec$8080$$$$$$$" + user + "$secret$$", 0);
+    const std::optional<ServerAnswer> answer = accumulator.take(0);
+    QVERIFY(answer);
+    QCOMPARE(answer->login_HTTP.size(), user.size());
+}
+
+// Polled as the program polls it, the link takes in a bounded amount from a server that
+// floods it; TCP holds the server back instead of the program's memory filling up.
+void TestLinkLogic::floodingServerIsHeldBack()
+{
+    FloodingServer flood;
+    ServerLink link;
+    QString error;
+    QCOMPARE(link.connectTo(QStringLiteral("127.0.0.1"), flood.port(), 1000, &error), ServerLink::Connect::Connected);
+    QVERIFY(link.writeLine(ServerLink::greeting()));
+    for (int poll = 0; poll < 5; ++poll) {
+        QTest::qWait(200);
+        QVERIFY(!link.takeAnswer());
+    }
+    // Without the bound the socket took in hundreds of megabytes between two polls; with it,
+    // five polls of the read buffer and what the kernel's buffers hold.
+    QVERIFY2(flood.written() < 32 * 1024 * 1024, qPrintable(QString::number(flood.written())));
+    QVERIFY(flood.written() > 0);
+}
+
 void TestLinkLogic::serverPaths_data()
 {
     QTest::addColumn<QString>("url");
@@ -173,7 +245,19 @@ void TestLinkLogic::serverPaths_data()
     QTest::newRow("rooms") << urlKab(ip, port) << "http://10.0.0.25:8080/raspisanie/kab.ini";
     QTest::newRow("menu") << urlMenu(ip, port, QStringLiteral("01.09.2025"))
                           << "http://10.0.0.25:8080/menu/01.09.2025.ini";
-    QTest::newRow("no port yet") << urlSpisok(ip, QString()) << "http://10.0.0.25:/zvonok/spisok.ini";
+    QTest::newRow("scheme with @ and :") << urlShema(ip, port, QStringLiteral("a@b:c"))
+                                         << "http://10.0.0.25:8080/zvonok/a%40b%3Ac.ini";
+    // A port that is not a plain number from 1 to 65535, or a host that is more than a host,
+    // gives no address at all rather than one that leads elsewhere.
+    QTest::newRow("no port yet") << urlSpisok(ip, QString()) << QString();
+    QTest::newRow("port with a host after it") << urlSpisok(ip, QStringLiteral("1@127.0.0.2:36002")) << QString();
+    QTest::newRow("port with a path") << urlKab(ip, QStringLiteral("8080/x")) << QString();
+    QTest::newRow("port zero") << urlRasp(ip, QStringLiteral("0"), QStringLiteral("01.09.2025")) << QString();
+    QTest::newRow("port too large") << urlMenu(ip, QStringLiteral("65536"), QStringLiteral("01.09.2025")) << QString();
+    QTest::newRow("port with a sign") << urlSpisok(ip, QStringLiteral("+80")) << QString();
+    QTest::newRow("host with a user") << urlSpisok(QStringLiteral("u@10.0.0.2"), port) << QString();
+    QTest::newRow("host with a port") << urlSpisok(QStringLiteral("10.0.0.2:81"), port) << QString();
+    QTest::newRow("highest port") << urlSpisok(ip, QStringLiteral("65535")) << "http://10.0.0.25:65535/zvonok/spisok.ini";
 }
 
 void TestLinkLogic::serverPaths()

@@ -12,8 +12,18 @@
 #include "server/server_link.h"
 #include "server/server_paths.h"
 
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -49,6 +59,9 @@ class TestSchoolServer final : public QObject {
 private slots:
     void initTestCase();
     void greetingCarriesPortAndCredentials();
+    void greetingFloodIsCutOff();
+    void slowClientsDoNotHoldUpOthers();
+    void largePageComesWithinTheWait();
     void servesTheFolderInItsCodePage();
     void contentTypeNamesTheCharset_data();
     void contentTypeNamesTheCharset();
@@ -60,10 +73,12 @@ private slots:
     void peersOutsideTheAllowedSubnetsAreTurnedAway();
     void refusesBadOptions_data();
     void refusesBadOptions();
+    void configValuesKeepTheirSemicolons();
     void linkRefusesBadPortsAndReportsUnreachable_data();
     void linkRefusesBadPortsAndReportsUnreachable();
     void linkCollectsAnAnswerSentInPieces();
     void downloadSkipsHostileNames();
+    void standardWebServerServesTheSameFolder();
     void failedDownloadKeepsEarlierFiles_data();
     void failedDownloadKeepsEarlierFiles();
     void interruptedReplacementIsPutRightAtStart();
@@ -86,6 +101,8 @@ void TestSchoolServer::initTestCase()
     writeBytes(folder_ + QStringLiteral("/zvonok/.hidden.ini"), "SECRET-HIDDEN");
     QVERIFY(QFile::link(dir_.filePath(QStringLiteral("secret.txt")), folder_ + QStringLiteral("/zvonok/link.ini")));
     QVERIFY(QFile::link(dir_.path(), folder_ + QStringLiteral("/menu/up")));
+    QVERIFY(QFile::link(folder_ + QStringLiteral("/server.ini"), folder_ + QStringLiteral("/zvonok/config.ini")));
+    QVERIFY(QFile::link(folder_, folder_ + QStringLiteral("/raspisanie/all")));
     QVERIFY2(server_.start(folder_, kUser, kPassword), server_.errorOutput().constData());
 }
 
@@ -105,6 +122,102 @@ void TestSchoolServer::greetingCarriesPortAndCredentials()
     QCOMPARE(again->port_HTTP, server_.httpPortText());
     link.disconnectFromServer();
     QVERIFY(!link.isConnected());
+}
+
+// A client that greets 50 MB worth without reading an answer: the server's memory and its
+// log stay small, and the client is cut off, while others are still answered.
+void TestSchoolServer::greetingFloodIsCutOff()
+{
+    SchoolServerProcess school;
+    QVERIFY2(school.start(folder_, kUser, kPassword), school.errorOutput().constData());
+    const qint64 before = school.residentKb();
+    QTcpSocket flood;
+    flood.connectToHost(QHostAddress::LocalHost, school.tcpPort());
+    QVERIFY(flood.waitForConnected(3000));
+    flood.setReadBufferSize(64 * 1024); // the test itself reads nothing either
+    const QByteArray chunk = QByteArray("conecZvon\r\n").repeated(100 * 1000); // 1.1 MB
+    qint64 sent = 0;
+    QObject::connect(&flood, &QTcpSocket::bytesWritten, &flood, [&sent](qint64 bytes) { sent += bytes; });
+    QElapsedTimer time;
+    time.start();
+    while (sent < 50 * 1000 * 1000 && flood.state() == QAbstractSocket::ConnectedState && time.elapsed() < 20000) {
+        if (flood.bytesToWrite() < chunk.size())
+            flood.write(chunk);
+        flood.waitForBytesWritten(100);
+        school.errorOutput(); // the server's log is read as it comes, as a terminal would
+    }
+    const qint64 after = school.residentKb();
+    QVERIFY2(flood.state() != QAbstractSocket::ConnectedState,
+             qPrintable(QStringLiteral("still connected after %1 bytes").arg(sent)));
+    // Unbounded, the answers alone came to over 100 MB; the room left is for a sanitizer's
+    // quarantine of freed memory (a plain build grows by a few MB).
+    QVERIFY2(after - before < 64 * 1024, qPrintable(QStringLiteral("%1 KB -> %2 KB").arg(before).arg(after)));
+    QTest::qWait(200);
+    const QByteArray log = school.errorOutput();
+    QVERIFY2(log.count("greeting from") < 10, log.left(2000).constData());
+    QVERIFY(log.contains("answers not read, cut off"));
+
+    ServerLink link;
+    QVERIFY(greet(link, school.tcpPort()));
+}
+
+// Thirty clients that trickle a request one header line a second, and start again each time
+// the server drops them, as a hostile host would; every other request is still answered
+// within the program's waits.
+void TestSchoolServer::slowClientsDoNotHoldUpOthers()
+{
+    SchoolServerProcess school;
+    QVERIFY2(school.start(folder_, kUser, kPassword), school.errorOutput().constData());
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    int connections = 0;
+    const auto begin = [&](QTcpSocket &socket) {
+        socket.abort();
+        socket.connectToHost(QHostAddress::LocalHost, school.httpPort());
+        socket.write("GET /zvonok/spisok.ini HTTP/1.1\r\n");
+        ++connections;
+    };
+    for (int i = 0; i < 30; ++i) {
+        slow.push_back(std::make_unique<QTcpSocket>());
+        begin(*slow.back());
+    }
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, &drip, [&] {
+        for (const auto &socket : slow) {
+            if (socket->state() == QAbstractSocket::UnconnectedState || socket->bytesAvailable() > 0)
+                begin(*socket);
+            else
+                socket->write("X-Slow: 1\r\n");
+        }
+    });
+    drip.start(1000);
+    QTest::qWait(500);
+    for (int i = 0; i < 8; ++i) {
+        QVERIFY(http_.ZaprosHTTP(urlSpisok(kLocal, school.httpPortText()), kUser, kPassword).contains(
+            QStringLiteral("С классным часом")));
+        QTest::qWait(400);
+    }
+    QVERIFY(connections >= 30);
+}
+
+// A 3 MB menu page, with every letter Cyrillic, fetched by the program's own downloader: it
+// comes whole, not after a silence longer than the downloader waits.
+void TestSchoolServer::largePageComesWithinTheWait()
+{
+    const QString page = QStringLiteral("<html><body>") + QStringLiteral("Каша овсяная, компот. ").repeated(140000)
+        + QStringLiteral("</body></html>");
+    writeBytes(folder_ + QStringLiteral("/menu/03.09.2025.ini"), encodeText(page, kCodepage));
+    QVERIFY(encodeText(page, kCodepage).size() > 3000000);
+    const QString got = http_.ZaprosHTTP(urlMenu(kLocal, server_.httpPortText(), QStringLiteral("03.09.2025")), kUser,
+                                         kPassword);
+    QCOMPARE(got.size(), page.size());
+    QVERIFY(got == page);
+
+    // Also to a client that would take it compressed: the file goes out as it is, at once.
+    const QByteArray raw = rawHttpGet(server_.httpPort(), "/menu/03.09.2025.ini", goodAuthorization(),
+                                      "Accept-Encoding: zstd, br, gzip, deflate\r\n");
+    QCOMPARE(statusOf(raw), 200);
+    QCOMPARE(headerValue(raw, "Content-Encoding"), QByteArray());
+    QCOMPARE(headerValue(raw, "Content-Length"), QByteArray::number(encodeText(page, kCodepage).size()));
 }
 
 void TestSchoolServer::servesTheFolderInItsCodePage()
@@ -174,6 +287,8 @@ void TestSchoolServer::refusesPathsOutsideTheFolder_data()
     QTest::newRow("NUL") << QByteArray("/zvonok/spisok.ini%00.txt");
     QTest::newRow("link to a file outside") << QByteArray("/zvonok/link.ini");
     QTest::newRow("link to a folder outside") << QByteArray("/menu/up/secret.txt");
+    QTest::newRow("link to the settings beside") << QByteArray("/zvonok/config.ini");
+    QTest::newRow("link to the folder itself") << QByteArray("/raspisanie/all/server.ini");
     QTest::newRow("hidden file") << QByteArray("/zvonok/.hidden.ini");
     QTest::newRow("folder root file") << QByteArray("/server.ini");
     QTest::newRow("unserved folder") << QByteArray("/zvonok/../server.ini");
@@ -234,6 +349,38 @@ void TestSchoolServer::refusesBadOptions()
     QCOMPARE(process.exitCode(), 2);
     QVERIFY(!process.readAllStandardError().isEmpty());
     QVERIFY(process.readAllStandardOutput().isEmpty());
+}
+
+// In the settings file a ";" after a space starts a comment; in a quoted value it is part of
+// the value; right after a character of an unquoted value it is refused, since it would cut
+// the value short.
+void TestSchoolServer::configValuesKeepTheirSemicolons()
+{
+    const QString config = dir_.filePath(QStringLiteral("semicolons.ini"));
+    writeBytes(config, "[server]\nfolder=school   ; relative to this file\nuser=uchitel\n"
+                       "password=\"a;b,c\"  ; quoted\n");
+    QProcess good;
+    good.start(QStringLiteral(UROKOMER_SERVER), {"--config", config, "--listen", "127.0.0.1", "--tcp-port", "0",
+                                                 "--http-port", "0"});
+    QVERIFY(good.waitForReadyRead(5000));
+    const QList<QByteArray> words = good.readLine().trimmed().split(' ');
+    QCOMPARE(words.value(0), QByteArray("tcp-port"));
+    ServerLink link;
+    const std::optional<ServerAnswer> answer = greet(link, words.value(1).toUShort());
+    good.kill();
+    good.waitForFinished(5000);
+    QVERIFY(answer);
+    QCOMPARE(answer->login_HTTP, kUser);
+    QCOMPARE(answer->pas_HTTP, QStringLiteral("a;b,c"));
+
+    writeBytes(config, "[server]\nfolder=school\npassword=a;b\n");
+    QProcess bad;
+    bad.start(QStringLiteral(UROKOMER_SERVER), {"--config", config, "--tcp-port", "0", "--http-port", "0"});
+    QVERIFY(bad.waitForFinished(5000));
+    QCOMPARE(bad.exitCode(), 2);
+    const QByteArray message = bad.readAllStandardError();
+    QVERIFY2(message.contains("line 3") && message.contains("password"), message.constData());
+    QVERIFY(bad.readAllStandardOutput().isEmpty());
 }
 
 void TestSchoolServer::linkRefusesBadPortsAndReportsUnreachable_data()
@@ -421,6 +568,110 @@ void TestSchoolServer::interruptedReplacementIsPutRightAtStart()
     QVERIFY(!SaveWeb(folder, QStringLiteral("../escaped"), QStringLiteral("x"), kCodepage, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("escaped.ini"))));
+}
+
+namespace {
+
+// nginx with the server block of tools/nginx-school.conf, on `port`, serving `folder` with
+// `user` and `password`, in a folder of its own; stopped at the end.
+class WebServerProcess final {
+public:
+    ~WebServerProcess()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000))
+                process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    bool start(const QString &executable, quint16 port, const QString &folder, const QString &user,
+               const QString &password)
+    {
+        if (!dir_.isValid())
+            return false;
+        QFile block(QStringLiteral(UROKOMER_SOURCE_DIR "/tools/nginx-school.conf"));
+        if (!block.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray server = block.readAll();
+        server.replace("listen 8080;", "listen 127.0.0.1:" + QByteArray::number(port) + ";");
+        server.replace("root /srv/school;", "root " + folder.toUtf8() + ";");
+        server.replace("/etc/nginx/urokomer.htpasswd", dir_.filePath(QStringLiteral("htpasswd")).toUtf8());
+        writeBytes(dir_.filePath(QStringLiteral("htpasswd")), (user + QStringLiteral(":{PLAIN}") + password + QLatin1Char('\n')).toUtf8());
+        writeBytes(dir_.filePath(QStringLiteral("school.conf")), server);
+        const QByteArray temp = dir_.path().toUtf8();
+        // Run as root, the workers would otherwise read the test's private folders as nobody.
+        const QByteArray main = QByteArray(geteuid() == 0 ? "user root;\n" : "") + "daemon off;\nworker_processes 1;\n"
+            "pid " + temp + "/nginx.pid;\nerror_log " + temp + "/error.log;\nevents { }\nhttp {\n"
+            "  access_log off;\n  client_body_temp_path " + temp + "/body;\n  proxy_temp_path " + temp + "/proxy;\n"
+            "  fastcgi_temp_path " + temp + "/fastcgi;\n  uwsgi_temp_path " + temp + "/uwsgi;\n"
+            "  scgi_temp_path " + temp + "/scgi;\n  include " + temp + "/school.conf;\n}\n";
+        writeBytes(dir_.filePath(QStringLiteral("nginx.conf")), main);
+        process_.start(executable, {QStringLiteral("-p"), dir_.path(), QStringLiteral("-c"),
+                                    dir_.filePath(QStringLiteral("nginx.conf"))});
+        if (!process_.waitForStarted(5000))
+            return false;
+        return QTest::qWaitFor([&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(200) || process_.state() == QProcess::NotRunning;
+        }, 5000) && process_.state() == QProcess::Running;
+    }
+    QByteArray errors() const { return readBytes(dir_.filePath(QStringLiteral("error.log"))); }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+};
+
+} // namespace
+
+// The same folder served by nginx with the configuration of tools/, the greeting by the
+// reference server naming nginx's port: the program's own download gets the same files, and
+// nginx refuses what the reference server refuses.
+void TestSchoolServer::standardWebServerServesTheSameFolder()
+{
+    const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")});
+    if (nginx.isEmpty())
+        QSKIP("nginx is not installed");
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    WebServerProcess web;
+    QVERIFY2(web.start(nginx, port, folder_, kUser, kPassword), web.errors().constData());
+    SchoolServerProcess greeting;
+    QVERIFY2(greeting.start(folder_, kUser, kPassword, {QStringLiteral("--web-server-port"), QString::number(port)}),
+             greeting.errorOutput().constData());
+    ServerLink link;
+    const std::optional<ServerAnswer> answer = greet(link, greeting.tcpPort());
+    QVERIFY(answer);
+    QCOMPARE(answer->port_HTTP, QString::number(port));
+
+    // Everything the program asks for, as the reference server gives it.
+    for (const QString &path : {urlSpisok(kLocal, answer->port_HTTP),
+                                urlShema(kLocal, answer->port_HTTP, QStringLiteral("С классным часом")),
+                                urlRasp(kLocal, answer->port_HTTP, QStringLiteral("01.09.2025")),
+                                urlKab(kLocal, answer->port_HTTP), urlMenu(kLocal, answer->port_HTTP, QStringLiteral("01.09.2025"))}) {
+        const QString fromNginx = http_.ZaprosHTTP(path, answer->login_HTTP, answer->pas_HTTP);
+        QString reference = path;
+        reference.replace(QStringLiteral(":%1/").arg(port), QStringLiteral(":%1/").arg(server_.httpPort()));
+        QVERIFY2(!fromNginx.isEmpty() && fromNginx != kHttpError, qPrintable(path));
+        QCOMPARE(fromNginx, http_.ZaprosHTTP(reference, kUser, kPassword));
+    }
+    QCOMPARE(http_.ZaprosHTTP(urlRasp(kLocal, answer->port_HTTP, QStringLiteral("31.12.2030")), kUser, kPassword), QString());
+    QCOMPARE(http_.ZaprosHTTP(urlSpisok(kLocal, answer->port_HTTP), kUser, QStringLiteral("wrong")), QString());
+    const QByteArray menu = rawHttpGet(port, "/menu/01.09.2025.ini", goodAuthorization(), "Accept-Encoding: gzip, br\r\n");
+    QCOMPARE(headerValue(menu, "Content-Type"), QByteArray("text/html; charset=windows-1251"));
+    QCOMPARE(headerValue(menu, "Content-Encoding"), QByteArray());
+    for (const QByteArray &target : {QByteArray("/zvonok/link.ini"), QByteArray("/zvonok/config.ini"),
+                                    QByteArray("/menu/up/secret.txt"), QByteArray("/zvonok/.hidden.ini"),
+                                    QByteArray("/server.ini"), QByteArray("/zvonok/../server.ini"),
+                                    QByteArray("/raspisanie/all/server.ini"), QByteArray("/zvonok/%2e%2e/server.ini")}) {
+        const QByteArray raw = rawHttpGet(port, target, goodAuthorization());
+        QVERIFY2(statusOf(raw) >= 400 && !raw.contains("SECRET"), target.constData());
+    }
 }
 
 int runSchoolServerTests(int argc, char **argv)

@@ -281,10 +281,14 @@ private slots:
     void withoutAnyScheduleTheWidgetSaysSo();
     void failedDownloadsAreRetriedSoonerThenLater_data();
     void failedDownloadsAreRetriedSoonerThenLater();
+    void portOfTheAnswerLeadsNowhereElse_data();
+    void portOfTheAnswerLeadsNowhereElse();
     void listNamesThatAreNoPlainFileNamesAreSkipped();
+    void listNamesOutsideTheCodePageAreRefused();
     void missingServerDataIsShown_data();
     void missingServerDataIsShown();
     void badPortIsReported();
+    void badPortAtStartIsReportedOnce();
 };
 
 void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
@@ -723,6 +727,36 @@ void TestServerConnection::failedDownloadsAreRetriedSoonerThenLater()
     QCOMPARE(retryAfterFailedDownloadsMs(LinkTimes(), failures), waitMs);
 }
 
+void TestServerConnection::portOfTheAnswerLeadsNowhereElse_data()
+{
+    QTest::addColumn<QByteArray>("portField"); // "%ELSE%" stands for the other server's port
+    QTest::newRow("user and another host") << QByteArray("1@127.0.0.1:%ELSE%");
+    QTest::newRow("another port after a path") << QByteArray("%ELSE%/x");
+    QTest::newRow("another scheme's address") << QByteArray("%ELSE%#");
+    QTest::newRow("port with spaces") << QByteArray(" %ELSE%");
+}
+
+// A greeting answer whose port field is more than a port sends no request anywhere: the
+// other server, which would answer with a list of its own, never hears of the program.
+void TestServerConnection::portOfTheAnswerLeadsNowhereElse()
+{
+    QFETCH(QByteArray, portField);
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
+    const QMap<QString, QByteArray> files = snapshotBelow(f.root.path());
+
+    StandInServer elsewhere("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nlist");
+    portField.replace("%ELSE%", QByteArray::number(elsewhere.port()));
+    const QByteArray good = "$$$$$$$" + kUser.toLatin1() + "$" + kPassword.toLatin1() + "$$";
+    ScriptedGreetingServer standIn({{0, "conec$" + portField + good}}, false);
+    f.program->state.port_serv = standIn.port();
+    f.link().Timer2Timer();
+    QVERIFY(f.waitForDownloads(2));
+    QTest::qWait(100);
+    QVERIFY(elsewhere.requestHead().isEmpty());
+    QCOMPARE(snapshotBelow(f.root.path()), files);
+}
+
 void TestServerConnection::listNamesThatAreNoPlainFileNamesAreSkipped()
 {
     Linked f;
@@ -749,6 +783,50 @@ void TestServerConnection::listNamesThatAreNoPlainFileNamesAreSkipped()
     QTest::qWait(100); // the last log lines
     QCOMPARE(server.requestedPaths(),
              (QStringList{"/zvonok/spisok.ini", "/zvonok/Основное.ini", "/zvonok/Сокращенное.ini"}));
+}
+
+// A list served in UTF-8 with names windows-1251 cannot hold, and one over 100 characters: they
+// are neither requested nor written, the stored list keeps the other names as they are, and
+// the user is told once which names were refused and why.
+void TestServerConnection::listNamesOutsideTheCodePageAreRefused()
+{
+    Linked f;
+    const QString tree = QStringLiteral("Ёлка日本");
+    const QString tooLong(130, QLatin1Char('a'));
+    const QStringList names = {QStringLiteral("Основное"), tree, tooLong, QStringLiteral("Сокращенное")};
+    const QStringList head = {QStringLiteral("Уроки закончились."), QString(), QStringLiteral("---"),
+                              QString(), QString(), QStringLiteral("---")};
+    writeBytes(f.served() + QStringLiteral("/zvonok/spisok.ini"), (head + names).join(QStringLiteral("\r\n")).toUtf8());
+    writeBytes(f.served() + QStringLiteral("/zvonok/Основное.ini"), schemeFile(8, 30));
+    writeBytes(f.served() + QStringLiteral("/zvonok/Сокращенное.ini"), schemeFile(8, 0));
+    writeBytes(f.served() + QStringLiteral("/zvonok/") + tree + QStringLiteral(".ini"), schemeFile(1, 0));
+    writeBytes(f.served() + QStringLiteral("/zvonok/") + tooLong + QStringLiteral(".ini"), schemeFile(2, 0));
+    SchoolServerProcess server;
+    QVERIFY2(server.start(f.served(), kUser, kPassword, {QStringLiteral("--charset"), QStringLiteral("utf-8")}),
+             server.errorOutput().constData());
+    f.start(kLocal, QString::number(server.tcpPort()));
+    QSignalSpy downloads(&f.link(), &ServerConnection::downloadFinished);
+    QVERIFY(QTest::qWaitFor([&] { return !downloads.isEmpty(); }, 10000));
+
+    QCOMPARE(f.listed(), (QStringList{"Основное", "Сокращенное"}));
+    QVERIFY(f.clockIsOnStoredScheme());
+    QCOMPARE(filesBelow(f.programFolder() + QStringLiteral("/server")),
+             (QStringList{"spisok.ini", "Основное.ini", "Сокращенное.ini"}));
+    const QStringList storedNames = readTextLines(f.stored(QStringLiteral("spisok")), kCodepage)->mid(6);
+    QCOMPARE(storedNames, (QStringList{"Основное", "", tooLong, "Сокращенное"}));
+    QCOMPARE(shownError(), QStringLiteral("Недопустимое имя расписания «Ёлка日本»: знаки «日本» нельзя записать в "
+                                          "кодировке windows-1251"));
+    QTest::qWait(100); // the last log lines
+    QCOMPARE(server.requestedPaths(),
+             (QStringList{"/zvonok/spisok.ini", "/zvonok/Основное.ini", "/zvonok/Сокращенное.ini"}));
+
+    // The next refresh finds the same names: nothing more is said.
+    closeErrors();
+    f.link().setTimes(kByHand);
+    f.link().Timer2Timer();
+    QVERIFY(QTest::qWaitFor([&] { return downloads.size() == 2; }, 10000));
+    QCOMPARE(shownError(), QString());
+    QCOMPARE(f.listed(), (QStringList{"Основное", "Сокращенное"}));
 }
 
 void TestServerConnection::missingServerDataIsShown_data()
@@ -788,6 +866,23 @@ void TestServerConnection::badPortIsReported()
     QVERIFY(!f.link().isConnected());
     QVERIFY(!f.link().Timer1->isActive());
     QVERIFY(!f.link().Timer2->isActive());
+}
+
+// The start applies the source more than once; the user sees one box, not a pile of the same.
+void TestServerConnection::badPortAtStartIsReportedOnce()
+{
+    closeErrors();
+    Linked f;
+    f.start(kLocal, QStringLiteral("70000"));
+    int boxes = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        boxes += w->objectName() == QLatin1String("ErrorReport") && w->isVisible() ? 1 : 0;
+    QCOMPARE(boxes, 1);
+    QCOMPARE(shownError(), QStringLiteral("Неверный порт сервера: 70000"));
+    // Once closed, the same fault met again is said again.
+    closeErrors();
+    f.link().ServerConekt();
+    QCOMPARE(shownError(), QStringLiteral("Неверный порт сервера: 70000"));
 }
 
 int runServerConnectionTests(int argc, char **argv)

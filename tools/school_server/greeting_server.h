@@ -9,7 +9,9 @@
 // LF) and gets the answer "conec" + eleven fields each ended by "$", field 2 the HTTP port,
 // field 9 the user name and field 10 the password, the other fields empty. The connection
 // stays open for the client to close (it may greet again); idle connections are closed after
-// ten minutes, and a client that sends a long line without an end is cut off.
+// ten minutes, and a client that sends a long line without an end is cut off. What one
+// client can make the server hold is bounded: its unread input, the answers it has not read
+// (past 64 KB it is cut off) and the log lines (three greetings, then one count at the end).
 class GreetingServer final {
 public:
     GreetingServer(const ServerOptions &options, quint16 httpPort);

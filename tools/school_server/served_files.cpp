@@ -16,6 +16,16 @@ bool isServedFolder(const QByteArray &folder)
     return folder == "zvonok" || folder == "raspisanie" || folder == "menu";
 }
 
+// A link may lead from one served folder into another, never to the rest of the folder (the
+// server's own settings may lie there) nor outside it.
+bool isInServedFolder(const QString &root, const QString &canonical)
+{
+    for (const char *folder : {"zvonok", "raspisanie", "menu"})
+        if (canonical.startsWith(root + QLatin1Char('/') + QLatin1String(folder) + QLatin1Char('/')))
+            return true;
+    return false;
+}
+
 } // namespace
 
 ServedFile findServedFile(const QString &root, const QByteArray &requestPath)
@@ -39,7 +49,7 @@ ServedFile findServedFile(const QString &root, const QByteArray &requestPath)
     const QString canonical = info.canonicalFilePath(); // "" when it does not exist
     if (canonical.isEmpty())
         return file;
-    if (!canonical.startsWith(root + QLatin1Char('/'))) {
+    if (!isInServedFolder(root, canonical)) {
         file.status = 403;
         return file;
     }

@@ -6,7 +6,7 @@
 // Which file of the served folder a request path names. Only the three folders zvonok/,
 // raspisanie/ and menu/ are served, and a path is refused when any of its parts is empty,
 // "." or "..", starts with "." or holds "\", ":" or a NUL character; the file found must
-// also lie inside the folder once links are followed.
+// also lie inside one of the three folders once links are followed.
 struct ServedFile final {
     int status = 404;     // 200, 403 (refused path) or 404 (no such file)
     QString path;         // the file, for 200

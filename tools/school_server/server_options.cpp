@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -58,7 +59,8 @@ bool isCharsetName(const QString &text)
 bool readPorts(const Source &source, ServerOptions *options, QString *error)
 {
     for (auto [name, port] : {std::pair{QStringLiteral("tcp-port"), &options->tcpPort},
-                              std::pair{QStringLiteral("http-port"), &options->httpPort}}) {
+                              std::pair{QStringLiteral("http-port"), &options->httpPort},
+                              std::pair{QStringLiteral("web-server-port"), &options->webServerPort}}) {
         if (!source.has(name))
             continue;
         const std::optional<quint16> value = portOf(source.text(name));
@@ -80,6 +82,41 @@ bool readAllow(const QString &text, ServerOptions *options, QString *error)
             return false;
         }
         options->allow.append(subnet);
+    }
+    return true;
+}
+
+// The INI reader takes ";" as the start of a comment wherever it stands outside double
+// quotes, so "password=abc;def" would read as "abc". A ";" after a space is a comment, as in
+// "folder=/srv/school   ; the folder"; one right after a character of the value is taken for
+// part of it, and the file is refused rather than read as something else.
+bool checkSemicolons(const QString &file, QString *error)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return true; // the INI reader says what it can
+    int number = 0;
+    while (!in.atEnd()) {
+        const QByteArray line = in.readLine();
+        ++number;
+        const qsizetype equals = line.indexOf('=');
+        if (line.trimmed().startsWith(';') || line.trimmed().startsWith('#') || equals < 0)
+            continue;
+        bool quoted = false;
+        for (qsizetype i = equals + 1; i < line.size(); ++i) {
+            const char c = line.at(i);
+            if (c == '"')
+                quoted = !quoted;
+            if (c != ';' || quoted)
+                continue;
+            if (i > equals + 1 && line.at(i - 1) != ' ' && line.at(i - 1) != '\t') {
+                *error = QStringLiteral("--config: line %1: \";\" inside the value of %2; put the value in "
+                                        "double quotes, or a space before a comment")
+                             .arg(number).arg(QString::fromUtf8(line.left(equals).trimmed()));
+                return false;
+            }
+            break; // the rest of the line is a comment
+        }
     }
     return true;
 }
@@ -120,6 +157,7 @@ void addOptions(QCommandLineParser &parser)
         {QStringLiteral("listen"), QStringLiteral("Address to listen on (default 0.0.0.0)."), QStringLiteral("address")},
         {QStringLiteral("tcp-port"), QStringLiteral("Port of the greeting (default 7777, 0 = any free port)."), QStringLiteral("port")},
         {QStringLiteral("http-port"), QStringLiteral("Port of the files (default 8080, 0 = any free port)."), QStringLiteral("port")},
+        {QStringLiteral("web-server-port"), QStringLiteral("The files are served by another web server on this port: only the greeting is answered, naming that port."), QStringLiteral("port")},
         {QStringLiteral("user"), QStringLiteral("HTTP user name."), QStringLiteral("name")},
         {QStringLiteral("password"), QStringLiteral("HTTP password (better kept in the --config file)."), QStringLiteral("password")},
         {QStringLiteral("charset"), QStringLiteral("Code page of the served files (default windows-1251)."), QStringLiteral("name")},
@@ -154,6 +192,8 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
             *error = QStringLiteral("--config: no such file: ") + file;
             return std::nullopt;
         }
+        if (!checkSemicolons(file, error))
+            return std::nullopt;
         config.emplace(file, QSettings::IniFormat);
         config->beginGroup(QStringLiteral("server"));
         configFolder = QFileInfo(file).absolutePath();

@@ -15,6 +15,8 @@ struct ServerOptions final {
     QString listen = QStringLiteral("0.0.0.0");
     quint16 tcpPort = 7777;                   // the greeting (0: any free port)
     quint16 httpPort = 8080;                  // the files (0: any free port)
+    quint16 webServerPort = 0;                // the files are served by another web server on
+                                              // this port (0: by this server on httpPort)
     QString user;
     QString password;
     QString charset = QStringLiteral("windows-1251");
