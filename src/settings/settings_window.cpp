@@ -3,6 +3,7 @@
 #include "editor/bell_editor.h"
 #include "platform/busy_cursor.h"
 #include "platform/error_report.h"
+#include "platform/event_log.h"
 #include "platform/file_listing.h"
 #include "platform/picture_button.h"
 #include "server/server_connection.h"
@@ -250,8 +251,10 @@ bool TForm3::ZapisDan(const QString &tbl, const QString &stlb, const QString &da
         const BusyCursor busy;
         stored = store_.write(tbl, stlb, dan, id, &error);
     }
-    if (!stored)
+    if (!stored) {
+        logSettingsWriteFailed(QStringLiteral("%1.%2 (%3)").arg(tbl, stlb, id), error);
         ErrorReport::show(error);
+    }
     return stored;
 }
 
