@@ -15,10 +15,23 @@ bool hasData(const QString &folder)
             || QFileInfo::exists(folder + QStringLiteral("/data.000")));
 }
 
-// What the installed folder holds that is not for the user's copy.
-bool staysInInstalledFolder(const QFileInfo &file)
+// What the user's folder takes from the installed one: the delivered files of a program
+// folder. The executables, the marker and the school server's sample folder stay behind.
+const QStringList kUserFolderEntries = {QStringLiteral("sound"), QStringLiteral("music"), QStringLiteral("local"),
+                                        QStringLiteral("logo.ico"), QStringLiteral("urokomer.ini"),
+                                        QStringLiteral("data.bcs"), QStringLiteral("data.000")};
+
+// The files of `entry` (a file or a folder of `from`), relative to `from`.
+QStringList filesOf(const QString &from, const QString &entry)
 {
-    return file.fileName() == kInstalledMarker || file.isExecutable();
+    const QString path = from + QLatin1Char('/') + entry;
+    if (QFileInfo(path).isFile())
+        return {entry};
+    QStringList files;
+    QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(from).relativeFilePath(it.next());
+    return files;
 }
 
 } // namespace
@@ -57,20 +70,12 @@ bool fillUserFolder(const QString &from, const QString &to, QString *error)
         *error = QStringLiteral("папку не удалось создать");
         return false;
     }
-    // The settings go last: a fill that stops half-way leaves a folder without them, which
-    // the next start fills again.
+    // The settings come last in the list: a fill that stops half-way leaves a folder without
+    // them, which the next start fills again.
     QStringList files;
-    QStringList settings;
-    const QDir source(from);
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo file(it.next());
-        if (staysInInstalledFolder(file))
-            continue;
-        const QString relative = source.relativeFilePath(file.filePath());
-        (relative.startsWith(QStringLiteral("data.")) ? settings : files).append(relative);
-    }
-    for (const QString &relative : files + settings) {
+    for (const QString &entry : kUserFolderEntries)
+        files += filesOf(from, entry);
+    for (const QString &relative : files) {
         const QString target = to + QLatin1Char('/') + relative;
         if (QFileInfo::exists(target))
             continue;

@@ -43,8 +43,9 @@ StartFolderFacts startFolderFacts(const StartFolders &folders);
 // ~/.local/share/urokomer.
 QString userProgramFolder();
 
-// Copies every file of the installed folder `from` into `to` (made if missing) that is not
-// there yet, apart from the executables and the marker; never replaces a file. False with the
+// Copies the delivered files of the installed folder `from` (settings template, INI file, icon,
+// sounds, music, demo schemes) into `to` (made if missing) where they are not there yet; never
+// replaces a file. False with the
 // reason in `error` when the folder cannot be made or a file cannot be copied.
 bool fillUserFolder(const QString &from, const QString &to, QString *error);
 

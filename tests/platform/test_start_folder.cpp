@@ -29,11 +29,11 @@ QByteArray readFile(const QString &path)
 }
 
 // An installed program folder as the package lays it out: read-only files, the executables,
-// the marker.
+// the marker, the school server's sample.
 void makeInstalledFolder(const QString &own)
 {
     for (const char *name : {"data.000", "urokomer.ini", "logo.ico", "sound/1/begin/b1.mp3", "local/spisok.ini",
-                             "local/Демо.ini", "installed.txt"})
+                             "local/Демо.ini", "installed.txt", "server-sample/zvonok/spisok.ini"})
         writeFile(own + QLatin1Char('/') + QString::fromUtf8(name), "installed " + QByteArray(name));
     for (const char *name : {"urokomer", "urokomer-server"}) {
         const QString program = own + QLatin1Char('/') + QString::fromLatin1(name);
@@ -59,7 +59,7 @@ private slots:
     void decision();
     void onDisk_data();
     void onDisk();
-    void firstStartFillsWithoutTheExecutables();
+    void firstStartFillsTheUserFolder();
     void userFolderThatCannotBeMade_data();
     void userFolderThatCannotBeMade();
     void programEndsWithOneMessageWhereItFindsNothing();
@@ -139,7 +139,7 @@ void TestStartFolder::onDisk()
         QVERIFY(!QFileInfo::exists(folders.user));
 }
 
-void TestStartFolder::firstStartFillsWithoutTheExecutables()
+void TestStartFolder::firstStartFillsTheUserFolder()
 {
     QTemporaryDir root;
     const StartFolders folders{root.filePath(QStringLiteral("home")), root.filePath(QStringLiteral("opt/urokomer")),
@@ -147,7 +147,8 @@ void TestStartFolder::firstStartFillsWithoutTheExecutables()
     QDir().mkpath(folders.current);
     makeInstalledFolder(folders.own);
 
-    // Empty home: the folder is made and filled; the user's copies can be changed.
+    // Empty home: the folder is made and filled with the program folder's files, without the
+    // executables, the marker and the server's sample; the user's copies can be changed.
     QString message;
     QCOMPARE(resolveStartFolder(folders, &message), folders.user);
     QVERIFY2(message.isEmpty(), qPrintable(message));
