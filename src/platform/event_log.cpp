@@ -99,7 +99,8 @@ EventLog::EventLog(const QString &folder, qint64 maxBytes)
 {
     thread_ = std::thread(&EventLog::run, this);
     const std::lock_guard<std::mutex> lock(openLogMutex);
-    Q_ASSERT(!openLog);
+    if (openLog)
+        return; // one log at a time: this one stays empty
     openLog = this;
     previousHandler = qInstallMessageHandler(handleMessage);
 }
@@ -108,9 +109,11 @@ EventLog::~EventLog()
 {
     {
         const std::lock_guard<std::mutex> lock(openLogMutex);
-        qInstallMessageHandler(previousHandler);
-        previousHandler = nullptr;
-        openLog = nullptr;
+        if (openLog == this) {
+            qInstallMessageHandler(previousHandler);
+            previousHandler = nullptr;
+            openLog = nullptr;
+        }
     }
     {
         const std::lock_guard<std::mutex> lock(mutex_);

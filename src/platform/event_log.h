@@ -41,6 +41,7 @@ void logEnd();
 // the clock up; a line that cannot be written is dropped without a word (the log is not a
 // reason to bother the user each second). The file is kept to `maxBytes`: when a line would
 // pass it, the file becomes "urokomer.log.1" (replacing the older one) and a new one starts.
+// One log is open at a time; another one made while it is open writes nothing.
 class EventLog final {
 public:
     static constexpr qint64 kMaxBytes = 1024 * 1024;

@@ -182,6 +182,9 @@ void TForm3::buildProchee()
     CheckBox7->setText(QStringLiteral("Перемена вместо\nокончания уроков"));
     CheckBox7->setAccessibleName(QStringLiteral("Перемена вместо окончания уроков"));
     column->addStretch();
+    ButtonLog = new QPushButton(QStringLiteral("Журнал работы"), Rct_prochee);
+    ButtonLog->setObjectName(QStringLiteral("ButtonLog"));
+    column->addWidget(ButtonLog);
 }
 
 void TForm3::buildEditor()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktop_viewer.h"
 #include "platform/instance_guard.h"
 #include "platform/media_player.h"
 #include "platform/wall_clock.h"
@@ -42,6 +43,7 @@ public:
     std::shared_ptr<WallClock> clock = std::make_shared<WallClock>();
     std::function<MediaPlayer *(QObject *parent)> makeMediaPlayer = makeQtMediaPlayer;
     std::function<int(int n)> randomIndex; // 0..n-1, uniform
+    std::function<bool(const QString &file)> openInViewer = openInDesktopViewer; // the log's viewer
 
     AppState state;
     ProgramConfig config;

@@ -1,6 +1,7 @@
 // The log: the lines the program writes for a day's bells, a scheme moved on to, a failed
 // download and a failed settings write; the bound and its rotation; folders that refuse it.
 
+#include "error_reports.h"
 #include "fakes.h"
 #include "fault_folders.h"
 #include "program_folder.h"
@@ -39,17 +40,19 @@ QStringList linesOf(const QString &path)
     return lines;
 }
 
-// A program on two schemes with a set clock and recording players, logging into a folder of
-// its own (so that a program folder made read-only still has its log).
+// A program on two schemes with a set clock and recording players, logging into its program
+// folder or into a folder of its own (so that a program folder made read-only still has its log).
 struct LoggedProgram {
     TestProgramFolder folder;
     QTemporaryDir logFolder;
-    EventLog log{logFolder.path()};
+    EventLog log;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     RecordingPlayers players;
     Program program{folder.path()};
 
-    LoggedProgram()
+    enum LogPlace { OwnLogFolder, ProgramFolder };
+    explicit LoggedProgram(LogPlace place = OwnLogFolder)
+        : log(place == ProgramFolder ? folder.path() : logFolder.path())
     {
         const QString codepage = QStringLiteral("windows-1251");
         QString error;
@@ -98,6 +101,7 @@ private slots:
     void aDaysBells();
     void failedDownloadWithoutCredentials();
     void failedSettingsWrite();
+    void logButtonOpensTheLog();
     void rotatesAtTheBound();
     void folderThatCannotBeWritten_data();
     void folderThatCannotBeWritten();
@@ -160,9 +164,36 @@ void TestEventLog::failedSettingsWrite()
     QCOMPARE(settings.size(), 1);
     QVERIFY2(settings[0].startsWith(QStringLiteral("settings ошибка: настройка Setting.")), qPrintable(settings[0]));
     QVERIFY2(settings[0].contains(QStringLiteral("не сохранена: ")), qPrintable(settings[0]));
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("ErrorReport"))
-            w->close();
+    closeErrors();
+}
+
+void TestEventLog::logButtonOpensTheLog()
+{
+    LoggedProgram p(LoggedProgram::ProgramFolder);
+    QStringList opened;
+    p.program.openInViewer = [&opened](const QString &file) {
+        opened << file;
+        return QFileInfo(file).isFile();
+    };
+    TForm3 &settings = *p.program.Form3;
+    QCOMPARE(settings.ButtonLog->parentWidget(), settings.Rct_prochee);
+    QCOMPARE(settings.ButtonLog->text(), QStringLiteral("Журнал работы"));
+    settings.show();
+    QVERIFY(settings.Rct_prochee->rect().contains(settings.ButtonLog->geometry()));
+
+    // The log of the program folder, with what was queued up to the click.
+    const QString folderLog = EventLog::fileIn(p.folder.path());
+    logStart(p.folder.path());
+    QTest::mouseClick(settings.ButtonLog, Qt::LeftButton);
+    QCOMPARE(opened, QStringList{folderLog});
+    QVERIFY(readAll(folderLog).contains("program запуск"));
+    QCOMPARE(shownError(), QString());
+    // No log to show: one clear message naming it.
+    QFile::remove(folderLog);
+    QTest::mouseClick(settings.ButtonLog, Qt::LeftButton);
+    QVERIFY2(shownError().contains(QDir::toNativeSeparators(folderLog)), qPrintable(shownError()));
+    closeErrors();
+    settings.hide();
 }
 
 void TestEventLog::rotatesAtTheBound()
