@@ -17,9 +17,11 @@ UROKOMER_DISPLAY_PACKAGES=(
   xvfb xdotool x11-utils x11-xserver-utils imagemagick
 )
 
-# The sanitizer and fuzzer builds.
+# The sanitizer and fuzzer builds; the Debian package's test (the library scan of CPack,
+# lintian, the menu entry's check).
 UROKOMER_TEST_PACKAGES=(
   clang libclang-rt-14-dev
+  dpkg-dev lintian desktop-file-utils
 )
 
 urokomer_install_missing() {
