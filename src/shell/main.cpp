@@ -3,6 +3,7 @@
 
 #include "platform/event_log.h"
 #include "platform/start_folder.h"
+#include "platform/termination_signals.h"
 #include "shell/program.h"
 
 #include <QApplication>
@@ -47,6 +48,7 @@ int main(int argc, char **argv)
 
     EventLog log(folder);
     logStart(folder);
+    quitOnTerminationSignals();
     int result = 0;
     {
         Program program(folder);

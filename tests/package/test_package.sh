@@ -102,6 +102,7 @@ if [ ${#as_user[@]} -gt 0 ]; then
   check "the user's folder belongs to the user" test "$(stat -c %U "$folder/data.bcs")" = nobody
 fi
 check "the log names the user's folder" grep -q "program запуск, папка программы $folder$" "$folder/urokomer.log"
+check "the end (SIGTERM, as at log-out) is in the log" grep -q 'program завершение работы$' "$folder/urokomer.log"
 check "a scheme was loaded in the user's folder" grep -q "scheme загружена схема $folder/local/" "$folder/urokomer.log"
 check "nothing was made in the home besides the user's folders" \
   test -z "$(ls -A "$home" | grep -v -x -e .local -e .config -e .cache)"
