@@ -38,7 +38,7 @@ QStringList filesOf(const QString &from, const QString &entry)
 
 StartFolderChoice chooseStartFolder(const StartFolderFacts &facts)
 {
-    if (facts.currentHasData)
+    if (facts.currentHasData && !facts.currentIsInstalled)
         return StartFolderChoice::Current;
     if (facts.ownIsInstalled) {
         if (facts.userHasData)
@@ -52,6 +52,7 @@ StartFolderFacts startFolderFacts(const StartFolders &folders)
 {
     StartFolderFacts facts;
     facts.currentHasData = hasData(folders.current);
+    facts.currentIsInstalled = QFileInfo::exists(folders.current + QLatin1Char('/') + kInstalledMarker);
     facts.ownHasData = hasData(folders.own);
     facts.ownIsInstalled = QFileInfo::exists(folders.own + QLatin1Char('/') + kInstalledMarker);
     facts.userHasData = hasData(folders.user);

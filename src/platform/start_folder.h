@@ -9,12 +9,14 @@
 // (or a shortcut whose working folder is set) works as it always did. Otherwise the folder of
 // the executable is taken, unless that folder is an installed, shared one (it holds the marker
 // file `kInstalledMarker`): then every user works in a folder of their own, made and filled
-// from the installed folder on the first start.
+// from the installed folder on the first start. The installed folder is never worked in, even
+// when the program is started inside it.
 
 inline const QString kInstalledMarker = QStringLiteral("installed.txt");
 
 struct StartFolderFacts final {
     bool currentHasData = false;
+    bool currentIsInstalled = false; // started inside the installed folder itself
     bool ownHasData = false;      // the executable's folder
     bool ownIsInstalled = false;  // the executable's folder holds the marker
     bool userHasData = false;     // the user's own folder

@@ -68,31 +68,35 @@ private slots:
 void TestStartFolder::decision_data()
 {
     QTest::addColumn<bool>("current");
+    QTest::addColumn<bool>("currentInstalled");
     QTest::addColumn<bool>("own");
     QTest::addColumn<bool>("installed");
     QTest::addColumn<bool>("user");
     QTest::addColumn<StartFolderChoice>("expected");
     using C = StartFolderChoice;
-    QTest::newRow("current folder with data") << true << false << false << false << C::Current;
-    QTest::newRow("current and program folder with data") << true << true << false << false << C::Current;
-    QTest::newRow("program folder with data") << false << true << false << false << C::Own;
-    QTest::newRow("neither") << false << false << false << false << C::NotFound;
-    QTest::newRow("neither, a user folder is no reason") << false << false << false << true << C::NotFound;
-    QTest::newRow("installed, first start") << false << true << true << false << C::UserFirstStart;
-    QTest::newRow("installed, user folder there") << false << true << true << true << C::User;
-    QTest::newRow("installed, started in a folder with data") << true << true << true << true << C::Current;
-    QTest::newRow("installed without template, user folder there") << false << false << true << true << C::User;
-    QTest::newRow("installed without template, no user folder") << false << false << true << false << C::NotFound;
+    QTest::newRow("current folder with data") << true << false << false << false << false << C::Current;
+    QTest::newRow("current and program folder with data") << true << false << true << false << false << C::Current;
+    QTest::newRow("program folder with data") << false << false << true << false << false << C::Own;
+    QTest::newRow("neither") << false << false << false << false << false << C::NotFound;
+    QTest::newRow("neither, a user folder is no reason") << false << false << false << false << true << C::NotFound;
+    QTest::newRow("installed, first start") << false << false << true << true << false << C::UserFirstStart;
+    QTest::newRow("installed, user folder there") << false << false << true << true << true << C::User;
+    QTest::newRow("installed, started in a folder with data") << true << false << true << true << true << C::Current;
+    QTest::newRow("installed without template, user folder there") << false << false << false << true << true << C::User;
+    QTest::newRow("installed, started inside the installed folder") << true << true << true << true << false
+                                                                    << C::UserFirstStart;
+    QTest::newRow("installed without template, no user folder") << false << false << false << true << false << C::NotFound;
 }
 
 void TestStartFolder::decision()
 {
     QFETCH(bool, current);
+    QFETCH(bool, currentInstalled);
     QFETCH(bool, own);
     QFETCH(bool, installed);
     QFETCH(bool, user);
     QFETCH(StartFolderChoice, expected);
-    QCOMPARE(chooseStartFolder({current, own, installed, user}), expected);
+    QCOMPARE(chooseStartFolder({current, currentInstalled, own, installed, user}), expected);
 }
 
 void TestStartFolder::onDisk_data()
