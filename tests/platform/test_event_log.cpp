@@ -3,7 +3,8 @@
 
 #include "error_reports.h"
 #include "fakes.h"
-#include "fault_folders.h"
+#include "full_disk.h"
+#include "immutable_folder.h"
 #include "program_folder.h"
 #include "scheme_lines.h"
 
@@ -251,20 +252,20 @@ void TestEventLog::folderThatCannotBeWritten()
 
 void TestEventLog::fullDiskDropsLinesWholeAndRecovers()
 {
-    FullDisk disk(64);
-    if (!disk.ok())
-        QSKIP("mounting a tmpfs is not permitted here");
+    FullDisk disk("64k");
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.whyNot()));
     EventLog log(disk.path());
     logStart(QStringLiteral("/before"));
     QVERIFY(log.flush());
-    disk.fill();
+    QVERIFY(disk.fill());
     for (int i = 0; i < 200; ++i)
         logDownload(QStringLiteral("http://10.0.0.1:8080/zvonok/%1.ini").arg(i), QStringLiteral("*error*"));
     QVERIFY(log.flush());
     const QStringList whileFull = linesOf(log.fileName());
     QVERIFY2(!whileFull.contains(QStringLiteral("<a line cut off>")), qPrintable(whileFull.join('\n')));
     QVERIFY(whileFull.size() < 201);
-    disk.unfill();
+    disk.makeRoom();
     logEnd();
     QVERIFY(log.flush());
     const QStringList after = linesOf(log.fileName());

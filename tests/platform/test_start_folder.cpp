@@ -2,7 +2,7 @@
 // (the user's own folder of the installed program made on the first start and kept after it),
 // and the real program started where it finds nothing.
 
-#include "fault_folders.h"
+#include "immutable_folder.h"
 
 #include "platform/start_folder.h"
 

@@ -1,4 +1,4 @@
-// The platform layer: the folder the program works in and the log of what it did.
+// The folder the program works in and the log of what it did.
 
 #include "fakes.h"
 #include "program_folder.h"
