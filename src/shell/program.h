@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/desktop_viewer.h"
 #include "platform/instance_guard.h"
 #include "platform/media_player.h"
+#include "platform/desktop_viewer.h"
 #include "platform/wall_clock.h"
 #include "platform/program_config.h"
 #include "shell/app_state.h"
