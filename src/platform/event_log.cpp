@@ -43,6 +43,17 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// The address never carries the credentials (they go in a header); user info is cut anyway.
+QString shownUrl(const QString &url)
+{
+    return QUrl(url).toDisplayString(QUrl::RemoveUserInfo);
+}
+
+void logDownloaded(const QString &url, const QString &body)
+{
+    qCInfo(lcDownload).noquote() << QStringLiteral("%1: получено %2 знаков").arg(shownUrl(url)).arg(body.size());
+}
+
 } // namespace
 
 void logBell(const QDateTime &startedAt, const QString &event, const QString &file)
@@ -69,14 +80,21 @@ void logMoveOn(int number)
 
 void logDownload(const QString &url, const QString &result)
 {
-    // The address never carries the credentials (they go in a header); user info is cut anyway.
-    const QString address = QUrl(url).toDisplayString(QUrl::RemoveUserInfo);
     if (result == QStringLiteral("*error*"))
-        qCWarning(lcDownload).noquote() << QStringLiteral("%1: сервер не ответил или запрос не удался").arg(address);
+        qCWarning(lcDownload).noquote() << QStringLiteral("%1: сервер не ответил или запрос не удался").arg(shownUrl(url));
     else if (result.isEmpty())
-        qCWarning(lcDownload).noquote() << QStringLiteral("%1: файла нет на сервере (или он пуст)").arg(address);
+        qCWarning(lcDownload).noquote() << QStringLiteral("%1: файла нет на сервере (или он пуст)").arg(shownUrl(url));
     else
-        qCInfo(lcDownload).noquote() << QStringLiteral("%1: получено %2 знаков").arg(address).arg(result.size());
+        logDownloaded(url, result);
+}
+
+void logDownload(const QString &url, const std::optional<QString> &whole)
+{
+    if (whole)
+        logDownloaded(url, *whole);
+    else
+        qCWarning(lcDownload).noquote()
+            << QStringLiteral("%1: не получен целиком (нет ответа, ошибка или файла нет на сервере)").arg(shownUrl(url));
 }
 
 void logSettingsWriteFailed(const QString &cell, const QString &error)

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // The program's log of what it did, `urokomer.log` in the program folder, for the admin who
@@ -31,6 +32,8 @@ void logSchemeLoad(const QString &file, bool loaded);
 void logMoveOn(int number);
 // One HTTP download and its result ("*error*" failed, "" not on the server, else the body).
 void logDownload(const QString &url, const QString &result);
+// A download that must come whole: its text, or nothing when it did not come whole.
+void logDownload(const QString &url, const std::optional<QString> &whole);
 // A settings cell that could not be stored (never its value: it may be a password).
 void logSettingsWriteFailed(const QString &cell, const QString &error);
 void logStart(const QString &folder);

@@ -144,8 +144,15 @@ void TestEventLog::failedDownloadWithoutCredentials()
     p.program.state.pas_HTTP = QStringLiteral("s3cret-pass");
     const QString url = QStringLiteral("http://127.0.0.1:%1/zvonok/spisok.ini").arg(port);
     QCOMPARE(p.program.Form1->ZaprosHTTP(url), QStringLiteral("*error*"));
+    // The same address with credentials in it, as a whole download that failed and one that came.
+    const QString withUser = QStringLiteral("http://schoollogin:s3cret-pass@127.0.0.1:%1/zvonok/spisok.ini").arg(port);
+    logDownload(withUser, std::optional<QString>());
+    logDownload(withUser, std::optional<QString>(QStringLiteral("abc")));
     const QStringList downloads = p.lines().filter(QStringLiteral("download"));
-    QCOMPARE(downloads, QStringList{"download ошибка: " + url + ": сервер не ответил или запрос не удался"});
+    QCOMPARE(downloads, (QStringList{"download ошибка: " + url + ": сервер не ответил или запрос не удался",
+                                     "download ошибка: " + url
+                                         + ": не получен целиком (нет ответа, ошибка или файла нет на сервере)",
+                                     "download " + url + ": получено 3 знаков"}));
     const QByteArray all = readAll(p.log.fileName());
     QVERIFY(!all.contains("s3cret-pass") && !all.contains("schoollogin"));
     QVERIFY(!all.contains(QByteArray("schoollogin:s3cret-pass").toBase64()));
