@@ -51,7 +51,7 @@ QString shownUrl(const QString &url)
 
 void logDownloaded(const QString &url, const QString &body)
 {
-    qCInfo(lcDownload).noquote() << QStringLiteral("%1: получено %2 знаков").arg(shownUrl(url)).arg(body.size());
+    qCInfo(lcDownload).noquote() << QStringLiteral("%1: получен, знаков: %2").arg(shownUrl(url)).arg(body.size());
 }
 
 } // namespace

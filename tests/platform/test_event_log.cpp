@@ -152,7 +152,7 @@ void TestEventLog::failedDownloadWithoutCredentials()
     QCOMPARE(downloads, (QStringList{"download ошибка: " + url + ": сервер не ответил или запрос не удался",
                                      "download ошибка: " + url
                                          + ": не получен целиком (нет ответа, ошибка или файла нет на сервере)",
-                                     "download " + url + ": получено 3 знаков"}));
+                                     "download " + url + ": получен, знаков: 3"}));
     const QByteArray all = readAll(p.log.fileName());
     QVERIFY(!all.contains("s3cret-pass") && !all.contains("schoollogin"));
     QVERIFY(!all.contains(QByteArray("schoollogin:s3cret-pass").toBase64()));
