@@ -352,6 +352,9 @@ icon_sizes=()
 for px in 256 64 48 32 16; do
     convert "$TMP/icon_big.png" -resize "${px}x${px}" -strip "PNG32:$TMP/icon_$px.png"
     icon_sizes+=("$TMP/icon_$px.png")
+    # The same sizes for the menu entry's icon in the hicolor theme of the Debian package.
+    mkdir -p "$OUT/icons"
+    cp -f "$TMP/icon_$px.png" "$OUT/icons/urokomer-$px.png"
 done
 convert "${icon_sizes[@]}" "$TMP/logo.ico"
 mv -f "$TMP/logo.ico" "$OUT/logo.ico"

@@ -23,11 +23,13 @@ UROKOMER_DESKTOP_TEST_PACKAGES=(
   xcompmgr weston xwayland qt6-wayland
 )
 
-# The sanitizer and fuzzer builds, and the test that serves the school folder with nginx
-# (started by the test on a free loopback port with its own configuration).
+# The sanitizer and fuzzer builds; the test that serves the school folder with nginx (started
+# by the test on a free loopback port with its own configuration); the Debian package's test
+# (the library scan of CPack, lintian, the menu entry's check).
 UROKOMER_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   nginx
+  dpkg-dev lintian desktop-file-utils
 )
 
 urokomer_install_missing() {

@@ -59,3 +59,18 @@ TickDecision decideTick(TickFlags flags, const Zvon &zvon, int d, int now, const
     }
     return decision;
 }
+
+QString announcementName(Announcement event)
+{
+    switch (event) {
+    case Announcement::LessonStart:
+        return QStringLiteral("начало урока");
+    case Announcement::BreakStart:
+        return QStringLiteral("перемена");
+    case Announcement::LessonsEnd:
+        return QStringLiteral("окончание уроков");
+    case Announcement::None:
+        break;
+    }
+    return QStringLiteral("нет события");
+}

@@ -26,3 +26,6 @@ struct TickFlags final {
 // (its sound, the move to the next scheme) only on the tick that enters it; after a scheme
 // load the first state is only recorded.
 TickDecision decideTick(TickFlags flags, const Zvon &zvon, int d, int now, const ClockTexts &texts);
+
+// The event's name as the log writes it.
+QString announcementName(Announcement event);

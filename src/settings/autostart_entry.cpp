@@ -52,6 +52,8 @@ QString AutostartEntry::desktopEntryText() const
                           "Name=Урокомер\n"
                           "Comment=Школьные звонки\n")
         + QStringLiteral("Exec=") + exec + QLatin1Char('\n')
+        // A program removed since (the package uninstalled) is not started at log-on.
+        + QStringLiteral("TryExec=") + value(programFile) + QLatin1Char('\n')
         + QStringLiteral("Path=") + value(programFolder) + QLatin1Char('\n')
         + QStringLiteral("Icon=") + value(programFolder + QStringLiteral("/logo.ico")) + QLatin1Char('\n')
         + QStringLiteral("Terminal=false\nX-GNOME-Autostart-enabled=true\n");

@@ -5,6 +5,7 @@
 #include "settings/settings_window.h"
 
 #include "platform/error_report.h"
+#include "platform/event_log.h"
 #include "platform/picture_button.h"
 #include "shell/clock_widget.h"
 #include "shell/menu_access.h"
@@ -14,6 +15,8 @@
 #include "timetable/timetable_window.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QPushButton>
 
 namespace {
 
@@ -40,6 +43,7 @@ void TForm3::connectHandlers()
     connect(CheckBox5, &QCheckBox::toggled, this, &TForm3::CheckBox5Change);
     connect(CheckBox6, &QCheckBox::toggled, this, &TForm3::CheckBox6Change);
     connect(CheckBox7, &QCheckBox::toggled, this, &TForm3::CheckBox7Change);
+    connect(ButtonLog, &QPushButton::clicked, this, &TForm3::ButtonLogClick);
     connect(TrackBar1, &QSlider::valueChanged, this, &TForm3::TrackBar1Change);
     connect(TrackBar2, &QSlider::valueChanged, this, &TForm3::TrackBar2Change);
     connect(TrackBar3, &QSlider::valueChanged, this, &TForm3::TrackBar3Change);
@@ -166,6 +170,15 @@ void TForm3::CheckBox5Change()
         autostartEntry().removeFolderEntry();
     }
     storeFlag("set_3", "4", CheckBox5->isChecked());
+}
+
+// The log as written so far, in the desktop's text viewer.
+void TForm3::ButtonLogClick()
+{
+    EventLog::flushOpenLog();
+    const QString file = EventLog::fileIn(program_.state.adr);
+    if (!program_.openInViewer(file))
+        ErrorReport::show(QStringLiteral("Журнал «%1» не удалось открыть.").arg(QDir::toNativeSeparators(file)));
 }
 
 void TForm3::CheckBox6Change()

@@ -4,6 +4,7 @@
 #include "platform/busy_cursor.h"
 #include "platform/enter_clicks.h"
 #include "platform/error_report.h"
+#include "platform/event_log.h"
 #include "platform/file_listing.h"
 #include "platform/picture_button.h"
 #include "server/server_connection.h"
@@ -198,6 +199,9 @@ void TForm3::buildProchee()
         column->addWidget(box);
     }
     column->addStretch();
+    ButtonLog = new QPushButton(QStringLiteral("Журнал работы"), Rct_prochee);
+    ButtonLog->setObjectName(QStringLiteral("ButtonLog"));
+    column->addWidget(ButtonLog);
 }
 
 void TForm3::buildEditor()
@@ -267,8 +271,10 @@ bool TForm3::ZapisDan(const QString &tbl, const QString &stlb, const QString &da
         const BusyCursor busy;
         stored = store_.write(tbl, stlb, dan, id, &error);
     }
-    if (!stored)
+    if (!stored) {
+        logSettingsWriteFailed(QStringLiteral("%1.%2 (%3)").arg(tbl, stlb, id), error);
         ErrorReport::show(error);
+    }
     return stored;
 }
 

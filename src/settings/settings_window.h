@@ -100,6 +100,7 @@ public:
     QCheckBox *CheckBox4 = nullptr;  // lesson 0 exists
     QCheckBox *CheckBox7 = nullptr;  // end of a scheme announced as a break
     QCheckBox *CheckBox5 = nullptr;  // start with the system
+    QPushButton *ButtonLog = nullptr; // "Журнал работы": the log in the desktop's text viewer
 
     // The bell schedule editor and the bell source.
     QGroupBox *sGroupBox5 = nullptr;
@@ -134,6 +135,7 @@ public:
     void CheckBox5Change();
     void CheckBox6Change();
     void CheckBox7Change();
+    void ButtonLogClick();
     void TrackBar1Change();
     void TrackBar2Change();
     void TrackBar3Change();

@@ -4,6 +4,7 @@
 #include "clock/scheme_file.h"
 #include "editor/bell_editor.h"
 #include "platform/autostart_folder.h"
+#include "platform/event_log.h"
 #include "platform/media_player.h"
 #include "platform/picture_button.h"
 #include "platform/text_file.h"
@@ -213,6 +214,7 @@ void TForm1::LoadFile(const QString &im)
     const QString path = program_.path(program_.state.dir_spis + QLatin1Char('/') + im + QStringLiteral(".ini"));
     QString error;
     const std::optional<QStringList> lines = readTextLines(path, program_.config.codepage, &error);
+    logSchemeLoad(path, lines.has_value());
     // Neither a short file nor a missing one may leave the times of the scheme before it: a
     // scheme without a readable file has no bells.
     program_.state.zvon = Zvon();
@@ -267,8 +269,11 @@ void TForm1::Soob()
     playAnnouncement(decision.sound);
     if (decision.breakMusic)
         startBreakMusic();
-    if (decision.moveOn && program_.Form3->CheckBox6->isChecked())
-        moveToScheme(s.shem_num + 1 > schemeCount() ? 1 : s.shem_num + 1);
+    if (decision.moveOn && program_.Form3->CheckBox6->isChecked()) {
+        const int next = s.shem_num + 1 > schemeCount() ? 1 : s.shem_num + 1;
+        logMoveOn(next);
+        moveToScheme(next);
+    }
 }
 
 void TForm1::playAnnouncement(Announcement event)
@@ -282,6 +287,7 @@ void TForm1::playAnnouncement(Announcement event)
     MediaPlayer1->setFileName(file);
     MediaPlayer1->setVolume(program_.Form3->TrackBar1->value() / 100.0);
     MediaPlayer1->play();
+    logBell(program_.clock->now(), announcementName(event), file);
 }
 
 bool TForm1::soundFileIsThere(const QString &file)
@@ -360,12 +366,17 @@ void TForm1::Image2Click()
 
 QString TForm1::ZaprosHTTP(const QString &address)
 {
-    return http_.ZaprosHTTP(address, program_.state.login_HTTP, program_.state.pas_HTTP);
+    const QString body = http_.ZaprosHTTP(address, program_.state.login_HTTP, program_.state.pas_HTTP);
+    logDownload(address, body);
+    return body;
 }
 
 std::optional<QString> TForm1::fetchWhole(const QString &address, int withinMs)
 {
-    return http_.fetchWhole(address, program_.state.login_HTTP, program_.state.pas_HTTP, withinMs);
+    const std::optional<QString> body =
+        http_.fetchWhole(address, program_.state.login_HTTP, program_.state.pas_HTTP, withinMs);
+    logDownload(address, body);
+    return body;
 }
 
 void TForm1::LoadOknoNastrojki(int skrit)

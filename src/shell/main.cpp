@@ -1,12 +1,30 @@
-// Program entry: the application, its six windows, then the event loop.
+// Program entry: the folder to work in, the log, the application and its six windows, then
+// the event loop.
 
+#include "platform/event_log.h"
 #include "platform/platform_choice.h"
+#include "platform/start_folder.h"
+#include "platform/termination_signals.h"
 #include "shell/program.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 
+#include <cstdio>
 #include <unistd.h>
+
+namespace {
+
+// A start that cannot go on: the reason on the terminal (if any) and in a message box.
+int endWithMessage(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    QMessageBox::critical(nullptr, QStringLiteral("Урокомер"), message);
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -25,8 +43,24 @@ int main(int argc, char **argv)
     // Windows only hide when closed; the program ends through its exit item.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The program folder is the current directory at start, not the executable's folder.
-    Program program(QDir::currentPath());
-    program.start();
-    return QApplication::exec();
+    // The program folder is the current directory at start when it holds the settings;
+    // otherwise the executable's folder, or for the installed program the user's own folder.
+    QString message;
+    const QString folder = resolveStartFolder(
+        {QDir::currentPath(), QCoreApplication::applicationDirPath(), userProgramFolder()}, &message);
+    if (folder.isEmpty())
+        return endWithMessage(message);
+    QDir::setCurrent(folder);
+
+    EventLog log(folder);
+    logStart(folder);
+    quitOnTerminationSignals();
+    int result = 0;
+    {
+        Program program(folder);
+        program.start();
+        result = QApplication::exec();
+    }
+    logEnd();
+    return result;
 }

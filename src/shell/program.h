@@ -3,6 +3,7 @@
 #include "platform/error_report.h"
 #include "platform/instance_guard.h"
 #include "platform/media_player.h"
+#include "platform/desktop_viewer.h"
 #include "platform/wall_clock.h"
 #include "platform/program_config.h"
 #include "shell/app_state.h"
@@ -48,6 +49,7 @@ public:
     // compositor may come and go while the program runs.
     std::function<bool()> trayAvailable;
     std::function<bool()> screenComposites;
+    std::function<bool(const QString &file)> openInViewer = openInDesktopViewer; // the log's viewer
 
     AppState state;
     ProgramConfig config;

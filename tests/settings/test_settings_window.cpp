@@ -336,6 +336,7 @@ void TestSettingsWindow::autostartEntries()
     const QString text = QString::fromUtf8(entry.readAll());
     QVERIFY(text.contains(QStringLiteral("Path=") + s.folder.path() + QLatin1Char('\n')));
     QVERIFY(text.contains(QStringLiteral("Exec=")));
+    QVERIFY(text.contains(QStringLiteral("TryExec=") + QCoreApplication::applicationFilePath() + QLatin1Char('\n')));
     QVERIFY(text.contains(QStringLiteral("Icon=") + s.folder.file(QStringLiteral("logo.ico"))));
     QCOMPARE(s.cell("set_3", 4), QStringLiteral("1"));
 

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// The program's log of what it did, `urokomer.log` in the program folder, for the admin who
+// wants to know the next morning whether a bell rang. Lines come through Qt's logging
+// categories below ("urokomer.*"; QT_LOGGING_RULES can switch them off); the functions after
+// them are the one-line calls the program makes.
+
+Q_DECLARE_LOGGING_CATEGORY(lcProgram)
+Q_DECLARE_LOGGING_CATEGORY(lcBell)
+Q_DECLARE_LOGGING_CATEGORY(lcScheme)
+Q_DECLARE_LOGGING_CATEGORY(lcDownload)
+Q_DECLARE_LOGGING_CATEGORY(lcSettings)
+
+// A bell started at `startedAt` (the program's clock): `event` is what it announces, `file`
+// what is played. Bells fall on whole minutes, so the start's offset into its minute is how
+// late it started.
+void logBell(const QDateTime &startedAt, const QString &event, const QString &file);
+// A scheme file made current, or one that could not be read.
+void logSchemeLoad(const QString &file, bool loaded);
+// Lessons ended and the clock moves on to scheme `number` of the list (its load follows).
+void logMoveOn(int number);
+// One HTTP download and its result ("*error*" failed, "" not on the server, else the body).
+void logDownload(const QString &url, const QString &result);
+// A download that must come whole: its text, or nothing when it did not come whole.
+void logDownload(const QString &url, const std::optional<QString> &whole);
+// A settings cell that could not be stored (never its value: it may be a password).
+void logSettingsWriteFailed(const QString &cell, const QString &error);
+void logStart(const QString &folder);
+void logEnd();
+
+// Writes the lines of the categories above to the log file of one folder while it exists.
+// Lines are queued and written by a thread of its own, so a slow or stalled disk never holds
+// the clock up; a line that cannot be written is dropped without a word (the log is not a
+// reason to bother the user each second). The file is kept to `maxBytes`: when a line would
+// pass it, the file becomes "urokomer.log.1" (replacing the older one) and a new one starts.
+// One log is open at a time; another one made while it is open writes nothing.
+class EventLog final {
+public:
+    static constexpr qint64 kMaxBytes = 1024 * 1024;
+    static constexpr std::size_t kMaxQueuedLines = 2000; // more waiting lines are dropped
+
+    explicit EventLog(const QString &folder, qint64 maxBytes = kMaxBytes);
+    ~EventLog();
+    EventLog(const EventLog &) = delete;
+    EventLog &operator=(const EventLog &) = delete;
+
+    static QString fileIn(const QString &folder);
+    QString fileName() const { return file_; }
+
+    // Waits (at most `timeoutMs`) until every queued line has been written or dropped.
+    bool flush(int timeoutMs = 2000);
+    // Flushes the log that is open, if any.
+    static void flushOpenLog();
+
+    // Queues one line (called by the message handler, from any thread).
+    void append(QByteArray line);
+
+private:
+    void run();
+    void writeBatch(std::deque<QByteArray> &batch);
+    bool writeLine(const QByteArray &line);
+    bool openFile();
+    void rotate();
+
+    const QString file_;
+    const qint64 maxBytes_;
+    std::unique_ptr<class QFile> out_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<QByteArray> queue_;
+    bool writing_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};

@@ -1,0 +1,289 @@
+// The log: the lines the program writes for a day's bells, a scheme moved on to, a failed
+// download and a failed settings write; the bound and its rotation; folders that refuse it.
+
+#include "error_reports.h"
+#include "fakes.h"
+#include "full_disk.h"
+#include "immutable_folder.h"
+#include "program_folder.h"
+#include "scheme_lines.h"
+
+#include "platform/event_log.h"
+#include "platform/text_file.h"
+#include "settings/settings_window.h"
+#include "shell/clock_widget.h"
+#include "shell/program.h"
+
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+// The lines of a log file without their time stamps; every line must carry one and be whole.
+QStringList linesOf(const QString &path)
+{
+    const QString text = QString::fromUtf8(readAll(path));
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+        return {QStringLiteral("<a line cut off>")};
+    static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = stamp.match(line);
+        lines << (match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("<no time stamp> ") + line);
+    }
+    return lines;
+}
+
+// A program on two schemes with a set clock and recording players, logging into its program
+// folder or into a folder of its own (so that a program folder made read-only still has its log).
+struct LoggedProgram {
+    TestProgramFolder folder;
+    QTemporaryDir logFolder;
+    EventLog log;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    RecordingPlayers players;
+    Program program{folder.path()};
+
+    enum LogPlace { OwnLogFolder, ProgramFolder };
+    explicit LoggedProgram(LogPlace place = OwnLogFolder)
+        : log(place == ProgramFolder ? folder.path() : logFolder.path())
+    {
+        const QString codepage = QStringLiteral("windows-1251");
+        QString error;
+        QDir().mkpath(folder.file(QStringLiteral("local")));
+        writeTextLines(folder.file(QStringLiteral("local/spisok.ini")),
+                       {QString(), QString(), QStringLiteral("---"), QString(), QString(), QStringLiteral("---"),
+                        QStringLiteral("Первая"), QStringLiteral("Вторая")},
+                       codepage, &error);
+        writeTextLines(folder.file(QStringLiteral("local/Первая.ini")),
+                       schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}}}), codepage, &error);
+        writeTextLines(folder.file(QStringLiteral("local/Вторая.ini")), schemeLines({{1, {{11, 0, 45, 0}}}}),
+                       codepage, &error);
+        for (const char *file : {"sound/1/begin/b1.mp3", "sound/1/peremena/p1.mp3", "sound/1/end/e1.mp3"})
+            folder.writeFile(QString::fromLatin1(file), "mp3");
+        program.clock = clock;
+        program.makeMediaPlayer = players.factory();
+        program.randomIndex = [](int) { return 0; };
+        program.onEnd = [] {};
+        clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 0))); // a Monday
+        program.start();
+    }
+
+    // Ticks every second from h:m:s.zzz for `seconds` seconds.
+    void run(int h, int m, int s, int seconds, int ms = 0)
+    {
+        clock->set(QDateTime(QDate(2026, 12, 21), QTime(h, m, s, ms)));
+        for (int i = 0; i < seconds; ++i) {
+            program.Form1->Timer2Timer();
+            clock->advanceSeconds(1);
+        }
+    }
+    QString sound(const char *relative) const { return folder.path() + QLatin1Char('/') + QString::fromLatin1(relative); }
+    QStringList lines()
+    {
+        log.flush();
+        return linesOf(log.fileName());
+    }
+};
+
+} // namespace
+
+class TestEventLog final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aDaysBells();
+    void failedDownloadWithoutCredentials();
+    void failedSettingsWrite();
+    void logButtonOpensTheLog();
+    void rotatesAtTheBound();
+    void folderThatCannotBeWritten_data();
+    void folderThatCannotBeWritten();
+    void fullDiskDropsLinesWholeAndRecovers();
+};
+
+void TestEventLog::aDaysBells()
+{
+    LoggedProgram p;
+    const QString first = p.folder.file(QStringLiteral("local/Первая.ini"));
+    QCOMPARE(p.lines().filter(QStringLiteral("scheme ")).value(0), QStringLiteral("scheme загружена схема ") + first);
+
+    p.program.Form3->CheckBox6->setChecked(true); // schemes in turn
+    p.run(8, 29, 58, 5);
+    p.run(9, 14, 59, 3, 250); // this tick comes 250 ms into its second
+    p.run(9, 24, 58, 5);
+    p.run(10, 9, 58, 5);
+    const QStringList bells = p.lines().filter(QStringLiteral("bell "));
+    QCOMPARE(bells, (QStringList{
+        "bell 08:30 начало урока, файл " + p.sound("sound/1/begin/b1.mp3") + ", запущен через 0 мс после звонка",
+        "bell 09:15 перемена, файл " + p.sound("sound/1/peremena/p1.mp3") + ", запущен через 250 мс после звонка",
+        "bell 09:25 начало урока, файл " + p.sound("sound/1/begin/b1.mp3") + ", запущен через 0 мс после звонка",
+        "bell 10:10 окончание уроков, файл " + p.sound("sound/1/end/e1.mp3") + ", запущен через 0 мс после звонка"}));
+    // The end of lessons moved on to the second scheme, and that scheme's load follows.
+    const QStringList tail = p.lines().mid(p.lines().indexOf(bells.last()) + 1);
+    QCOMPARE(tail.mid(0, 2), (QStringList{QStringLiteral("scheme уроки окончены, переход к схеме 2 списка"),
+                                          "scheme загружена схема " + p.folder.file(QStringLiteral("local/Вторая.ini"))}));
+}
+
+void TestEventLog::failedDownloadWithoutCredentials()
+{
+    LoggedProgram p;
+    // A port where nothing listens any more.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    p.program.state.login_HTTP = QStringLiteral("schoollogin");
+    p.program.state.pas_HTTP = QStringLiteral("s3cret-pass");
+    const QString url = QStringLiteral("http://127.0.0.1:%1/zvonok/spisok.ini").arg(port);
+    QCOMPARE(p.program.Form1->ZaprosHTTP(url), QStringLiteral("*error*"));
+    // The same address with credentials in it, as a whole download that failed and one that came.
+    const QString withUser = QStringLiteral("http://schoollogin:s3cret-pass@127.0.0.1:%1/zvonok/spisok.ini").arg(port);
+    logDownload(withUser, std::optional<QString>());
+    logDownload(withUser, std::optional<QString>(QStringLiteral("abc")));
+    const QStringList downloads = p.lines().filter(QStringLiteral("download"));
+    QCOMPARE(downloads, (QStringList{"download ошибка: " + url + ": сервер не ответил или запрос не удался",
+                                     "download ошибка: " + url
+                                         + ": не получен целиком (нет ответа, ошибка или файла нет на сервере)",
+                                     "download " + url + ": получен, знаков: 3"}));
+    const QByteArray all = readAll(p.log.fileName());
+    QVERIFY(!all.contains("s3cret-pass") && !all.contains("schoollogin"));
+    QVERIFY(!all.contains(QByteArray("schoollogin:s3cret-pass").toBase64()));
+}
+
+void TestEventLog::failedSettingsWrite()
+{
+    LoggedProgram p;
+    const QString database = p.folder.file(QStringLiteral("data.bcs"));
+    // Immutable file and folder refuse the write even to root.
+    const ImmutableFolder file(database);
+    const ImmutableFolder folder(p.folder.path());
+    if (!file.ok() || !folder.ok())
+        QSKIP("chattr +i is not available on this file system");
+    p.program.Form3->CheckBox3->setChecked(true);
+    const QStringList settings = p.lines().filter(QStringLiteral("settings "));
+    QCOMPARE(settings.size(), 1);
+    QVERIFY2(settings[0].startsWith(QStringLiteral("settings ошибка: настройка Setting.")), qPrintable(settings[0]));
+    QVERIFY2(settings[0].contains(QStringLiteral("не сохранена: ")), qPrintable(settings[0]));
+    closeErrors();
+}
+
+void TestEventLog::logButtonOpensTheLog()
+{
+    LoggedProgram p(LoggedProgram::ProgramFolder);
+    QStringList opened;
+    p.program.openInViewer = [&opened](const QString &file) {
+        opened << file;
+        return QFileInfo(file).isFile();
+    };
+    TForm3 &settings = *p.program.Form3;
+    QCOMPARE(settings.ButtonLog->parentWidget(), settings.Rct_prochee);
+    QCOMPARE(settings.ButtonLog->text(), QStringLiteral("Журнал работы"));
+    settings.show();
+    QVERIFY(settings.Rct_prochee->rect().contains(settings.ButtonLog->geometry()));
+
+    // The log of the program folder, with what was queued up to the click.
+    const QString folderLog = EventLog::fileIn(p.folder.path());
+    logStart(p.folder.path());
+    QTest::mouseClick(settings.ButtonLog, Qt::LeftButton);
+    QCOMPARE(opened, QStringList{folderLog});
+    QVERIFY(readAll(folderLog).contains("program запуск"));
+    QCOMPARE(shownError(), QString());
+    // No log to show: one clear message naming it.
+    QFile::remove(folderLog);
+    QTest::mouseClick(settings.ButtonLog, Qt::LeftButton);
+    QVERIFY2(shownError().contains(QDir::toNativeSeparators(folderLog)), qPrintable(shownError()));
+    closeErrors();
+    settings.hide();
+}
+
+void TestEventLog::rotatesAtTheBound()
+{
+    QTemporaryDir dir;
+    const QString older = EventLog::fileIn(dir.path()) + QStringLiteral(".1");
+    QStringList written;
+    {
+        EventLog log(dir.path(), 1000);
+        for (int i = 0; i < 100; ++i) {
+            written << QStringLiteral("program строка %1").arg(i, 3, 10, QLatin1Char('0'));
+            qCInfo(lcProgram).noquote() << written.last().mid(8);
+        }
+        QVERIFY(log.flush());
+    }
+    const qint64 size = QFileInfo(EventLog::fileIn(dir.path())).size();
+    QVERIFY2(size > 0 && size <= 1000, qPrintable(QString::number(size)));
+    QVERIFY2(QFileInfo(older).size() > 900 && QFileInfo(older).size() <= 1000, qPrintable(older));
+    QVERIFY(!QFileInfo::exists(older + QStringLiteral(".1")));
+    // The two files hold the newest lines whole, in order, the newest last.
+    const QStringList kept = linesOf(older) + linesOf(EventLog::fileIn(dir.path()));
+    QCOMPARE(kept, written.mid(written.size() - kept.size()));
+    QVERIFY(kept.size() > 20);
+}
+
+void TestEventLog::folderThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("read-only folder") << "immutable";
+    QTest::newRow("the log's name taken by a folder") << "folder";
+    QTest::newRow("folder gone") << "gone";
+}
+
+void TestEventLog::folderThatCannotBeWritten()
+{
+    QFETCH(QString, fault);
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    if (fault == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(EventLog::fileIn(folder)));
+    if (fault == QLatin1String("gone"))
+        folder += QStringLiteral("/removed");
+    const ImmutableFolder readOnly(fault == QLatin1String("immutable") ? folder : QString());
+    if (fault == QLatin1String("immutable") && !readOnly.ok())
+        QSKIP("chattr +i is not available on this file system");
+    {
+        EventLog log(folder);
+        for (int i = 0; i < 50; ++i)
+            logBell(QDateTime::currentDateTime(), QStringLiteral("начало урока"), QStringLiteral("a.mp3"));
+        // The lines are dropped, the log is not stuck, and nothing is reported.
+        QVERIFY(log.flush());
+    }
+    QVERIFY(!QFileInfo(EventLog::fileIn(folder)).isFile());
+}
+
+void TestEventLog::fullDiskDropsLinesWholeAndRecovers()
+{
+    FullDisk disk("64k");
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.whyNot()));
+    EventLog log(disk.path());
+    logStart(QStringLiteral("/before"));
+    QVERIFY(log.flush());
+    QVERIFY(disk.fill());
+    for (int i = 0; i < 200; ++i)
+        logDownload(QStringLiteral("http://10.0.0.1:8080/zvonok/%1.ini").arg(i), QStringLiteral("*error*"));
+    QVERIFY(log.flush());
+    const QStringList whileFull = linesOf(log.fileName());
+    QVERIFY2(!whileFull.contains(QStringLiteral("<a line cut off>")), qPrintable(whileFull.join('\n')));
+    QVERIFY(whileFull.size() < 201);
+    disk.makeRoom();
+    logEnd();
+    QVERIFY(log.flush());
+    const QStringList after = linesOf(log.fileName());
+    QCOMPARE(after.first(), QStringLiteral("program запуск, папка программы /before"));
+    QCOMPARE(after.last(), QStringLiteral("program завершение работы"));
+}
+
+int runEventLogTests(int argc, char **argv)
+{
+    TestEventLog tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "test_event_log.moc"
