@@ -119,8 +119,9 @@ void TestMenuPage::pageShowsOnlyItsOwnText()
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowTitle(), QStringLiteral("Меню "));
     QCOMPARE(w.size(), QSize(480, 700));
-    const QRect screen = w.screen()->geometry();
-    QCOMPARE(w.pos(), screen.topLeft() + QPoint((screen.width() - 480) / 2, (screen.height() - 700) / 2));
+    const QRect screen = w.screen()->availableGeometry();
+    const QSize frame = w.frameGeometry().size();
+    QCOMPARE(w.pos(), screen.topLeft() + QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2));
     QVERIFY(!w.Rct_menu->isHidden());
     QVERIFY(w.Rct_osh->isHidden());
     QVERIFY(w.WebBrowser1->hasView());
