@@ -5,15 +5,8 @@
 #include <QApplication>
 #include <QDir>
 
-#include <unistd.h>
-
 int main(int argc, char **argv)
 {
-    // The web view of the menu page shares the GUI's OpenGL contexts. Its sandbox cannot run
-    // as root (test machines); for any other user it stays on.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("urokomer"));
     // Windows only hide when closed; the program ends through its exit item.

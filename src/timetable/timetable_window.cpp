@@ -233,6 +233,7 @@ void TForm2::buildPages()
     Rct_menu = makePanel(pages, "Rct_menu");
     paintWhite(Rct_menu);
     WebBrowser1 = new WebBrowser(Rct_menu);
+    connect(WebBrowser1, &WebBrowser::loadFinished, this, &TForm2::menuPageFinished);
     auto *menuLayout = new QVBoxLayout(Rct_menu);
     menuLayout->setContentsMargins(0, 0, 0, 0);
     menuLayout->addWidget(WebBrowser1);
@@ -769,6 +770,15 @@ void TForm2::TextInWeb(WebBrowser *web, const QString &s)
     web->loadHtml(s);
 }
 
+void TForm2::menuPageFinished(bool ok)
+{
+    if (ok)
+        return;
+    // No page of an earlier date may stand under this one's: the view is emptied.
+    WebBrowser1->release();
+    program_.Form6->Soob(menuNotShownMessage(), 0);
+}
+
 // ---- Free rooms and copy
 
 void TForm2::Image2Click()
@@ -833,8 +843,10 @@ void TForm2::showEvent(QShowEvent *event)
 
 void TForm2::hideEvent(QHideEvent *event)
 {
-    // A hidden window needs no animation; showing the empty state again restarts it.
+    // A hidden window needs no animation, and no browser: its helper ends and gives its
+    // memory back; showing them again restarts them.
     Timer1->stop();
+    WebBrowser1->release();
     QWidget::hideEvent(event);
 }
 

@@ -41,6 +41,8 @@ public:
     void LoadMenu();
     // Loads `s` as the document of `web`.
     void TextInWeb(WebBrowser *web, const QString &s);
+    // A menu page that could not be shown: the view is emptied and the user told.
+    void menuPageFinished(bool ok);
 
     // The grid: creates cell [i][j] from its neighbours to the left and above; lays the class
     // columns out at the width of the settings window's slider and sizes the window to them.

@@ -1,6 +1,4 @@
-// Runs the timetable viewer's test classes. The menu page's web view needs the GUI's OpenGL
-// contexts shared before the application exists, and its sandbox off when run as root, as the
-// program's own entry does.
+// Runs the timetable viewer's test classes on a laptop-sized offscreen screen.
 
 #include "program_folder.h"
 #include "timetable_tests.h"
@@ -9,13 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <unistd.h>
-
 int main(int argc, char **argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     isolateUserFolders();
     // Offscreen, the windows are placed on a laptop's screen of 1366 x 768.
     QTemporaryDir screens;
