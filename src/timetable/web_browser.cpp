@@ -83,7 +83,6 @@ void WebBrowser::start()
         if (!host_) {
             host_ = new QWidget(this);
             host_->setAttribute(Qt::WA_NativeWindow);
-            host_->setAttribute(Qt::WA_DontCreateNativeAncestors);
             layout()->addWidget(host_);
         }
         arguments << QStringLiteral("--parent") << QString::number(quint64(host_->winId()));
@@ -97,6 +96,7 @@ void WebBrowser::start()
 
 void WebBrowser::release()
 {
+    html_.clear(); // a large page's text goes with its view
     if (!process_)
         return;
     QProcess *ending = process_;

@@ -37,10 +37,10 @@ public:
 
     // Shows `html` as the document. The previous document stays until this one replaces it.
     void loadHtml(const QString &html);
-    // Ends the helper; the next document starts it again.
+    // Ends the helper and forgets the document; the next document starts it again.
     void release();
 
-    // The document last given to loadHtml.
+    // The document last given to loadHtml since the last release.
     QString html() const { return html_; }
     // Whether the helper runs (it was started and not released).
     bool hasView() const { return process_ != nullptr; }

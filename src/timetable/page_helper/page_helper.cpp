@@ -143,13 +143,7 @@ private:
     {
         if (parent == 0)
             return;
-        view_.setAttribute(Qt::WA_NativeWindow);
-        view_.winId();
-        if (QWindow *host = QWindow::fromWinId(parent)) {
-            view_.windowHandle()->setParent(host);
-            view_.move(0, 0);
-            embedded_ = true;
-        }
+        host_ = QWindow::fromWinId(parent);
     }
 
     void readInput()
@@ -193,8 +187,12 @@ private:
     void show()
     {
         view_.show();
-        if (embedded_)
-            send("window", QByteArray::number(quint64(view_.winId())));
+        if (!host_)
+            return;
+        // Shown first, then made a child of the program's window, at its top-left corner.
+        view_.windowHandle()->setParent(host_);
+        view_.windowHandle()->setPosition(0, 0);
+        send("window", QByteArray::number(quint64(view_.winId())));
     }
 
     void reportLoaded(bool ok)
@@ -224,7 +222,7 @@ private:
     QFile out_;
     QSocketNotifier *input_ = nullptr;
     PageChannelReader reader_;
-    bool embedded_ = false;
+    QWindow *host_ = nullptr; // the program's window the page shows in, if any
 };
 
 } // namespace
