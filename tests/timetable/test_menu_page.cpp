@@ -187,6 +187,15 @@ void TestMenuPage::largePageReplacesThePrevious()
     w.WebBrowser1->loadHtml(larger);
     QVERIFY(f.loaded(finished));
     QVERIFY(reportOf(*w.WebBrowser1).text.endsWith(QStringLiteral("5 MB")));
+
+    // A page given while the last one still loads replaces it: the last is shown, once.
+    finished.clear();
+    w.WebBrowser1->loadHtml(larger);
+    w.WebBrowser1->loadHtml(QStringLiteral("<p>Каша</p>"));
+    QVERIFY(f.loaded(finished));
+    QCOMPARE(reportOf(*w.WebBrowser1).text, QStringLiteral("Каша"));
+    QVERIFY(finished.isEmpty());
+    QCOMPARE(f.message(), QString());
 }
 
 void TestMenuPage::pageNotShownIsReported()

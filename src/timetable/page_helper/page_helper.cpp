@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -123,7 +124,7 @@ public:
         view_.setPage(new QWebEnginePage(profile_, &view_));
         view_.setContextMenuPolicy(Qt::NoContextMenu);
         view_.setWindowFlag(Qt::FramelessWindowHint);
-        QObject::connect(&view_, &QWebEngineView::loadFinished, this, &PageHelper::reportLoaded);
+        QObject::connect(view_.page(), &QWebEnginePage::loadingChanged, this, &PageHelper::reportLoaded);
         embedIn(parent);
 
         // By its descriptor: each message goes out at once, not when a C buffer fills.
@@ -195,9 +196,16 @@ private:
         send("window", QByteArray::number(quint64(view_.winId())));
     }
 
-    void reportLoaded(bool ok)
+    // How the load of the current document ended. A load that a newer document cut short
+    // is not reported: the newer one's end is.
+    void reportLoaded(const QWebEngineLoadingInfo &info)
     {
-        send("loaded", ok ? "1" : "0");
+        if (info.url() != documentUrl(server_->serial()))
+            return;
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+            send("loaded", "1");
+        else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            send("loaded", "0");
     }
 
     void report()
