@@ -258,6 +258,12 @@ int memoryRun(Program &program)
     w.prepareGrid();
     waitMs(2000);
     printMemory("memory at rest");
+    // The window once without a page, to tell its own share from the page's.
+    w.show();
+    waitMs(1000);
+    w.hide();
+    waitMs(2000);
+    printMemory("memory after the window was shown empty");
     w.setWindowTitle(QStringLiteral("Меню"));
     w.Rct_rasp->hide();
     w.Rct_menu->show();

@@ -2,6 +2,21 @@
 
 #include <QList>
 
+QByteArray pageScheme()
+{
+    return QByteArrayLiteral("urokomer-page");
+}
+
+QUrl pageBaseUrl()
+{
+    return QUrl(QString::fromLatin1(pageScheme()) + QStringLiteral("://menu/"));
+}
+
+QUrl pageDocumentUrl(int serial)
+{
+    return pageBaseUrl().resolved(QUrl(QString::number(serial)));
+}
+
 QByteArray pageMessage(const QByteArray &word, const QByteArray &payload)
 {
     return word + ' ' + QByteArray::number(payload.size()) + '\n' + payload;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -10,6 +11,14 @@
 //   program to helper: "load" (the document, UTF-8), "size" ("width height"), "report", "quit"
 //   helper to program: "window" (its window id, when it has embedded itself), "loaded" ("1" or
 //                      "0"), "report" (JSON: title, text, blocked)
+// The helper serves each document under an address of this scheme and host, which it
+// answers for no other request: relative links of a document resolve against it and go
+// nowhere.
+QByteArray pageScheme();
+QUrl pageBaseUrl();
+// The address of the `serial`th document the helper was given.
+QUrl pageDocumentUrl(int serial);
+
 struct PageMessage final {
     QByteArray word;
     QByteArray payload;

@@ -43,7 +43,7 @@ WebBrowser::~WebBrowser()
 
 QUrl WebBrowser::baseUrl()
 {
-    return QUrl(QStringLiteral("urokomer-page://menu/"));
+    return pageBaseUrl();
 }
 
 void WebBrowser::setHelperProgram(const QString &path)

@@ -40,13 +40,6 @@
 
 namespace {
 
-const QByteArray kScheme = QByteArrayLiteral("urokomer-page");
-
-QUrl documentUrl(int serial)
-{
-    return QUrl(QStringLiteral("urokomer-page://menu/%1").arg(serial));
-}
-
 // The document of the current load, by its address.
 class DocumentServer final : public QWebEngineUrlSchemeHandler {
 public:
@@ -58,13 +51,13 @@ public:
         // A byte order mark comes before any charset a page names for itself: the bytes are
         // UTF-8, whatever the page's <meta> says.
         document_ = QByteArrayLiteral("\xEF\xBB\xBF") + document;
-        return documentUrl(++serial_);
+        return pageDocumentUrl(++serial_);
     }
     int serial() const { return serial_; }
 
     void requestStarted(QWebEngineUrlRequestJob *job) override
     {
-        if (job->requestUrl() != documentUrl(serial_)) {
+        if (job->requestUrl() != pageDocumentUrl(serial_)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
@@ -87,7 +80,7 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
         if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
-            && info.requestUrl() == documentUrl(server_.serial()))
+            && info.requestUrl() == pageDocumentUrl(server_.serial()))
             return;
         info.block(true);
         ++blocked_; // called on the engine's own thread
@@ -109,7 +102,7 @@ public:
         profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         profile_->setUrlRequestInterceptor(&blocker_);
-        profile_->installUrlSchemeHandler(kScheme, server_);
+        profile_->installUrlSchemeHandler(pageScheme(), server_);
         QWebEngineSettings *settings = profile_->settings();
         settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
@@ -200,7 +193,7 @@ private:
     // is not reported: the newer one's end is.
     void reportLoaded(const QWebEngineLoadingInfo &info)
     {
-        if (info.url() != documentUrl(server_->serial()))
+        if (info.url() != pageDocumentUrl(server_->serial()))
             return;
         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
             send("loaded", "1");
@@ -240,7 +233,7 @@ int main(int argc, char **argv)
     // The engine's sandbox cannot run as root (test machines); for any other user it stays on.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QWebEngineUrlScheme scheme(kScheme);
+    QWebEngineUrlScheme scheme(pageScheme());
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::NoAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
