@@ -1,8 +1,11 @@
 // Timetable benchmark: loading and first painting a timetable of 100 classes x 12 lessons in
 // the timetable window (the grid grows from the start-up size on the first load), loading it
-// again at that size, and the teacher filter on it. The school server is a stand-in on a
-// loopback port. Run it in a program folder (for example build/app), which it only reads:
-//   cd build/app && QT_QPA_PLATFORM=offscreen ../bench/bench_timetable [repeats, default 20]
+// again at that size, and the teacher filter on it; then the menu page: the time until a page
+// of 5 MB is shown, and the memory of the program at rest, with the page open and 10 s after
+// the window closed, beside a minimal Qt program showing a label. The school server is a
+// stand-in on a loopback port. Run it in a program folder (for example build/app), which it
+// only reads, on a real display for the memory figures (Xvfb):
+//   cd build/app && DISPLAY=:N ../bench/bench_timetable [repeats, default 20]
 // Prints its figures; asserts nothing.
 
 #include "settings/settings_window.h"
@@ -10,7 +13,12 @@
 #include "timetable/timetable_file.h"
 #include "timetable/timetable_window.h"
 
+#include "timetable/web_browser.h"
+
 #include <QApplication>
+#include <QDirIterator>
+#include <QLabel>
+#include <QProcess>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -118,6 +126,123 @@ Figures measure(int repeats, const std::function<void()> &work)
     return {times[times.size() / 2], times.back()};
 }
 
+// The resident memory of process `pid` in kB, from /proc; 0 when it is gone.
+long rssKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The processes started by `pid`, their children and so on.
+QList<qint64> descendants(qint64 pid)
+{
+    QList<qint64> found{pid};
+    for (int k = 0; k < found.size(); ++k) {
+        QDirIterator proc(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (proc.hasNext()) {
+            bool number = false;
+            const qint64 child = proc.next().section(QLatin1Char('/'), -1).toLongLong(&number);
+            if (!number)
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = stat.readAll();
+            // pid (name) state ppid ...
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.value(1).toLongLong() == found[k] && !found.contains(child))
+                found << child;
+        }
+    }
+    found.removeFirst();
+    return found;
+}
+
+void printMemory(const char *what)
+{
+    const qint64 self = QCoreApplication::applicationPid();
+    long helpers = 0;
+    const QList<qint64> children = descendants(self);
+    for (qint64 child : children)
+        helpers += rssKb(child);
+    std::printf("%-44s program %6.1f MB, its helpers %6.1f MB in %lld processes\n", what, rssKb(self) / 1024.0,
+                helpers / 1024.0, static_cast<long long>(children.size()));
+}
+
+void waitMs(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The floor: a minimal Qt program that shows a label, its resident memory after a second.
+int floorProgram(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QLabel label(QStringLiteral("Урокомер"));
+    label.show();
+    waitMs(1000);
+    std::printf("%ld\n", rssKb(QCoreApplication::applicationPid()));
+    return 0;
+}
+
+long floorRssKb(const QString &self)
+{
+    QProcess floor;
+    floor.start(self, {QStringLiteral("--floor")});
+    floor.waitForFinished(20000);
+    return floor.readAllStandardOutput().trimmed().toLong();
+}
+
+// A menu page of `bytes` bytes in UTF-8: Cyrillic paragraphs, as a large canteen menu is.
+QString menuPage(qsizetype bytes)
+{
+    QString page = QStringLiteral("<html><head><meta charset=\"windows-1251\"></head><body>");
+    for (int n = 1; page.toUtf8().size() < bytes; ++n) {
+        page += QStringLiteral("<p>");
+        for (int k = 0; k < 100; ++k)
+            page += QStringLiteral("Блюдо %1: котлета с гречкой, компот. ").arg(n * 100 + k);
+        page += QStringLiteral("</p>");
+    }
+    return page + QStringLiteral("</body></html>");
+}
+
+// A menu page of about `bytes` bytes that is mostly one embedded photo.
+QString photoPage(qsizetype bytes)
+{
+    QByteArray picture(bytes * 3 / 4, '\0');
+    for (qsizetype k = 0; k < picture.size(); ++k)
+        picture[k] = char((k * 7919) >> 3);
+    return QStringLiteral("<html><body><h2>Меню</h2><img src=\"data:image/jpeg;base64,")
+        + QString::fromLatin1(picture.toBase64()) + QStringLiteral("\"></body></html>");
+}
+
+// Loads `html` in the window's browser; the time until the helper says it is shown, in ms.
+double timeToShown(TForm2 &w, const QString &html)
+{
+    bool done = false;
+    bool ok = false;
+    const QMetaObject::Connection c = QObject::connect(w.WebBrowser1, &WebBrowser::loadFinished, [&](bool result) {
+        done = true;
+        ok = result;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    w.WebBrowser1->loadHtml(html);
+    while (!done && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    QObject::disconnect(c);
+    return ok ? ms : -ms;
+}
+
 void print(const char *what, const Figures &f)
 {
     std::printf("%-44s median %8.2f ms   max %8.2f ms\n", what, f.median, f.max);
@@ -125,11 +250,43 @@ void print(const char *what, const Figures &f)
 
 } // namespace
 
+// The program's memory: at rest, with an ordinary menu page (200 kB) open in the timetable
+// window, and 10 s after the window closed.
+int memoryRun(Program &program)
+{
+    TForm2 &w = *program.Form2;
+    w.prepareGrid();
+    waitMs(2000);
+    printMemory("memory at rest");
+    // The window once without a page, to tell its own share from the page's.
+    w.show();
+    waitMs(1000);
+    w.hide();
+    waitMs(2000);
+    printMemory("memory after the window was shown empty");
+    w.setWindowTitle(QStringLiteral("Меню"));
+    w.Rct_rasp->hide();
+    w.Rct_menu->show();
+    w.resize(480, 700);
+    w.show();
+    const double shown = timeToShown(w, menuPage(200 * 1024));
+    waitMs(1000);
+    std::printf("%-44s %8.2f ms\n", "a 200 kB menu page, from no helper", shown);
+    printMemory("memory with the menu page open");
+    w.hide();
+    waitMs(10000);
+    printMemory("memory 10 s after the window closed");
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc > 1 && QByteArray(argv[1]) == "--floor")
+        return floorProgram(argc, argv);
+    const bool memoryOnly = argc > 1 && QByteArray(argv[1]) == "--memory";
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    const int repeats = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 20;
+    const int repeats = argc > 1 && !memoryOnly ? std::max(1, QByteArray(argv[1]).toInt()) : 20;
 
     // A copy of the program folder's settings, so that the grid's growth is not stored there,
     // and a lock folder of its own, so that a running copy of the program does not refuse it.
@@ -148,6 +305,11 @@ int main(int argc, char **argv)
     Program program(folder.path());
     program.onEnd = [] {};
     program.start();
+    if (memoryOnly) {
+        WebBrowser::setHelperProgram(QDir(QCoreApplication::applicationDirPath())
+                                         .filePath(QStringLiteral("../app/urokomer_page")));
+        return memoryRun(program);
+    }
     TForm2 &w = *program.Form2;
     const double prepare = milliseconds([&] { w.prepareGrid(); });
     program.state.ip_serv = QStringLiteral("127.0.0.1");
@@ -196,5 +358,34 @@ int main(int argc, char **argv)
               w.RaspRctClick(1, 1);
           }));
     std::printf("teachers in the box: %d\n", teachers);
+
+    // The menu page in its helper, in the window as the menu shows it.
+    WebBrowser::setHelperProgram(QDir(QCoreApplication::applicationDirPath())
+                                     .filePath(QStringLiteral("../app/urokomer_page")));
+    w.setWindowTitle(QStringLiteral("Меню"));
+    w.Rct_rasp->hide();
+    w.Rct_menu->show();
+    w.resize(480, 700);
+    w.show();
+    const QString page5 = menuPage(5 * 1024 * 1024);
+    const QString photo5 = photoPage(5 * 1024 * 1024);
+    std::printf("%-44s %8.2f ms (helper started)\n", "small page, helper not yet running",
+                timeToShown(w, QStringLiteral("<p>Каша</p>")));
+    std::printf("%-44s %8.2f ms (goal 300)\n", "5 MB page of text, helper running", timeToShown(w, page5));
+    std::printf("%-44s %8.2f ms (goal 300)\n", "5 MB page with one photo, helper running", timeToShown(w, photo5));
+    w.WebBrowser1->release();
+    std::printf("%-44s %8.2f ms (goal 300)\n", "5 MB page with one photo, from no helper", timeToShown(w, photo5));
+    std::printf("page embedded in the window: %s\n", w.WebBrowser1->embedded() ? "yes" : "no");
+    w.hide();
+
+    // Memory, in a fresh copy of this program that does nothing else.
+    std::fflush(stdout);
+    QProcess memory;
+    memory.setProcessChannelMode(QProcess::ForwardedChannels);
+    memory.setWorkingDirectory(QDir::currentPath());
+    memory.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory")});
+    memory.waitForFinished(120000);
+    std::printf("%-44s program %6.1f MB (floor)\n", "a minimal Qt program showing a label",
+                floorRssKb(QCoreApplication::applicationFilePath()) / 1024.0);
     return 0;
 }

@@ -662,7 +662,7 @@ void BellEditor::Rectangle9Click()
 void BellEditor::Image9Click()
 {
     QString error;
-    if (!StrToClipboard(bellDayTable(grid()), &error))
+    if (!StrToClipboard(bellDayTable(grid()), bellDayText(grid()), &error))
         ErrorReport::show(error);
 }
 

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStringList>
 
 namespace {
 
@@ -26,6 +27,13 @@ QString lessonRow(const TimeGrid &grid, int i)
     return QStringLiteral("<tr>") + cell(QString::number(i))
         + timeCell(grid, i, StartHour, StartMinute) + timeCell(grid, i, EndHour, EndMinute)
         + cell(grid(i, Length)) + cell(grid(i, Break)) + QStringLiteral("</tr>");
+}
+
+// A time as the grid shows it; empty when both boxes are blank.
+QString timeText(const TimeGrid &grid, int i, int hourColumn, int minuteColumn)
+{
+    const QString time = grid(i, hourColumn) + QLatin1Char(':') + grid(i, minuteColumn);
+    return time == QStringLiteral(" : ") ? QString() : time;
 }
 
 QString windowsHtmlFormatMime()
@@ -62,6 +70,27 @@ QString bellDayTable(const TimeGrid &grid)
     return table + QStringLiteral("</table>");
 }
 
+QString textCell(const QString &text)
+{
+    QString cell = text;
+    for (QChar &c : cell)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    return cell.trimmed();
+}
+
+QString bellDayText(const TimeGrid &grid)
+{
+    QStringList lines{QStringLiteral("№\tНачало\tОкончание\tДлительность\tПеремена")};
+    for (int i = 1; i <= kLessons; ++i) {
+        lines << QStringList{QString::number(i), timeText(grid, i, StartHour, StartMinute),
+                             timeText(grid, i, EndHour, EndMinute), textCell(grid(i, Length)),
+                             textCell(grid(i, Break))}
+                     .join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QByteArray FormatHTMLClipboardHeader(const QByteArray &HTMLText)
 {
     QByteArray block = QByteArrayLiteral("Version:0.9\r\n"
@@ -87,24 +116,31 @@ HtmlClipboardForm nativeHtmlClipboardForm()
 #endif
 }
 
-std::unique_ptr<QMimeData> htmlMimeData(const QString &html, HtmlClipboardForm form)
+std::unique_ptr<QMimeData> htmlMimeData(const QString &html, HtmlClipboardForm form, const QString &text)
 {
     auto data = std::make_unique<QMimeData>();
     if (form == HtmlClipboardForm::TextHtml) {
         data->setHtml(html);
-        return data;
+    } else {
+        const QByteArray block = FormatHTMLClipboardHeader(html.toUtf8());
+        if (block.isEmpty())
+            return nullptr;
+        data->setData(windowsHtmlFormatMime(), block + '\0');
     }
-    const QByteArray block = FormatHTMLClipboardHeader(html.toUtf8());
-    if (block.isEmpty())
-        return nullptr;
-    data->setData(windowsHtmlFormatMime(), block + '\0');
+    if (!text.isEmpty())
+        data->setText(text);
     return data;
 }
 
 bool StrToClipboard(const QString &html, QString *error)
 {
+    return StrToClipboard(html, QString(), error);
+}
+
+bool StrToClipboard(const QString &html, const QString &text, QString *error)
+{
     QClipboard *clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
-    std::unique_ptr<QMimeData> data = htmlMimeData(html, nativeHtmlClipboardForm());
+    std::unique_ptr<QMimeData> data = htmlMimeData(html, nativeHtmlClipboardForm(), text);
     if (!clipboard || !data) {
         *error = clipboard ? QStringLiteral("Слишком большой текст для буфера обмена")
                            : QStringLiteral("Буфер обмена недоступен");

@@ -19,6 +19,14 @@ QString htmlEscaped(const QString &text);
 // length and break as the grid shows them; a blank cell is "<td> </td>".
 QString bellDayTable(const TimeGrid &grid);
 
+// The same table as text: tab-separated cells, one line per row ("\n" between lines), a
+// blank time as an empty cell; for programs that paste plain text only.
+QString bellDayText(const TimeGrid &grid);
+
+// A cell of a text table: tabs and line breaks inside it become spaces, so that it stays one
+// cell of one row.
+QString textCell(const QString &text);
+
 // The largest CF_HTML block: its length has to fit the six digits of EndFragment.
 constexpr int kMaxHtmlClipboardBlock = 999999;
 
@@ -34,10 +42,12 @@ QByteArray FormatHTMLClipboardHeader(const QByteArray &HTMLText);
 enum class HtmlClipboardForm { TextHtml, WindowsHtmlFormat };
 HtmlClipboardForm nativeHtmlClipboardForm();
 
-// The clipboard data for `html` in `form`, holding that one format only. Null when the text is
-// too long for the form.
-std::unique_ptr<QMimeData> htmlMimeData(const QString &html, HtmlClipboardForm form);
+// The clipboard data for `html` in `form`, holding that one format only, and `text` as
+// "text/plain" beside it when given. Null when the HTML is too long for the form.
+std::unique_ptr<QMimeData> htmlMimeData(const QString &html, HtmlClipboardForm form, const QString &text = QString());
 
 // StrToClipboard: puts `html` on the system clipboard in the native form. False, with the
 // reason in `error`, when it could not.
 bool StrToClipboard(const QString &html, QString *error);
+// The same with `text` as the plain form beside the HTML.
+bool StrToClipboard(const QString &html, const QString &text, QString *error);

@@ -12,7 +12,6 @@
 #include <QMessageBox>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -28,11 +27,6 @@ int endWithMessage(const QString &message)
 
 int main(int argc, char **argv)
 {
-    // The web view of the menu page shares the GUI's OpenGL contexts. Its sandbox cannot run
-    // as root (test machines); for any other user it stays on.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // In a Wayland session the windows run on XWayland where there is one: only there can
     // they stand where they belong.
     const QByteArray platform = chosenPlatform(QProcessEnvironment::systemEnvironment(), xServerAnswers);

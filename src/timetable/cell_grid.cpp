@@ -2,6 +2,7 @@
 
 #include "timetable/timetable_grid.h"
 
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,6 +45,22 @@ QRect labelRect(LabelKind kind, const QRect &cell)
     return cell;
 }
 
+FittedSubject fitSubject(const QString &text, const QFont &font, int width)
+{
+    const int room = std::max(0, width - 2);
+    QFont sized = font;
+    for (int size = kSubjectPixelSize; size >= kSmallestSubjectPixelSize; --size) {
+        sized.setPixelSize(size);
+        if (QFontMetrics(sized).horizontalAdvance(text) <= room)
+            return {text, size, false};
+    }
+    const QFontMetrics metrics(sized);
+    QString elided = metrics.elidedText(text, Qt::ElideRight, room);
+    if (metrics.horizontalAdvance(elided) > room) // not even the ellipsis fits
+        elided.clear();
+    return {elided, kSmallestSubjectPixelSize, true};
+}
+
 void TRasp::setShape(int rows, int columns)
 {
     resizeTable(rct, rows, columns);
@@ -61,13 +78,19 @@ CellGrid::CellGrid(const TRasp &rasp, QWidget *parent)
 {
     setObjectName(QStringLiteral("CellGrid"));
     headerFont_.setBold(true);
-    subjectFont_.setPixelSize(13);
+    subjectFont_.setPixelSize(kSubjectPixelSize);
     roomFont_.setPixelSize(11);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 CellAt CellGrid::cellAt(const QPoint &pos) const
 {
+    // Under the lesson numbers or class names kept in view there is no lesson to hit.
+    const QPoint scroll = scrolled();
+    const QSize strip = frozenStrip();
+    if ((scroll.x() > 0 && pos.x() < scroll.x() + strip.width())
+        || (scroll.y() > 0 && pos.y() < scroll.y() + strip.height()))
+        return {};
     for (int i = rasp_.rows() - 1; i >= 0; --i) {
         const auto &row = rasp_.rct[size_t(i)];
         for (int j = int(row.size()) - 1; j >= 0; --j) {
@@ -83,7 +106,14 @@ CellAt CellGrid::cellAt(const QPoint &pos) const
 QString CellGrid::hintAt(const QPoint &pos) const
 {
     const CellAt at = cellAt(pos);
-    return at.valid() ? rasp_.rct[size_t(at.i)][size_t(at.j)].hint : QString();
+    if (!at.valid())
+        return QString();
+    const RaspRect &cell = rasp_.rct[size_t(at.i)][size_t(at.j)];
+    const RaspLabel &subject = rasp_.ur[size_t(at.i)][size_t(at.j)];
+    if (subject.kind == LabelKind::Subject && !subject.text.isEmpty()
+        && laidOut(subject, labelRect(subject.kind, cell.geometry).width()).elided)
+        return cell.hint.isEmpty() ? subject.text : subject.text + QLatin1Char('\n') + cell.hint;
+    return cell.hint;
 }
 
 void CellGrid::cellsChanged()
@@ -132,16 +162,27 @@ const QFont &CellGrid::fontOf(LabelKind kind) const
     return headerFont_;
 }
 
-const QStaticText &CellGrid::laidOut(const RaspLabel &label) const
+const CellGrid::LaidOut &CellGrid::laidOut(const RaspLabel &label, int width) const
 {
     auto &texts = laidOut_[size_t(label.kind)];
+    // Every subject label of the grid has the same width, so the text alone is the key; the
+    // cache is emptied whenever the columns change.
     auto found = texts.find(label.text);
     if (found == texts.end()) {
-        QStaticText text(label.text);
-        text.setTextFormat(Qt::PlainText);
-        text.setPerformanceHint(QStaticText::AggressiveCaching);
-        text.prepare(QTransform(), fontOf(label.kind));
-        found = texts.insert(label.text, text);
+        LaidOut entry;
+        entry.font = fontOf(label.kind);
+        QString shown = label.text;
+        if (label.kind == LabelKind::Subject) {
+            const FittedSubject fitted = fitSubject(label.text, entry.font, width);
+            entry.font.setPixelSize(fitted.pixelSize);
+            entry.elided = fitted.elided;
+            shown = fitted.text;
+        }
+        entry.text = QStaticText(shown);
+        entry.text.setTextFormat(Qt::PlainText);
+        entry.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        entry.text.prepare(QTransform(), entry.font);
+        found = texts.insert(label.text, entry);
     }
     return *found;
 }
@@ -154,13 +195,15 @@ void CellGrid::paintEvent(QPaintEvent *event)
     const auto drawLabel = [&](const RaspLabel &label, const QRect &cell) {
         if (label.text.isEmpty())
             return;
-        // On one line, centred both ways, cut off at the label's edges.
+        // On one line, centred both ways; a subject is fitted to its width, the other labels
+        // are cut off at their edges.
         const QRect box = labelRect(label.kind, cell);
-        const QStaticText &text = laidOut(label);
+        const LaidOut &laid = laidOut(label, box.width());
+        const QStaticText &text = laid.text;
         const QSizeF size = text.size();
         const QPointF at(box.x() + (box.width() - size.width()) / 2.0, box.y() + (box.height() - size.height()) / 2.0);
         const bool fits = size.width() <= box.width() && size.height() <= box.height();
-        painter.setFont(fontOf(label.kind));
+        painter.setFont(laid.font);
         painter.setPen(QColor::fromRgba(label.colour));
         if (!fits) {
             painter.save();
@@ -170,20 +213,66 @@ void CellGrid::paintEvent(QPaintEvent *event)
         if (!fits)
             painter.restore();
     };
-    for (int i = 0; i < rasp_.rows(); ++i) {
-        const auto &row = rasp_.rct[size_t(i)];
-        for (int j = 0; j < int(row.size()); ++j) {
-            const RaspRect &r = row[size_t(j)];
-            if (!r.exists || !r.visible || !r.geometry.intersects(exposed))
-                continue;
-            painter.fillRect(r.geometry, QColor::fromRgba(r.fill));
-            painter.setPen(QColor::fromRgba(r.stroke));
-            painter.drawRect(r.geometry.adjusted(0, 0, -1, -1));
-            drawLabel(rasp_.ur[size_t(i)][size_t(j)], r.geometry);
-            if (const auto &room = rasp_.kab[size_t(i)][size_t(j)])
-                drawLabel(*room, r.geometry);
-        }
+    const auto drawCell = [&](int i, int j, QPoint offset) {
+        const RaspRect &r = rasp_.rct[size_t(i)][size_t(j)];
+        const QRect at = r.geometry.translated(offset);
+        if (!r.exists || !r.visible || !at.intersects(exposed))
+            return;
+        painter.fillRect(at, QColor::fromRgba(r.fill));
+        painter.setPen(QColor::fromRgba(r.stroke));
+        painter.drawRect(at.adjusted(0, 0, -1, -1));
+        drawLabel(rasp_.ur[size_t(i)][size_t(j)], at);
+        if (const auto &room = rasp_.kab[size_t(i)][size_t(j)])
+            drawLabel(*room, at);
+    };
+    // The lessons first, then the lesson numbers and the class names over them, kept at the
+    // left and top edges of the shown part while the grid is scrolled.
+    const QPoint scroll = scrolled();
+    const QSize strip = frozenStrip();
+    if (scroll.isNull()) {
+        // Row by row, so that a lesson's border lies over the shared edge of its neighbours.
+        for (int i = 0; i < rasp_.rows(); ++i)
+            for (int j = 0; j < rasp_.columns(); ++j)
+                drawCell(i, j, {});
+        return;
     }
+    for (int i = 1; i < rasp_.rows(); ++i)
+        for (int j = 1; j < rasp_.columns(); ++j)
+            drawCell(i, j, {});
+    if (scroll.x() > 0)
+        painter.fillRect(QRect(scroll.x(), 0, strip.width(), height()), Qt::white);
+    for (int i = 1; i < rasp_.rows(); ++i)
+        drawCell(i, 0, {scroll.x(), 0});
+    if (scroll.y() > 0)
+        painter.fillRect(QRect(0, scroll.y(), width(), strip.height()), Qt::white);
+    for (int j = 1; j < rasp_.columns(); ++j)
+        drawCell(0, j, {0, scroll.y()});
+    if (rasp_.rows() > 0 && rasp_.columns() > 0) {
+        if (scroll.x() > 0 || scroll.y() > 0)
+            painter.fillRect(QRect(scroll, strip), Qt::white);
+        drawCell(0, 0, scroll);
+    }
+}
+
+QPoint CellGrid::scrolled() const
+{
+    // A scroll area moves the grid up and to the left within its viewport.
+    return parentWidget() ? QPoint(std::max(0, -x()), std::max(0, -y())) : QPoint();
+}
+
+QSize CellGrid::frozenStrip() const
+{
+    if (rasp_.rows() == 0 || rasp_.columns() == 0 || !rasp_.rct[0][0].exists)
+        return {};
+    const QRect corner = rasp_.rct[0][0].geometry;
+    return QSize(corner.right() + 1, corner.bottom() + 1);
+}
+
+void CellGrid::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // Scrolled: the kept lesson numbers and class names are painted anew at the edges.
+    update();
 }
 
 void CellGrid::mouseReleaseEvent(QMouseEvent *event)

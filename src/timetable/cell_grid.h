@@ -45,6 +45,19 @@ struct RaspLabel final {
 // The label's rectangle inside a cell at `cell`.
 QRect labelRect(LabelKind kind, const QRect &cell);
 
+// A subject as it fits its label: the font shrinks a pixel at a time from kSubjectPixelSize
+// down to kSmallestSubjectPixelSize until the text fits `width` less a pixel of air at each
+// side; what still does not fit keeps its start and ends in "…". The whole text is never cut
+// at the front.
+constexpr int kSubjectPixelSize = 13;
+constexpr int kSmallestSubjectPixelSize = 9;
+struct FittedSubject final {
+    QString text;
+    int pixelSize = kSubjectPixelSize;
+    bool elided = false;
+};
+FittedSubject fitSubject(const QString &text, const QFont &font, int width);
+
 // The timetable grid as four tables indexed [lesson row][class column]: the rectangles, the
 // subject (or header) labels, the room labels (data cells only) and the teacher keys.
 struct TRasp final {
@@ -72,9 +85,11 @@ public:
     explicit CellGrid(const TRasp &rasp, QWidget *parent = nullptr);
 
     // The shown cell that takes clicks and hints at `pos`, if any (cells that ignore the mouse
-    // are passed over); where cells overlap by their border, the one painted last.
+    // are passed over, and so is the part under the lesson numbers and class names while they
+    // are kept in view); where cells overlap by their border, the one painted last.
     CellAt cellAt(const QPoint &pos) const;
-    // The hint shown at `pos`: the hint of the data cell there, empty elsewhere.
+    // The hint shown at `pos`: the hint of the data cell there, empty elsewhere; when the
+    // cell's subject is shown shortened, the whole subject comes first on a line of its own.
     QString hintAt(const QPoint &pos) const;
 
     // Sizes the widget to the shown cells (its scroll area scrolls when they do not fit) and
@@ -88,15 +103,27 @@ protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
+    // A laid-out label: its text in the font it is painted in.
+    struct LaidOut final {
+        QStaticText text;
+        QFont font;
+        bool elided = false;
+    };
     const QFont &fontOf(LabelKind kind) const;
-    // The label's text laid out in its font, kept from one paint to the next.
-    const QStaticText &laidOut(const RaspLabel &label) const;
+    // How far the scroll area has moved the grid, and the size of the top-left cell's strip
+    // (margin and cell) that the lesson numbers and class names take while it is scrolled.
+    QPoint scrolled() const;
+    QSize frozenStrip() const;
+    // The label's text laid out in its font for a box `width` wide, kept from one paint to
+    // the next.
+    const LaidOut &laidOut(const RaspLabel &label, int width) const;
 
     const TRasp &rasp_;
     QFont headerFont_;
     QFont subjectFont_;
     QFont roomFont_;
-    mutable std::array<QHash<QString, QStaticText>, 4> laidOut_; // by LabelKind
+    mutable std::array<QHash<QString, LaidOut>, 4> laidOut_; // by LabelKind, then text
 };

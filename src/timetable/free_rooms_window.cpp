@@ -1,6 +1,7 @@
 #include "timetable/free_rooms_window.h"
 
 #include "shell/program.h"
+#include "timetable/timetable_grid.h"
 #include "timetable/timetable_window.h"
 
 #include <QCloseEvent>
@@ -118,10 +119,20 @@ void TForm7::fill(const FreeRoomsTable &table)
     for (const QString &rooms : table.freeRooms)
         roomsWidth = std::max(roomsWidth, metrics.horizontalAdvance(rooms) + 10);
     StringGrid3->setColumnWidth(1, roomsWidth);
-    resize(table.windowWidth + roomsWidth - table.roomsColumnWidth, height());
+    // Every lesson in view, as far as the screen allows; the table scrolls beyond that.
+    int rowsHeight = 0;
+    for (int row = 0; row < lessons; ++row)
+        rowsHeight += StringGrid3->rowHeight(row);
+    const int tableHeight = StringGrid3->horizontalHeader()->sizeHint().height() + rowsHeight
+        + 2 * StringGrid3->frameWidth();
+    QSize wanted(table.windowWidth + roomsWidth - table.roomsColumnWidth, tableHeight);
     if (const QScreen *s = screen()) {
-        const QRect area = s->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        const QRect area = s->availableGeometry();
+        const QSize frame = frameGeometry().size() - size();
+        resize(cappedWindowSize(wanted, area.size(), frame));
+        move(placedOnScreen(area, size() + frame));
+    } else {
+        resize(wanted);
     }
 }
 

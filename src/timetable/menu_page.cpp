@@ -12,6 +12,11 @@ QString menuPath(const QString &date)
     return QStringLiteral("/menu/") + date + QStringLiteral(".ini");
 }
 
+QString menuNotShownMessage()
+{
+    return QStringLiteral("Не удалось показать страницу меню");
+}
+
 bool isEmptyMenu(const QString &page)
 {
     return page.contains(QStringLiteral("На всех экранах смартфонов"));

@@ -14,6 +14,9 @@ QString menuPath(const QString &date);
 // The server marks a day without a menu by a page with this phrase (case-sensitive).
 bool isEmptyMenu(const QString &page);
 
+// The message when the browser could not show a menu page.
+QString menuNotShownMessage();
+
 // The window size while a menu page is shown.
 constexpr int kMenuWindowWidth = 480;
 constexpr int kMenuWindowHeight = 700;

@@ -3,6 +3,8 @@
 #include "editor/html_clipboard.h"
 #include "timetable/timetable_grid.h"
 
+#include <QStringList>
+
 QString timetableHtml(const Timetable &t)
 {
     QString html = QStringLiteral("<table border=\"1\" style=\"border-collapse: collapse;\"><tr>");
@@ -22,4 +24,19 @@ QString timetableHtml(const Timetable &t)
     }
     html += QLatin1String("</table>");
     return html;
+}
+
+QString timetableText(const Timetable &t)
+{
+    QStringList lines;
+    for (int i = 0; i <= t.kol_ur; ++i) {
+        QStringList cells;
+        for (int j = 0; j <= t.kol_klas; ++j) {
+            const QString room = kabText(t, i, j).trimmed();
+            const QString ur = urText(t, i, j).trimmed();
+            cells << textCell(room.isEmpty() ? ur : ur + QLatin1Char(' ') + room);
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
 }

@@ -10,3 +10,7 @@
 // the server are escaped, so a subject such as "<b>" or "R&D" stays text in the table.
 
 QString timetableHtml(const Timetable &t);
+
+// The same cells as text for programs that paste plain text only: one line per row, the
+// cells separated by tabs, a data cell's subject and room joined by a space.
+QString timetableText(const Timetable &t);

@@ -60,6 +60,18 @@ QPoint centredOnScreen(QSize screen, QSize window)
     return QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2);
 }
 
+QSize cappedWindowSize(QSize wanted, QSize available, QSize frame)
+{
+    return QSize(std::max(0, std::min(wanted.width(), available.width() - frame.width())),
+                 std::max(0, std::min(wanted.height(), available.height() - frame.height())));
+}
+
+QPoint placedOnScreen(const QRect &area, QSize window)
+{
+    const QPoint centred = area.topLeft() + centredOnScreen(area.size(), window);
+    return QPoint(std::max(area.left(), centred.x()), std::max(area.top(), centred.y()));
+}
+
 QString urText(const Timetable &t, int i, int j)
 {
     if (i == 0 && j == 0)
@@ -170,4 +182,14 @@ PlateRow packedPlates(const std::vector<int> &widths, const std::vector<bool> &s
             row.end += widths[k];
     }
     return row;
+}
+
+QString noTimetableText()
+{
+    return QStringLiteral("Нет расписания на выбранную дату");
+}
+
+QString noMenuText()
+{
+    return QStringLiteral("Нет меню на выбранную дату");
 }

@@ -70,6 +70,12 @@ QLabel *makeLabel(QWidget *parent, const QString &text, QRect geometry)
     return label;
 }
 
+// Widens a caption to its whole text when the font needs more than its designed width.
+void fitLabelWidth(QLabel *label)
+{
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+}
+
 // A soft shadow: `distance` pixels towards `direction` degrees (clockwise from the right).
 QGraphicsDropShadowEffect *shadow(QObject *parent, double distance, double direction, double blur, double opacity)
 {
@@ -148,13 +154,17 @@ void TForm2::buildTopBar()
     Rct_prosl_1 = makePanel(Rct_top, "Rct_prosl_1", QRect(0, 0, 10, kBarHeight));
     Rct_dat = makePlate(Rct_top, "Rct_dat", QRect(10, 0, 137, kBarHeight));
     Label1 = makeLabel(Rct_dat, QStringLiteral("дата"), QRect(8, 8, 33, 17));
+    fitLabelWidth(Label1);
     DateEdit1 = new QDateEdit(Rct_dat);
-    DateEdit1->setGeometry(45, 5, 81, 22);
     DateEdit1->setDisplayFormat(program_.config.dateFormat);
     DateEdit1->setCalendarPopup(true);
     QFont small = DateEdit1->font();
-    small.setPixelSize(10); // the whole date fits the picker's 81 pixels next to its button
+    small.setPixelSize(10);
     DateEdit1->setFont(small);
+    // At least the designed 81 pixels, and as wide as the whole date and the button need.
+    const int dateX = std::max(45, Label1->geometry().right() + 5);
+    DateEdit1->setGeometry(dateX, 5, std::max(81, DateEdit1->sizeHint().width()), 22);
+    Rct_dat->resize(std::max(137, DateEdit1->geometry().right() + 12), kBarHeight);
     if (QCalendarWidget *calendar = DateEdit1->calendarWidget()) {
         picker_ = calendar->window();
         picker_->installEventFilter(this);
@@ -170,8 +180,10 @@ void TForm2::buildTeacherPlates()
 {
     Rectangle1 = makePlate(Rct_uch, "Rectangle1", QRect(0, 0, 232, kBarHeight));
     Label2 = makeLabel(Rectangle1, QStringLiteral("учитель"), QRect(8, 8, 49, 17));
+    fitLabelWidth(Label2);
     ComboBox1 = new QComboBox(Rectangle1);
-    ComboBox1->setGeometry(56, 5, 161, 22);
+    ComboBox1->setGeometry(std::max(56, Label2->geometry().right() + 4), 5, 161, 22);
+    Rectangle1->resize(std::max(232, ComboBox1->geometry().right() + 16), kBarHeight);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm2::ComboBox1Change);
 
     Rectangle3 = makePanel(Rct_uch, "Rectangle3", QRect(232, 0, 280, kBarHeight));
@@ -221,6 +233,7 @@ void TForm2::buildPages()
     Rct_menu = makePanel(pages, "Rct_menu");
     paintWhite(Rct_menu);
     WebBrowser1 = new WebBrowser(Rct_menu);
+    connect(WebBrowser1, &WebBrowser::loadFinished, this, &TForm2::menuPageFinished);
     auto *menuLayout = new QVBoxLayout(Rct_menu);
     menuLayout->setContentsMargins(0, 0, 0, 0);
     menuLayout->addWidget(WebBrowser1);
@@ -240,11 +253,20 @@ void TForm2::buildEmptyState()
 {
     // The animation frame with a green arc over it and a small plate on the arc, kept in the
     // middle of the page. The arc (116 x 120) starts 34 left of and 32 above the frame.
+    // The words under it say what the picture means.
     auto *stage = new QWidget(Rct_osh);
     stage->setFixedSize(2 * 34 + kAnimationFrameSize.width(), 2 * 32 + kAnimationFrameSize.height());
-    auto *middle = new QGridLayout(Rct_osh);
-    middle->setContentsMargins(0, 0, 0, 0);
-    middle->addWidget(stage, 0, 0, Qt::AlignCenter);
+    emptyText = new QLabel(Rct_osh);
+    emptyText->setObjectName(QStringLiteral("emptyText"));
+    emptyText->setTextFormat(Qt::PlainText);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyText->setWordWrap(true);
+    auto *middle = new QVBoxLayout(Rct_osh);
+    middle->setContentsMargins(10, 0, 10, 0);
+    middle->addStretch(1);
+    middle->addWidget(stage, 0, Qt::AlignHCenter);
+    middle->addWidget(emptyText);
+    middle->addStretch(1);
 
     Image1 = new QLabel(stage);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -361,7 +383,7 @@ void TForm2::ShirColon()
     const int w = columnWidth();
     // Before the first timetable there are no columns to fit; the window keeps its size.
     if (kol_klas > 0)
-        resize(std::max(timetableWindowWidth(kol_klas, w), topBarWidth()), height());
+        resizeWithinScreen(QSize(std::max(timetableWindowWidth(kol_klas, w), topBarWidth()), height()));
     for (int i = 0; i < rasp.rows(); ++i) {
         for (int j = 1; j < rasp.columns(); ++j) {
             RaspRect &cell = rasp.rct[size_t(i)][size_t(j)];
@@ -389,6 +411,7 @@ void TForm2::KoordPlashek()
     const int x = placePlates({Rct_prosl_1, Rct_dat, Rct_prosl_2});
     Rct_uch->setGeometry(x, 0, std::max(0, Rct_top->width() - x), kBarHeight);
     placePlates({Rectangle1, Rectangle3, Rct_prosl_4, Rectangle5});
+    repaintTopBar();
 }
 
 // ---- Loading the timetable
@@ -428,7 +451,8 @@ void TForm2::LoadRasp()
         return;
     case TimetableAnswer::Kind::Damaged:
         // Nothing of a damaged file is used: the page shown stays as it was, teacher box and
-        // all, and the user is told.
+        // all, the picker goes back to that page's date, and the user is told.
+        putBackShownDate();
         program_.Form6->Soob(result.message, 0);
         return;
     case TimetableAnswer::Kind::NoTimetable:
@@ -445,6 +469,7 @@ void TForm2::LoadRasp()
 void TForm2::showEmptyTimetable()
 {
     Timer1->start();
+    emptyText->setText(noTimetableText());
     Rct_rasp->hide();
     Rct_uch->hide();
     Rct_osh->show();
@@ -470,7 +495,7 @@ void TForm2::showTimetable(const Timetable &t)
     ComboBox1->setCurrentIndex(0);
     s.combo_vibor = 1;
 
-    resize(width(), timetableWindowHeight(kol_ur, Rct_top->height()));
+    resizeWithinScreen(QSize(width(), timetableWindowHeight(kol_ur, Rct_top->height())));
     showStatusStripForDate();
     ShirColon();
     centreOnScreen();
@@ -535,14 +560,34 @@ void TForm2::showStatusStripForDate()
     Rectangle3->setVisible(Rectangle3->Tag == 1 && DateEdit1->text() == today());
 }
 
+void TForm2::putBackShownDate()
+{
+    if (!shownDate_.isValid())
+        return;
+    AppState &s = program_.state;
+    s.dat_vibor = 0;
+    DateEdit1->setDate(shownDate_);
+    s.dat_vibor = 1;
+}
+
 void TForm2::finishLoad(const QString &organisation)
 {
+    shownDate_ = DateEdit1->date();
     setWindowTitle(timetableCaption(organisation));
     show();
+    keepOnScreen();
     raise();
     activateWindow();
     ComboBox1->setFocus();
     KoordPlashek();
+}
+
+void TForm2::repaintTopBar()
+{
+    // The bar's shadow is drawn around it on the window: when plates come or go, the whole
+    // strip is painted again so that no shadow of a plate that went stays behind.
+    Rct_top->update();
+    update(Rct_top->geometry().adjusted(-8, -8, 8, 8));
 }
 
 QString TForm2::today() const
@@ -555,8 +600,22 @@ void TForm2::centreOnScreen()
     const QScreen *s = screen();
     if (!s)
         return;
-    const QRect area = s->geometry();
-    move(area.topLeft() + centredOnScreen(area.size(), size()));
+    const QSize frame = frameGeometry().size() - size();
+    move(placedOnScreen(s->availableGeometry(), size() + frame));
+}
+
+void TForm2::keepOnScreen()
+{
+    // Once shown, the window's frame is known: it too has to fit.
+    resizeWithinScreen(size());
+    centreOnScreen();
+}
+
+void TForm2::resizeWithinScreen(QSize wanted)
+{
+    const QScreen *s = screen();
+    const QSize frame = frameGeometry().size() - size();
+    resize(s ? cappedWindowSize(wanted, s->availableGeometry().size(), frame) : wanted);
 }
 
 // ---- Teacher box and filter
@@ -687,6 +746,7 @@ void TForm2::LoadMenu()
         return;
     case MenuAnswer::Kind::EmptyMenu:
         Timer1->start();
+        emptyText->setText(noMenuText());
         Rct_menu->hide();
         Rct_osh->show();
         break;
@@ -694,11 +754,13 @@ void TForm2::LoadMenu()
         Rct_menu->show();
         Rct_osh->hide();
         TextInWeb(WebBrowser1, result.page);
-        resize(kMenuWindowWidth, kMenuWindowHeight);
+        resizeWithinScreen(QSize(kMenuWindowWidth, kMenuWindowHeight));
         centreOnScreen();
         break;
     }
+    repaintTopBar();
     show();
+    keepOnScreen();
     raise();
     activateWindow();
 }
@@ -706,6 +768,15 @@ void TForm2::LoadMenu()
 void TForm2::TextInWeb(WebBrowser *web, const QString &s)
 {
     web->loadHtml(s);
+}
+
+void TForm2::menuPageFinished(bool ok)
+{
+    if (ok)
+        return;
+    // No page of an earlier date may stand under this one's: the view is emptied.
+    WebBrowser1->release();
+    program_.Form6->Soob(menuNotShownMessage(), 0);
 }
 
 // ---- Free rooms and copy
@@ -729,7 +800,7 @@ void TForm2::Image2Click()
 void TForm2::Image9Click()
 {
     QString error;
-    if (!StrToClipboard(timetableHtml(shown_), &error))
+    if (!StrToClipboard(timetableHtml(shown_), timetableText(shown_), &error))
         ErrorReport::show(error);
 }
 
@@ -772,8 +843,10 @@ void TForm2::showEvent(QShowEvent *event)
 
 void TForm2::hideEvent(QHideEvent *event)
 {
-    // A hidden window needs no animation; showing the empty state again restarts it.
+    // A hidden window needs no animation, and no browser: its helper ends and gives its
+    // memory back; showing them again restarts them.
     Timer1->stop();
+    WebBrowser1->release();
     QWidget::hideEvent(event);
 }
 

@@ -41,6 +41,8 @@ public:
     void LoadMenu();
     // Loads `s` as the document of `web`.
     void TextInWeb(WebBrowser *web, const QString &s);
+    // A menu page that could not be shown: the view is emptied and the user told.
+    void menuPageFinished(bool ok);
 
     // The grid: creates cell [i][j] from its neighbours to the left and above; lays the class
     // columns out at the width of the settings window's slider and sizes the window to them.
@@ -115,6 +117,7 @@ public:
     QLabel *Image1 = nullptr;        // the animation frame
     QLabel *Arc1 = nullptr;
     QLabel *Image20 = nullptr;
+    QLabel *emptyText = nullptr;     // what the empty state means, in words
     QTimer *Timer1 = nullptr;        // animation step
     std::vector<QPixmap> ImageList1; // the animation frames, made when first shown
 
@@ -142,16 +145,23 @@ private:
     void writeTexts(const Timetable &t);
     void showStatusStripForDate();
     void finishLoad(const QString &organisation);
+    void putBackShownDate();
+    void repaintTopBar();
 
     void createMissingCells();
     void resetTeacherBox();
     void paintCell(int i, int j, const CellColours &colours);
+    // Centres the window in the screen's free area, its corner never off it.
     void centreOnScreen();
+    // Sizes the window to `wanted`, but never larger than the screen's free area.
+    void resizeWithinScreen(QSize wanted);
+    void keepOnScreen();
     int columnWidth() const;
     QString today() const;
 
     Program &program_;
     Timetable shown_;
+    QDate shownDate_;            // the date of the page last shown
     QWidget *picker_ = nullptr;  // the date picker's drop-down calendar
     QSet<QString> teacherNames_; // the names in the teacher box after item 0
 };

@@ -1,34 +1,32 @@
 #include "timetable/web_browser.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
 
-#include <atomic>
+namespace {
 
-// Refuses every request a document makes (images, style sheets, frames, links followed), so
-// a page shows only what it carries itself and tells no server that it was opened. The one
-// load let through is the document itself: the engine loads the text given to setHtml as a
-// "data:" address in the main frame, as if typed.
-class RequestBlocker final : public QWebEngineUrlRequestInterceptor {
-public:
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
-            && info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeTyped
-            && info.requestUrl().scheme() == QLatin1String("data"))
-            return;
-        info.block(true);
-        ++blocked_; // the engine may call this from its own thread
-    }
-    int blocked() const { return blocked_; }
+QString &helperPath()
+{
+    static QString path;
+    return path;
+}
 
-private:
-    std::atomic<int> blocked_{0};
-};
+// Platforms on which a window of another program can be made a child of this one's.
+bool platformEmbedsForeignWindows()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform == QLatin1String("windows");
+}
+
+constexpr int kQuitGraceMs = 2000;
+
+} // namespace
 
 WebBrowser::WebBrowser(QWidget *parent)
     : QWidget(parent)
@@ -40,50 +38,129 @@ WebBrowser::WebBrowser(QWidget *parent)
 
 WebBrowser::~WebBrowser()
 {
-    // The page must go before its profile, and the profile before the blocker it points at.
-    delete view_;
-    delete profile_;
+    release();
 }
 
 QUrl WebBrowser::baseUrl()
 {
-    return QUrl(QStringLiteral("http://menu.invalid/"));
+    return pageBaseUrl();
+}
+
+void WebBrowser::setHelperProgram(const QString &path)
+{
+    helperPath() = path;
+}
+
+QString WebBrowser::helperProgram()
+{
+    if (!helperPath().isEmpty())
+        return helperPath();
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("urokomer_page"));
 }
 
 void WebBrowser::loadHtml(const QString &html)
 {
     html_ = html;
-    if (!view_)
-        createView();
-    view_->setHtml(html, baseUrl());
+    if (!process_)
+        start();
+    send("load", html.toUtf8());
 }
 
-int WebBrowser::blockedRequests() const
+void WebBrowser::requestReport()
 {
-    return blocker_ ? blocker_->blocked() : 0;
+    if (process_)
+        send("report");
 }
 
-void WebBrowser::createView()
+void WebBrowser::start()
 {
-    blocker_ = std::make_unique<RequestBlocker>();
-    profile_ = new QWebEngineProfile(this); // no storage name: nothing is kept on disk
-    profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    profile_->setUrlRequestInterceptor(blocker_.get());
-    QWebEngineSettings *settings = profile_->settings();
-    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-    settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    process_ = new QProcess(this);
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader_ = PageChannelReader();
+    embedded_ = false;
+    QStringList arguments;
+    if (platformEmbedsForeignWindows()) {
+        if (!host_) {
+            host_ = new QWidget(this);
+            host_->setAttribute(Qt::WA_NativeWindow);
+            layout()->addWidget(host_);
+        }
+        arguments << QStringLiteral("--parent") << QString::number(quint64(host_->winId()));
+    }
+    connect(process_, &QProcess::readyReadStandardOutput, this, &WebBrowser::readHelper);
+    connect(process_, &QProcess::errorOccurred, this, &WebBrowser::helperFailed);
+    connect(process_, &QProcess::finished, this, &WebBrowser::helperFailed);
+    process_->start(helperProgram(), arguments);
+    sendSize();
+}
 
-    view_ = new QWebEngineView(this);
-    view_->setPage(new QWebEnginePage(profile_, view_));
-    view_->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(view_, &QWebEngineView::loadFinished, this, &WebBrowser::loadFinished);
-    layout()->addWidget(view_);
+void WebBrowser::release()
+{
+    html_.clear(); // a large page's text goes with its view
+    if (!process_)
+        return;
+    QProcess *ending = process_;
+    process_ = nullptr;
+    embedded_ = false;
+    ending->disconnect(this);
+    if (ending->state() == QProcess::NotRunning) {
+        ending->deleteLater();
+        return;
+    }
+    // The helper quits when told or when its input closes; one that hangs is killed.
+    ending->write(pageMessage("quit"));
+    ending->closeWriteChannel();
+    ending->setParent(nullptr);
+    connect(ending, &QProcess::finished, ending, &QObject::deleteLater);
+    QTimer::singleShot(kQuitGraceMs, ending, [ending] {
+        ending->kill();
+    });
+}
+
+void WebBrowser::send(const QByteArray &word, const QByteArray &payload)
+{
+    if (process_)
+        process_->write(pageMessage(word, payload));
+}
+
+void WebBrowser::sendSize()
+{
+    send("size", QByteArray::number(width()) + ' ' + QByteArray::number(height()));
+}
+
+void WebBrowser::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    sendSize(); // the host fills this widget
+
+}
+
+void WebBrowser::readHelper()
+{
+    reader_.append(process_->readAllStandardOutput());
+    while (const std::optional<PageMessage> message = reader_.next())
+        handle(*message);
+    if (reader_.broken())
+        helperFailed();
+}
+
+void WebBrowser::handle(const PageMessage &message)
+{
+    if (message.word == "window") {
+        embedded_ = true;
+        sendSize();
+    } else if (message.word == "loaded") {
+        emit loadFinished(message.payload == "1");
+    } else if (message.word == "report") {
+        const QJsonObject answer = QJsonDocument::fromJson(message.payload).object();
+        emit reported({answer.value(QStringLiteral("title")).toString(), answer.value(QStringLiteral("text")).toString(),
+                       answer.value(QStringLiteral("blocked")).toInt()});
+    }
+}
+
+void WebBrowser::helperFailed()
+{
+    // Not started, ended on its own, or talking nonsense: the page is not shown.
+    release();
+    emit loadFinished(false);
 }

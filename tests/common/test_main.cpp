@@ -1,22 +1,31 @@
-// The entry of every test program built from one test class: the application its windows and
-// the web view need, user folders of the program's own, then the class's run function, named
-// by the build (UROKOMER_RUN_TESTS). The web view needs the GUI's OpenGL contexts shared before
-// the application exists, and its sandbox off when run as root, as the program's own entry does.
+// The entry of every test program built from one test class: the application its windows
+// need, user folders of the program's own, then the class's run function, named by the build
+// (UROKOMER_RUN_TESTS). The menu page's browser runs in its helper program, not here.
 
 #include "program_folder.h"
 
 #include <QApplication>
-
-#include <unistd.h>
+#include <QFile>
+#include <QTemporaryDir>
 
 int UROKOMER_RUN_TESTS(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     isolateUserFolders();
+#ifdef UROKOMER_TEST_LAPTOP_SCREEN
+    // Offscreen, the windows are placed on a laptop's screen of 1366 x 768.
+    QTemporaryDir screens;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        QFile config(screens.filePath(QStringLiteral("screens.json")));
+        if (config.open(QIODevice::WriteOnly)) {
+            config.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,
+                            "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            config.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+        }
+    }
+#endif
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     return UROKOMER_RUN_TESTS(argc, argv);

@@ -38,6 +38,7 @@ private slots:
     void refusesBlockTooLong();
     void mimeDataHoldsOneFormat();
     void putsHtmlOnClipboard();
+    void plainTextBesideHtml();
 };
 
 void TestHtmlClipboard::tableOfBlankDay()
@@ -139,6 +140,34 @@ void TestHtmlClipboard::putsHtmlOnClipboard()
     if (nativeHtmlClipboardForm() == HtmlClipboardForm::TextHtml)
         QCOMPARE(data->html(), html);
     QVERIFY(!data->hasText());
+}
+
+void TestHtmlClipboard::plainTextBesideHtml()
+{
+    // The text form holds the cells of the HTML table, a blank cell empty, tab-separated.
+    const TimeGrid grid = gridAfterChoices(QStringLiteral("1.1=8 1.2=30 1.5=45 2.1=9"));
+    const QString html = bellDayTable(grid);
+    const QStringList lines = bellDayText(grid).split(QLatin1Char('\n'));
+    const QStringList rows = html.split(QStringLiteral("<tr>")).mid(1);
+    QCOMPARE(lines.size(), 11);
+    QCOMPARE(rows.size(), 11);
+    for (int k = 0; k < rows.size(); ++k) {
+        QStringList cells;
+        for (const QString &cell : rows[k].split(QStringLiteral("<td>")).mid(1))
+            cells << cell.section(QStringLiteral("</td>"), 0, 0).trimmed();
+        QCOMPARE(lines[k], cells.join(QLatin1Char('\t')));
+    }
+    QCOMPARE(lines[0], QStringLiteral("№\tНачало\tОкончание\tДлительность\tПеремена"));
+    QCOMPARE(lines[10], QStringLiteral("10\t\t\t\t"));
+    QCOMPARE(textCell(QStringLiteral(" Физика\tи\nхимия ")), QStringLiteral("Физика и химия"));
+
+    QString error;
+    QVERIFY2(StrToClipboard(html, bellDayText(grid), &error), qPrintable(error));
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    QCOMPARE(data->text(), bellDayText(grid));
+    if (nativeHtmlClipboardForm() == HtmlClipboardForm::TextHtml)
+        QCOMPARE(data->html(), html);
 }
 
 int runHtmlClipboardTests(int argc, char **argv)

@@ -1,5 +1,7 @@
 // The menu page in the timetable window's web view: shown at the menu size, as text of its
-// own only (no script runs, nothing is fetched), and the empty-menu page in between.
+// own only (no script runs, nothing is fetched), a page of several megabytes, a page that
+// cannot be shown, and the empty-menu page in between. The browser runs in its helper
+// program, which ends when the window hides.
 
 #include "canned_http_server.h"
 #include "fakes.h"
@@ -12,8 +14,9 @@
 
 #include <QScreen>
 #include <QSignalSpy>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include "shell/message_window.h"
+
+#include <QLabel>
 #include <QtTest>
 
 #include <memory>
@@ -28,19 +31,28 @@ QString menuPathOf(QDate date)
     return QStringLiteral("/menu/") + date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(".ini");
 }
 
-// The page's text, as the engine has laid it out; "" when it does not answer in time.
-QString plainText(QWebEnginePage *page)
+// What the helper says of the page it shows; an empty report when it does not answer in time.
+PageReport reportOf(WebBrowser &browser)
 {
-    QString text;
-    bool done = false;
-    page->toPlainText([&](const QString &result) {
-        text = result;
-        done = true;
-    });
-    QDeadlineTimer deadline(kLoadMs);
-    while (!done && !deadline.hasExpired())
-        QTest::qWait(20);
-    return text;
+    QSignalSpy reported(&browser, &WebBrowser::reported);
+    browser.requestReport();
+    if (!reported.wait(kLoadMs))
+        return {};
+    return reported.first().value(0).value<PageReport>();
+}
+
+// A menu page of at least `bytes` bytes in UTF-8, in Cyrillic, that names the charset it was
+// written in, and ends with a line of its own.
+QString largePage(qsizetype bytes)
+{
+    QString page = QStringLiteral("<html><head><meta charset=\"windows-1251\"></head><body>");
+    for (int n = 1; page.toUtf8().size() < bytes; ++n) {
+        page += QStringLiteral("<p>");
+        for (int k = 0; k < 100; ++k)
+            page += QStringLiteral("Блюдо %1: котлета с гречкой, компот. ").arg(n * 100 + k);
+        page += QStringLiteral("</p>");
+    }
+    return page + QStringLiteral("<p>Конец меню</p></body></html>");
 }
 
 } // namespace
@@ -51,6 +63,8 @@ class TestMenuPage final : public QObject {
 private slots:
     void initTestCase();
     void pageShowsOnlyItsOwnText();
+    void largePageReplacesThePrevious();
+    void pageNotShownIsReported();
     void emptyMenuThenPage();
 
 private:
@@ -77,6 +91,7 @@ struct TestMenuPage::Fixture {
     }
 
     TForm2 &w() { return *program.Form2; }
+    QString message() const { return program.Form6->isVisible() ? program.Form6->Label1->text() : QString(); }
 
     // Waits for the browser to finish loading the page it was given.
     bool loaded(QSignalSpy &spy)
@@ -89,6 +104,7 @@ struct TestMenuPage::Fixture {
 
 void TestMenuPage::initTestCase()
 {
+    WebBrowser::setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_page"));
     // The engine needs a GPU-less rendering path on this platform; without one there is
     // nothing to test here.
     WebBrowser probe;
@@ -119,21 +135,83 @@ void TestMenuPage::pageShowsOnlyItsOwnText()
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowTitle(), QStringLiteral("Меню "));
     QCOMPARE(w.size(), QSize(480, 700));
-    const QRect screen = w.screen()->geometry();
-    QCOMPARE(w.pos(), screen.topLeft() + QPoint((screen.width() - 480) / 2, (screen.height() - 700) / 2));
+    const QRect screen = w.screen()->availableGeometry();
+    const QSize frame = w.frameGeometry().size();
+    QCOMPARE(w.pos(), screen.topLeft() + QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2));
     QVERIFY(!w.Rct_menu->isHidden());
     QVERIFY(w.Rct_osh->isHidden());
     QVERIFY(w.WebBrowser1->hasView());
     QCOMPARE(w.WebBrowser1->html(), page);
 
     QVERIFY(f.loaded(finished));
-    QWebEngineView *view = w.WebBrowser1->view();
-    QCOMPARE(view->title(), QStringLiteral("Меню на день")); // the script did not run
-    const QString text = plainText(view->page());
-    QVERIFY2(text.contains(QStringLiteral("Борщ — 120 ₽, 菜单")), qPrintable(text));
+    const PageReport report = reportOf(*w.WebBrowser1);
+    QCOMPARE(report.title, QStringLiteral("Меню на день")); // the script did not run
+    // The text is read as the UTF-8 it was given, whatever charset the page names.
+    QVERIFY2(report.text.contains(QStringLiteral("Борщ — 120 ₽, 菜单")), qPrintable(report.text));
     // The pictures and the style sheet were asked for and refused; the server saw none of it.
     QCOMPARE(f.server.requests, QStringList{menuPathOf(kToday)});
-    QVERIFY(w.WebBrowser1->blockedRequests() >= 1);
+    QVERIFY(report.blockedRequests >= 1);
+
+    // Closed, the window ends its browser.
+    w.close();
+    QVERIFY(!w.WebBrowser1->hasView());
+}
+
+void TestMenuPage::largePageReplacesThePrevious()
+{
+    Fixture f;
+    TForm2 &w = f.w();
+    const QDate tomorrow = kToday.addDays(1);
+    // Through the window: as large as the download takes (its body limit is 4 MB), well over
+    // what the engine takes as a string.
+    const QString large = largePage(3500 * 1024);
+    f.server.set(menuPathOf(kToday), QStringLiteral("<p>Меню 31.12.2026</p>"));
+    f.server.set(menuPathOf(tomorrow), large);
+    QSignalSpy finished(w.WebBrowser1, &WebBrowser::loadFinished);
+    w.showToday(true);
+    QVERIFY(f.loaded(finished));
+
+    w.DateEdit1OpenPicker();
+    w.DateEdit1->setDate(tomorrow);
+    w.DateEdit1ClosePicker();
+    QVERIFY(f.loaded(finished));
+    const PageReport report = reportOf(*w.WebBrowser1);
+    QVERIFY(report.text.contains(QStringLiteral("Блюдо 10000: котлета с гречкой, компот.")));
+    QVERIFY(report.text.endsWith(QStringLiteral("Конец меню")));
+    QVERIFY(!report.text.contains(QStringLiteral("Меню 31.12.2026")));
+    QCOMPARE(f.message(), QString());
+
+    // The browser itself takes a page of 5 MB.
+    const QString larger = largePage(5 * 1024 * 1024) + QStringLiteral("<p>5 MB</p>");
+    QVERIFY(larger.toUtf8().size() >= 5 * 1024 * 1024);
+    w.WebBrowser1->loadHtml(larger);
+    QVERIFY(f.loaded(finished));
+    QVERIFY(reportOf(*w.WebBrowser1).text.endsWith(QStringLiteral("5 MB")));
+
+    // A page given while the last one still loads replaces it: the last is shown, once.
+    finished.clear();
+    w.WebBrowser1->loadHtml(larger);
+    w.WebBrowser1->loadHtml(QStringLiteral("<p>Каша</p>"));
+    QVERIFY(f.loaded(finished));
+    QCOMPARE(reportOf(*w.WebBrowser1).text, QStringLiteral("Каша"));
+    QVERIFY(finished.isEmpty());
+    QCOMPARE(f.message(), QString());
+}
+
+void TestMenuPage::pageNotShownIsReported()
+{
+    Fixture f;
+    TForm2 &w = f.w();
+    f.server.set(menuPathOf(kToday), QStringLiteral("<p>Каша</p>"));
+    const QString helper = WebBrowser::helperProgram();
+    WebBrowser::setHelperProgram(f.folder.path() + QStringLiteral("/no-such-helper"));
+    QSignalSpy finished(w.WebBrowser1, &WebBrowser::loadFinished);
+    w.showToday(true);
+    const bool ok = f.loaded(finished);
+    WebBrowser::setHelperProgram(helper);
+    QVERIFY(!ok);
+    QCOMPARE(f.message(), QStringLiteral("Не удалось показать страницу меню"));
+    QVERIFY(!w.WebBrowser1->hasView()); // nothing of an earlier page stays
 }
 
 void TestMenuPage::emptyMenuThenPage()
@@ -158,7 +236,7 @@ void TestMenuPage::emptyMenuThenPage()
     QVERIFY(!w.Rct_menu->isHidden());
     QCOMPARE(w.size(), QSize(480, 700));
     QVERIFY(f.loaded(finished));
-    QVERIFY(plainText(w.WebBrowser1->view()->page()).contains(QStringLiteral("Каша")));
+    QVERIFY(reportOf(*w.WebBrowser1).text.contains(QStringLiteral("Каша")));
 
     // Back to the empty menu: the window keeps the menu size and the last page stays behind.
     w.DateEdit1OpenPicker();

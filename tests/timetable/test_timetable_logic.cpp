@@ -5,6 +5,7 @@
 
 #include "timetable/free_rooms.h"
 #include "timetable/menu_page.h"
+#include "timetable/cell_grid.h"
 #include "timetable/timetable_copy.h"
 #include "timetable/timetable_file.h"
 #include "timetable/timetable_grid.h"
@@ -118,6 +119,10 @@ private slots:
     void cellPositions();
     void neighbourCellsShareBorders();
     void windowSizes();
+    void windowFitsTheScreen_data();
+    void windowFitsTheScreen();
+    void subjectFit_data();
+    void subjectFit();
     void gridGrowth_data();
     void gridGrowth();
     void teacherBoxSortsByCodeUnit();
@@ -444,6 +449,74 @@ void TestTimetable::windowSizes()
     QCOMPARE(centredOnScreen(QSize(1920, 1080), QSize(927, 480)), QPoint(496, 300));
     // A window larger than the screen goes off its left and top edges alike.
     QCOMPARE(centredOnScreen(QSize(800, 600), QSize(1003, 700)), QPoint(-101, -50));
+}
+
+void TestTimetable::windowFitsTheScreen_data()
+{
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("corner");
+    const QRect laptop(0, 0, 1366, 728);
+    const QRect desktop(0, 0, 1920, 1040);
+    const QSize wanted28(timetableWindowWidth(28, 70), timetableWindowHeight(6));
+    const QSize wanted100(timetableWindowWidth(100, 70), timetableWindowHeight(12));
+    QTest::newRow("17 classes fit the laptop") << QSize(timetableWindowWidth(17, 70), 334) << laptop
+                                               << QSize(1235, 334) << QPoint(65, 197);
+    QTest::newRow("28 classes on the laptop") << wanted28 << laptop << QSize(1366, 334) << QPoint(0, 197);
+    QTest::newRow("28 classes on the desktop") << wanted28 << desktop << QSize(1920, 334) << QPoint(0, 353);
+    QTest::newRow("100 classes on the laptop") << wanted100 << laptop << QSize(1366, 550) << QPoint(0, 89);
+    QTest::newRow("too high for the laptop") << QSize(480, 900) << laptop << QSize(480, 728) << QPoint(443, 0);
+    QTest::newRow("free area right of a side bar") << wanted28 << QRect(64, 0, 1856, 1080) << QSize(1856, 334)
+                                                   << QPoint(64, 373);
+}
+
+void TestTimetable::windowFitsTheScreen()
+{
+    QFETCH(QSize, wanted);
+    QFETCH(QRect, area);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, corner);
+    QCOMPARE(cappedWindowSize(wanted, area.size()), size);
+    QCOMPARE(placedOnScreen(area, size), corner);
+    // A frame takes its part of the area.
+    QCOMPARE(cappedWindowSize(wanted, area.size(), QSize(8, 30)).width(), std::min(wanted.width(), area.width() - 8));
+}
+
+void TestTimetable::subjectFit_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("short word at the least width") << QStringLiteral("ИЗО") << 55 << true;
+    QTest::newRow("Математика at 70") << QStringLiteral("Математика") << 70 << true;
+    QTest::newRow("Русский язык at 70") << QStringLiteral("Русский язык") << 70 << true;
+    QTest::newRow("Английский язык at 70") << QStringLiteral("Английский язык") << 70 << false;
+    QTest::newRow("Английский язык at 100") << QStringLiteral("Английский язык") << 100 << true;
+    QTest::newRow("Английский язык at 55") << QStringLiteral("Английский язык") << 55 << false;
+    QTest::newRow("long name at 100") << QStringLiteral("Основы безопасности жизнедеятельности") << 100 << false;
+    QTest::newRow("one wide letter in no room") << QStringLiteral("Ж") << 2 << false;
+}
+
+void TestTimetable::subjectFit()
+{
+    QFETCH(QString, word);
+    QFETCH(int, width);
+    QFETCH(bool, whole);
+    QFont font;
+    const FittedSubject fitted = fitSubject(word, font, width);
+    font.setPixelSize(fitted.pixelSize);
+    QVERIFY(fitted.pixelSize >= kSmallestSubjectPixelSize && fitted.pixelSize <= kSubjectPixelSize);
+    QVERIFY2(QFontMetrics(font).horizontalAdvance(fitted.text) <= std::max(0, width - 2), qPrintable(fitted.text));
+    QCOMPARE(fitted.elided, !whole);
+    if (whole) {
+        QCOMPARE(fitted.text, word);
+        return;
+    }
+    // Shortened at the end only, at the least size: the start of the word stays.
+    QCOMPARE(fitted.pixelSize, kSmallestSubjectPixelSize);
+    QVERIFY2(fitted.text.isEmpty() || fitted.text.endsWith(QChar(0x2026)), qPrintable(fitted.text));
+    QVERIFY2(word.startsWith(fitted.text.chopped(fitted.text.isEmpty() ? 0 : 1)), qPrintable(fitted.text));
 }
 
 void TestTimetable::gridGrowth_data()

@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QtTest>
 
@@ -32,11 +33,15 @@
 namespace {
 
 // The window is the grid's width (classes × column width + 45), but never narrower than its top
-// bar when the status strip is hidden: 10 + 137 + 10 (date), 232 (teacher), 10 + 84 (buttons)
-// and the right margin of 10, so the free-rooms and copy buttons stay inside.
-int windowWidth(int classes, int columnWidth)
+// bar when the status strip is hidden: 10 + date plate (137 or what the whole date needs) + 10,
+// the teacher plate (232 or what its caption needs), 10 + 84 (buttons) and the right margin of
+// 10, so the free-rooms and copy buttons stay inside; and never wider than the screen's free
+// area less the frame.
+int windowWidth(const TForm2 &w, int classes, int columnWidth)
 {
-    return std::max(classes * columnWidth + 45, 493);
+    const int bar = 10 + w.Rct_dat->width() + 10 + w.Rectangle1->width() + 10 + 84 + 10;
+    const int screen = w.screen()->availableGeometry().width() - (w.frameGeometry().width() - w.width());
+    return std::min(std::max(classes * columnWidth + 45, bar), screen);
 }
 
 const QDate kToday(2026, 12, 21); // the fake clock's day
@@ -78,6 +83,9 @@ private slots:
     void freeRoomsMessages_data();
     void freeRoomsMessages();
     void copyHasTheShownCells();
+    void wideSchoolFitsTheScreen_data();
+    void wideSchoolFitsTheScreen();
+    void shortenedSubjectHintHasItWhole();
     void serverUnavailable_data();
     void serverUnavailable();
     void damagedTimetableIsReported();
@@ -186,8 +194,12 @@ struct TestTimetableWindow::Fixture {
 
     QPoint screenCentreFor(QSize size) const
     {
-        const QRect screen = program->Form2->screen()->geometry();
-        return screen.topLeft() + QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2);
+        // The frame is centred in the free area, its corner never off it.
+        const TForm2 &w = *program->Form2;
+        const QRect screen = w.screen()->availableGeometry();
+        const QSize frame = size + w.frameGeometry().size() - w.size();
+        return screen.topLeft()
+            + QPoint(std::max(0, (screen.width() - frame.width()) / 2), std::max(0, (screen.height() - frame.height()) / 2));
     }
 };
 
@@ -211,7 +223,7 @@ void TestTimetableWindow::loadBuildsTheGridAndTheWindow()
 
     // Sized to the timetable and centred on the screen.
     const int width = f.columnWidth();
-    QCOMPARE(w.size(), QSize(windowWidth(2, width), 33 + 3 * 36 + 85));
+    QCOMPARE(w.size(), QSize(windowWidth(w, 2, width), 33 + 3 * 36 + 85));
     QCOMPARE(w.pos(), f.screenCentreFor(w.size()));
     QVERIFY(w.Rectangle5->mapTo(&w, QPoint(w.Rectangle5->width(), 0)).x() <= w.width()); // buttons inside
 
@@ -273,7 +285,7 @@ void TestTimetableWindow::growthIsStoredAndBuiltAtTheNextStart()
     QCOMPARE(w.rasp.ur[8][20].text, QStringLiteral("Урок 8.20"));
     QCOMPARE(w.rasp.ur[0][20].text, QStringLiteral("20 класс"));
     QCOMPARE(w.rasp.ur[8][0].text, QStringLiteral("8"));
-    QCOMPARE(w.size(), QSize(windowWidth(20, width), 33 + 8 * 36 + 85));
+    QCOMPARE(w.size(), QSize(windowWidth(w, 20, width), 33 + 8 * 36 + 85));
 
     // Only a larger timetable writes the sizes again.
     f.program->Form3->ZapisDan(QStringLiteral("Setting"), QStringLiteral("set_3"), QStringLiteral("x"), QStringLiteral("7"));
@@ -310,7 +322,7 @@ void TestTimetableWindow::smallerTimetableHidesTheSurplus()
     QCOMPARE(w.grid->hintAt(surplus), QString());
     QVERIFY(!w.grid->cellAt(surplus).valid());
     const int width = f.columnWidth();
-    QCOMPARE(w.size(), QSize(windowWidth(2, width), 33 + 3 * 36 + 85));
+    QCOMPARE(w.size(), QSize(windowWidth(w, 2, width), 33 + 3 * 36 + 85));
     QCOMPARE(w.grid->size(), QSize(cellGeometry(3, 2, width).right() + 1, cellGeometry(3, 2, width).bottom() + 1));
     QCOMPARE(f.teacherBox(), QStringList({QStringLiteral("(не выбран)"), QStringLiteral("Учитель 1"),
                                           QStringLiteral("Учитель 2")}));
@@ -327,7 +339,7 @@ void TestTimetableWindow::sliderRelaysEveryColumn()
     const int height = w.height();
     f.program->Form3->TrackBar3->setValue(80);
     QCOMPARE(f.columnWidth(), 80);
-    QCOMPARE(w.size(), QSize(windowWidth(3, 80), height));
+    QCOMPARE(w.size(), QSize(windowWidth(w, 3, 80), height));
     // Hidden columns and rows move too, so a larger timetable later finds them in place.
     for (int i = 0; i < w.rasp.rows(); ++i)
         for (int j = 0; j < w.rasp.columns(); ++j)
@@ -448,8 +460,11 @@ void TestTimetableWindow::statusStrip()
     QCOMPARE(!w.Rectangle3->isHidden(), shown);
     // The buttons follow the teacher box, or the status strip when it is shown.
     QCOMPARE(w.Rectangle1->x(), 0);
-    QCOMPARE(w.Rectangle5->x(), shown ? 522 : 242);
-    QCOMPARE(w.Rct_uch->x(), 157);
+    QCOMPARE(w.Rectangle5->x(), w.Rectangle1->width() + (shown ? 290 : 10));
+    QCOMPARE(w.Rct_uch->x(), 10 + w.Rct_dat->width() + 10);
+    QVERIFY(w.DateEdit1->width() >= w.DateEdit1->sizeHint().width()); // the whole date shows
+    QVERIFY(w.Label2->width() >= w.Label2->sizeHint().width());       // and the whole caption
+    QVERIFY(w.ComboBox1->x() >= w.Label2->geometry().right());
 }
 
 void TestTimetableWindow::datePickerReloads_data()
@@ -539,6 +554,8 @@ void TestTimetableWindow::emptyStateAnimation()
     QVERIFY(w.Rectangle3->isHidden());
     QVERIFY(w.Timer1->isActive());
     QCOMPARE(w.Timer1->interval(), 40);
+    QVERIFY(w.emptyText->isVisible());
+    QCOMPARE(w.emptyText->text(), QStringLiteral("Нет расписания на выбранную дату"));
     QCOMPARE(w.size(), QSize(927, 480)); // never loaded: the window keeps its size
     QCOMPARE(w.pos(), f.screenCentreFor(w.size()));
 
@@ -571,7 +588,7 @@ void TestTimetableWindow::emptyStateAnimation()
     f.server.remove(timetablePathOf(kToday));
     w.showToday(false);
     QVERIFY(w.Timer1->isActive());
-    QCOMPARE(w.size(), QSize(windowWidth(1, f.columnWidth()), 33 + 36 + 85)); // the last timetable's size
+    QCOMPARE(w.size(), QSize(windowWidth(w, 1, f.columnWidth()), 33 + 36 + 85)); // the last timetable's size
     for (; step < 200; ++step) {
         w.Timer1Timer();
         QCOMPARE(shownFrame(), cycle[step % 148]);
@@ -621,7 +638,8 @@ void TestTimetableWindow::freeRooms()
     QCOMPARE(grid->columnWidth(0), 35);
     QCOMPARE(grid->columnWidth(1), std::max(5 * longest + 10, needed));
     QCOMPARE(rooms.width(), 35 + grid->columnWidth(1) + 53);
-    QCOMPARE(rooms.height(), 245);
+    // Every lesson in view without scrolling.
+    QVERIFY(grid->visualRect(grid->model()->index(2, 1)).bottom() < grid->viewport()->height());
 
     // Closing it brings the timetable back as it was.
     rooms.close();
@@ -679,6 +697,12 @@ void TestTimetableWindow::copyHasTheShownCells()
     QTest::mouseClick(w.Image9, Qt::LeftButton);
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data && data->hasHtml());
+    // Beside the HTML, the same cells as tab-separated lines for plain-text fields.
+    const QStringList lines = data->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 7);
+    QCOMPARE(lines[0], QStringLiteral("№\t1 класс\t2 класс"));
+    QCOMPARE(lines[1], QStringLiteral("1\tУрок 1.1 11\tУрок 1.2 12"));
+    QCOMPARE(lines[6], QStringLiteral("6\tУрок 6.1 61\tУрок 6.2 62"));
     const QString html = data->html();
     QVERIFY(html.startsWith(QStringLiteral("<table border=\"1\" style=\"border-collapse: collapse;\"><tr>")));
     QVERIFY(html.endsWith(QStringLiteral("</tr></table>")));
@@ -726,6 +750,58 @@ void TestTimetableWindow::serverUnavailable()
     QVERIFY(!w.WebBrowser1->hasView());
 }
 
+void TestTimetableWindow::wideSchoolFitsTheScreen_data()
+{
+    QTest::addColumn<int>("classes");
+    QTest::newRow("28 classes") << 28;
+    QTest::newRow("100 classes") << 100;
+}
+
+void TestTimetableWindow::wideSchoolFitsTheScreen()
+{
+    QFETCH(int, classes);
+    Fixture f;
+    TForm2 &w = f.w();
+    f.program->Form3->TrackBar3->setValue(70);
+    f.openToday(gridFileText(6, classes));
+    const QRect area = w.screen()->availableGeometry();
+    QCOMPARE(area.size(), QSize(1366, 768)); // the test screen
+    QCOMPARE(w.width(), windowWidth(w, classes, 70));
+    QVERIFY(w.frameGeometry().width() <= area.width());
+    QVERIFY(area.contains(w.frameGeometry().topLeft()));
+    QVERIFY(w.Rct_top->geometry().right() < w.width()); // the buttons at the right are in view
+    QVERIFY(w.Rectangle5->mapTo(&w, QPoint(w.Rectangle5->width(), 0)).x() <= w.width());
+
+    // The grid scrolls; at its right end the lesson numbers and class names are still shown
+    // at the edges, and a click there hits no lesson beneath them.
+    QScrollBar *bar = w.ScrollBox1->horizontalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    const QPoint shownCorner = w.grid->mapFrom(w.ScrollBox1->viewport(), QPoint(0, 0));
+    QVERIFY(shownCorner.x() > 0);
+    const QImage picture = w.grid->grab().toImage();
+    const QPoint inHeader = shownCorner + QPoint(kLessonColumnWidth + 20, kGridMargin + 5);
+    QCOMPARE(picture.pixel(inHeader) & 0xFFFFFF, QRgb(0x0061B0)); // a class name's cell
+    const QPoint onNumber = shownCorner + QPoint(kGridMargin + 3, kGridMargin + kHeaderRowHeight + 10);
+    QCOMPARE(picture.pixel(onNumber) & 0xFFFFFF, QRgb(0xFFFFFF)); // the number cell, not a lesson
+    QVERIFY(!w.grid->cellAt(onNumber).valid());
+    QVERIFY(w.grid->cellAt(onNumber + QPoint(kLessonColumnWidth + 10, 0)).valid());
+}
+
+void TestTimetableWindow::shortenedSubjectHintHasItWhole()
+{
+    Fixture f;
+    TForm2 &w = f.w();
+    f.program->Form3->TrackBar3->setValue(55);
+    const QString subject = QStringLiteral("Основы безопасности жизнедеятельности");
+    f.openToday(fileText({QStringLiteral("5А"), QStringLiteral("5Б")},
+                         {{CellFields{subject, QStringLiteral("1"), QStringLiteral("Иванов")},
+                           CellFields{QStringLiteral("ИЗО"), QStringLiteral("2"), QStringLiteral("Петров")}}}));
+    const QRect lesson = f.cell(1, 1).geometry;
+    QCOMPARE(w.grid->hintAt(lesson.center()), subject + QStringLiteral("\nИванов"));
+    QCOMPARE(w.grid->hintAt(f.cell(1, 2).geometry.center()), QStringLiteral("Петров"));
+}
+
 void TestTimetableWindow::damagedTimetableIsReported()
 {
     Fixture f;
@@ -736,6 +812,7 @@ void TestTimetableWindow::damagedTimetableIsReported()
     f.server.set(timetablePathOf(kToday.addDays(1)), QStringLiteral("rasp||Школа||два||2||5А$5Б$||"));
     f.pickDate(kToday.addDays(1));
     QVERIFY(f.message().contains(QStringLiteral("число уроков")));
+    QCOMPARE(w.DateEdit1->date(), kToday); // the picker names the date of the grid shown
     // The timetable shown stays usable: texts, teachers and filter as they were.
     QVERIFY(w.isVisible());
     QCOMPARE(w.kol_ur, 2);
@@ -755,6 +832,7 @@ void TestTimetableWindow::menuCaptionTakesTheSchool()
     w.showToday(true);
     QCOMPARE(w.windowTitle(), QStringLiteral("Меню "));
     QVERIFY(!w.Rct_osh->isHidden());
+    QCOMPARE(w.emptyText->text(), QStringLiteral("Нет меню на выбранную дату"));
     QVERIFY(w.Rct_menu->isHidden());
     QVERIFY(w.Rct_uch->isHidden());
     QVERIFY(w.Rectangle3->isHidden());
