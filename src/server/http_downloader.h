@@ -19,7 +19,8 @@ struct HttpOptions final {
     int sendMs = 600;
     int receiveMs = 900;
     int totalMs = 10000;                   // the whole request, however the server trickles
-    qint64 maxBodyBytes = 4 * 1024 * 1024; // a larger body is a failure
+    // A larger body is a failure. A menu page with its photos embedded can run to several MB.
+    qint64 maxBodyBytes = 16 * 1024 * 1024;
 };
 
 // The value of the "Authorization" header: "Basic " + Base64 of the UTF-8 bytes of
