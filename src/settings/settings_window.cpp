@@ -389,6 +389,7 @@ void TForm3::restartClockOnSelectedScheme()
     widget->Label1->show();
     program_.state.start_prog = 1;
     program_.state.star_status = 0;
+    program_.state.schoolDay.reconsider();
     widget->Timer2->start();
 }
 

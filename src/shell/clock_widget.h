@@ -38,6 +38,11 @@ public:
     void Image1Click();
     void Image2Click();
 
+    // Reads the calendar of the current source folder; the next tick decides the day again.
+    void loadCalendar();
+    // "Подать звонок": the lesson start bell at once.
+    void ringBellNow();
+
     // The one HTTP download, with the credentials the server gave on the TCP link: the body,
     // "" for a status other than 200, "*error*" for a failure.
     QString ZaprosHTTP(const QString &address);
@@ -92,6 +97,12 @@ private:
     void moveToScheme(int shem_num);
     int schemeCount() const;
     void trackEnded();
+
+    // The calendar and the warning bell (clock_widget_calendar.cpp).
+    void followCalendar();
+    bool showDayWithoutLessons(const QString &schemeName);
+    void ringWarningIfDue();
+    void playFile(const QString &file);
 
     Program &program_;
     TickGuard tickGuard_;

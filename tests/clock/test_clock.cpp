@@ -415,6 +415,7 @@ void TestClock::deletedSoundPlaysNothingAndTheClockGoesOn()
 }
 
 int runWeekTests(int argc, char **argv);
+int runCalendarTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -423,6 +424,7 @@ int main(int argc, char **argv)
     TestClock clock;
     int failed = QTest::qExec(&clock, argc, argv);
     failed += runWeekTests(argc, argv);
+    failed += runCalendarTests(argc, argv);
     return failed;
 }
 
