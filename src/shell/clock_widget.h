@@ -100,6 +100,7 @@ private:
 
     // The calendar and the warning bell (clock_widget_calendar.cpp).
     void followCalendar();
+    void tellCalendarProblem(const QString &report);
     bool showDayWithoutLessons(const QString &schemeName);
     void ringWarningIfDue();
     void playFile(const QString &file);

@@ -13,6 +13,7 @@
 #include "timetable/timetable_window.h"
 
 #include <QListWidget>
+#include <QMetaObject>
 
 void TForm1::loadCalendar()
 {
@@ -26,8 +27,17 @@ void TForm1::loadCalendar()
     // problems are told once.
     const QString report = skippedCalendarLinesMessage(skipped);
     if (report != s.calendarReport && !report.isEmpty())
-        program_.Form6->Soob(report, 0);
+        tellCalendarProblem(report);
     s.calendarReport = report;
+}
+
+void TForm1::tellCalendarProblem(const QString &report)
+{
+    // The first load runs while the message window is being made: it is told once that exists.
+    if (program_.Form6)
+        program_.Form6->Soob(report, 0);
+    else
+        QMetaObject::invokeMethod(this, [this, report] { program_.Form6->Soob(report, 0); }, Qt::QueuedConnection);
 }
 
 void TForm1::followCalendar()
