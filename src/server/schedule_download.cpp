@@ -1,11 +1,14 @@
 #include "server/schedule_download.h"
 
+#include "clock/calendar.h"
 #include "editor/scheme_list.h"
 #include "platform/text_file.h"
 #include "server/http_downloader.h"
 #include "server/server_paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <utility>
 
@@ -80,6 +83,28 @@ ScheduleDownload::Step ScheduleDownload::downloadScheme(const QString &name)
     return step;
 }
 
+ScheduleDownload::Step ScheduleDownload::downloadCalendar()
+{
+    Step step;
+    const QString text = fetch_(urlCalendar(ip_, portHttp_));
+    if (text == kHttpError)
+        return step;
+    const QString path = QDir(serverFolder_).filePath(calendarFileName());
+    if (text.isEmpty()) {
+        if (QFile::exists(path) && !QFile::remove(path)) {
+            step.result = Result::WriteFailed;
+            step.error = QStringLiteral("Не удалось удалить файл ") + path;
+            return step;
+        }
+        step.result = Result::Stored;
+        return step;
+    }
+    step.result = SaveWeb(serverFolder_, QFileInfo(calendarFileName()).completeBaseName(), text, codepage_,
+                          &step.error)
+                      ? Result::Stored : Result::WriteFailed;
+    return step;
+}
+
 ScheduleDownload::Report ScheduleDownload::downloadAll()
 {
     Report report;
@@ -100,5 +125,8 @@ ScheduleDownload::Report ScheduleDownload::downloadAll()
         if (step.result == Result::WriteFailed)
             report.errors.append(step.error);
     }
+    const Step calendar = downloadCalendar();
+    if (calendar.result == Result::WriteFailed)
+        report.errors.append(calendar.error);
     return report;
 }
