@@ -52,7 +52,10 @@ std::optional<QStringList> readTextLines(const QString &path, const QString &cod
 bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // The flush comes first and is checked: on a full disk Qt 6.4's commit() reports success
+    // after a failed flush and puts an empty file in place of the old one.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
+        || file.error() != QFileDevice::NoError || !file.commit()) {
         *error = QStringLiteral("Не удалось записать файл ") + path + QStringLiteral(": ") + file.errorString();
         file.cancelWriting();
         return false;

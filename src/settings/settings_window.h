@@ -18,6 +18,8 @@
 #include <QWidget>
 
 class BellEditor;
+class CalendarPage;
+class WarningBellBox;
 class Program;
 class PictureButton;
 class ServerConnection;
@@ -92,6 +94,9 @@ public:
     QCheckBox *CheckBox4 = nullptr;  // lesson 0 exists
     QCheckBox *CheckBox7 = nullptr;  // end of a scheme announced as a break
     QCheckBox *CheckBox5 = nullptr;  // start with the system
+    WarningBellBox *warningBell = nullptr;
+    QPushButton *ButtonCalendar = nullptr; // opens the calendar page
+    CalendarPage *calendarPage = nullptr;
 
     // The bell schedule editor and the bell source.
     QGroupBox *sGroupBox5 = nullptr;
@@ -139,6 +144,7 @@ public:
     void ComboBox2Change();
     void ComboBox3Change();
     void Image5Click(const QString &name);
+    void ButtonCalendarClick();
 
 signals:
     void dialAnswered();

@@ -253,6 +253,7 @@ void TestSettings::failedWriteInWindowShowsErrorAndGoesOn()
 }
 
 int runSettingsWindowTests(int argc, char **argv);
+int runCalendarPageTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -261,6 +262,7 @@ int main(int argc, char **argv)
     TestSettings store;
     int failed = QTest::qExec(&store, argc, argv);
     failed += runSettingsWindowTests(argc, argv);
+    failed += runCalendarPageTests(argc, argv);
     return failed;
 }
 
