@@ -250,10 +250,12 @@ void TestCalendarPage::warningBellIsStoredInTheIniFile()
     // The rest of the file is as it was.
     QCOMPARE(stored.dbPassword, ProgramConfig::load(QStringLiteral(UROKOMER_APP_DIR)).dbPassword);
     QVERIFY(f.folder.readFile(QStringLiteral("urokomer.ini")).startsWith("; Settings of the program"));
-    // Minutes out of range in the file are brought into 1..5.
+    // Minutes out of range in the file are brought into 1..5. (The value is longer than the
+    // one before: QSettings of this process reads a file again only when its size or time
+    // changed, and two writes within a few milliseconds may keep the time.)
     QString error;
     QVERIFY(storeIniValues(f.folder.file(QStringLiteral("urokomer.ini")), QStringLiteral("warning"),
-                           {{QStringLiteral("minutes"), QStringLiteral("9")}}, &error));
+                           {{QStringLiteral("minutes"), QStringLiteral("12")}}, &error));
     QCOMPARE(ProgramConfig::load(f.folder.path()).warningMinutes, 5);
 }
 
