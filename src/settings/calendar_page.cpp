@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QGridLayout>
+#include <QScopedValueRollback>
 #include <QHBoxLayout>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
@@ -96,8 +97,12 @@ void CalendarPage::buildEditor()
     ButtonChange = new QPushButton(QStringLiteral("Изменить"), this);
     ButtonDelete = new QPushButton(QStringLiteral("Удалить"), this);
     LabelState = new QLabel(this);
+    LabelState->setTextFormat(Qt::PlainText);
     LabelState->setWordWrap(true);
     connect(ListEntries, &QListWidget::currentRowChanged, this, &CalendarPage::entryChosen);
+    // A click on the entry that is already current takes it into the fields again.
+    connect(ListEntries, &QListWidget::itemClicked, this,
+            [this](const QListWidgetItem *item) { entryChosen(ListEntries->row(item)); });
     connect(ComboKind, &QComboBox::currentIndexChanged, this, &CalendarPage::kindChanged);
     connect(ButtonAdd, &QPushButton::clicked, this, &CalendarPage::AddClick);
     connect(ButtonChange, &QPushButton::clicked, this, &CalendarPage::ChangeClick);
@@ -149,7 +154,12 @@ void CalendarPage::showCalendar()
                 + QString::number(calendar_.badLines.size());
     LabelState->setText(state.join(QLatin1Char('\n')));
     markMonth();
-    dateChosen();
+    showPreview();
+}
+
+void CalendarPage::showPreview()
+{
+    LabelPreview->setText(dayPreviewText(calendar_, schemeNames(), Calendar1->selectedDate()));
 }
 
 // Days of the shown month that the calendar decides: no lessons in red, a scheme of their own
@@ -174,8 +184,10 @@ void CalendarPage::markMonth()
 void CalendarPage::dateChosen()
 {
     const QDate date = Calendar1->selectedDate();
-    LabelPreview->setText(dayPreviewText(calendar_, schemeNames(), date));
-    if (!readOnly_ && ListEntries->currentRow() < 0) {
+    showPreview();
+    // A date clicked in the month is the date of the next entry; the first date of an entry
+    // chosen in the list is only shown.
+    if (!readOnly_ && !showingEntry_) {
         DateFrom->setDate(date);
         DateTo->setDate(date);
     }
@@ -195,6 +207,7 @@ void CalendarPage::entryChosen(int row)
     if (entry.kind == CalendarEntry::AsWeekday)
         ComboWeekday->setCurrentIndex(entry.weekday - 1);
     EditNote->setText(entry.note);
+    const QScopedValueRollback<bool> showing(showingEntry_, true);
     Calendar1->setSelectedDate(entry.from);
 }
 

@@ -50,6 +50,7 @@ private:
     void buildEditor();
     void showCalendar();
     void markMonth();
+    void showPreview();
     void dateChosen();
     void entryChosen(int row);
     void kindChanged();
@@ -60,4 +61,5 @@ private:
     Program &program_;
     Calendar calendar_;
     bool readOnly_ = false;
+    bool showingEntry_ = false; // the month follows the entry chosen in the list
 };

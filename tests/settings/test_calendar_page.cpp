@@ -121,8 +121,12 @@ void TestCalendarPage::addChangeDelete()
     QVERIFY(f.page().Calendar1->dateTextFormat(QDate(2026, 12, 27)).fontWeight() != QFont::Bold);
 
     // Changed into a shortened scheme for those days, the note kept.
-    f.page().ListEntries->setCurrentRow(0);
+    QListWidget &list = *f.page().ListEntries;
+    f.page().show();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(0)).center());
     QCOMPARE(f.page().EditNote->text(), QStringLiteral("Каникулы"));
+    QCOMPARE(f.page().DateTo->date(), QDate(2027, 1, 10));
+    QCOMPARE(f.page().Calendar1->selectedDate(), QDate(2026, 12, 28));
     f.page().ComboKind->setCurrentIndex(f.page().ComboKind->findData(QStringLiteral("Сокращённый день")));
     f.page().ChangeClick();
     const QString shortened = QStringLiteral("28.12.2026-10.01.2027:Сокращённый день:Каникулы");
@@ -130,8 +134,10 @@ void TestCalendarPage::addChangeDelete()
     QCOMPARE(f.widgetText().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Сокращённый день"));
     QCOMPARE(f.page().LabelPreview->text(), QStringLiteral("28.12.2026 (понедельник): схема «Сокращённый день». Каникулы"));
 
-    // A Saturday as Monday, added after it.
-    f.page().ListEntries->setCurrentRow(-1);
+    // A Saturday as Monday, added after it: a click on the date gives the new entry's dates.
+    f.page().Calendar1->setSelectedDate(QDate(2027, 1, 16));
+    QCOMPARE(f.page().DateFrom->date(), QDate(2027, 1, 16));
+    QCOMPARE(f.page().DateTo->date(), QDate(2027, 1, 16));
     f.fill(QDate(2027, 1, 16), QDate(2027, 1, 16), QStringLiteral("="), QString());
     QVERIFY(f.page().ComboWeekday->isEnabled());
     f.page().ComboWeekday->setCurrentIndex(0);
