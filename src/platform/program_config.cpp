@@ -1,10 +1,7 @@
 #include "platform/program_config.h"
-
 #include "platform/ini_file.h"
 
 #include <QSettings>
-
-#include <algorithm>
 
 ProgramConfig ProgramConfig::load(const QString &programFolder)
 {
@@ -15,7 +12,7 @@ ProgramConfig ProgramConfig::load(const QString &programFolder)
     config.dateFormat = ini.value(QStringLiteral("text/date_format"), config.dateFormat).toString();
     config.organizac = ini.value(QStringLiteral("school/organizac"), config.organizac).toString();
     config.warningOn = ini.value(QStringLiteral("warning/on"), config.warningOn).toBool();
-    config.warningMinutes = std::clamp(ini.value(QStringLiteral("warning/minutes"), config.warningMinutes).toInt(), 1, 5);
+    config.warningMinutes = qBound(1, ini.value(QStringLiteral("warning/minutes"), config.warningMinutes).toInt(), 5);
     config.warningFile = ini.value(QStringLiteral("warning/file"), config.warningFile).toString();
     if (config.codepage.trimmed().isEmpty())
         config.codepage = QStringLiteral("windows-1251");
