@@ -1,14 +1,12 @@
 #include "server/schedule_download.h"
 
-#include "clock/calendar.h"
 #include "editor/scheme_list.h"
 #include "platform/text_file.h"
+#include "server/calendar_download.h"
 #include "server/http_downloader.h"
 #include "server/server_paths.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <utility>
 
@@ -83,28 +81,6 @@ ScheduleDownload::Step ScheduleDownload::downloadScheme(const QString &name)
     return step;
 }
 
-ScheduleDownload::Step ScheduleDownload::downloadCalendar()
-{
-    Step step;
-    const QString text = fetch_(urlCalendar(ip_, portHttp_));
-    if (text == kHttpError)
-        return step;
-    const QString path = QDir(serverFolder_).filePath(calendarFileName());
-    if (text.isEmpty()) {
-        if (QFile::exists(path) && !QFile::remove(path)) {
-            step.result = Result::WriteFailed;
-            step.error = QStringLiteral("Не удалось удалить файл ") + path;
-            return step;
-        }
-        step.result = Result::Stored;
-        return step;
-    }
-    step.result = SaveWeb(serverFolder_, QFileInfo(calendarFileName()).completeBaseName(), text, codepage_,
-                          &step.error)
-                      ? Result::Stored : Result::WriteFailed;
-    return step;
-}
-
 ScheduleDownload::Report ScheduleDownload::downloadAll()
 {
     Report report;
@@ -125,8 +101,10 @@ ScheduleDownload::Report ScheduleDownload::downloadAll()
         if (step.result == Result::WriteFailed)
             report.errors.append(step.error);
     }
-    const Step calendar = downloadCalendar();
-    if (calendar.result == Result::WriteFailed)
-        report.errors.append(calendar.error);
+    // Last, the optional calendar: told with the schemes when it cannot be stored.
+    QString calendarError;
+    if (storeCalendarAnswer(serverFolder_, fetch_(urlCalendar(ip_, portHttp_)), codepage_, &calendarError)
+        == CalendarAnswer::WriteFailed)
+        report.errors.append(calendarError);
     return report;
 }

@@ -49,10 +49,6 @@ public:
     Step downloadList();
     // Fetches and stores the scheme file of one name from the list.
     Step downloadScheme(const QString &name);
-    // Fetches "/zvonok/calendar.ini" and stores it as calendar.ini. A server without one
-    // answers 404 (an empty answer): the calendar is gone, and so is an earlier copy; that is
-    // no error. A failed request keeps the earlier copy.
-    Step downloadCalendar();
 
     struct Report final {
         Step list;
@@ -61,8 +57,7 @@ public:
         QStringList failed;  // names whose file was not fetched or not written
         QStringList errors;  // why files that were fetched could not be written
     };
-    // The list, then every scheme it names, one after the other, then the calendar; a
-    // calendar that could not be written is told with the schemes' errors.
+    // The list, then every scheme it names, one after the other.
     Report downloadAll();
 
 private:

@@ -358,10 +358,7 @@ void TestSchoolServer::failedDownloadKeepsEarlierFiles()
     QCOMPARE(failing.downloadList().result, ScheduleDownload::Result::NotFetched);
     QCOMPARE(failing.downloadScheme(QStringLiteral("Основное")).result, ScheduleDownload::Result::NotFetched);
     QCOMPARE(failing.downloadScheme(QStringLiteral("../spisok")).result, ScheduleDownload::Result::Skipped);
-    writeBytes(folder + QStringLiteral("/calendar.ini"), "old calendar\r\n");
-    QCOMPARE(failing.downloadCalendar().result, ScheduleDownload::Result::NotFetched);
-    QCOMPARE(asked.size(), 3);
-    QCOMPARE(readBytes(folder + QStringLiteral("/calendar.ini")), QByteArray("old calendar\r\n"));
+    QCOMPARE(asked.size(), 2);
     QCOMPARE(readBytes(folder + QStringLiteral("/spisok.ini")), QByteArray("old list\r\n"));
     QCOMPARE(readBytes(folder + QStringLiteral("/Основное.ini")), QByteArray("old scheme\r\n"));
 
