@@ -67,7 +67,7 @@ void SchoolDay::hold(const QDate &date)
 
 std::optional<QString> SchoolDay::decide(const QDate &date, const QStringList &names, const QString &current)
 {
-    if (plan_.date == date && !pending_)
+    if (!isDue(date))
         return std::nullopt;
     pending_ = false;
     if (plan_.date != date)

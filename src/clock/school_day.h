@@ -42,6 +42,8 @@ public:
     // The arrows moved the scheme on `date`.
     void hold(const QDate &date);
 
+    // True when the next decide() for `date` gives a new decision.
+    bool isDue(const QDate &date) const { return pending_ || plan_.date != date; }
     // The decision for `date` when it is new: the scheme to make current, "" to keep
     // `current`. Nothing when the day was decided already. `names` is the scheme list.
     std::optional<QString> decide(const QDate &date, const QStringList &names, const QString &current);

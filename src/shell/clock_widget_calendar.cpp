@@ -43,9 +43,12 @@ void TForm1::tellCalendarProblem(const QString &report)
 void TForm1::followCalendar()
 {
     AppState &s = program_.state;
+    const QDate today = program_.clock->now().date();
+    if (!s.schoolDay.isDue(today))
+        return;
     const QStringList names = program_.Form3->editor->schemeNames();
     const QString current = names.value(s.shem_num - 1);
-    const std::optional<QString> scheme = s.schoolDay.decide(program_.clock->now().date(), names, current);
+    const std::optional<QString> scheme = s.schoolDay.decide(today, names, current);
     if (!scheme)
         return;
     if (!scheme->isEmpty() && *scheme != current)
