@@ -203,7 +203,10 @@ void CalendarPage::entryChosen(int row)
     const QString kind = entry.kind == CalendarEntry::NoLessons ? kNoLessons
         : entry.kind == CalendarEntry::AsWeekday                ? kAsWeekday
                                                                 : entry.scheme;
-    ComboKind->setCurrentIndex(std::max(0, ComboKind->findData(kind)));
+    // A scheme that is no longer in the list stays the entry's until the user picks another.
+    if (ComboKind->findData(kind) < 0)
+        ComboKind->addItem(QStringLiteral("Схема: ") + kind + QStringLiteral(" (нет в списке)"), kind);
+    ComboKind->setCurrentIndex(ComboKind->findData(kind));
     if (entry.kind == CalendarEntry::AsWeekday)
         ComboWeekday->setCurrentIndex(entry.weekday - 1);
     EditNote->setText(entry.note);

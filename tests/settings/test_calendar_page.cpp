@@ -95,6 +95,7 @@ private slots:
 
     void addChangeDelete();
     void linesItCannotReadStay();
+    void entryOfASchemeNotInTheListKeepsIt();
     void serverCalendarIsReadOnly();
     void fullDiskKeepsTheCalendar();
     void iniValues_data();
@@ -167,6 +168,16 @@ void TestCalendarPage::linesItCannotReadStay()
     f.page().AddClick();
     QCOMPARE(f.calendarBytes(), fileText({QStringLiteral("12.01.2027:Сокращённый день"),
                                           QStringLiteral("23.02.2027:-:Праздничный день"), QStringLiteral("31.02.2027:-")}));
+}
+
+void TestCalendarPage::entryOfASchemeNotInTheListKeepsIt()
+{
+    OnDemo f({QStringLiteral("12.01.2027:Удалённая:Олимпиада")});
+    QVERIFY(f.page().LabelState->text().contains(QStringLiteral("Записей со схемой не из списка: 1")));
+    f.page().ListEntries->setCurrentRow(0);
+    f.page().EditNote->setText(QStringLiteral("Олимпиада по физике"));
+    f.page().ChangeClick();
+    QCOMPARE(f.calendarBytes(), fileText({QStringLiteral("12.01.2027:Удалённая:Олимпиада по физике")}));
 }
 
 void TestCalendarPage::serverCalendarIsReadOnly()
