@@ -6,8 +6,6 @@
 #include "platform/file_listing.h"
 #include "platform/picture_button.h"
 #include "server/server_connection.h"
-#include "settings/calendar_page.h"
-#include "settings/warning_bell_box.h"
 #include "shell/clock_widget.h"
 #include "shell/program.h"
 #include "timetable/timetable_window.h"
@@ -61,6 +59,7 @@ TForm3::TForm3(Program &program)
     setFont(compact);
     buildUpperBand();
     buildProchee();
+    buildCalendarAndWarning();
     buildEditor();
     buildOverlay();
     MediaPlayer1 = program_.makeMediaPlayer(this);
@@ -182,20 +181,7 @@ void TForm3::buildProchee()
     }
     CheckBox7->setText(QStringLiteral("Перемена вместо\nокончания уроков"));
     CheckBox7->setAccessibleName(QStringLiteral("Перемена вместо окончания уроков"));
-    warningBell = new WarningBellBox(program_, Rct_prochee);
-    column->addWidget(warningBell);
-    ButtonCalendar = new QPushButton(QStringLiteral("Календарь..."), Rct_prochee);
-    ButtonCalendar->setObjectName(QStringLiteral("ButtonCalendar"));
-    column->addWidget(ButtonCalendar);
-    calendarPage = new CalendarPage(program_, this);
-    connect(ButtonCalendar, &QPushButton::clicked, this, &TForm3::ButtonCalendarClick);
     column->addStretch();
-}
-
-void TForm3::ButtonCalendarClick()
-{
-    calendarPage->LoadCalendar();
-    calendarPage->open();
 }
 
 void TForm3::buildEditor()

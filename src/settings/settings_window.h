@@ -161,6 +161,7 @@ private:
     void buildUpperBand();
     void buildSoundBoxes(QWidget *parent);
     void buildProchee();
+    void buildCalendarAndWarning();
     void buildEditor();
     void buildOverlay();
     void connectHandlers();

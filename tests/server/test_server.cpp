@@ -6,6 +6,7 @@ int runLinkLogicTests(int argc, char **argv);
 int runHttpRequestTests(int argc, char **argv);
 int runSchoolServerTests(int argc, char **argv);
 int runServerConnectionTests(int argc, char **argv);
+int runCalendarDownloadTests(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -17,5 +18,6 @@ int main(int argc, char **argv)
     failures += runHttpRequestTests(argc, argv);
     failures += runSchoolServerTests(argc, argv);
     failures += runServerConnectionTests(argc, argv);
+    failures += runCalendarDownloadTests(argc, argv);
     return failures == 0 ? 0 : 1;
 }
