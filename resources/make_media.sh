@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Generates all media files of the program: spoken announcements, bell tones,
-# background music, the program icon and the pictures of the interface.
+# the warning bell, background music, the program icon and the pictures of the interface.
 #
 # The generated files are committed to the repository, so building the program
 # never needs this script or its tools (espeak-ng, sox, lame, ImageMagick).
@@ -179,6 +179,22 @@ done
 chime "$TMP/ring_tail.wav" 24000 "$ring_f" 1.0
 "${SOX[@]}" "$TMP/ringing.wav" "$TMP/ring_tail.wav" "$TMP/bell_end.wav" gain -n -1
 encode_mp3 "$TMP/bell_end.wav" "$OUT/sound/2/end.mp3" 24 64
+
+# --- 2b. warning bell ----------------------------------------------------------
+# Rung some minutes before a lesson when the warning bell is on: two soft high chimes
+# played twice, then the words.
+mkdir -p "$OUT/sound/3"
+chime_sequence "$TMP/warn_chimes.wav" 22050 0.30 0.9 "$(note_freq A5)" "$(note_freq E5)"
+"${SOX[@]}" "$TMP/warn_chimes.wav" "$TMP/warn_chimes_soft.wav" gain -n -8
+"${SOX[@]}" "$TMP/warn_chimes_soft.wav" "$TMP/warn_twice.wav" repeat 1
+espeak-ng -v ru -s 140 -p 45 -a 150 -g 3 -w "$TMP/warn_raw.wav" -- "Внимание! Скоро начнётся урок."
+"${SOX[@]}" "$TMP/warn_raw.wav" -r 22050 -c 1 -b 16 "$TMP/warn_speech.wav" \
+    silence 1 0.02 0.5% reverse silence 1 0.02 0.5% reverse \
+    gain -n -6 highpass 90 compand 0.01,0.2 -70,-70,-50,-32,-30,-18,0,-6 -3 -90 0.05 \
+    gain -n -1 pad 0.05 0.25
+"${SOX[@]}" "$TMP/warn_speech.wav" "$TMP/warn_speech_late.wav" pad "$(calc "$(sox --i -D "$TMP/warn_twice.wav") - 0.3")"
+"${SOX[@]}" -m -v 1 "$TMP/warn_twice.wav" -v 0.9 "$TMP/warn_speech_late.wav" "$TMP/warning.wav"
+encode_mp3 "$TMP/warning.wav" "$OUT/sound/3/Скоро урок.mp3" 22.05 48
 
 # --- 3. music ------------------------------------------------------------------
 MUSIC_RATE=24000

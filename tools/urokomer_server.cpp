@@ -2,6 +2,7 @@
 // port with the HTTP port and credentials, and serves one folder over HTTP to clients that
 // send those credentials (Basic authentication):
 //   zvonok/spisok.ini, zvonok/<scheme>.ini   bell scheme list and schemes
+//   zvonok/calendar.ini   the school calendar, when the folder has one
 //   raspisanie/<date>.ini2, raspisanie/kab.ini   timetables and the room list
 //   menu/<date>.ini   canteen menu pages (HTML)
 // Run with --help for the options. Once both ports are open it prints

@@ -385,6 +385,7 @@ void BellEditor::LoadSpisok()
         return;
     }
     program_.Form1->applyTextColour(program_.Form3->sRadioButton1->isChecked());
+    program_.Form1->loadCalendar();
     makeCurrent(schemeToSelect(schemeNames(), s.tek_spis));
 }
 
@@ -416,6 +417,7 @@ void BellEditor::restartClockOn(const QString &name)
     program_.Form1->LoadFile(name);
     s.start_prog = 1;
     s.star_status = 0;
+    s.schoolDay.reconsider();
     program_.Form1->Timer2->start();
 }
 

@@ -193,13 +193,15 @@ QString HttpDownloader::ZaprosHTTP(const QString &url, const QString &login, con
 }
 
 std::optional<QString> HttpDownloader::fetchWhole(const QString &url, const QString &login,
-                                                  const QString &password, int withinMs)
+                                                  const QString &password, int withinMs, int *status)
 {
-    int status = 0;
+    int answered = 0;
     // User input goes on meanwhile: the menu and the settings window stay usable.
     const QString text = request(url, login, password, {qBound(0, withinMs, options_.totalMs), QEventLoop::AllEvents},
-                                 &status);
-    if (text == kHttpError || status != 200)
+                                 &answered);
+    if (status)
+        *status = text == kHttpError ? 0 : answered;
+    if (text == kHttpError || answered != 200)
         return std::nullopt;
     return text;
 }

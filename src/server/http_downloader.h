@@ -54,8 +54,10 @@ public:
     // The same request for a file that must come whole: its text only for a status of 200
     // and a body received to its end, nothing for any other outcome. The request ends after
     // `withinMs` at the latest (and after the options' own bound, if that comes first).
+    // `status`, when given, receives the answer's HTTP status (0 when no answer came), so a
+    // caller can tell a file the server does not have (404) from a failed request.
     std::optional<QString> fetchWhole(const QString &url, const QString &login, const QString &password,
-                                      int withinMs);
+                                      int withinMs, int *status = nullptr);
 
     bool isWaiting() const { return waiting_; }
 

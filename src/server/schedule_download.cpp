@@ -1,12 +1,15 @@
 #include "server/schedule_download.h"
 
+#include "clock/calendar.h"
 #include "editor/scheme_list.h"
 #include "platform/text_file.h"
+#include "server/calendar_download.h"
 #include "server/http_downloader.h"
 #include "server/server_paths.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <utility>
@@ -82,7 +85,7 @@ ScheduleDownload::ScheduleDownload(QString serverFolder, QString codepage, QStri
 ScheduleDownload::Step ScheduleDownload::downloadList(int withinMs)
 {
     Step step;
-    const std::optional<QString> fetched = fetch_(urlSpisok(ip_, portHttp_), withinMs);
+    const std::optional<QString> fetched = fetch_(urlSpisok(ip_, portHttp_), withinMs, nullptr);
     if (!fetched)
         return step;
     const QString text = withUnsavableNamesLeftOut(*fetched);
@@ -114,7 +117,7 @@ ScheduleDownload::Step ScheduleDownload::downloadScheme(const QString &name, int
         step.result = Result::Skipped;
         return step;
     }
-    const std::optional<QString> text = fetch_(urlShema(ip_, portHttp_, name), withinMs);
+    const std::optional<QString> text = fetch_(urlShema(ip_, portHttp_, name), withinMs, nullptr);
     if (!text)
         return step;
     step.result = SaveWeb(stagingFolder_, name, *text, codepage_, &step.error)
@@ -156,6 +159,10 @@ ScheduleDownload::Report ScheduleDownload::downloadAll()
                 report.errors.append(step.error);
         }
         if (report.failed.isEmpty()) {
+            // Last, the optional calendar: told with the schemes when it cannot be stored.
+            const QString calendarError = downloadCalendar(remainingMs());
+            if (!calendarError.isEmpty())
+                report.errors.append(calendarError);
             QString error;
             report.replaced = replaceServerFolder(&error);
             if (!report.replaced)
@@ -164,6 +171,22 @@ ScheduleDownload::Report ScheduleDownload::downloadAll()
     }
     QDir(stagingFolder_).removeRecursively();
     return report;
+}
+
+QString ScheduleDownload::downloadCalendar(int withinMs)
+{
+    int status = 0;
+    const std::optional<QString> text = fetch_(urlCalendar(ip_, portHttp_), withinMs, &status);
+    // A server without a calendar says 404; any other failure keeps the copy there is.
+    const QString answer = text ? *text : status == 404 ? QString() : kHttpError;
+    QString error;
+    if (storeCalendarAnswer(stagingFolder_, answer, codepage_, &error) == CalendarAnswer::WriteFailed)
+        return error;
+    const QString kept = QDir(serverFolder_).filePath(calendarFileName());
+    if (answer == kHttpError && QFile::exists(kept)
+        && !copyFileWhole(kept, QDir(stagingFolder_).filePath(calendarFileName()), &error))
+        return error;
+    return QString();
 }
 
 // Two renames: "server" aside, the staging folder in its place. A kill between them leaves

@@ -40,8 +40,9 @@ void recoverServerFolder(const QString &serverFolder);
 class ScheduleDownload final {
 public:
     // `fetch` makes one request (with the link's credentials) that ends within `withinMs`; it
-    // gives the text only when the answer came whole (status 200, body to its end).
-    using Fetch = std::function<std::optional<QString>(const QString &url, int withinMs)>;
+    // gives the text only when the answer came whole (status 200, body to its end), and puts
+    // the answer's HTTP status (0 for none) into `status`.
+    using Fetch = std::function<std::optional<QString>(const QString &url, int withinMs, int *status)>;
 
     enum class Result {
         Stored,      // fetched and written
@@ -76,6 +77,9 @@ private:
     Step downloadList(int withinMs);
     Step downloadScheme(const QString &name, int withinMs);
     bool replaceServerFolder(QString *error);
+    // The optional calendar into the staging folder; an earlier copy is carried over when the
+    // request failed. "" when that went well, else why it could not be stored.
+    QString downloadCalendar(int withinMs);
     // The list text with the name lines the code page cannot hold emptied (noted in
     // unsavable_ and refusals_); the text itself when there are none.
     QString withUnsavableNamesLeftOut(const QString &listText);

@@ -231,9 +231,9 @@ bool ServerConnection::downloadSchedules()
     Timer1->stop();
     const AppState &s = program_.state;
     ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, s.ip_serv,
-                              s.port_HTTP, times_.downloadMs, [this](const QString &url, int withinMs) {
+                              s.port_HTTP, times_.downloadMs, [this](const QString &url, int withinMs, int *status) {
                                   return program_.isEnding() ? std::nullopt
-                                                             : program_.Form1->fetchWhole(url, withinMs);
+                                                             : program_.Form1->fetchWhole(url, withinMs, status);
                               });
     const ScheduleDownload::Report report = download.downloadAll();
     // The user may have gone back to local files while the requests waited.

@@ -41,6 +41,11 @@ QString urlShema(const QString &ip, const QString &port, const QString &name)
     return serverUrl(ip, port, QStringLiteral("/zvonok/") + pathPart(name) + QStringLiteral(".ini"));
 }
 
+QString urlCalendar(const QString &ip, const QString &port)
+{
+    return serverUrl(ip, port, QStringLiteral("/zvonok/calendar.ini"));
+}
+
 QString urlRasp(const QString &ip, const QString &port, const QString &date)
 {
     return serverUrl(ip, port, QStringLiteral("/raspisanie/") + pathPart(date) + QStringLiteral(".ini2"));

@@ -17,6 +17,8 @@ QString serverUrl(const QString &ip, const QString &port, const QString &path);
 QString urlSpisok(const QString &ip, const QString &port);
 // "/zvonok/" + name + ".ini": one bell scheme.
 QString urlShema(const QString &ip, const QString &port, const QString &name);
+// "/zvonok/calendar.ini": the school calendar (optional).
+QString urlCalendar(const QString &ip, const QString &port);
 // "/raspisanie/" + date + ".ini2": the timetable of a date (the date as the date picker shows it).
 QString urlRasp(const QString &ip, const QString &port, const QString &date);
 // "/raspisanie/kab.ini": the list of rooms.

@@ -73,6 +73,7 @@ TForm3::TForm3(Program &program)
     setFont(compact);
     buildUpperBand();
     buildProchee();
+    buildCalendarAndWarning();
     buildEditor();
     buildOverlay();
     MediaPlayer1 = program_.makeMediaPlayer(this);
@@ -412,6 +413,7 @@ void TForm3::restartClockOnSelectedScheme()
     widget->Label1->show();
     program_.state.start_prog = 1;
     program_.state.star_status = 0;
+    program_.state.schoolDay.reconsider();
     widget->Timer2->start();
 }
 

@@ -20,6 +20,8 @@
 #include <vector>
 
 class BellEditor;
+class CalendarPage;
+class WarningBellBox;
 class Program;
 class PictureButton;
 class ServerConnection;
@@ -101,6 +103,9 @@ public:
     QCheckBox *CheckBox7 = nullptr;  // end of a scheme announced as a break
     QCheckBox *CheckBox5 = nullptr;  // start with the system
     QPushButton *ButtonLog = nullptr; // "Журнал работы": the log in the desktop's text viewer
+    WarningBellBox *warningBell = nullptr;
+    QPushButton *ButtonCalendar = nullptr; // opens the calendar page
+    CalendarPage *calendarPage = nullptr;
 
     // The bell schedule editor and the bell source.
     QGroupBox *sGroupBox5 = nullptr;
@@ -149,6 +154,7 @@ public:
     void ComboBox2Change();
     void ComboBox3Change();
     void Image5Click(const QString &name);
+    void ButtonCalendarClick();
 
 signals:
     void dialAnswered();
@@ -169,6 +175,7 @@ private:
     void buildUpperBand();
     void buildSoundBoxes(QWidget *parent);
     void buildProchee();
+    void buildCalendarAndWarning();
     void buildEditor();
     void buildOverlay();
     void connectHandlers();

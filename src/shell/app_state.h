@@ -1,6 +1,8 @@
 #pragma once
 
 #include "clock/bell_schedule.h"
+#include "clock/school_day.h"
+#include "clock/warning_bell.h"
 
 #include <QString>
 
@@ -21,6 +23,9 @@ struct AppState final {
     int stop_obnov_spis = 0;   // 1 while a bell is less than two minutes away
     int shem_num = 0;          // 1-based position of the current scheme in the list
     int nul_ur = 0;            // 1 when the day has a lesson 0
+    SchoolDay schoolDay;       // the calendar and what today runs on
+    WarningBell warningBell;   // the warning window last entered
+    QString calendarReport;    // the calendar problems last reported, so each is told once
 
     // Scheme list texts.
     QString zakonch1, zakonch2, zakonch3, zakonch4;

@@ -119,6 +119,7 @@ void TForm1::buildTray()
     };
     item(N1, "N5", QStringLiteral("Настройка"));
     item(N1, "N6", QStringLiteral("Обновить"));
+    item(N1, "N7", QStringLiteral("Подать звонок"));
     mas_popup_men[2] = item(PopupVCL, "N2", QStringLiteral("Расписание уроков"));
     mas_popup_men[3] = item(PopupVCL, "N3", QStringLiteral("Меню"));
     mas_popup_men[4] = item(PopupVCL, "N4", QStringLiteral("Выход"));
@@ -144,6 +145,8 @@ void TForm1::MenuVCL(const QString &name)
         LoadOknoNastrojki(0);
     else if (name == QLatin1String("N6"))
         program_.Form3->ServLockal();
+    else if (name == QLatin1String("N7"))
+        ringBellNow();
 }
 
 void TForm1::PopupVCLPopup()
@@ -231,6 +234,8 @@ void TForm1::Timer2Timer()
 {
     if (tickGuard_.silent(program_.clock->now()))
         program_.state.start_prog = 1;
+    followCalendar();
+    ringWarningIfDue();
     Soob();
 }
 
@@ -249,10 +254,12 @@ void TForm1::Soob()
 {
     AppState &s = program_.state;
     const QDateTime now = program_.clock->now();
-    const int d = now.date().dayOfWeek();
+    const int d = s.schoolDay.weekday(now.date());
     const int second = now.time().msecsSinceStartOfDay() / 1000;
     const QListWidgetItem *entry = program_.Form3->editor->sListView2->item(s.shem_num - 1);
     const ClockTexts texts{entry ? entry->text() : QString(), s.zakonch1, s.zakonch3, s.nul_ur};
+    if (showDayWithoutLessons(texts.schemeName))
+        return;
 
     program_.Form2->Rectangle3->Tag = 1;
     const TickDecision decision =
@@ -354,12 +361,14 @@ void TForm1::moveToScheme(int shem_num)
 
 void TForm1::Image1Click()
 {
+    program_.state.schoolDay.hold(program_.clock->now().date());
     const int count = schemeCount();
     moveToScheme(program_.state.shem_num - 1 < 1 ? count : program_.state.shem_num - 1);
 }
 
 void TForm1::Image2Click()
 {
+    program_.state.schoolDay.hold(program_.clock->now().date());
     const int count = schemeCount();
     moveToScheme(program_.state.shem_num + 1 > count ? 1 : program_.state.shem_num + 1);
 }
@@ -371,10 +380,10 @@ QString TForm1::ZaprosHTTP(const QString &address)
     return body;
 }
 
-std::optional<QString> TForm1::fetchWhole(const QString &address, int withinMs)
+std::optional<QString> TForm1::fetchWhole(const QString &address, int withinMs, int *status)
 {
     const std::optional<QString> body =
-        http_.fetchWhole(address, program_.state.login_HTTP, program_.state.pas_HTTP, withinMs);
+        http_.fetchWhole(address, program_.state.login_HTTP, program_.state.pas_HTTP, withinMs, status);
     logDownload(address, body);
     return body;
 }

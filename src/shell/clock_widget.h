@@ -41,12 +41,17 @@ public:
     void Image1Click();
     void Image2Click();
 
+    // Reads the calendar of the current source folder; the next tick decides the day again.
+    void loadCalendar();
+    // "Подать звонок": the lesson start bell at once.
+    void ringBellNow();
+
     // The one HTTP download, with the credentials the server gave on the TCP link: the body,
     // "" for a status other than 200, "*error*" for a failure.
     QString ZaprosHTTP(const QString &address);
     // The same request for a schedule file that must come whole, within `withinMs`
     // (HttpDownloader::fetchWhole).
-    std::optional<QString> fetchWhole(const QString &address, int withinMs);
+    std::optional<QString> fetchWhole(const QString &address, int withinMs, int *status = nullptr);
     // True while a request waits for its answer; another one would be refused.
     bool isRequestWaiting() const { return http_.isWaiting(); }
 
@@ -107,6 +112,13 @@ private:
     void moveToScheme(int shem_num);
     int schemeCount() const;
     void trackEnded();
+
+    // The calendar and the warning bell (clock_widget_calendar.cpp).
+    void followCalendar();
+    void tellCalendarProblem(const QString &report);
+    bool showDayWithoutLessons(const QString &schemeName);
+    void ringWarningIfDue();
+    void playFile(const QString &file);
 
     Program &program_;
     bool whiteText_ = true;

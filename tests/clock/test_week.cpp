@@ -8,6 +8,7 @@
 #include "platform/text_file.h"
 #include "settings/settings_window.h"
 #include "shell/clock_widget.h"
+#include "shell/message_window.h"
 #include "shell/program.h"
 
 #include <QTimeZone>
@@ -19,7 +20,8 @@ namespace {
 
 // A program on the demo schemes (or on `schemes`) whose clock the test moves.
 struct Week {
-    explicit Week(const QDateTime &start, const std::map<QString, QStringList> &schemes = {})
+    explicit Week(const QDateTime &start, const std::map<QString, QStringList> &schemes = {},
+                  const QStringList &calendar = {}, const ProgramConfig &warning = {})
     {
         const QString local = folder.file(QStringLiteral("local"));
         QDir().mkpath(local);
@@ -36,8 +38,19 @@ struct Week {
             }
             writeTextLines(local + QStringLiteral("/spisok.ini"), list, QStringLiteral("windows-1251"), &error);
         }
-        for (const char *file : {"sound/1/begin/b.mp3", "sound/1/peremena/p.mp3", "sound/1/end/e.mp3", "music/m1.mp3"})
+        if (!calendar.isEmpty()) {
+            QString error;
+            writeTextLines(local + QStringLiteral("/calendar.ini"), calendar, QStringLiteral("windows-1251"), &error);
+        }
+        for (const char *file : {"sound/1/begin/b.mp3", "sound/1/peremena/p.mp3", "sound/1/end/e.mp3",
+                                 "sound/3/w.mp3", "music/m1.mp3"})
             folder.writeFile(QString::fromLatin1(file), "mp3");
+        if (warning.warningOn) {
+            QString error;
+            if (!warning.storeWarning(folder.path(), &error))
+                qWarning("%s", qPrintable(error));
+            program.config = ProgramConfig::load(folder.path()); // read back as at a start
+        }
         clock->set(start);
         program.clock = clock;
         program.makeMediaPlayer = players.factory();
@@ -119,6 +132,10 @@ private slots:
     void schemesInTurnAcrossTheWeek();
     void summerTime_data();
     void summerTime();
+    void holidayWeekRingsNothing();
+    void calendarChangesTheDays();
+    void arrowsBringTheLessonsBackUntilMidnight();
+    void warningBellRingsOnceBeforeEachLesson();
 };
 
 void TestWeek::aWeekRingsEveryBellOnce()
@@ -202,6 +219,118 @@ void TestWeek::summerTime()
     }
     QCOMPARE(week.bellsOn(sunday), bells);
     QCOMPARE(atThree, lineAtThree);
+}
+
+// The demo's main scheme on a weekday, as rung.
+const QStringList kWeekdayBells = {
+    "08:30:00 b.mp3", "09:15:00 p.mp3", "09:25:00 b.mp3", "10:10:00 p.mp3", "10:30:00 b.mp3",
+    "11:15:00 p.mp3", "11:35:00 b.mp3", "12:20:00 p.mp3", "12:30:00 b.mp3", "13:15:00 p.mp3",
+    "13:25:00 b.mp3", "14:10:00 e.mp3"};
+
+void TestWeek::holidayWeekRingsNothing()
+{
+    // From the Sunday noon before the holidays to the Tuesday after them: the midnight into the
+    // first day and out of the last one.
+    const QDate monday(2026, 12, 28);
+    Week week(QDateTime(monday.addDays(-1), QTime(12, 0)), {},
+              {QStringLiteral("28.12.2026-03.01.2027:-:Каникулы")});
+    QStringList noon;
+    for (int day = 0; day < 9; ++day) {
+        week.run(24 * 3600);
+        noon << week.program.Form1->Label1->text().section(QStringLiteral("\r\n"), 1);
+    }
+    for (int d = 0; d < 7; ++d)
+        QCOMPARE(week.bellsOn(monday.addDays(d)), QStringList());
+    QCOMPARE(week.bellsOn(monday.addDays(7)), kWeekdayBells);
+    QCOMPARE(noon.mid(0, 7), QStringList(7, QStringLiteral("Каникулы")));
+    QCOMPARE(noon.at(7), QStringLiteral("Идет 4 урок до 12:20. До конца 21 мин."));
+    QVERIFY2(week.musicMismatches.isEmpty(), qPrintable(week.musicMismatches.mid(0, 5).join(QLatin1Char(' '))));
+}
+
+void TestWeek::calendarChangesTheDays()
+{
+    // Tuesday on the shortened scheme, Friday without lessons and without a note, Saturday run
+    // as a Monday; a line that names no scheme of the list and a bad date are skipped.
+    const QDate monday(2026, 12, 21);
+    Week week(QDateTime(monday, QTime(0, 0)), {},
+              {QStringLiteral("22.12.2026:Сокращённый день:Сокращённый день"), QStringLiteral("25.12.2026:-"),
+               QStringLiteral("26.12.2026:=1:Рабочая суббота"), QStringLiteral("23.12.2026:Нет такой"),
+               QStringLiteral("30.02.2026:-")});
+    QString friday;
+    int schemeOnWednesday = 0;
+    for (int hour = 0; hour < 7 * 24; ++hour) {
+        week.run(3600);
+        const QDateTime now = week.program.clock->now();
+        if (now == QDateTime(monday.addDays(4), QTime(9, 0)))
+            friday = week.program.Form1->Label1->text();
+        if (now == QDateTime(monday.addDays(2), QTime(9, 0)))
+            schemeOnWednesday = week.program.state.shem_num;
+    }
+    const QStringList shortDay = {"08:30:00 b.mp3", "09:05:00 p.mp3", "09:15:00 b.mp3", "09:50:00 p.mp3",
+                                  "10:00:00 b.mp3", "10:35:00 p.mp3"};
+    QCOMPARE(week.bellsOn(monday), kWeekdayBells);
+    QCOMPARE(week.bellsOn(monday.addDays(1)).mid(0, 6), shortDay);
+    QCOMPARE(week.bellsOn(monday.addDays(2)), kWeekdayBells);
+    QCOMPARE(schemeOnWednesday, 1);
+    QCOMPARE(week.bellsOn(monday.addDays(4)), QStringList());
+    QCOMPARE(friday, QStringLiteral("Основное расписание\r\nСегодня уроков нет"));
+    QCOMPARE(week.bellsOn(monday.addDays(5)), kWeekdayBells);
+    QCOMPARE(week.bellsOn(monday.addDays(6)), QStringList());
+    // The two lines it could not use are told in one message.
+    QCoreApplication::processEvents();
+    QVERIFY(week.program.Form6->Label1->text().endsWith(QStringLiteral(" 2")));
+}
+
+void TestWeek::arrowsBringTheLessonsBackUntilMidnight()
+{
+    const QDate monday(2026, 12, 28);
+    Week week(QDateTime(monday, QTime(8, 0)), {}, {QStringLiteral("28.12.2026-29.12.2026:-:Каникулы")});
+    week.run(1);
+    QCOMPARE(week.program.Form1->Label1->text(), QStringLiteral("Основное расписание\r\nКаникулы"));
+    week.program.Form1->Image2Click();
+    week.run(1);
+    QCOMPARE(week.program.Form1->Label1->text().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Сокращённый день"));
+    // A load of the list on the same day keeps the lessons on.
+    week.program.Form3->ServLockal();
+    week.run(30 * 60);
+    QCOMPARE(week.bellsOn(monday).value(0), QStringLiteral("08:30:00 b.mp3"));
+    week.run(24 * 3600 - 30 * 60 - 2);
+    QCOMPARE(week.program.Form1->Label1->text().section(QStringLiteral("\r\n"), 1), QStringLiteral("Каникулы"));
+    QCOMPARE(week.bellsOn(monday.addDays(1)), QStringList());
+}
+
+void TestWeek::warningBellRingsOnceBeforeEachLesson()
+{
+    ProgramConfig warning;
+    warning.warningOn = true;
+    warning.warningMinutes = 3;
+    warning.warningFile = QStringLiteral("w.mp3");
+    const QDate monday(2026, 12, 21);
+    {
+        Week week(QDateTime(monday, QTime(8, 0)), {}, {}, warning);
+        week.run(2 * 3600);
+        QCOMPARE(week.bellsOn(monday).mid(0, 5),
+                 QStringList({"08:27:00 w.mp3", "08:30:00 b.mp3", "09:15:00 p.mp3", "09:22:00 w.mp3",
+                              "09:25:00 b.mp3"}));
+    }
+    {
+        // Started inside a warning window: taken silently, as the other bells are. The list
+        // loaded again inside the next window, after its warning: no second warning.
+        Week week(QDateTime(monday, QTime(8, 28)), {}, {}, warning);
+        week.run(54 * 60 + 30); // to 9:22:30, inside the window of the 9:25 lesson
+        week.program.Form3->ServLockal();
+        week.run(3 * 60);
+        QCOMPARE(week.bellsOn(monday),
+                 QStringList({"08:30:00 b.mp3", "09:15:00 p.mp3", "09:22:00 w.mp3", "09:25:00 b.mp3"}));
+    }
+    {
+        // The arrows move at 9:58 onto the shortened scheme, whose 10:00 lesson is 2 minutes away.
+        Week week(QDateTime(monday, QTime(9, 50)), {}, {}, warning);
+        week.run(8 * 60);
+        week.program.Form1->Image2Click();
+        week.run(3 * 60);
+        QCOMPARE(week.bellsOn(monday), QStringList({"10:00:00 b.mp3"}));
+    }
 }
 
 int runWeekTests(int argc, char **argv)

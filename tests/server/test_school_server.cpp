@@ -82,6 +82,8 @@ private slots:
     void failedDownloadKeepsEarlierFiles_data();
     void failedDownloadKeepsEarlierFiles();
     void interruptedReplacementIsPutRightAtStart();
+    void calendarFollowsItsAnswer_data();
+    void calendarFollowsItsAnswer();
 
 private:
     QTemporaryDir dir_;
@@ -471,8 +473,8 @@ void TestSchoolServer::downloadSkipsHostileNames()
     QDir().mkpath(program);
     HttpDownloader http;
     ScheduleDownload download(program + QStringLiteral("/server"), kCodepage, kLocal, answer->port_HTTP, 15000,
-                              [&](const QString &url, int withinMs) {
-                                  return http.fetchWhole(url, answer->login_HTTP, answer->pas_HTTP, withinMs);
+                              [&](const QString &url, int withinMs, int *status) {
+                                  return http.fetchWhole(url, answer->login_HTTP, answer->pas_HTTP, withinMs, status);
                               });
     // A scheme the server does not have (404) did not come: nothing replaces "server".
     const ScheduleDownload::Report missing = download.downloadAll();
@@ -528,8 +530,12 @@ void TestSchoolServer::failedDownloadKeepsEarlierFiles()
     const QMap<QString, QByteArray> before = snapshotBelow(dir.path());
     QStringList asked;
     ScheduleDownload download(folder, codepage, kLocal, QStringLiteral("8080"), 15000,
-                              [&](const QString &url, int) -> std::optional<QString> {
+                              [&](const QString &url, int, int *status) -> std::optional<QString> {
                                   asked << url;
+                                  if (url.endsWith(QLatin1String("calendar.ini"))) { // a school without one
+                                      *status = 404;
+                                      return std::nullopt;
+                                  }
                                   if (!failing.isEmpty() && QUrl::fromPercentEncoding(url.toUtf8()).endsWith(failing))
                                       return std::nullopt;
                                   if (url.endsWith(QLatin1String("spisok.ini")))
@@ -549,7 +555,43 @@ void TestSchoolServer::failedDownloadKeepsEarlierFiles()
     QCOMPARE(report.skipped, QStringList{"../x"});
     QCOMPARE(filesBelow(folder), (QStringList{"spisok.ini", "Второе.ini", "Основное.ini"}));
     QCOMPARE(readBytes(folder + QStringLiteral("/Основное.ini")), encodeText(QStringLiteral("new scheme\r\n"), kCodepage));
-    QCOMPARE(asked.size(), 3);
+    QCOMPARE(asked.size(), 4); // the list, two schemes and the calendar
+}
+
+void TestSchoolServer::calendarFollowsItsAnswer_data()
+{
+    QTest::addColumn<int>("status"); // of the calendar's request; 0 for no answer at all
+    QTest::addColumn<QByteArray>("expected"); // server/calendar.ini afterwards, "-" for none
+    QTest::newRow("a new calendar") << 200 << QByteArray("new calendar\r\n");
+    QTest::newRow("the school has none (404)") << 404 << QByteArray("-");
+    QTest::newRow("the request failed: the copy stays") << 0 << QByteArray("old calendar\r\n");
+    QTest::newRow("a server error: the copy stays") << 500 << QByteArray("old calendar\r\n");
+}
+
+// The calendar comes with the schemes, so a whole download replaces "server" with it; what is
+// kept of the earlier calendar depends on its answer alone.
+void TestSchoolServer::calendarFollowsItsAnswer()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("server"));
+    writeBytes(folder + QStringLiteral("/calendar.ini"), "old calendar\r\n");
+    ScheduleDownload download(folder, kCodepage, kLocal, QStringLiteral("8080"), 15000,
+                              [&](const QString &url, int, int *answered) -> std::optional<QString> {
+                                  const bool calendar = url.endsWith(QLatin1String("calendar.ini"));
+                                  if (answered)
+                                      *answered = calendar ? status : 200;
+                                  if (calendar)
+                                      return status == 200 ? std::optional<QString>(QStringLiteral("new calendar"))
+                                                           : std::nullopt;
+                                  if (url.endsWith(QLatin1String("spisok.ini")))
+                                      return QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\nОсновное");
+                                  return QStringLiteral("scheme");
+                              });
+    QVERIFY(download.downloadAll().replaced);
+    const QString calendar = folder + QStringLiteral("/calendar.ini");
+    QCOMPARE(QFileInfo::exists(calendar) ? readBytes(calendar) : QByteArray("-"), expected);
 }
 
 // A kill between putting "server" aside and putting the download in its place.

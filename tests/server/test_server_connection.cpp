@@ -19,6 +19,7 @@
 #include "server/source_switch.h"
 #include "settings/settings_window.h"
 #include "shell/clock_widget.h"
+#include "shell/message_window.h"
 #include "shell/program.h"
 #include "timetable/timetable_window.h"
 
@@ -270,6 +271,7 @@ private slots:
     void switchSetsTheSourceAndTheTrayEntries();
     void retriesUntilTheServerComesUp();
     void refreshKeepsTheShownSchemeAndTheClockRunning();
+    void serverCalendarDrivesTheClock();
     void handlersAreNotEnteredTwice();
     void serverKilledMidwayLeavesTheLastGoodSchedule();
     void hostileGreetingServers_data();
@@ -422,6 +424,32 @@ void TestServerConnection::refreshKeepsTheShownSchemeAndTheClockRunning()
     QCOMPARE(f.program->Form3->editor->sListView2->currentRow(), 1);
     QVERIFY(f.clockIsOnStoredScheme());
     QVERIFY(f.clockRuns());
+}
+
+void TestServerConnection::serverCalendarDrivesTheClock()
+{
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
+    const QString stored = f.programFolder() + QStringLiteral("/server/calendar.ini");
+    QCOMPARE(readBytes(stored), readBytes(f.served() + QStringLiteral("/zvonok/calendar.ini")) + "\r\n");
+    // The sample's shortened day, then a day of its winter holidays.
+    f.clock->set(QDateTime(QDate(2026, 12, 30), QTime(8, 0)));
+    f.widget().Timer2Timer();
+    QCOMPARE(f.widget().Label1->text().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Сокращенное"));
+    f.clock->set(QDateTime(QDate(2027, 1, 4), QTime(9, 0)));
+    f.widget().Timer2Timer();
+    QCOMPARE(f.widget().Label1->text(), QStringLiteral("Основное\r\nЗимние каникулы"));
+
+    // The school takes its calendar away (404): the copy goes, with no message, and the
+    // day runs on the list again.
+    QVERIFY(QFile::remove(f.served() + QStringLiteral("/zvonok/calendar.ini")));
+    f.link().Timer2Timer();
+    QVERIFY(f.waitForDownloads(2));
+    QVERIFY(f.lastDownloadLoaded());
+    QVERIFY(!QFile::exists(stored));
+    QVERIFY(!f.program->Form6->isVisible());
+    f.widget().Timer2Timer();
+    QCOMPARE(f.widget().Label1->text(), QStringLiteral("Основное\r\nИдет 1 урок до 9:15. До конца 16 мин."));
 }
 
 // While the requests of a download wait, timers and other windows go on. The poll and the
@@ -782,7 +810,8 @@ void TestServerConnection::listNamesThatAreNoPlainFileNamesAreSkipped()
     QCOMPARE(f.filesOutsideServerFolder(), kProgramOwnFiles);
     QTest::qWait(100); // the last log lines
     QCOMPARE(server.requestedPaths(),
-             (QStringList{"/zvonok/spisok.ini", "/zvonok/Основное.ini", "/zvonok/Сокращенное.ini"}));
+             (QStringList{"/zvonok/spisok.ini", "/zvonok/Основное.ini", "/zvonok/Сокращенное.ini",
+                          "/zvonok/calendar.ini"}));
 }
 
 // A list served in UTF-8 with names windows-1251 cannot hold, and one over 100 characters: they
@@ -818,7 +847,8 @@ void TestServerConnection::listNamesOutsideTheCodePageAreRefused()
                                           "кодировке windows-1251"));
     QTest::qWait(100); // the last log lines
     QCOMPARE(server.requestedPaths(),
-             (QStringList{"/zvonok/spisok.ini", "/zvonok/Основное.ini", "/zvonok/Сокращенное.ini"}));
+             (QStringList{"/zvonok/spisok.ini", "/zvonok/Основное.ini", "/zvonok/Сокращенное.ini",
+                          "/zvonok/calendar.ini"}));
 
     // The next refresh finds the same names: nothing more is said.
     closeErrors();

@@ -1,0 +1,28 @@
+// The settings window's part of the school calendar and the warning bell: the warning bell's
+// group and the button of the calendar page, at the foot of the column "Прочее".
+
+#include "settings/settings_window.h"
+
+#include "settings/calendar_page.h"
+#include "settings/warning_bell_box.h"
+
+#include <QVBoxLayout>
+
+void TForm3::buildCalendarAndWarning()
+{
+    auto *column = qobject_cast<QVBoxLayout *>(Rct_prochee->layout());
+    warningBell = new WarningBellBox(program_, Rct_prochee);
+    ButtonCalendar = new QPushButton(QStringLiteral("Календарь..."), Rct_prochee);
+    ButtonCalendar->setObjectName(QStringLiteral("ButtonCalendar"));
+    // Above the stretch that closes the column.
+    column->insertWidget(column->count() - 1, warningBell);
+    column->insertWidget(column->count() - 1, ButtonCalendar);
+    calendarPage = new CalendarPage(program_, this);
+    connect(ButtonCalendar, &QPushButton::clicked, this, &TForm3::ButtonCalendarClick);
+}
+
+void TForm3::ButtonCalendarClick()
+{
+    calendarPage->LoadCalendar();
+    calendarPage->open();
+}

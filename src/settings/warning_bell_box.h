@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QSpinBox>
+
+class Program;
+
+// The warning bell's group of the settings window: on or off, how many minutes before each
+// lesson start, and its sound from "sound/3". Each change takes effect at once and is stored
+// in "urokomer.ini".
+class WarningBellBox final : public QGroupBox {
+    Q_OBJECT
+public:
+    WarningBellBox(Program &program, QWidget *parent);
+
+    QCheckBox *warningOn = nullptr;      // "Предупреждение"
+    QSpinBox *warningMinutes = nullptr;  // 1..5 minutes before the lesson
+    QComboBox *warningSound = nullptr;   // a file of "sound/3"
+
+private:
+    void showStored();
+    void store();
+
+    Program &program_;
+};

@@ -1,0 +1,304 @@
+// The calendar page and the warning bell's settings: entries added, changed and deleted go to
+// the file whole or not at all and the clock follows them; the server's calendar is read-only;
+// the warning bell is kept in "urokomer.ini" with the rest of that file. Also the bell on demand.
+
+#include "error_reports.h"
+#include "fakes.h"
+#include "program_folder.h"
+
+#include "editor/bell_editor.h"
+#include "platform/ini_file.h"
+#include "platform/text_file.h"
+#include "settings/calendar_page.h"
+#include "settings/settings_window.h"
+#include "settings/warning_bell_box.h"
+#include "shell/clock_widget.h"
+#include "shell/program.h"
+
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+const QString kCodepage = QStringLiteral("windows-1251");
+
+// A program on the demo schemes on Monday 21.12.2026 at noon, with its local calendar.
+struct OnDemo {
+    explicit OnDemo(const QStringList &calendar = {}, const std::function<void(const QString &local)> &prepare = {})
+    {
+        const QString local = folder.file(QStringLiteral("local"));
+        QDir().mkpath(local);
+        if (prepare)
+            prepare(local);
+        for (const QString &file : QDir(QStringLiteral(UROKOMER_APP_DIR "/local")).entryList(QDir::Files))
+            QFile::copy(QStringLiteral(UROKOMER_APP_DIR "/local/") + file, local + QLatin1Char('/') + file);
+        if (!calendar.isEmpty()) {
+            QString error;
+            writeTextLines(calendarFile(), calendar, kCodepage, &error);
+        }
+        for (const char *file : {"sound/1/begin/a.mp3", "sound/3/Колокольчик.mp3", "sound/3/Тихий.mp3"})
+            folder.writeFile(QString::fromUtf8(file), "mp3");
+        clock->set(QDateTime(QDate(2026, 12, 21), QTime(12, 0)));
+        program = std::make_unique<Program>(folder.path());
+        program->clock = clock;
+        program->makeMediaPlayer = players.factory();
+        program->onEnd = [] {};
+        program->start();
+        page().LoadCalendar();
+    }
+    QString calendarFile() const { return folder.file(QStringLiteral("local/calendar.ini")); }
+    QByteArray calendarBytes() const { return folder.readFile(QStringLiteral("local/calendar.ini")); }
+    CalendarPage &page() { return *program->Form3->calendarPage; }
+    QStringList listed()
+    {
+        QStringList lines;
+        for (int i = 0; i < page().ListEntries->count(); ++i)
+            lines << page().ListEntries->item(i)->text();
+        return lines;
+    }
+    void fill(const QDate &from, const QDate &to, const QString &kind, const QString &note)
+    {
+        page().DateFrom->setDate(from);
+        page().DateTo->setDate(to);
+        page().ComboKind->setCurrentIndex(page().ComboKind->findData(kind));
+        page().EditNote->setText(note);
+    }
+    QString widgetText()
+    {
+        program->Form1->Timer2Timer();
+        return program->Form1->Label1->text();
+    }
+
+    TestProgramFolder folder;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    RecordingPlayers players;
+    std::unique_ptr<Program> program;
+};
+
+QByteArray fileText(const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += encodeText(line, kCodepage) + "\r\n";
+    return bytes;
+}
+
+} // namespace
+
+class TestCalendarPage final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { closeErrors(); }
+
+    void addChangeDelete();
+    void linesItCannotReadStay();
+    void entryOfASchemeNotInTheListKeepsIt();
+    void serverCalendarIsReadOnly();
+    void fullDiskKeepsTheCalendar();
+    void iniValues_data();
+    void iniValues();
+    void warningBellIsStoredInTheIniFile();
+    void bellOnDemand();
+};
+
+void TestCalendarPage::addChangeDelete()
+{
+    OnDemo f;
+    QCOMPARE(f.page().LabelPreview->text(), QStringLiteral("21.12.2026 (понедельник): схема по списку"));
+    f.fill(QDate(2026, 12, 28), QDate(2027, 1, 10), QStringLiteral("-"), QStringLiteral("Каникулы"));
+    f.page().AddClick();
+    const QString holidays = QStringLiteral("28.12.2026-10.01.2027:-:Каникулы");
+    QCOMPARE(f.calendarBytes(), fileText({holidays}));
+    QCOMPARE(f.listed(), QStringList({holidays}));
+    // The clock follows at once.
+    f.clock->set(QDateTime(QDate(2026, 12, 29), QTime(9, 0)));
+    QCOMPARE(f.widgetText(), QStringLiteral("Основное расписание\r\nКаникулы"));
+    f.page().Calendar1->setSelectedDate(QDate(2026, 12, 29));
+    QCOMPARE(f.page().LabelPreview->text(), QStringLiteral("29.12.2026 (вторник): уроков нет. Каникулы"));
+    QVERIFY(f.page().Calendar1->dateTextFormat(QDate(2026, 12, 29)).fontWeight() == QFont::Bold);
+    QVERIFY(f.page().Calendar1->dateTextFormat(QDate(2026, 12, 27)).fontWeight() != QFont::Bold);
+
+    // Changed into a shortened scheme for those days, the note kept.
+    QListWidget &list = *f.page().ListEntries;
+    f.page().show();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(0)).center());
+    QCOMPARE(f.page().EditNote->text(), QStringLiteral("Каникулы"));
+    QCOMPARE(f.page().DateTo->date(), QDate(2027, 1, 10));
+    QCOMPARE(f.page().Calendar1->selectedDate(), QDate(2026, 12, 28));
+    f.page().ComboKind->setCurrentIndex(f.page().ComboKind->findData(QStringLiteral("Сокращённый день")));
+    f.page().ChangeClick();
+    const QString shortened = QStringLiteral("28.12.2026-10.01.2027:Сокращённый день:Каникулы");
+    QCOMPARE(f.calendarBytes(), fileText({shortened}));
+    QCOMPARE(f.widgetText().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Сокращённый день"));
+    QCOMPARE(f.page().LabelPreview->text(), QStringLiteral("28.12.2026 (понедельник): схема «Сокращённый день». Каникулы"));
+
+    // A Saturday as Monday, added after it: a click on the date gives the new entry's dates.
+    f.page().Calendar1->setSelectedDate(QDate(2027, 1, 16));
+    QCOMPARE(f.page().DateFrom->date(), QDate(2027, 1, 16));
+    QCOMPARE(f.page().DateTo->date(), QDate(2027, 1, 16));
+    f.fill(QDate(2027, 1, 16), QDate(2027, 1, 16), QStringLiteral("="), QString());
+    QVERIFY(f.page().ComboWeekday->isEnabled());
+    f.page().ComboWeekday->setCurrentIndex(0);
+    f.page().AddClick();
+    QCOMPARE(f.calendarBytes(), fileText({shortened, QStringLiteral("16.01.2027:=1")}));
+
+    // A range that ends before it begins is refused, and nothing changes.
+    f.fill(QDate(2027, 1, 10), QDate(2027, 1, 9), QStringLiteral("-"), QString());
+    f.page().AddClick();
+    QCOMPARE(shownError(), QStringLiteral("Дата окончания раньше даты начала"));
+    QCOMPARE(f.calendarBytes(), fileText({shortened, QStringLiteral("16.01.2027:=1")}));
+
+    f.page().ListEntries->setCurrentRow(0);
+    f.page().DeleteClick();
+    f.page().DeleteClick();
+    QCOMPARE(f.calendarBytes(), QByteArray());
+    QCOMPARE(f.listed(), QStringList());
+    QCOMPARE(f.widgetText().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Основное расписание"));
+}
+
+void TestCalendarPage::linesItCannotReadStay()
+{
+    OnDemo f({QStringLiteral("31.02.2027:-"), QStringLiteral("12.01.2027:Сокращённый день")});
+    QCOMPARE(f.listed(), QStringList({QStringLiteral("12.01.2027:Сокращённый день")}));
+    QVERIFY(f.page().LabelState->text().contains(QStringLiteral("Строк с ошибками (сохраняются как есть): 1")));
+    f.fill(QDate(2027, 2, 23), QDate(2027, 2, 23), QStringLiteral("-"), QStringLiteral("Праздничный\r\nдень"));
+    f.page().AddClick();
+    QCOMPARE(f.calendarBytes(), fileText({QStringLiteral("12.01.2027:Сокращённый день"),
+                                          QStringLiteral("23.02.2027:-:Праздничный день"), QStringLiteral("31.02.2027:-")}));
+}
+
+void TestCalendarPage::entryOfASchemeNotInTheListKeepsIt()
+{
+    OnDemo f({QStringLiteral("12.01.2027:Удалённая:Олимпиада")});
+    QVERIFY(f.page().LabelState->text().contains(QStringLiteral("Записей со схемой не из списка: 1")));
+    f.page().ListEntries->setCurrentRow(0);
+    f.page().EditNote->setText(QStringLiteral("Олимпиада по физике"));
+    f.page().ChangeClick();
+    QCOMPARE(f.calendarBytes(), fileText({QStringLiteral("12.01.2027:Удалённая:Олимпиада по физике")}));
+}
+
+void TestCalendarPage::serverCalendarIsReadOnly()
+{
+    OnDemo f;
+    f.folder.writeFile(QStringLiteral("server/calendar.ini"), "01.01.2027:-\r\n");
+    f.program->state.dir_spis = QStringLiteral("server");
+    f.page().LoadCalendar();
+    QCOMPARE(f.listed(), QStringList({QStringLiteral("01.01.2027:-")}));
+    for (QWidget *control : std::initializer_list<QWidget *>{f.page().ButtonAdd, f.page().ButtonChange, f.page().ButtonDelete,
+                                                             f.page().DateFrom, f.page().EditNote, f.page().ComboKind})
+        QVERIFY(!control->isEnabled());
+    QVERIFY(f.page().LabelState->text().contains(QStringLiteral("только просмотр")));
+    f.page().AddClick();
+    f.page().ListEntries->setCurrentRow(0);
+    f.page().DeleteClick();
+    QVERIFY(!QFile::exists(f.calendarFile()));
+    QCOMPARE(f.folder.readFile(QStringLiteral("server/calendar.ini")), QByteArray("01.01.2027:-\r\n"));
+}
+
+void TestCalendarPage::fullDiskKeepsTheCalendar()
+{
+    // The scheme folder is a small tmpfs, filled up before the save.
+    bool mounted = false;
+    OnDemo f({QStringLiteral("12.01.2027:Сокращённый день")}, [&](const QString &local) {
+        mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                              QStringLiteral("size=64k"), QStringLiteral("tmpfs"), local}) == 0;
+    });
+    if (!mounted)
+        QSKIP("mounting a tmpfs is not permitted here");
+    const auto unmount = qScopeGuard([&] {
+        f.program.reset();
+        QProcess::execute(QStringLiteral("umount"), {f.folder.file(QStringLiteral("local"))});
+    });
+    const QByteArray before = f.calendarBytes();
+    QCOMPARE(before, fileText({QStringLiteral("12.01.2027:Сокращённый день")}));
+    {
+        QFile filler(f.folder.file(QStringLiteral("local/filler")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    f.fill(QDate(2027, 2, 23), QDate(2027, 2, 23), QStringLiteral("-"), QString(3000, QLatin1Char('n')));
+    f.page().AddClick();
+    QCOMPARE(f.calendarBytes(), before);
+    QVERIFY(!shownError().isEmpty());
+    QCOMPARE(f.listed(), QStringList({QStringLiteral("12.01.2027:Сокращённый день")}));
+}
+
+void TestCalendarPage::iniValues_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("no section: appended") << QStringList({"; comment", "[text]", "codepage=windows-1251"})
+                                          << QStringList({"; comment", "[text]", "codepage=windows-1251", "",
+                                                          "[warning]", "on=\"true\"", "file=\"a, b;c\""});
+    QTest::newRow("keys replaced where they stand, others kept")
+        << QStringList({"[warning]", "; the warning bell", "file=old.mp3", "extra=1", "", "[school]", "organizac="})
+        << QStringList({"[warning]", "; the warning bell", "file=\"a, b;c\"", "extra=1", "on=\"true\"", "",
+                        "[school]", "organizac="});
+    QTest::newRow("empty file") << QStringList() << QStringList({"[warning]", "on=\"true\"", "file=\"a, b;c\""});
+}
+
+void TestCalendarPage::iniValues()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, expected);
+    const IniValues values = {{QStringLiteral("on"), QStringLiteral("true")}, {QStringLiteral("file"), QStringLiteral("a, b;c")}};
+    QCOMPARE(withIniValues(lines, QStringLiteral("warning"), values), expected);
+}
+
+void TestCalendarPage::warningBellIsStoredInTheIniFile()
+{
+    OnDemo f;
+    WarningBellBox &box = *f.program->Form3->warningBell;
+    QVERIFY(!box.warningOn->isChecked()); // off by default
+    QCOMPARE(box.warningSound->count(), 2);
+    box.warningOn->setChecked(true);
+    box.warningMinutes->setValue(4);
+    box.warningSound->setCurrentIndex(1);
+    QVERIFY(f.program->config.warningOn);
+    const ProgramConfig stored = ProgramConfig::load(f.folder.path());
+    QVERIFY(stored.warningOn);
+    QCOMPARE(stored.warningMinutes, 4);
+    QCOMPARE(stored.warningFile, QStringLiteral("Тихий.mp3"));
+    // The rest of the file is as it was.
+    QCOMPARE(stored.dbPassword, ProgramConfig::load(QStringLiteral(UROKOMER_APP_DIR)).dbPassword);
+    QVERIFY(f.folder.readFile(QStringLiteral("urokomer.ini")).startsWith("; Settings of the program"));
+    // Minutes out of range in the file are brought into 1..5. (The value is longer than the
+    // one before: QSettings of this process reads a file again only when its size or time
+    // changed, and two writes within a few milliseconds may keep the time.)
+    QString error;
+    QVERIFY(storeIniValues(f.folder.file(QStringLiteral("urokomer.ini")), QStringLiteral("warning"),
+                           {{QStringLiteral("minutes"), QStringLiteral("12")}}, &error));
+    QCOMPARE(ProgramConfig::load(f.folder.path()).warningMinutes, 5);
+}
+
+void TestCalendarPage::bellOnDemand()
+{
+    OnDemo f;
+    QAction *item = f.program->Form1->PopupVCL->findChild<QAction *>(QStringLiteral("N7"));
+    QVERIFY(item);
+    QCOMPARE(item->text(), QStringLiteral("Подать звонок"));
+    RecordingPlayer &announcements = *f.players.made.at(0);
+    TForm3 &settings = *f.program->Form3;
+    settings.TrackBar1->setValue(40);
+    settings.sRadioButton4->click(); // "Звонок"
+    settings.CheckBox1->setChecked(false); // by hand it rings even with the announcements off
+    item->trigger();
+    QCOMPARE(announcements.played, QStringList({f.folder.file(QStringLiteral("sound/2/begin.mp3"))}));
+    QCOMPARE(announcements.volume_, 0.4);
+    settings.sRadioButton3->click(); // "Голос", the chosen file
+    item->trigger();
+    QCOMPARE(announcements.played.last(), f.folder.file(QStringLiteral("sound/1/begin/a.mp3")));
+}
+
+int runCalendarPageTests(int argc, char **argv)
+{
+    TestCalendarPage tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "test_calendar_page.moc"
