@@ -44,12 +44,15 @@ public:
     QString run();
     // The HTTP status of the answer; 0 when there was none or the transfer failed.
     int status() const;
+    // The body came in chunks (Transfer-Encoding "chunked").
+    bool chunked() const;
 
 private:
     void watch();
     void quietFor(int ms) { phase_.start(ms); }
     void takeBody();
     void checkDeclaredLength();
+    bool shortOfDeclaredLength() const;
     void fail();
     QString result();
 
@@ -128,6 +131,20 @@ QString Transfer::run()
     return result();
 }
 
+bool Transfer::chunked() const
+{
+    return reply_->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+}
+
+// The network layer finishes a reply without an error when the server closes the connection
+// while the body is still coming, now and then, by the timing of the close: whether the body
+// reached its declared length is checked here. A chunked body has no such length.
+bool Transfer::shortOfDeclaredLength() const
+{
+    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    return !chunked() && length.isValid() && body_.size() < length.toLongLong();
+}
+
 int Transfer::status() const
 {
     if (failed_)
@@ -148,7 +165,7 @@ QString Transfer::result()
     if (reply_->error() != QNetworkReply::NoError)
         return kHttpError; // the answer broke off
     takeBody();
-    if (failed_)
+    if (failed_ || shortOfDeclaredLength())
         return kHttpError;
     return httpBodyText(reply_->rawHeader("Content-Type"), body_);
 }
@@ -188,28 +205,30 @@ QString charsetOfContentType(const QByteArray &contentType)
 
 QString HttpDownloader::ZaprosHTTP(const QString &url, const QString &login, const QString &password)
 {
-    int status = 0;
-    return request(url, login, password, {options_.totalMs, QEventLoop::ExcludeUserInputEvents}, &status);
+    Outcome outcome;
+    return request(url, login, password, {options_.totalMs, QEventLoop::ExcludeUserInputEvents}, &outcome);
 }
 
 std::optional<QString> HttpDownloader::fetchWhole(const QString &url, const QString &login,
                                                   const QString &password, int withinMs, int *status)
 {
-    int answered = 0;
+    Outcome outcome;
     // User input goes on meanwhile: the menu and the settings window stay usable.
     const QString text = request(url, login, password, {qBound(0, withinMs, options_.totalMs), QEventLoop::AllEvents},
-                                 &answered);
+                                 &outcome);
     if (status)
-        *status = text == kHttpError ? 0 : answered;
-    if (text == kHttpError || answered != 200)
+        *status = text == kHttpError ? 0 : outcome.status;
+    // A chunked body cut off by the server can finish as if it were whole, and nothing the
+    // network layer tells shows it: such an answer cannot be taken for a whole file.
+    if (text == kHttpError || outcome.status != 200 || outcome.chunked)
         return std::nullopt;
     return text;
 }
 
 QString HttpDownloader::request(const QString &url, const QString &login, const QString &password, Wait wait,
-                                int *status)
+                                Outcome *outcome)
 {
-    *status = 0;
+    *outcome = Outcome();
     if (waiting_ || wait.withinMs <= 0)
         return kHttpError;
     const QUrl address = requestUrl(url);
@@ -228,7 +247,8 @@ QString HttpDownloader::request(const QString &url, const QString &login, const 
     QNetworkReply *reply = manager.get(request);
     Transfer transfer(reply, options_, wait.withinMs, wait.events);
     const QString text = transfer.run();
-    *status = transfer.status();
+    outcome->status = transfer.status();
+    outcome->chunked = transfer.chunked();
     delete reply;
     return text;
 }

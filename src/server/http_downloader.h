@@ -49,11 +49,15 @@ public:
     // with a user name in it, with another scheme or that cannot be parsed fails with
     // "*error*" without a request. The files are asked for uncompressed.
     // Redirects are not followed (their status is not 200, so the result is "").
+    // A 200 answer whose body ends short of its Content-Length fails with "*error*".
     QString ZaprosHTTP(const QString &url, const QString &login, const QString &password);
 
     // The same request for a file that must come whole: its text only for a status of 200
-    // and a body received to its end, nothing for any other outcome. The request ends after
-    // `withinMs` at the latest (and after the options' own bound, if that comes first).
+    // and a body received to its end, nothing for any other outcome. The end must show: the
+    // body reaches its Content-Length, or the server closes a body sent without one. A
+    // chunked body is refused, since one cut off inside a chunk can finish without an error
+    // and its end cannot be told. The request ends after `withinMs` at the latest (and after
+    // the options' own bound, if that comes first).
     // `status`, when given, receives the answer's HTTP status (0 when no answer came), so a
     // caller can tell a file the server does not have (404) from a failed request.
     std::optional<QString> fetchWhole(const QString &url, const QString &login, const QString &password,
@@ -67,8 +71,13 @@ private:
         int withinMs;
         QEventLoop::ProcessEventsFlags events;
     };
-    // One request: the result as ZaprosHTTP gives it, and in `status` the HTTP status (0 for none).
-    QString request(const QString &url, const QString &login, const QString &password, Wait wait, int *status);
+    // What a request tells beside its text.
+    struct Outcome final {
+        int status = 0;       // the HTTP status, 0 for none
+        bool chunked = false; // the body came in chunks
+    };
+    // One request: the result as ZaprosHTTP gives it.
+    QString request(const QString &url, const QString &login, const QString &password, Wait wait, Outcome *outcome);
 
     HttpOptions options_;
     bool waiting_ = false;

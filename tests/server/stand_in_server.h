@@ -2,7 +2,8 @@
 
 // A stand-in HTTP server for the tests of the request itself: it accepts connections on a
 // free loopback port, records the head of the first request, and then answers with fixed
-// raw bytes, after a delay, piece by piece, or not at all. It runs on the test's own thread,
+// raw bytes, after a delay, piece by piece, or not at all; it closes the connection with the
+// answer or a moment after it. It runs on the test's own thread,
 // so it only works while the code under test runs an event loop.
 
 #include <QByteArray>
@@ -25,7 +26,7 @@ inline QByteArray headerValue(const QByteArray &head, const QByteArray &name)
 
 class StandInServer final {
 public:
-    enum class Then { Answer, CloseAtOnce, SaySomethingForever, StaySilent };
+    enum class Then { Answer, AnswerThenCloseLater, CloseAtOnce, SaySomethingForever, StaySilent };
 
     explicit StandInServer(QByteArray response, Then then = Then::Answer, int delayMs = 0)
         : response_(std::move(response)), then_(then), delayMs_(delayMs)
@@ -72,6 +73,12 @@ private:
             auto *drip = new QTimer(socket);
             QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write("x"); });
             drip->start(100);
+            return;
+        }
+        if (then_ == Then::AnswerThenCloseLater) {
+            // The client has read the answer by the time the close comes, apart from it.
+            socket->write(response_);
+            QTimer::singleShot(20, socket, [socket] { socket->disconnectFromHost(); });
             return;
         }
         QTimer::singleShot(delayMs_, socket, [this, socket] {

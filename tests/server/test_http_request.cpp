@@ -43,6 +43,8 @@ private slots:
     void tricklingServerIsCutOffByTheTotalBound();
     void bodyBound_data();
     void bodyBound();
+    void bodyCutOffByTheServerNeverComesWhole_data();
+    void bodyCutOffByTheServerNeverComesWhole();
     void timersRunAndSecondRequestIsRefusedWhileOneWaits();
 };
 
@@ -74,6 +76,11 @@ void TestHttpRequest::answers_data()
                                          << answers << "abc";
     QTest::newRow("body cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc")
                                     << answers << kHttpError;
+    QTest::newRow("body cut short, closed later") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc")
+                                                  << int(StandInServer::Then::AnswerThenCloseLater) << kHttpError;
+    QTest::newRow("chunked body")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n") << answers
+        << "abc";
     QTest::newRow("not HTTP") << QByteArray("conec$8080$$$$$$$u$p$$\r\n\r\n") << answers << kHttpError;
     QTest::newRow("closed without answer") << QByteArray() << int(StandInServer::Then::CloseAtOnce) << kHttpError;
 }
@@ -205,6 +212,33 @@ void TestHttpRequest::bodyBound()
     options.maxBodyBytes = 1000;
     HttpDownloader http(options);
     QTEST(http.ZaprosHTTP(server.url(QStringLiteral("/menu/01.09.2025.ini")), QString(), QString()), "expected");
+}
+
+void TestHttpRequest::bodyCutOffByTheServerNeverComesWhole_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::newRow("length not reached") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+    QTest::newRow("inside a chunk") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\nabc");
+    QTest::newRow("without the last chunk")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n");
+    // What the network layer tells of a whole chunked body is what it tells of the two above.
+    QTest::newRow("whole, but in chunks")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
+}
+
+// The server closes a moment after a body that did not come whole. Whether the network layer
+// then reports the break depends on the timing of the close, so the request is made again and
+// again: not once may the file come whole.
+void TestHttpRequest::bodyCutOffByTheServerNeverComesWhole()
+{
+    QFETCH(QByteArray, response);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        StandInServer server(response, StandInServer::Then::AnswerThenCloseLater);
+        HttpDownloader http;
+        const std::optional<QString> whole =
+            http.fetchWhole(server.url(QStringLiteral("/zvonok/spisok.ini")), QString(), QString(), 3000);
+        QVERIFY2(!whole, qPrintable(QStringLiteral("attempt %1: \"%2\"").arg(attempt).arg(whole.value_or(QString()))));
+    }
 }
 
 // While a request waits, timers go on firing; a request started from such a timer is refused.
