@@ -4,15 +4,15 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
-#include <memory>
-
 namespace {
 
-// The Qt player and its audio output are made on first use: making them connects to the sound
-// system, which would otherwise cost every start-up for players that may never play.
+// The Qt player and its audio output are made on first use and given back by `release`:
+// making them connects to the sound system, and a player that has played holds its decoder
+// and stream, which a resting program should not keep.
 class QtMediaPlayer final : public MediaPlayer {
 public:
     using MediaPlayer::MediaPlayer;
+    ~QtMediaPlayer() override { delete player_; }
 
     void clear() override
     {
@@ -25,14 +25,16 @@ public:
     void setFileName(const QString &path) override
     {
         file_ = path;
+        failedReported_ = false;
+        // Setting the source loads and prerolls the file: play() then only starts the stream.
         player()->setSource(QUrl::fromLocalFile(path));
     }
     QString fileName() const override { return file_; }
     void setVolume(double volume) override
     {
         volume_ = float(volume);
-        if (output_)
-            output_->setVolume(volume_);
+        if (player_)
+            player_->audioOutput()->setVolume(volume_);
     }
     void play() override { player()->play(); }
     void stop() override
@@ -41,37 +43,58 @@ public:
             player_->stop();
     }
     bool isPlaying() const override { return player_ && player_->playbackState() == QMediaPlayer::PlayingState; }
+    void release() override
+    {
+        file_.clear();
+        if (!player_)
+            return;
+        // Released from its own signal too (the end of a track): the player goes once the
+        // event loop has left it.
+        player_->disconnect(this);
+        player_->stop();
+        player_->deleteLater();
+        player_ = nullptr;
+    }
 
 private:
     QMediaPlayer *player()
     {
         if (!player_) {
-            output_ = std::make_unique<QAudioOutput>();
-            output_->setVolume(volume_);
-            player_ = std::make_unique<QMediaPlayer>();
-            player_->setAudioOutput(output_.get());
-            connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, &QtMediaPlayer::onStatus);
-            connect(player_.get(), &QMediaPlayer::errorOccurred, this, &QtMediaPlayer::onError);
+            player_ = new QMediaPlayer;
+            // A child of the player, so it outlives the player that plays through it.
+            auto *output = new QAudioOutput(player_);
+            output->setVolume(volume_);
+            player_->setAudioOutput(output);
+            connect(player_, &QMediaPlayer::mediaStatusChanged, this, &QtMediaPlayer::onStatus);
+            connect(player_, &QMediaPlayer::errorOccurred, this, &QtMediaPlayer::onError);
         }
-        return player_.get();
+        return player_;
     }
     void onStatus(QMediaPlayer::MediaStatus status)
     {
         if (status == QMediaPlayer::EndOfMedia)
             emit finished();
         else if (status == QMediaPlayer::InvalidMedia)
-            emit failed();
+            reportFailure();
     }
     void onError(QMediaPlayer::Error error, const QString &)
     {
         if (error != QMediaPlayer::NoError)
-            emit failed();
+            reportFailure();
+    }
+    // A file that cannot be played reports both a status and an error: one failure a file.
+    void reportFailure()
+    {
+        if (failedReported_)
+            return;
+        failedReported_ = true;
+        emit failed();
     }
 
-    std::unique_ptr<QAudioOutput> output_; // outlives the player that plays through it
-    std::unique_ptr<QMediaPlayer> player_;
+    QMediaPlayer *player_ = nullptr;
     QString file_;
     float volume_ = 1.0f;
+    bool failedReported_ = false;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock/announcement.h"
 #include "clock/clock_tick.h"
 #include "clock/tick_guard.h"
 #include "platform/second_timer.h"
@@ -86,14 +87,36 @@ private:
     PictureButton *makeArrow(const QString &picture);
 
     void showIfAllowed();
-    void playAnnouncement(Announcement event);
+    void playAnnouncement(Announcement event, const QDateTime &now);
+    void prepareNextBell(const QDateTime &now);
+    void announcementEnded();
+    void trackFailed();
     void stopMusic();
     void startBreakMusic();
     void moveToScheme(int shem_num);
     int schemeCount() const;
     void trackEnded();
 
+    // The announcement of the next bell, chosen and loaded into the player a few seconds before
+    // it, and what it was chosen from: a change of any of that chooses again.
+    struct PreparedAnnouncement {
+        QDate day;
+        int at = -1; // the bell's second of the day
+        Announcement sound = Announcement::None;
+        AnnouncementSettings settings;
+        bool isLastScheme = false;
+        QString file;
+        QDateTime fileModified;
+        qint64 fileSize = -1;
+        bool loaded = false; // in the player, not played yet
+    };
+    static constexpr int kPrepareSeconds = 5;
+    PreparedAnnouncement chooseAnnouncement(Announcement sound, const QDate &day, int at) const;
+    bool stillChosen(const PreparedAnnouncement &prepared, Announcement sound, const QDateTime &now) const;
+
     Program &program_;
     TickGuard tickGuard_;
+    PreparedAnnouncement prepared_;
+    int failedTracks_ = 0; // music tracks that failed one after another
     HttpDownloader http_;
 };
