@@ -15,6 +15,9 @@ public:
 
     virtual void clear() = 0;
     virtual void setFileName(const QString &path) = 0;
+    // Sets the file and readies it for a `play` that should start at once (a bell): decoded
+    // ahead where the player can. By default the same as setFileName.
+    virtual void prepare(const QString &path) { setFileName(path); }
     virtual QString fileName() const = 0;
     virtual void setVolume(double volume) = 0; // 0..1
     virtual void play() = 0;

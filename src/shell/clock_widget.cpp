@@ -161,6 +161,15 @@ void TForm1::contextMenuEvent(QContextMenuEvent *event)
     PopupVCL->popup(event->globalPos());
 }
 
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Placed by its size: a text of another height (the first tick's two lines) places it again
+    // at once rather than at the next run of the placement timer.
+    if (isVisible() && program_.Form4)
+        program_.Form4->Timer3Timer();
+}
+
 void TForm1::closeEvent(QCloseEvent *event)
 {
     event->accept();
@@ -288,7 +297,7 @@ void TForm1::prepareNextBell(const QDateTime &now)
     if (prepared_.file.isEmpty())
         return;
     MediaPlayer1->setVolume(program_.Form3->TrackBar1->value() / 100.0);
-    MediaPlayer1->setFileName(prepared_.file);
+    MediaPlayer1->prepare(prepared_.file);
     prepared_.loaded = true;
 }
 
