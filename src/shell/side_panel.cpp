@@ -87,8 +87,6 @@ void TForm4::FormCreate()
     restingPlace();
     Timer3->start();
     program_.Form1->hide();
-    // The first placement as soon as the event loop runs, not a second after start.
-    QTimer::singleShot(0, this, &TForm4::Timer3Timer);
 }
 
 void TForm4::applySlide()
