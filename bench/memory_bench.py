@@ -204,7 +204,11 @@ def main():
         print("  floor, a frameless Qt label:        %s" % floor_rss)
         print("  the program at rest:                %s" % rest)
         print("  10 s after a bell:                  %s" % after_bell)
-        print("  the menu window shown (\"%s\"):  %s" % (opened, shown))
+        if opened == "none":
+            print("  5 s after \"Меню\" was chosen:      %s (no window of it was found: without a school"
+                  " server the menu page is not fetched)" % shown)
+        else:
+            print("  the window \"%s\" shown:  %s" % (opened, shown))
         print("  10 s after it was closed:           %s" % after_menu)
         print("idle, the widget shown, no sound:")
         print("  floor, a frameless Qt label:        %s" % floor_idle)
