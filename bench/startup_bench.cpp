@@ -1,14 +1,22 @@
 // Start-up benchmark: time from process start until the event loop runs with all six windows
-// created, and the resident memory then. Run it in a program folder (for example build/app):
+// created, until the clock widget stands at its place on screen (shown, exposed, at the bottom
+// centre), and the resident memory then. Run it in a program folder (for example build/app),
+// on a real display (an X server, Xvfb) and offscreen; it prints which one it ran on:
 //   cd build/app && ../bench/bench_startup
+//   cd build/app && QT_QPA_PLATFORM=offscreen ../bench/bench_startup
 // Prints its figures; asserts nothing.
 
+#include "shell/clock_widget.h"
 #include "shell/program.h"
+#include "shell/side_panel.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -59,13 +67,37 @@ int main(int argc, char **argv)
     Program program(QDir::currentPath());
     program.start();
     const double windowsMs = double(sinceMain.nsecsElapsed()) / 1e6;
-    QTimer::singleShot(0, [&] {
+    double eventLoopMs = -1;
+    QTimer::singleShot(0, [&] { eventLoopMs = millisecondsSinceProcessStart(); });
+
+    // The widget stands at its place: shown, exposed by the window system, at the bottom centre.
+    TForm1 *widget = program.Form1.get();
+    const auto placed = [widget] {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QPoint place = widgetPlacement(screen->geometry(), screen->availableGeometry(), widget->size());
+        return widget->isVisible() && widget->windowHandle() && widget->windowHandle()->isExposed()
+            && widget->frameGeometry().topLeft() == place;
+    };
+    QTimer poll;
+    poll.setInterval(1);
+    QElapsedTimer waiting;
+    waiting.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const bool done = placed();
+        if (!done && waiting.elapsed() < 5000)
+            return;
+        poll.stop();
+        std::printf("display:                        %s\n", qPrintable(QGuiApplication::platformName()));
         std::printf("program folder:                 %s\n", qPrintable(QDir::currentPath()));
-        std::printf("process start to event loop:    %.1f ms\n", millisecondsSinceProcessStart());
+        std::printf("process start to event loop:    %.1f ms\n", eventLoopMs);
         std::printf("main() to windows created:      %.1f ms\n", windowsMs);
-        std::printf("main() to event loop:           %.1f ms\n", double(sinceMain.nsecsElapsed()) / 1e6);
+        if (done)
+            std::printf("process start to widget placed: %.1f ms\n", millisecondsSinceProcessStart());
+        else
+            std::printf("process start to widget placed: not within 5 s (widget hidden in the settings?)\n");
         std::printf("resident memory:                %ld KiB\n", residentKilobytes());
         QCoreApplication::exit(0);
     });
+    poll.start();
     return QApplication::exec();
 }

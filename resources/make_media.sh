@@ -135,7 +135,10 @@ announce() {
     # The words begin while the chime is still fading away.
     "${SOX[@]}" "$TMP/speech.wav" "$TMP/speech_late.wav" pad 0.6
     "${SOX[@]}" -m -v 1 "$TMP/intro_soft.wav" -v 0.9 "$TMP/speech_late.wav" "$TMP/announcement.wav"
-    encode_mp3 "$TMP/announcement.wav" "$dir/$name.mp3" 22.05 48
+    # 64 kbit/s, not less: at lower rates the decoders in use ignore the encoder's note of its
+    # own start-up delay and play ~50 ms of near-silence before the chime, which makes every
+    # bell late by as much.
+    encode_mp3 "$TMP/announcement.wav" "$dir/$name.mp3" 22.05 64
 }
 
 announce begin "Начало урока" "Внимание! Начинается урок."

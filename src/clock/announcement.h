@@ -11,6 +11,12 @@ struct AnnouncementChoice final {
     bool random = false;   // "Случайное": a random file of the folder
     QString chosen;        // "Выбранное": the chooser's selected file name ("" when none)
     QStringList all;       // full paths of every file of the folder
+
+    bool operator==(const AnnouncementChoice &other) const
+    {
+        return random == other.random && chosen == other.chosen && all == other.all;
+    }
+    bool operator!=(const AnnouncementChoice &other) const { return !(*this == other); }
 };
 
 struct AnnouncementSettings final {
@@ -18,6 +24,13 @@ struct AnnouncementSettings final {
     bool voice = true;     // "Голос"; otherwise the bell files
     AnnouncementChoice begin, peremena, end;
     bool breakInsteadOfEnd = false; // "Перемена вместо окончания уроков"
+
+    bool operator==(const AnnouncementSettings &other) const
+    {
+        return on == other.on && voice == other.voice && begin == other.begin && peremena == other.peremena
+            && end == other.end && breakInsteadOfEnd == other.breakInsteadOfEnd;
+    }
+    bool operator!=(const AnnouncementSettings &other) const { return !(*this == other); }
 };
 
 // The full path of the file to play for `event`, "" for none. `isLastScheme` tells whether

@@ -11,9 +11,24 @@ bool enter(TickFlags &flags, int status)
     return true;
 }
 
+Announcement soundOnEntering(int status)
+{
+    switch (status) {
+    case LessonUnderWay:
+        return Announcement::LessonStart;
+    case BreakAfterLesson:
+        return Announcement::BreakStart;
+    case LessonsOver:
+        return Announcement::LessonsEnd;
+    default:
+        return Announcement::None;
+    }
+}
+
 } // namespace
 
-TickDecision decideTick(TickFlags flags, const Zvon &zvon, int d, int now, const ClockTexts &texts)
+TickDecision decideTick(TickFlags flags, const Zvon &zvon, int d, int now, const ClockTexts &texts,
+                        int offsetGain)
 {
     TickDecision decision;
     decision.state = findDayState(zvon, d, now);
@@ -29,15 +44,16 @@ TickDecision decideTick(TickFlags flags, const Zvon &zvon, int d, int now, const
     }
     if (status != LessonsOver)
         flags.stop_obnov_spis = bellIsNear(decision.state.remaining) ? 1 : 0;
+    const bool onTime = decision.state.since - offsetGain < kLateBellSeconds;
 
     switch (status) {
     case LessonUnderWay:
         decision.stopMusic = true;
-        if (enter(flags, LessonUnderWay))
+        if (enter(flags, LessonUnderWay) && onTime)
             decision.sound = Announcement::LessonStart;
         break;
     case BreakAfterLesson:
-        if (enter(flags, BreakAfterLesson))
+        if (enter(flags, BreakAfterLesson) && onTime)
             decision.sound = Announcement::BreakStart;
         decision.breakMusic = true;
         break;
@@ -50,8 +66,10 @@ TickDecision decideTick(TickFlags flags, const Zvon &zvon, int d, int now, const
         decision.stopMusic = true;
         if (enter(flags, LessonsOver)) {
             flags.stop_obnov_spis = 0;
-            decision.sound = Announcement::LessonsEnd;
-            decision.moveOn = true;
+            if (onTime) {
+                decision.sound = Announcement::LessonsEnd;
+                decision.moveOn = true;
+            }
         }
         break;
     default:
@@ -73,4 +91,17 @@ QString announcementName(Announcement event)
         break;
     }
     return QStringLiteral("нет события");
+}
+
+std::optional<NextBell> nextBell(const Zvon &zvon, int d, int now)
+{
+    const DayState state = findDayState(zvon, d, now);
+    if (state.status == NothingApplies || state.status == LessonsOver || state.remaining <= 0)
+        return std::nullopt;
+    const int at = now + state.remaining;
+    if (at >= 24 * 3600)
+        return std::nullopt; // a break into the next day: that day's scheme decides
+    const int next = findDayState(zvon, d, at).status;
+    // A state that goes on into the next lesson (no break between) is not entered again.
+    return NextBell{at, next == state.status ? Announcement::None : soundOnEntering(next)};
 }

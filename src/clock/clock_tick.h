@@ -2,6 +2,8 @@
 
 #include "clock/day_state.h"
 
+#include <optional>
+
 // What one tick of the clock decides, apart from the widgets that carry it out.
 enum class Announcement { None, LessonStart, BreakStart, LessonsEnd };
 
@@ -22,10 +24,26 @@ struct TickFlags final {
     int &stop_obnov_spis; // 1: a bell is less than two minutes away
 };
 
+// A bell rings when its state is entered less than this many seconds after its time: late is
+// better than never (a slow tick, the clock moved a little forward), but a state met long
+// after it began (the machine slept, the clock moved far forward) is taken silently.
+constexpr int kLateBellSeconds = 60;
+
 // One tick: the state at `now`, its text, and what to do on entering it. A state is acted on
-// (its sound, the move to the next scheme) only on the tick that enters it; after a scheme
-// load the first state is only recorded.
-TickDecision decideTick(TickFlags flags, const Zvon &zvon, int d, int now, const ClockTexts &texts);
+// (its sound, the move to the next scheme) only on the tick that enters it, and only while its
+// bell is less than `kLateBellSeconds` late; after a scheme load the first state is only
+// recorded. `offsetGain` is how far the local clock jumped ahead of the real time at this tick
+// (summer time begins): a bell due in the skipped hour is that much less late.
+TickDecision decideTick(TickFlags flags, const Zvon &zvon, int d, int now, const ClockTexts &texts,
+                        int offsetGain = 0);
+
+// The next bell after `now` on weekday `d`: the second of the day it rings and what it
+// announces (`Announcement::None` for a bell without a sound). Nothing when none comes today.
+struct NextBell final {
+    int at = 0;
+    Announcement sound = Announcement::None;
+};
+std::optional<NextBell> nextBell(const Zvon &zvon, int d, int now);
 
 // The event's name as the log writes it.
 QString announcementName(Announcement event);

@@ -61,13 +61,13 @@ DayState findDayState(const Zvon &zvon, int d, int now)
         DayState state;
         // Each later test overrides an earlier one for the same lesson.
         if (*first * 60 > now)
-            state = {BeforeLessons, i, *first * 60 - now};
+            state = {BeforeLessons, i, *first * 60 - now, now};
         if (end && *start * 60 <= now && *end * 60 > now)
-            state = {LessonUnderWay, i, *end * 60 - now};
+            state = {LessonUnderWay, i, *end * 60 - now, now - *start * 60};
         if (end && brk && *end * 60 <= now && now < (*end + *brk) * 60)
-            state = {BreakAfterLesson, i, (*end + *brk) * 60 - now};
+            state = {BreakAfterLesson, i, (*end + *brk) * 60 - now, now - *end * 60};
         if (end && !brk && *end * 60 <= now)
-            state = {LessonsOver, i, 0};
+            state = {LessonsOver, i, 0, now - *end * 60};
         if (state.status != NothingApplies)
             return state;
     }

@@ -2,17 +2,16 @@
 
 bool TickGuard::silent(const QDateTime &now)
 {
-    bool silent = false;
-    if (last_.isValid()) {
-        const qint64 gap = last_.msecsTo(now);
-        silent = gap > kStaleTickMs || gap < 0;
-    }
+    // msecsTo compares real (UTC) instants: it goes back only when the clock itself was set back.
+    const bool setBack = last_.isValid() && last_.msecsTo(now) < 0;
+    offsetGain_ = last_.isValid() ? now.offsetFromUtc() - last_.offsetFromUtc() : 0;
     last_ = now;
 
     const int second = now.time().msecsSinceStartOfDay() / 1000;
-    if (now.date() == day_ && second < latestSecond_)
+    const bool repeated = !setBack && now.date() == day_ && second < latestSecond_;
+    if (repeated)
         return true;
     day_ = now.date();
     latestSecond_ = second;
-    return silent;
+    return false;
 }

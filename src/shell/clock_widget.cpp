@@ -72,7 +72,10 @@ TForm1::TForm1(Program &program)
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     MediaPlayer1 = program_.makeMediaPlayer(this);
     MediaPlayer2 = program_.makeMediaPlayer(this);
+    connect(MediaPlayer1, &MediaPlayer::finished, this, &TForm1::announcementEnded);
+    connect(MediaPlayer1, &MediaPlayer::failed, this, &TForm1::announcementEnded);
     connect(MediaPlayer2, &MediaPlayer::finished, this, &TForm1::trackEnded);
+    connect(MediaPlayer2, &MediaPlayer::failed, this, &TForm1::trackFailed);
 
     FormCreate();
 }
@@ -173,6 +176,15 @@ void TForm1::paintEvent(QPaintEvent *)
         QPainter(this).fillRect(rect(), *backdrop_);
 }
 
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Placed by its size: a text of another height (the first tick's two lines) places it again
+    // at once rather than at the next run of the placement timer.
+    if (isVisible() && program_.Form4)
+        program_.Form4->Timer3Timer();
+}
+
 void TForm1::closeEvent(QCloseEvent *event)
 {
     event->accept();
@@ -262,8 +274,8 @@ void TForm1::Soob()
         return;
 
     program_.Form2->Rectangle3->Tag = 1;
-    const TickDecision decision =
-        decideTick({s.star_status, s.start_prog, s.stop_obnov_spis}, s.zvon, d, second, texts);
+    const TickDecision decision = decideTick({s.star_status, s.start_prog, s.stop_obnov_spis}, s.zvon, d, second,
+                                             texts, tickGuard_.offsetGain());
     if (!decision.report) {
         Label1->setText(decision.text);
         return;
@@ -273,7 +285,10 @@ void TForm1::Soob()
     program_.Form2->Label3->setText(decision.text);
     if (decision.stopMusic)
         stopMusic();
-    playAnnouncement(decision.sound);
+    if (decision.sound != Announcement::None)
+        playAnnouncement(decision.sound, now);
+    else
+        prepareNextBell(now);
     if (decision.breakMusic)
         startBreakMusic();
     if (decision.moveOn && program_.Form3->CheckBox6->isChecked()) {
@@ -283,18 +298,71 @@ void TForm1::Soob()
     }
 }
 
-void TForm1::playAnnouncement(Announcement event)
+TForm1::PreparedAnnouncement TForm1::chooseAnnouncement(Announcement sound, const QDate &day, int at) const
 {
-    const bool isLast = program_.state.shem_num >= schemeCount();
-    const QString file = announcementFile(event, program_.Form3->announcementSettings(), isLast,
-                                          program_.state.adr, program_.randomIndex);
-    if (file.isEmpty() || !soundFileIsThere(file))
+    PreparedAnnouncement chosen;
+    chosen.day = day;
+    chosen.at = at;
+    chosen.sound = sound;
+    chosen.settings = program_.Form3->announcementSettings();
+    chosen.isLastScheme = program_.state.shem_num >= schemeCount();
+    chosen.file = announcementFile(sound, chosen.settings, chosen.isLastScheme, program_.state.adr,
+                                   program_.randomIndex);
+    const QFileInfo info(chosen.file);
+    chosen.fileModified = info.lastModified();
+    chosen.fileSize = info.exists() ? info.size() : -1;
+    return chosen;
+}
+
+bool TForm1::stillChosen(const PreparedAnnouncement &prepared, Announcement sound, const QDateTime &now) const
+{
+    const int second = now.time().msecsSinceStartOfDay() / 1000;
+    if (prepared.sound != sound || prepared.day != now.date() || second < prepared.at
+        || second - prepared.at >= kLateBellSeconds)
+        return false;
+    if (prepared.settings != program_.Form3->announcementSettings()
+        || prepared.isLastScheme != (program_.state.shem_num >= schemeCount()))
+        return false;
+    const QFileInfo info(prepared.file);
+    return info.lastModified() == prepared.fileModified && (info.exists() ? info.size() : -1) == prepared.fileSize;
+}
+
+void TForm1::prepareNextBell(const QDateTime &now)
+{
+    const AppState &s = program_.state;
+    const int second = now.time().msecsSinceStartOfDay() / 1000;
+    const std::optional<NextBell> next = nextBell(s.zvon, s.schoolDay.weekday(now.date()), second);
+    if (!next || next->sound == Announcement::None || next->at - second > kPrepareSeconds)
         return;
-    MediaPlayer1->clear(); // a sound still playing is cut off
-    MediaPlayer1->setFileName(file);
+    // Chosen once; chosen again only when what it was chosen from has changed since.
+    const QDateTime atBell = now.addSecs(next->at - second);
+    if (prepared_.loaded && stillChosen(prepared_, next->sound, atBell))
+        return;
+    prepared_ = chooseAnnouncement(next->sound, now.date(), next->at);
+    MediaPlayer1->clear();
+    if (prepared_.file.isEmpty() || !soundFileIsThere(prepared_.file))
+        return;
+    MediaPlayer1->setVolume(program_.Form3->TrackBar1->value() / 100.0);
+    MediaPlayer1->prepare(prepared_.file);
+    prepared_.loaded = true;
+}
+
+void TForm1::playAnnouncement(Announcement event, const QDateTime &now)
+{
+    const bool ready = prepared_.loaded && stillChosen(prepared_, event, now)
+        && MediaPlayer1->fileName() == prepared_.file;
+    if (!ready) {
+        const int second = now.time().msecsSinceStartOfDay() / 1000;
+        prepared_ = chooseAnnouncement(event, now.date(), second);
+        if (prepared_.file.isEmpty() || !soundFileIsThere(prepared_.file))
+            return;
+        MediaPlayer1->clear(); // a sound still playing is cut off
+        MediaPlayer1->setFileName(prepared_.file);
+    }
+    prepared_.loaded = false;
     MediaPlayer1->setVolume(program_.Form3->TrackBar1->value() / 100.0);
     MediaPlayer1->play();
-    logBell(program_.clock->now(), announcementName(event), file);
+    logBell(program_.clock->now(), announcementName(event), prepared_.file);
 }
 
 bool TForm1::soundFileIsThere(const QString &file)
@@ -306,12 +374,19 @@ bool TForm1::soundFileIsThere(const QString &file)
     return false;
 }
 
+void TForm1::announcementEnded()
+{
+    // The player is given back between bells; one loaded for the next bell stays.
+    if (!prepared_.loaded)
+        MediaPlayer1->release();
+}
+
 void TForm1::stopMusic()
 {
     if (!Timer1->isActive())
         return;
     Timer1->stop();
-    MediaPlayer2->stop();
+    MediaPlayer2->release();
 }
 
 void TForm1::startBreakMusic()
@@ -319,6 +394,7 @@ void TForm1::startBreakMusic()
     if (!program_.Form3->CheckBox3->isChecked() || Timer1->isActive())
         return;
     program_.state.mus_peremen = 1;
+    failedTracks_ = 0;
     Timer1->setInterval(7000);
     Timer1->start();
 }
@@ -337,17 +413,30 @@ void TForm1::Timer1Timer()
         Timer1->setInterval(1000);
     }
     if (!program_.Form3->CheckBox3->isChecked()) {
-        MediaPlayer2->stop();
+        MediaPlayer2->release();
         Timer1->stop();
     }
 }
 
 void TForm1::trackEnded()
 {
+    failedTracks_ = 0;
     if (program_.state.mus_peremen != 2 || !Timer1->isActive())
         return;
     program_.state.mus_peremen = 1;
     Timer1Timer(); // the next track follows at once
+}
+
+void TForm1::trackFailed()
+{
+    if (program_.state.mus_peremen != 2 || !Timer1->isActive())
+        return;
+    // A file that cannot be played is skipped at once. When every track has failed in a row the
+    // music rests until the next break instead of trying them over and over.
+    if (++failedTracks_ >= program_.state.mus_pl2_kol)
+        return;
+    program_.state.mus_peremen = 1;
+    Timer1Timer();
 }
 
 void TForm1::moveToScheme(int shem_num)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock/announcement.h"
 #include "clock/clock_tick.h"
 #include "clock/tick_guard.h"
 #include "platform/second_timer.h"
@@ -93,6 +94,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void FormCreate();
@@ -104,9 +106,12 @@ private:
     PictureButton *makeArrow(const QString &picture);
 
     void showIfAllowed();
-    void playAnnouncement(Announcement event);
+    void playAnnouncement(Announcement event, const QDateTime &now);
     // True when the sound file is there; a missing one is named in one message per run.
     bool soundFileIsThere(const QString &file);
+    void prepareNextBell(const QDateTime &now);
+    void announcementEnded();
+    void trackFailed();
     void stopMusic();
     void startBreakMusic();
     void moveToScheme(int shem_num);
@@ -120,9 +125,28 @@ private:
     void ringWarningIfDue();
     void playFile(const QString &file);
 
+    // The announcement of the next bell, chosen and loaded into the player a few seconds before
+    // it, and what it was chosen from: a change of any of that chooses again.
+    struct PreparedAnnouncement {
+        QDate day;
+        int at = -1; // the bell's second of the day
+        Announcement sound = Announcement::None;
+        AnnouncementSettings settings;
+        bool isLastScheme = false;
+        QString file;
+        QDateTime fileModified;
+        qint64 fileSize = -1;
+        bool loaded = false; // in the player, not played yet
+    };
+    static constexpr int kPrepareSeconds = 5;
+    PreparedAnnouncement chooseAnnouncement(Announcement sound, const QDate &day, int at) const;
+    bool stillChosen(const PreparedAnnouncement &prepared, Announcement sound, const QDateTime &now) const;
+
     Program &program_;
     bool whiteText_ = true;
     std::optional<QColor> backdrop_;
     TickGuard tickGuard_;
+    PreparedAnnouncement prepared_;
+    int failedTracks_ = 0; // music tracks that failed one after another
     HttpDownloader http_;
 };

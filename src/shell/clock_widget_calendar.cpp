@@ -48,12 +48,19 @@ void TForm1::followCalendar()
         return;
     const QStringList names = program_.Form3->editor->schemeNames();
     const QString current = names.value(s.shem_num - 1);
+    const DayPlan before = s.schoolDay.plan();
     const std::optional<QString> scheme = s.schoolDay.decide(today, names, current);
     if (!scheme)
         return;
     if (!scheme->isEmpty() && *scheme != current)
-        moveToScheme(int(names.indexOf(*scheme)) + 1);
-    s.start_prog = 1; // a new day, or a new plan for it, begins silently
+        moveToScheme(int(names.indexOf(*scheme)) + 1); // a load: taken silently
+    // A plan of the calendar's, or a new one after a load, begins silently. An ordinary day
+    // after an ordinary day does not: a clock moved across midnight into a bell that is less
+    // than a minute old still rings it, as on any other jump.
+    const bool ordinaryNextDay = before.date.isValid() && before.date != today && !before.fromCalendar
+        && !s.schoolDay.plan().fromCalendar;
+    if (!ordinaryNextDay)
+        s.start_prog = 1;
 }
 
 bool TForm1::showDayWithoutLessons(const QString &schemeName)
@@ -101,6 +108,7 @@ void TForm1::ringBellNow()
 
 void TForm1::playFile(const QString &file)
 {
+    prepared_.loaded = false; // the next bell's prepared sound leaves the player
     MediaPlayer1->clear();
     MediaPlayer1->setFileName(file);
     MediaPlayer1->setVolume(program_.Form3->TrackBar1->value() / 100.0);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 Program::Program(const QString &programFolder)
     : config(ProgramConfig::load(programFolder))
@@ -42,6 +43,8 @@ void Program::start()
     Form4 = std::make_unique<TForm4>(*this);
     Form6 = std::make_unique<TForm6>(*this);
     Form7 = std::make_unique<TForm7>(*this);
+    // The widget is placed as soon as the event loop runs, not a second later.
+    QTimer::singleShot(0, Form4.get(), &TForm4::Timer3Timer);
 }
 
 void Program::endProgram()

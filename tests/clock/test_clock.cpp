@@ -65,6 +65,12 @@ private slots:
     void schemesInTurnAndArrowsWrap();
     void musicFollowsTheBreaks();
     void staleTickIsSilent();
+    void clockJumps_data();
+    void clockJumps();
+    void announcementIsPreparedAhead_data();
+    void announcementIsPreparedAhead();
+    void unplayableTrackIsSkipped();
+    void folderOfUnplayableTracksRests();
     void widgetPlacementOnScreen();
     void hiddenWidgetStaysHidden_data();
     void hiddenWidgetStaysHidden();
@@ -231,6 +237,19 @@ struct TestClock::Fixture {
             clock->advanceSeconds(1);
         }
     }
+    // Ticks every second from `start` for `seconds` seconds; records "ddd HH:mm:ss file" of
+    // every announcement played.
+    void runFrom(const QDateTime &start, int seconds, QStringList &bells)
+    {
+        clock->set(start);
+        for (int i = 0; i < seconds; ++i) {
+            const qsizetype before = announcements().played.size();
+            widget().Timer2Timer();
+            if (announcements().played.size() != before)
+                bells << clock->now().toString(QStringLiteral("ddd HH:mm:ss ")) + QFileInfo(announcements().played.last()).fileName();
+            clock->advanceSeconds(1);
+        }
+    }
     QString secondLine() const { return program.Form1->Label1->text().section(QStringLiteral("\r\n"), 1); }
 };
 
@@ -380,6 +399,163 @@ void TestClock::staleTickIsSilent()
     QCOMPARE(f.program.state.star_status, 3);
     f.run(9, 24, 59, 2);
     QCOMPARE(f.announcements().played.size(), 1);
+}
+
+void TestClock::clockJumps_data()
+{
+    // The clock runs from `from` for `before` seconds, is then set to `to` and runs on for
+    // `after` seconds. Monday: lesson 8:30-9:15, break to 9:25, lesson to 10:10, then over.
+    // Tuesday: 8:30-9:15, a break of 5 minutes, then a gap until 9:25.
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QStringList>("bells");
+    const QDate mon(2026, 12, 21);
+    const QDate tue = mon.addDays(1);
+    const auto t = [](const QDate &day, int h, int m, int s) { return QDateTime(day, QTime(h, m, s)); };
+    // Set back: the bells of the new time ring as they come, the one already rung too.
+    QTest::newRow("back 6 s across a bell") << t(mon, 8, 29, 55) << 8 << t(mon, 8, 29, 57) << 10
+                                            << QStringList{"Mon 08:30:00 b1.mp3", "Mon 08:30:00 b1.mp3"};
+    QTest::newRow("back 6 s within a lesson") << t(mon, 9, 0, 0) << 4 << t(mon, 8, 59, 58) << 1000
+                                              << QStringList{"Mon 09:15:00 p1.mp3"};
+    QTest::newRow("back 10 min") << t(mon, 9, 14, 55) << 10 << t(mon, 9, 5, 5) << 1200
+                                 << QStringList{"Mon 09:15:00 p1.mp3", "Mon 09:15:00 p1.mp3", "Mon 09:25:00 b1.mp3"};
+    QTest::newRow("back 3 h") << t(mon, 12, 0, 0) << 5 << t(mon, 9, 0, 5) << 1500
+                              << QStringList{"Mon 09:15:00 p1.mp3", "Mon 09:25:00 b1.mp3"};
+    QTest::newRow("back a day across midnight") << t(tue, 0, 0, 5) << 5 << t(mon, 8, 29, 50) << 20
+                                                << QStringList{"Mon 08:30:00 b1.mp3"};
+    // Forward: a bell less than a minute old still rings, an older one is taken silently.
+    QTest::newRow("forward 3 s across a bell") << t(mon, 8, 29, 50) << 8 << t(mon, 8, 30, 1) << 5
+                                               << QStringList{"Mon 08:30:01 b1.mp3"};
+    QTest::newRow("forward 40 s across a bell") << t(mon, 8, 29, 40) << 10 << t(mon, 8, 30, 30) << 5
+                                                << QStringList{"Mon 08:30:30 b1.mp3"};
+    QTest::newRow("forward 5 min across a bell") << t(mon, 8, 27, 0) << 5 << t(mon, 8, 32, 5) << 2580
+                                                 << QStringList{"Mon 09:15:00 p1.mp3"};
+    QTest::newRow("forward 8 h into a lesson") << t(mon, 1, 0, 0) << 5 << t(mon, 9, 0, 5) << 900
+                                               << QStringList{"Mon 09:15:00 p1.mp3"};
+    QTest::newRow("forward across midnight, 25 s after a bell")
+        << t(mon, 23, 59, 50) << 5 << t(tue, 8, 30, 25) << 5 << QStringList{"Tue 08:30:25 b1.mp3"};
+    QTest::newRow("ticking across midnight") << t(mon, 23, 59, 50) << 20 << t(tue, 8, 29, 58) << 5
+                                             << QStringList{"Tue 08:30:00 b1.mp3"};
+}
+
+void TestClock::clockJumps()
+{
+    QFETCH(QDateTime, from);
+    QFETCH(int, before);
+    QFETCH(QDateTime, to);
+    QFETCH(int, after);
+    QFETCH(QStringList, bells);
+    Fixture f;
+    QStringList rung;
+    f.runFrom(from, before, rung);
+    f.runFrom(to, after, rung);
+    QCOMPARE(rung, bells);
+}
+
+void TestClock::announcementIsPreparedAhead_data()
+{
+    // The lesson-start announcement is chosen and loaded at 8:29:55, five seconds before its
+    // bell; `change` happens after that, before the bell.
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("prepared");
+    QTest::addColumn<QString>("played");
+    QTest::addColumn<int>("loads");       // files set into the player in all
+    QTest::addColumn<int>("randomDraws");
+    QTest::newRow("chosen file") << "" << "" << "sound/1/begin/b1.mp3" << "sound/1/begin/b1.mp3" << 1 << 0;
+    QTest::newRow("random file, drawn once") << "random" << "" << "sound/1/begin/b2.mp3" << "sound/1/begin/b2.mp3" << 1 << 1;
+    QTest::newRow("chooser changed") << "" << "chooser" << "sound/1/begin/b1.mp3" << "sound/1/begin/b2.mp3" << 2 << 0;
+    QTest::newRow("random, then bell files") << "random" << "bell" << "sound/1/begin/b2.mp3" << "sound/2/begin.mp3" << 2 << 1;
+    QTest::newRow("file replaced") << "" << "file" << "sound/1/begin/b1.mp3" << "sound/1/begin/b1.mp3" << 2 << 0;
+    QTest::newRow("announcements off") << "" << "off" << "sound/1/begin/b1.mp3" << "" << 1 << 0;
+}
+
+void TestClock::announcementIsPreparedAhead()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, change);
+    QFETCH(QString, prepared);
+    QFETCH(QString, played);
+    QFETCH(int, loads);
+    QFETCH(int, randomDraws);
+    Fixture f;
+    int draws = 0;
+    // Every draw gives another file: a second draw at the bell would play another one.
+    f.program.randomIndex = [&draws](int n) { return ++draws % n; };
+    if (setup == QLatin1String("random"))
+        f.settings().RadioButton2->click();
+    RecordingPlayer &player = f.announcements();
+
+    f.run(8, 29, 50, 5);
+    QVERIFY(player.loaded.isEmpty());
+    f.tickAt(8, 29, 55);
+    QCOMPARE(player.loaded, QStringList{f.sound(qPrintable(prepared))});
+    QCOMPARE(player.fileName(), f.sound(qPrintable(prepared)));
+    QVERIFY(player.played.isEmpty());
+
+    if (change == QLatin1String("chooser"))
+        f.settings().ComboBox1->setCurrentIndex(1);
+    if (change == QLatin1String("bell"))
+        f.settings().sRadioButton4->click();
+    if (change == QLatin1String("file"))
+        f.folder.writeFile(QStringLiteral("sound/1/begin/b1.mp3"), "another recording");
+    if (change == QLatin1String("off"))
+        f.settings().CheckBox1->setChecked(false);
+    f.run(8, 29, 56, 5);
+    QCOMPARE(player.played, played.isEmpty() ? QStringList() : QStringList{f.sound(qPrintable(played))});
+    QCOMPARE(int(player.loaded.size()), loads);
+    QCOMPARE(draws, randomDraws);
+
+    // Between bells the player gives back what it holds.
+    if (!played.isEmpty()) {
+        player.endTrack();
+        QCOMPARE(player.releases, 1);
+    }
+}
+
+void TestClock::unplayableTrackIsSkipped()
+{
+    Fixture f({QStringLiteral("01 Утро.mp3"), QStringLiteral("02 desktop.ini"), QStringLiteral("03 Вальс.mp3")});
+    const QString first = f.folder.file(QStringLiteral("music/01 Утро.mp3"));
+    const QString bad = f.folder.file(QStringLiteral("music/02 desktop.ini"));
+    const QString third = f.folder.file(QStringLiteral("music/03 Вальс.mp3"));
+    f.music().unplayable = {bad};
+    f.settings().CheckBox3->setChecked(true);
+    f.run(9, 14, 59, 2);
+    f.widget().Timer1Timer();
+    QCOMPARE(f.music().played, QStringList{first});
+    f.music().endTrack();
+    QTRY_COMPARE(f.music().played, (QStringList{first, bad, third})); // skipped at once
+    QVERIFY(f.music().isPlaying());
+    f.music().endTrack();
+    QCOMPARE(f.music().played, (QStringList{first, bad, third, first}));
+}
+
+void TestClock::folderOfUnplayableTracksRests()
+{
+    Fixture f({QStringLiteral("cover.jpg"), QStringLiteral("desktop.ini")});
+    f.music().unplayable = {f.folder.file(QStringLiteral("music/cover.jpg")),
+                            f.folder.file(QStringLiteral("music/desktop.ini"))};
+    f.settings().CheckBox3->setChecked(true);
+    f.run(9, 14, 59, 2);
+    f.widget().Timer1Timer();
+    QTRY_COMPARE(f.music().played.size(), 2);
+    QTest::qWait(50);
+    f.widget().Timer1Timer(); // the music timer's next event
+    QCoreApplication::processEvents();
+    QCOMPARE(f.music().played.size(), 2); // each tried once, then the music rests
+    QVERIFY(f.widget().Timer1->isActive());
+
+    // The next break tries again.
+    f.run(9, 24, 59, 2);
+    f.program.state.zvon(2, 3) = QStringLiteral("10");
+    f.program.state.zvon(3, 1) = QStringLiteral("10:20");
+    f.program.state.zvon(3, 2) = QStringLiteral("11:05");
+    f.tickAt(10, 10, 0);
+    f.widget().Timer1Timer();
+    QTRY_COMPARE(f.music().played.size(), 4);
 }
 
 void TestClock::widgetPlacementOnScreen()

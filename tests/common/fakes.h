@@ -6,6 +6,7 @@
 #include "platform/media_player.h"
 #include "platform/wall_clock.h"
 
+#include <QMetaObject>
 #include <QStringList>
 
 #include <memory>
@@ -26,16 +27,28 @@ public:
     using MediaPlayer::MediaPlayer;
 
     void clear() override { file_.clear(); playing_ = false; }
-    void setFileName(const QString &path) override { file_ = path; }
+    void setFileName(const QString &path) override
+    {
+        file_ = path;
+        loaded << path;
+    }
     QString fileName() const override { return file_; }
     void setVolume(double volume) override { volume_ = volume; }
     void play() override
     {
         played << file_;
-        playing_ = true;
+        playing_ = !unplayable.contains(file_);
+        // As the real player, a file it cannot play is reported from the event loop.
+        if (!playing_)
+            QMetaObject::invokeMethod(this, &MediaPlayer::failed, Qt::QueuedConnection);
     }
     void stop() override { playing_ = false; }
     bool isPlaying() const override { return playing_; }
+    void release() override
+    {
+        clear();
+        ++releases;
+    }
 
     // The track comes to its natural end.
     void endTrack()
@@ -44,7 +57,10 @@ public:
         emit finished();
     }
 
-    QStringList played;
+    QStringList loaded;     // every file set, in order
+    QStringList played;     // the file of every play()
+    QStringList unplayable; // files whose play() fails
+    int releases = 0;
     double volume_ = -1;
 
 private:

@@ -64,6 +64,7 @@ private slots:
     void delSleshTakesTheFileName_data();
     void delSleshTakesTheFileName();
     void listingIsDepthFirstFilesOnly();
+    void listingIsInNaturalOrder();
     void startFillsChoosersAndFolders();
     void startWithoutAnyFilesGoesOn();
 
@@ -152,6 +153,19 @@ void TestShell::listingIsDepthFirstFilesOnly()
     QStringList none;
     listFilesDepthFirst(folder.file(QStringLiteral("missing")), none);
     QVERIFY(none.isEmpty());
+}
+
+void TestShell::listingIsInNaturalOrder()
+{
+    TestProgramFolder folder(TestProgramFolder::Empty);
+    for (const char *name : {"10 Финал.mp3", "2 b.mp3", "01 a.mp3", "B.mp3", "a.mp3", "1/x.mp3"})
+        folder.writeFile(QStringLiteral("m/") + QString::fromUtf8(name), "m");
+    QStringList files;
+    listFilesDepthFirst(folder.file(QStringLiteral("m")), files);
+    QStringList names;
+    for (const QString &file : files)
+        names << file.mid(folder.file(QStringLiteral("m/")).size());
+    QCOMPARE(names, (QStringList{"01 a.mp3", "1/x.mp3", "2 b.mp3", "10 Финал.mp3", "a.mp3", "B.mp3"}));
 }
 
 void TestShell::startFillsChoosersAndFolders()

@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""The bell as heard: how many ms after its boundary the first audible sample of a bell reaches
+the sound server, for the real program on the real clock.
+
+Starts a PulseAudio server of its own with a null sink, records the sink's monitor in 10 ms
+chunks, and runs a copy of the assembled program folder with a scheme whose lesson starts at
+the next whole minute (the first bell since the program started) and ends a minute later (a
+later bell, the break). Beside it, the floor: a short WAV played by a fresh `paplay` through
+the same server, from the moment paplay is started. Prints p50 and max over the runs; a
+benchmark, not a test: it gates nothing.
+
+    bench/bell_bench.py [--runs N] [--app build/app]
+"""
+
+import argparse
+import datetime
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+RATE = 48000
+CHUNK = RATE // 100          # 10 ms of mono 16-bit samples
+AUDIBLE = 328                # -40 dBFS
+LEAD_SECONDS = 15            # the program starts this long before the first bell
+
+TOOLS = {"pulseaudio": "pulseaudio", "parec": "pulseaudio-utils", "paplay": "pulseaudio-utils",
+         "pactl": "pulseaudio-utils"}
+
+
+def ensure_tools():
+    missing = sorted({pkg for tool, pkg in TOOLS.items() if shutil.which(tool) is None})
+    if not missing:
+        return
+    if os.geteuid() == 0 and shutil.which("apt-get"):
+        print("installing: " + " ".join(missing), flush=True)
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        subprocess.run(["apt-get", "install", "-y", "-qq", "--no-install-recommends"] + missing,
+                       env=env, check=False, stdout=subprocess.DEVNULL)
+    still = sorted({pkg for tool, pkg in TOOLS.items() if shutil.which(tool) is None})
+    if still:
+        sys.exit("bell_bench: missing " + " ".join(still) + " (apt-get install " + " ".join(still) + ")")
+
+
+class SoundServer:
+    """A private PulseAudio with one null sink, ended on close."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.socket = os.path.join(folder, "native")
+        config = os.path.join(folder, "pa.cfg")
+        with open(config, "w") as out:
+            out.write("load-module module-null-sink sink_name=bench rate=%d channels=1\n" % RATE)
+            out.write("set-default-sink bench\n")
+            out.write("load-module module-native-protocol-unix socket=%s auth-anonymous=1\n" % self.socket)
+        env = dict(os.environ, HOME=folder, PULSE_RUNTIME_PATH=os.path.join(folder, "rt"),
+                   PULSE_STATE_PATH=os.path.join(folder, "st"))
+        self.process = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-F", config],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.env = dict(os.environ, PULSE_SERVER="unix:" + self.socket)
+        for _ in range(100):
+            if subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                return
+            time.sleep(0.05)
+        self.close()
+        sys.exit("bell_bench: the sound server did not start")
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+class Monitor:
+    """Records the null sink's monitor. A sample's wall time is its count from the start of the
+    recording at the sink's rate, placed by the earliest arrival seen (the chunk least delayed
+    on its way), which takes out the jitter of when a chunk happens to be read."""
+
+    def __init__(self, server):
+        self.process = subprocess.Popen(
+            ["parec", "-d", "bench.monitor", "--raw", "--format=s16le", "--rate=%d" % RATE, "--channels=1",
+             "--latency-msec=10"], env=server.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.lock = threading.Lock()
+        self.count = 0           # samples received
+        self.offset = None       # wall time of sample 0
+        self.loud = []           # sample index of the first audible sample of every chunk with one
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        stream = self.process.stdout
+        while True:
+            data = stream.read(CHUNK * 2)
+            arrived = time.time()
+            if not data:
+                return
+            samples = struct.unpack("<%dh" % (len(data) // 2), data[: len(data) // 2 * 2])
+            with self.lock:
+                for i, value in enumerate(samples):
+                    if abs(value) >= AUDIBLE:
+                        self.loud.append(self.count + i)
+                        break
+                self.count += len(samples)
+                candidate = arrived - self.count / RATE
+                self.offset = candidate if self.offset is None else min(self.offset, candidate)
+
+    def wait_running(self, seconds=1.0):
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            with self.lock:
+                if self.count >= seconds * RATE:
+                    return
+            time.sleep(0.05)
+        sys.exit("bell_bench: the monitor records nothing")
+
+    def first_after(self, t, window=5.0):
+        with self.lock:
+            times = [self.offset + k / RATE for k in self.loud]
+        return next((x for x in times if t - 0.5 <= x <= t + window), None)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+def write_wav(path, seconds=0.3, freq=1000):
+    n = int(RATE * seconds)
+    import math
+    frames = b"".join(struct.pack("<h", int(12000 * math.sin(2 * math.pi * freq * k / RATE))) for k in range(n))
+    with open(path, "wb") as out:
+        out.write(b"RIFF" + struct.pack("<I", 36 + len(frames)) + b"WAVEfmt ")
+        out.write(struct.pack("<IHHIIHH", 16, 1, 1, RATE, RATE * 2, 2, 16))
+        out.write(b"data" + struct.pack("<I", len(frames)) + frames)
+
+
+def paplay_floor(server, monitor, wav, runs):
+    monitor.wait_running()
+    subprocess.run(["paplay", wav], env=server.env, check=False)  # warms the server up; not counted
+    figures = []
+    for _ in range(runs):
+        time.sleep(0.7)
+        started = time.time()
+        subprocess.run(["paplay", wav], env=server.env, check=False)
+        time.sleep(0.2)
+        heard = monitor.first_after(started, 2.0)
+        if heard is not None:
+            figures.append((heard - started) * 1000)
+    return figures
+
+
+def scheme_line(start, end, brk):
+    day = "%d:%02d:%d:%02d:1:%s" % (start.hour, start.minute, end.hour, end.minute, brk)
+    return ":".join([day] * 7) + ":"
+
+
+def make_program_folder(app, folder, first_bell):
+    shutil.copytree(app, folder)
+    for name in ("data.bcs",):
+        if os.path.exists(os.path.join(folder, name)):
+            os.remove(os.path.join(folder, name))
+    local = os.path.join(folder, "local")
+    with open(os.path.join(local, "spisok.ini"), "rb") as f:
+        header = f.read().decode("cp1251").split("\r\n")[:6]
+    for name in os.listdir(local):
+        os.remove(os.path.join(local, name))
+    with open(os.path.join(local, "spisok.ini"), "wb") as f:
+        f.write("\r\n".join(header + ["Bench", ""]).encode("cp1251"))
+    minute = datetime.timedelta(minutes=1)
+    lines = [scheme_line(first_bell, first_bell + minute, "1"),
+             scheme_line(first_bell + 2 * minute, first_bell + 3 * minute, " ")]
+    lines += [":".join([" : : : : : "] * 7) + ":"] * 8
+    with open(os.path.join(local, "Bench.ini"), "wb") as f:
+        f.write("\r\n".join(lines + [""]).encode("cp1251"))
+
+
+def bell_run(app, server, monitor, work):
+    # The first bell at the next whole minute at least LEAD_SECONDS + 2 away.
+    now = datetime.datetime.now()
+    first = (now + datetime.timedelta(seconds=LEAD_SECONDS + 2 + 60)).replace(second=0, microsecond=0)
+    first -= datetime.timedelta(minutes=1)
+    if (first - now).total_seconds() < LEAD_SECONDS + 2:
+        first += datetime.timedelta(minutes=1)
+    folder = os.path.join(work, "app-%d" % int(time.time()))
+    make_program_folder(app, folder, first)
+    runtime = tempfile.mkdtemp(dir=work)
+    os.chmod(runtime, 0o700)
+    time.sleep(max(0.0, (first - datetime.datetime.now()).total_seconds() - LEAD_SECONDS))
+    env = dict(server.env, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=runtime,
+               QT_QPA_PLATFORM=os.environ.get("QT_QPA_PLATFORM", "offscreen"))
+    program = subprocess.Popen([os.path.join(folder, "urokomer")], cwd=folder, env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    second = first + datetime.timedelta(minutes=1)
+    time.sleep(max(0.0, (second - datetime.datetime.now()).total_seconds() + 4))
+    program.send_signal(signal.SIGTERM)
+    try:
+        program.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.rmtree(runtime, ignore_errors=True)
+    late = []
+    for boundary in (first, second):
+        heard = monitor.first_after(boundary.timestamp())
+        late.append(None if heard is None else (heard - boundary.timestamp()) * 1000)
+    return late
+
+
+def summary(figures):
+    if not figures:
+        return "no sound heard"
+    ordered = sorted(figures)
+    p50 = ordered[len(ordered) // 2] if len(ordered) % 2 else (ordered[len(ordered) // 2 - 1] + ordered[len(ordered) // 2]) / 2
+    return "p50 %6.1f ms   max %6.1f ms   (%d runs)" % (p50, ordered[-1], len(ordered))
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--app", default=os.path.join(here, "..", "build", "app"))
+    args = parser.parse_args()
+    app = os.path.abspath(args.app)
+    if not os.path.exists(os.path.join(app, "urokomer")):
+        sys.exit("bell_bench: no program folder at %s (build first)" % app)
+    ensure_tools()
+    work = tempfile.mkdtemp(prefix="bell_bench.")
+    server = SoundServer(work)
+    monitor = Monitor(server)
+    try:
+        wav = os.path.join(work, "beep.wav")
+        write_wav(wav)
+        floor = paplay_floor(server, monitor, wav, args.runs)
+        print("floor, a fresh paplay of a short WAV:  " + summary(floor), flush=True)
+        firsts, laters, missing = [], [], 0
+        for run in range(args.runs):
+            first, later = bell_run(app, server, monitor, work)
+            print("run %d: first bell %s ms, later bell %s ms" % (
+                run + 1, "none" if first is None else "%.1f" % first, "none" if later is None else "%.1f" % later),
+                flush=True)
+            missing += (first is None) + (later is None)
+            firsts += [first] if first is not None else []
+            laters += [later] if later is not None else []
+        print("program folder: %s, sound server: private null sink, threshold -40 dBFS, 10 ms chunks" % app)
+        print("first bell since start:               " + summary(firsts))
+        print("later bell:                           " + summary(laters))
+        print("floor, a fresh paplay:                " + summary(floor))
+        if missing:
+            print("bells not heard at all: %d" % missing)
+    finally:
+        monitor.close()
+        server.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,69 @@
+// The floor of the memory and start-up benchmarks: a minimal Qt program that shows a frameless
+// label at the bottom centre of the screen and updates its text each second. Prints the time
+// from process start until the label stands at its place, then keeps running (for a look at
+// its memory from outside) until killed, or ends at once with --once.
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+double millisecondsSinceProcessStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const double startTicks = fields.value(19).toDouble();
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowSeconds = double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    return (nowSeconds - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const bool once = app.arguments().contains(QStringLiteral("--once"));
+    QLabel label;
+    label.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+    label.setAlignment(Qt::AlignCenter);
+    label.resize(302, 40);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint place(screen.center().x() - 151, screen.bottom() + 1 - 40);
+    label.move(place);
+    const auto tick = [&label] { label.setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))); };
+    tick();
+    QTimer seconds;
+    seconds.setInterval(1000);
+    QObject::connect(&seconds, &QTimer::timeout, &label, tick);
+    seconds.start();
+    label.show();
+
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!label.windowHandle() || !label.windowHandle()->isExposed() || label.frameGeometry().topLeft() != place)
+            return;
+        poll.stop();
+        std::printf("display:                        %s\n", qPrintable(QGuiApplication::platformName()));
+        std::printf("process start to label placed:  %.1f ms\n", millisecondsSinceProcessStart());
+        std::fflush(stdout);
+        if (once)
+            QCoreApplication::exit(0);
+    });
+    poll.start();
+    return QApplication::exec();
+}
