@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QSystemTrayIcon>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 Program::Program(const QString &programFolder)
@@ -21,7 +22,16 @@ Program::Program(const QString &programFolder)
     onEnd = [] { QCoreApplication::exit(0); };
     randomIndex = [](int n) { return int(QRandomGenerator::global()->bounded(n)); };
     trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    screenComposites = screenCompositesWindows;
+    // The widget and the side panel ask every second; the X server is asked at most every
+    // 3 s, so an idle program does not wake the X connection twice a second for an answer
+    // that changes only when a compositor is started or ended.
+    screenComposites = [asked = QDeadlineTimer(0), composites = true]() mutable {
+        if (asked.hasExpired()) {
+            composites = screenCompositesWindows();
+            asked.setRemainingTime(3000);
+        }
+        return composites;
+    };
 }
 
 Program::~Program()
