@@ -110,7 +110,9 @@ void WebBrowser::release()
     // The helper quits when told or when its input closes; one that hangs is killed.
     ending->write(pageMessage("quit"));
     ending->closeWriteChannel();
-    ending->setParent(nullptr);
+    // Owned by the application from now on: it goes when it has finished, or at the latest
+    // with the application, which ends it then.
+    ending->setParent(QCoreApplication::instance());
     connect(ending, &QProcess::finished, ending, &QObject::deleteLater);
     QTimer::singleShot(kQuitGraceMs, ending, [ending] {
         ending->kill();
