@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include "platform/busy_cursor.h"
 #include "platform/compositing.h"
 #include "settings/settings_window.h"
 #include "shell/clock_widget.h"
@@ -21,6 +22,11 @@ Program::Program(const QString &programFolder)
     randomIndex = [](int n) { return int(QRandomGenerator::global()->bounded(n)); };
     trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     screenComposites = screenCompositesWindows;
+    settings.whileBusy = [](const std::function<void()> &work) {
+        const BusyCursor busy;
+        work();
+    };
+    QObject::connect(&settings, &Settings::writeFailed, &settings, [](const QString &error) { ErrorReport::show(error); });
 }
 
 Program::~Program()
