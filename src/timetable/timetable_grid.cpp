@@ -19,12 +19,6 @@ int rowY(int i)
     return kGridMargin + kHeaderRowHeight - 1 + (kRowHeight - 1) * (i - 1);
 }
 
-SettingCell gridSetting(const char *id, int value)
-{
-    return {QStringLiteral("Setting"), QStringLiteral("set_3"), QString::fromLatin1(id),
-            QString::number(value)};
-}
-
 bool lessByCodeUnit(const QString &a, const QString &b)
 {
     return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(),
@@ -96,14 +90,14 @@ GridGrowth growGrid(int klass, int max_ur, int kol_ur, int kol_klas)
             for (int j = growth.klass + 1; j <= kol_klas; ++j)
                 growth.newCells.push_back({i, j});
         growth.klass = kol_klas;
-        growth.settings.push_back(gridSetting("7", growth.klass));
+        growth.settings.push_back({Setting::gridClasses, growth.klass});
     }
     if (kol_ur > growth.max_ur) {
         for (int i = growth.max_ur + 1; i <= kol_ur; ++i)
             for (int j = 0; j <= growth.klass; ++j)
                 growth.newCells.push_back({i, j});
         growth.max_ur = kol_ur;
-        growth.settings.push_back(gridSetting("8", growth.max_ur));
+        growth.settings.push_back({Setting::gridLessons, growth.max_ur});
     }
     return growth;
 }
