@@ -177,16 +177,14 @@ void TForm3::CheckBox7Change()
 
 void TForm3::TrackBar1Change()
 {
-    const QString value = QString::number(TrackBar1->value());
-    program_.settings.setText(Setting::announcementVolume, value);
-    Label14->setText(QStringLiteral("Оповещение - ") + value);
+    program_.settings.setNumber(Setting::announcementVolume, TrackBar1->value());
+    Label14->setText(QStringLiteral("Оповещение - ") + QString::number(TrackBar1->value()));
 }
 
 void TForm3::TrackBar2Change()
 {
-    const QString value = QString::number(TrackBar2->value());
-    program_.settings.setText(Setting::musicVolume, value);
-    Label15->setText(QStringLiteral("Музыка - ") + value);
+    program_.settings.setNumber(Setting::musicVolume, TrackBar2->value());
+    Label15->setText(QStringLiteral("Музыка - ") + QString::number(TrackBar2->value()));
     program_.Form1->MediaPlayer2->setVolume(TrackBar2->value() / 100.0);
 }
 

@@ -28,8 +28,9 @@ class PictureButton;
 class ServerConnection;
 
 // The settings window: the user's settings in its upper band and right-hand column, the bell
-// schedule editor below them, the settings store, and the yes/no overlay that asks questions.
-// The states of its controls are the settings in memory; each change stores its one cell.
+// schedule editor below them, and the yes/no overlay that asks questions. It opens the
+// program's settings database at creation and loads the settings into its controls once;
+// each change of a control writes its one setting through the program's settings.
 class TForm3 final : public QWidget {
     Q_OBJECT
 public:
@@ -49,7 +50,7 @@ public:
     // Appends the full path of every file under `Path` to `mem`, staying responsive.
     void GetAllFiles(const QString &Path, QStringList &mem);
 
-    // The store the settings are read from and written to.
+    // The store the program's settings are read from and written to.
     const SettingsStore &store() const;
     // Starts over from the template after the database could not be read (the offer of the
     // message about it): the broken file is kept beside under another name.
