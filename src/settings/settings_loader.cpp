@@ -10,14 +10,10 @@
 #include "shell/menu_access.h"
 #include "shell/program.h"
 #include "shell/side_panel.h"
-#include "timetable/timetable_file.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-
-static_assert(definitionOf(Setting::gridClasses).highest == kMaxClasses, "the grid's classes as a timetable has them");
-static_assert(definitionOf(Setting::gridLessons).highest == kMaxLessons, "the grid's lessons as a timetable has them");
 
 void TForm3::LoadSetting()
 {

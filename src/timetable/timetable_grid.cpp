@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+// The grid is never built larger at start than a timetable can be.
+static_assert(definitionOf(Setting::gridClasses).highest == kMaxClasses, "the grid's classes as a timetable has them");
+static_assert(definitionOf(Setting::gridLessons).highest == kMaxLessons, "the grid's lessons as a timetable has them");
+
 namespace {
 
 // Each row and column starts one pixel before its neighbour ends.
