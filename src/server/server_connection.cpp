@@ -72,8 +72,7 @@ void ServerConnection::PologSwitch()
 
 void ServerConnection::DejstvSwitch()
 {
-    program_.Form3->ZapisDan(QStringLiteral("Setting"), QStringLiteral("set_1"),
-                             QString::number(program_.state.Switch), QStringLiteral("7"));
+    program_.settings.setFlag(Setting::localSource, program_.state.Switch == 1);
     program_.Form1->Timer2->stop();
     Timer2->stop();
     ServLockal();

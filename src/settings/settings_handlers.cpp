@@ -18,17 +18,6 @@
 #include <QDir>
 #include <QPushButton>
 
-namespace {
-
-const QString kTable = QStringLiteral("Setting");
-
-QString flagText(bool on)
-{
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-} // namespace
-
 void TForm3::connectHandlers()
 {
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm3::CheckBox1Change);
@@ -60,11 +49,6 @@ void TForm3::connectHandlers()
         connect(preview, &PictureButton::clicked, this, [this, preview] { Image5Click(preview->objectName()); });
 }
 
-void TForm3::storeFlag(const char *column, const char *id, bool on)
-{
-    ZapisDan(kTable, QString::fromLatin1(column), flagText(on), QString::fromLatin1(id));
-}
-
 void TForm3::CheckBox1Change()
 {
     GroupBox3->hide();
@@ -74,31 +58,31 @@ void TForm3::CheckBox1Change()
     } else {
         sGroupBox4->hide();
     }
-    storeFlag("set_1", "5", CheckBox1->isChecked());
+    program_.settings.setFlag(Setting::announcementsOn, CheckBox1->isChecked());
 }
 
 void TForm3::sRadioButton3Click()
 {
-    storeFlag("set_1", "6", true);
+    program_.settings.setFlag(Setting::voiceAnnouncements, true);
 }
 
 void TForm3::sRadioButton4Click()
 {
-    storeFlag("set_1", "6", false);
+    program_.settings.setFlag(Setting::voiceAnnouncements, false);
 }
 
 void TForm3::sRadioButton1Click()
 {
     program_.Form1->applyTextColour(true);
     sRadioButton1->setChecked(true);
-    storeFlag("set_1", "8", true);
+    program_.settings.setFlag(Setting::whiteText, true);
 }
 
 void TForm3::sRadioButton2Click()
 {
     program_.Form1->applyTextColour(false);
     sRadioButton2->setChecked(true);
-    storeFlag("set_1", "8", false);
+    program_.settings.setFlag(Setting::whiteText, false);
 }
 
 bool TForm3::keepsLastWayToMenu(QCheckBox *box, const QString &how)
@@ -123,7 +107,7 @@ void TForm3::sCheckBox1Change()
                                                       "«Информация на панели задач».")))
         return;
     program_.Form4->setVisible(sCheckBox1->isChecked());
-    storeFlag("set_1", "9", sCheckBox1->isChecked());
+    program_.settings.setFlag(Setting::sidePanelShown, sCheckBox1->isChecked());
 }
 
 void TForm3::CheckBox2Change()
@@ -132,18 +116,18 @@ void TForm3::CheckBox2Change()
                                                      "«Отображать боковую панель».")))
         return;
     program_.Form1->setVisible(CheckBox2->isChecked());
-    storeFlag("set_2", "9", CheckBox2->isChecked());
+    program_.settings.setFlag(Setting::clockShown, CheckBox2->isChecked());
 }
 
 void TForm3::CheckBox3Change()
 {
-    storeFlag("set_3", "1", CheckBox3->isChecked());
+    program_.settings.setFlag(Setting::musicInBreaks, CheckBox3->isChecked());
 }
 
 void TForm3::CheckBox4Change()
 {
     program_.state.nul_ur = CheckBox4->isChecked() ? 1 : 0;
-    storeFlag("set_3", "2", CheckBox4->isChecked());
+    program_.settings.setFlag(Setting::lessonZero, CheckBox4->isChecked());
 }
 
 AutostartEntry TForm3::autostartEntry() const
@@ -169,7 +153,7 @@ void TForm3::CheckBox5Change()
         autostartEntry().removeAutostart();
         autostartEntry().removeFolderEntry();
     }
-    storeFlag("set_3", "4", CheckBox5->isChecked());
+    program_.settings.setFlag(Setting::autostart, CheckBox5->isChecked());
 }
 
 // The log as written so far, in the desktop's text viewer.
@@ -183,32 +167,30 @@ void TForm3::ButtonLogClick()
 
 void TForm3::CheckBox6Change()
 {
-    storeFlag("set_3", "5", CheckBox6->isChecked());
+    program_.settings.setFlag(Setting::schemesInTurn, CheckBox6->isChecked());
 }
 
 void TForm3::CheckBox7Change()
 {
-    storeFlag("set_3", "3", CheckBox7->isChecked());
+    program_.settings.setFlag(Setting::endAsBreak, CheckBox7->isChecked());
 }
 
 void TForm3::TrackBar1Change()
 {
-    const QString value = QString::number(TrackBar1->value());
-    ZapisDan(kTable, QStringLiteral("set_2"), value, QStringLiteral("1"));
-    Label14->setText(QStringLiteral("Оповещение - ") + value);
+    program_.settings.setNumber(Setting::announcementVolume, TrackBar1->value());
+    Label14->setText(QStringLiteral("Оповещение - ") + QString::number(TrackBar1->value()));
 }
 
 void TForm3::TrackBar2Change()
 {
-    const QString value = QString::number(TrackBar2->value());
-    ZapisDan(kTable, QStringLiteral("set_2"), value, QStringLiteral("2"));
-    Label15->setText(QStringLiteral("Музыка - ") + value);
+    program_.settings.setNumber(Setting::musicVolume, TrackBar2->value());
+    Label15->setText(QStringLiteral("Музыка - ") + QString::number(TrackBar2->value()));
     program_.Form1->MediaPlayer2->setVolume(TrackBar2->value() / 100.0);
 }
 
 void TForm3::TrackBar3Change()
 {
-    ZapisDan(kTable, QStringLiteral("set_3"), QString::number(TrackBar3->value()), QStringLiteral("6"));
+    program_.settings.setNumber(Setting::columnWidth, TrackBar3->value());
     program_.Form2->ShirColon();
 }
 
@@ -216,11 +198,11 @@ TForm3::SoundBox TForm3::soundBox(int which) const
 {
     switch (which) {
     case 1:
-        return {RadioButton1, RadioButton2, ComboBox1, Image5, "3", "4"};
+        return {RadioButton1, RadioButton2, ComboBox1, Image5, Setting::randomBeginSound, Setting::beginSoundIndex};
     case 2:
-        return {RadioButton3, RadioButton4, ComboBox2, Image6, "5", "6"};
+        return {RadioButton3, RadioButton4, ComboBox2, Image6, Setting::randomBreakSound, Setting::breakSoundIndex};
     default:
-        return {RadioButton5, RadioButton6, ComboBox3, Image7, "7", "8"};
+        return {RadioButton5, RadioButton6, ComboBox3, Image7, Setting::randomEndSound, Setting::endSoundIndex};
     }
 }
 
@@ -233,11 +215,11 @@ void TForm3::enableChooser(const SoundBox &box)
 
 void TForm3::chooseStoredSound(const SoundBox &box)
 {
-    bool ok = false;
-    const int index = SchitDan(QStringLiteral("set_2"), kTable, QString::fromLatin1(box.indexCell)).toInt(&ok);
-    // A stored index beyond the chooser's items leaves the chooser as it is.
-    if (ok && index >= 0 && index < box.chooser->count())
-        box.chooser->setCurrentIndex(index);
+    program_.settings.reread(box.indexSetting);
+    const StoredNumber index = program_.settings.number(box.indexSetting);
+    // A damaged index, or one beyond the chooser's items, leaves the chooser as it is.
+    if (!index.damaged && index.value >= 0 && index.value < box.chooser->count())
+        box.chooser->setCurrentIndex(index.value);
 }
 
 void TForm3::chosenClick(int which)
@@ -245,7 +227,7 @@ void TForm3::chosenClick(int which)
     const SoundBox box = soundBox(which);
     chooseStoredSound(box);
     enableChooser(box);
-    ZapisDan(kTable, QStringLiteral("set_2"), QStringLiteral("0"), QString::fromLatin1(box.randomCell));
+    program_.settings.setFlag(box.randomSetting, false);
 }
 
 void TForm3::randomClick(int which)
@@ -253,7 +235,7 @@ void TForm3::randomClick(int which)
     const SoundBox box = soundBox(which);
     box.chooser->setEnabled(false);
     box.preview->setEnabled(false);
-    ZapisDan(kTable, QStringLiteral("set_2"), QStringLiteral("1"), QString::fromLatin1(box.randomCell));
+    program_.settings.setFlag(box.randomSetting, true);
 }
 
 void TForm3::chooserChange(int which)
@@ -261,8 +243,7 @@ void TForm3::chooserChange(int which)
     if (program_.state.combo_vibor != 1)
         return;
     const SoundBox box = soundBox(which);
-    ZapisDan(kTable, QStringLiteral("set_2"), QString::number(box.chooser->currentIndex()),
-             QString::fromLatin1(box.indexCell));
+    program_.settings.setNumber(box.indexSetting, box.chooser->currentIndex());
 }
 
 void TForm3::RadioButton1Click() { chosenClick(1); }

@@ -10,26 +10,16 @@
 #include "shell/menu_access.h"
 #include "shell/program.h"
 #include "shell/side_panel.h"
-#include "timetable/timetable_file.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 
-namespace {
-
-const QString kTable = QStringLiteral("Setting");
-
-// The volumes of the delivered settings template: a damaged volume must not silence the bells.
-constexpr int kDeliveredAnnouncementVolume = 80;
-constexpr int kDeliveredMusicVolume = 40;
-
-} // namespace
-
 void TForm3::LoadSetting()
 {
     badNumbers_.clear();
     repairs_.clear();
+    program_.settings.load();
     loadAnnouncements();
     loadServerAddress();
     loadTextColour();
@@ -48,27 +38,26 @@ void TForm3::LoadSetting()
                           + badNumbers_.join(QStringLiteral(", ")));
     // Told once: the values taken are stored, so the next start neither repeats the message
     // nor falls back again.
-    for (const Repair &repair : repairs_)
-        ZapisDan(kTable, QString::fromLatin1(repair.column), QString::number(repair.value), QString::fromLatin1(repair.id));
+    for (const Setting setting : repairs_)
+        program_.settings.setNumber(setting, definitionOf(setting).designValue);
 }
 
-// A stored integer, or `fallback` (the control's design value) when the cell does not convert;
-// the setting is then named in one message at the end of the load.
-int TForm3::storedNumber(const char *column, const char *id, int fallback, const QString &what)
+// A stored integer, or its design value when the cell is damaged; the setting is then named
+// in one message at the end of the load.
+int TForm3::storedNumber(Setting setting)
 {
-    bool ok = false;
-    const int value = SchitDan(QString::fromLatin1(column), kTable, QString::fromLatin1(id)).toInt(&ok);
-    if (ok)
-        return value;
-    badNumbers_ << what;
-    repairs_.push_back({column, id, fallback});
-    return fallback;
+    const StoredNumber number = program_.settings.number(setting);
+    if (number.damaged) {
+        badNumbers_ << QString::fromUtf8(definitionOf(setting).what);
+        repairs_.push_back(setting);
+    }
+    return number.value;
 }
 
 void TForm3::loadAnnouncements()
 {
     GroupBox3->hide();
-    const bool on = SchitDan(QStringLiteral("set_1"), kTable, QStringLiteral("5")) == QLatin1String("1");
+    const bool on = program_.settings.flag(Setting::announcementsOn);
     CheckBox1->setChecked(on);
     if (on) {
         sGroupBox4->show();
@@ -76,17 +65,17 @@ void TForm3::loadAnnouncements()
     } else {
         sGroupBox4->hide();
     }
-    const bool voice = SchitDan(QStringLiteral("set_1"), kTable, QStringLiteral("6")) == QLatin1String("1");
+    const bool voice = program_.settings.flag(Setting::voiceAnnouncements);
     (voice ? sRadioButton3 : sRadioButton4)->setChecked(true);
 }
 
 void TForm3::loadServerAddress()
 {
-    const QString address = SchitDan(QStringLiteral("set_1"), kTable, QStringLiteral("3"));
+    const QString address = program_.settings.text(Setting::serverAddress);
     sEdit2->setText(IpRes(address) ? address : QString());
     program_.state.ip_serv = sEdit2->text();
 
-    const QString port = SchitDan(QStringLiteral("set_1"), kTable, QStringLiteral("4"));
+    const QString port = program_.settings.text(Setting::serverPort);
     bool ok = false;
     const int number = port.toInt(&ok);
     sEdit3->setText(ok && number != -1 ? port : QString());
@@ -95,52 +84,48 @@ void TForm3::loadServerAddress()
 
 void TForm3::loadTextColour()
 {
-    const bool white = SchitDan(QStringLiteral("set_1"), kTable, QStringLiteral("8")) == QLatin1String("1");
+    const bool white = program_.settings.flag(Setting::whiteText);
     (white ? sRadioButton1 : sRadioButton2)->setChecked(true);
     program_.Form1->applyTextColour(white);
 }
 
 void TForm3::loadVisibility()
 {
-    const auto flag = [this](const char *column, const char *id) {
-        return SchitDan(QString::fromLatin1(column), kTable, QString::fromLatin1(id)) == QLatin1String("1");
-    };
-    sCheckBox1->setChecked(flag("set_1", "9"));
+    const Settings &settings = program_.settings;
+    sCheckBox1->setChecked(settings.flag(Setting::sidePanelShown));
     program_.Form4->setVisible(sCheckBox1->isChecked());
-    CheckBox2->setChecked(flag("set_2", "9"));
+    CheckBox2->setChecked(settings.flag(Setting::clockShown));
     // Both hidden on a desktop without a tray (stored so before this program refused it): the
     // widget comes back, or the menu could never be reached again.
     if (hidesLastWayToMenu(program_.trayAvailable(), CheckBox2->isChecked(), sCheckBox1->isChecked()))
         CheckBox2->setChecked(true);
     program_.Form1->setVisible(CheckBox2->isChecked());
-    CheckBox3->setChecked(flag("set_3", "1"));
+    CheckBox3->setChecked(settings.flag(Setting::musicInBreaks));
 }
 
 void TForm3::loadVolumes()
 {
-    TrackBar1->setValue(storedNumber("set_2", "1", kDeliveredAnnouncementVolume, QStringLiteral("громкость оповещения")));
-    TrackBar2->setValue(storedNumber("set_2", "2", kDeliveredMusicVolume, QStringLiteral("громкость музыки")));
+    TrackBar1->setValue(storedNumber(Setting::announcementVolume));
+    TrackBar2->setValue(storedNumber(Setting::musicVolume));
     // The track bar brings the position onto its step of 5 from 55.
-    const int width = storedNumber("set_3", "6", 55, QStringLiteral("ширина колонок"));
-    TrackBar3->setValue(55 + (qBound(55, width, 100) - 55 + 2) / 5 * 5);
-    const bool zero = SchitDan(QStringLiteral("set_3"), kTable, QStringLiteral("2")) == QLatin1String("1");
+    const int width = storedNumber(Setting::columnWidth);
+    TrackBar3->setValue(55 + (width - 55 + 2) / 5 * 5);
+    const bool zero = program_.settings.flag(Setting::lessonZero);
     CheckBox4->setChecked(zero);
     program_.state.nul_ur = zero ? 1 : 0;
 }
 
 void TForm3::loadSoundChoices()
 {
-    const QString names[] = {QStringLiteral("звук начала урока"), QStringLiteral("звук перемены"),
-                             QStringLiteral("звук окончания уроков")};
     for (int which = 1; which <= 3; ++which) {
         const SoundBox box = soundBox(which);
-        if (SchitDan(QStringLiteral("set_2"), kTable, QString::fromLatin1(box.randomCell)) == QLatin1String("1")) {
+        if (program_.settings.flag(box.randomSetting)) {
             box.random->setChecked(true);
             box.chooser->setEnabled(false);
             box.preview->setEnabled(false);
             continue;
         }
-        const int index = storedNumber("set_2", box.indexCell, 0, names[which - 1]);
+        const int index = storedNumber(box.indexSetting);
         if (index >= 0 && index < box.chooser->count())
             box.chooser->setCurrentIndex(index);
         box.chosen->setChecked(true);
@@ -150,66 +135,51 @@ void TForm3::loadSoundChoices()
 
 void TForm3::loadSchemeOptions()
 {
-    const auto flag = [this](const char *id) {
-        return SchitDan(QStringLiteral("set_3"), kTable, QString::fromLatin1(id)) == QLatin1String("1");
-    };
+    const Settings &settings = program_.settings;
     // At load the entry is only brought in line: made and copied when on, and when off only
     // the autostart copy goes (the program-folder entry stays).
     const QSignalBlocker quiet(CheckBox5);
-    CheckBox5->setChecked(flag("4"));
+    CheckBox5->setChecked(settings.flag(Setting::autostart));
     if (CheckBox5->isChecked())
         makeAutostartEntries();
     else
         autostartEntry().removeAutostart();
-    CheckBox6->setChecked(flag("5"));
-    CheckBox7->setChecked(flag("3"));
-    program_.state.Switch =
-        SchitDan(QStringLiteral("set_1"), kTable, QStringLiteral("7")) == QLatin1String("1") ? 1 : 0;
+    CheckBox6->setChecked(settings.flag(Setting::schemesInTurn));
+    CheckBox7->setChecked(settings.flag(Setting::endAsBreak));
+    program_.state.Switch = settings.flag(Setting::localSource) ? 1 : 0;
     PologSwitch();
     DejstvSwitch();
 }
 
 void TForm3::loadGridSizes()
 {
+    Settings &settings = program_.settings;
     const QString format = program_.config.dateFormat;
     const QDate today = program_.clock->now().date();
-    const QString last = SchitDan(QStringLiteral("set_3"), kTable, QStringLiteral("9"));
+    const QString last = settings.text(Setting::gridResetDate);
     if (last.isEmpty()) {
-        ZapisDan(kTable, QStringLiteral("set_3"), today.toString(format), QStringLiteral("9"));
+        settings.setText(Setting::gridResetDate, today.toString(format));
     } else {
         const QDate lastReset = QDate::fromString(last, format);
         if (!lastReset.isValid())
-            badNumbers_ << QStringLiteral("дата сброса размеров расписания");
+            badNumbers_ << QString::fromUtf8(definitionOf(Setting::gridResetDate).what);
         if (!lastReset.isValid() || lastReset.daysTo(today) > 60) {
-            ZapisDan(kTable, QStringLiteral("set_3"), QStringLiteral("17"), QStringLiteral("7"));
-            ZapisDan(kTable, QStringLiteral("set_3"), QStringLiteral("6"), QStringLiteral("8"));
-            ZapisDan(kTable, QStringLiteral("set_3"), today.toString(format), QStringLiteral("9"));
+            settings.setNumber(Setting::gridClasses, definitionOf(Setting::gridClasses).designValue);
+            settings.setNumber(Setting::gridLessons, definitionOf(Setting::gridLessons).designValue);
+            settings.setText(Setting::gridResetDate, today.toString(format));
         }
     }
-    // The grid is built this large at every start: a damaged size must not build a giant one.
+    // The grid is built this large at every start; an empty size is its design value, stored.
     const struct {
-        const char *id;
-        int fallback;
-        int largest;
+        Setting setting;
         int *global;
-        const char *what;
     } sizes[] = {
-        {"7", 17, kMaxClasses, &program_.state.klass, "число классов расписания"},
-        {"8", 6, kMaxLessons, &program_.state.max_ur, "число уроков расписания"},
+        {Setting::gridClasses, &program_.state.klass},
+        {Setting::gridLessons, &program_.state.max_ur},
     };
     for (const auto &size : sizes) {
-        const QString id = QString::fromLatin1(size.id);
-        const QString what = QString::fromUtf8(size.what);
-        if (SchitDan(QStringLiteral("set_3"), kTable, id).isEmpty())
-            ZapisDan(kTable, QStringLiteral("set_3"), QString::number(size.fallback), id);
-        int value = storedNumber("set_3", size.id, size.fallback, what);
-        if (value < 1 || value > size.largest) {
-            if (!badNumbers_.contains(what)) {
-                badNumbers_ << what;
-                repairs_.push_back({"set_3", size.id, size.fallback});
-            }
-            value = size.fallback;
-        }
-        *size.global = value;
+        if (settings.text(size.setting).isEmpty())
+            settings.setNumber(size.setting, definitionOf(size.setting).designValue);
+        *size.global = storedNumber(size.setting);
     }
 }

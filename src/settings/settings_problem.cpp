@@ -26,16 +26,16 @@ void TForm3::openSettingsDatabase()
 {
     const QString database = program_.path(QStringLiteral("data.bcs"));
     SettingsStore::copyTemplateIfMissing(program_.path(QStringLiteral("data.000")), database);
-    store_.setDatabase(database, program_.config.dbPassword);
+    program_.settings.store().setDatabase(database, program_.config.dbPassword);
     QString what;
-    if (!store_.open(&what))
+    if (!program_.settings.store().open(&what))
         runOnTemplateSettings(what);
 }
 
 void TForm3::runOnTemplateSettings(const QString &what)
 {
     QString error;
-    if (!store_.useDefaults(templateDefaultsSql(), &error))
+    if (!program_.settings.store().useDefaults(templateDefaultsSql(), &error))
         ErrorReport::show(error);
     showSettingsProblem(what);
 }
@@ -78,9 +78,9 @@ void TForm3::startSettingsOver()
         return;
     }
     // The settings in use are the template's already; from now on they are stored in the file.
-    store_.setDatabase(database, program_.config.dbPassword);
+    program_.settings.store().setDatabase(database, program_.config.dbPassword);
     QString what;
-    if (!store_.open(&what)) {
+    if (!program_.settings.store().open(&what)) {
         runOnTemplateSettings(what);
         return;
     }

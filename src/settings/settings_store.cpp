@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/text_file.h"
+#include "settings/settings_table.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +62,12 @@ public:
 private:
     sqlite3_stmt *stmt_ = nullptr;
 };
+
+// A statement that fails unless the file has the settings table with every column of it.
+QByteArray columnCheck()
+{
+    return QStringLiteral("SELECT id, %1 FROM %2").arg(settingsColumnList(), QLatin1String(kSettingsTableName)).toUtf8();
+}
 
 } // namespace
 
@@ -133,7 +140,7 @@ QString SettingsStore::openFile()
     QString why;
     if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
         why = QStringLiteral("файл повреждён или пароль в urokomer.ini неверен (") + sqliteMessage(db_) + QLatin1Char(')');
-    else if (sqlite3_exec(db_, "SELECT id, set_1, set_2, set_3 FROM Setting", nullptr, nullptr, nullptr) != SQLITE_OK)
+    else if (sqlite3_exec(db_, columnCheck().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         why = QStringLiteral("в файле нет таблицы настроек (") + sqliteMessage(db_) + QLatin1Char(')');
     else if (!passesQuickCheck(db_))
         why = QStringLiteral("файл повреждён (проверка целостности не пройдена)");

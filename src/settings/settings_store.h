@@ -4,8 +4,8 @@
 
 struct sqlite3;
 
-// The encrypted settings database: one table "Setting" of nine rows (id 1..9) and three text
-// columns set_1..set_3. A read never fails towards its caller; a failed write says why.
+// The encrypted settings database: one table "Setting" of nine rows (id 1..9) and the three
+// text columns of settings_table.h. A read never fails towards its caller; a failed write says why.
 // The file is never created or rewritten here: it is a copy of the delivered template.
 //
 // Opening derives the key from the password, which costs a noticeable fraction of a second,

@@ -261,22 +261,17 @@ void TForm3::FormCreate()
 QString TForm3::SchitDan(const QString &pole, const QString &tbl, const QString &id)
 {
     const BusyCursor busy;
-    return store_.read(pole, tbl, id);
+    return program_.settings.store().read(pole, tbl, id);
 }
 
 bool TForm3::ZapisDan(const QString &tbl, const QString &stlb, const QString &dan, const QString &id)
 {
-    QString error;
-    bool stored = false;
-    {
-        const BusyCursor busy;
-        stored = store_.write(tbl, stlb, dan, id, &error);
-    }
-    if (!stored) {
-        logSettingsWriteFailed(QStringLiteral("%1.%2 (%3)").arg(tbl, stlb, id), error);
-        ErrorReport::show(error);
-    }
-    return stored;
+    return program_.settings.writeCell(tbl, stlb, dan, id);
+}
+
+const SettingsStore &TForm3::store() const
+{
+    return program_.settings.store();
 }
 
 QString TForm3::Dial(const QString &s)
@@ -385,9 +380,9 @@ void TForm3::storeServerAddressIfChanged()
     if (sEdit2->text() == s.ip_serv && sEdit3->text() == s.port_serv)
         return;
     // Both are stored when either changed, as typed.
-    ZapisDan(QStringLiteral("Setting"), QStringLiteral("set_1"), sEdit2->text(), QStringLiteral("3"));
+    program_.settings.setText(Setting::serverAddress, sEdit2->text());
     s.ip_serv = sEdit2->text();
-    ZapisDan(QStringLiteral("Setting"), QStringLiteral("set_1"), sEdit3->text(), QStringLiteral("4"));
+    program_.settings.setText(Setting::serverPort, sEdit3->text());
     s.port_serv = sEdit3->text();
 }
 

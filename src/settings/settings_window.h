@@ -4,6 +4,7 @@
 #include "platform/media_player.h"
 #include "settings/autostart_entry.h"
 #include "settings/settings_store.h"
+#include "settings/settings_table.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,14 +28,16 @@ class PictureButton;
 class ServerConnection;
 
 // The settings window: the user's settings in its upper band and right-hand column, the bell
-// schedule editor below them, the settings store, and the yes/no overlay that asks questions.
-// The states of its controls are the settings in memory; each change stores its one cell.
+// schedule editor below them, and the yes/no overlay that asks questions. It opens the
+// program's settings database at creation and loads the settings into its controls once;
+// each change of a control writes its one setting through the program's settings.
 class TForm3 final : public QWidget {
     Q_OBJECT
 public:
     explicit TForm3(Program &program);
 
-    // Settings store: one cell read (never fails) and one cell written (a failure is shown).
+    // One cell of the store read as it stands in the database (never fails), and one cell
+    // written through the program's settings (a failure is shown).
     QString SchitDan(const QString &pole, const QString &tbl, const QString &id);
     bool ZapisDan(const QString &tbl, const QString &stlb, const QString &dan, const QString &id);
 
@@ -47,8 +50,8 @@ public:
     // Appends the full path of every file under `Path` to `mem`, staying responsive.
     void GetAllFiles(const QString &Path, QStringList &mem);
 
-    // The store the settings are read from and written to.
-    const SettingsStore &store() const { return store_; }
+    // The store the program's settings are read from and written to.
+    const SettingsStore &store() const;
     // Starts over from the template after the database could not be read (the offer of the
     // message about it): the broken file is kept beside under another name.
     void startSettingsOver();
@@ -186,8 +189,8 @@ private:
         QRadioButton *random;
         QComboBox *chooser;
         PictureButton *preview;
-        const char *randomCell; // set_2 id of the random flag
-        const char *indexCell;  // set_2 id of the chosen index
+        Setting randomSetting; // a random sound instead of the chosen one
+        Setting indexSetting;  // the chosen sound
     };
     SoundBox soundBox(int which) const;
     void chooseStoredSound(const SoundBox &box);
@@ -195,7 +198,6 @@ private:
     void chosenClick(int which);
     void randomClick(int which);
     void chooserChange(int which);
-    void storeFlag(const char *column, const char *id, bool on);
     // Where the desktop has no tray: a check box that would hide the last way to the menu is
     // turned back on, with a message telling how to hide it. True when it was refused.
     bool keepsLastWayToMenu(QCheckBox *box, const QString &how);
@@ -211,16 +213,10 @@ private:
     void loadSoundChoices();
     void loadSchemeOptions();
     void loadGridSizes();
-    int storedNumber(const char *column, const char *id, int fallback, const QString &what);
+    int storedNumber(Setting setting);
 
     Program &program_;
-    SettingsStore store_;
     QStringList badNumbers_; // settings that did not convert at load, reported once
-    // The cells behind them and the design values taken instead, stored once reported.
-    struct Repair {
-        const char *column;
-        const char *id;
-        int value;
-    };
-    std::vector<Repair> repairs_;
+    // The settings behind them, given their design values in the store once reported.
+    std::vector<Setting> repairs_;
 };

@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include "platform/busy_cursor.h"
 #include "platform/compositing.h"
 #include "settings/settings_window.h"
 #include "shell/clock_widget.h"
@@ -32,6 +33,11 @@ Program::Program(const QString &programFolder)
         }
         return composites;
     };
+    settings.whileBusy = [](const std::function<void()> &work) {
+        const BusyCursor busy;
+        work();
+    };
+    QObject::connect(&settings, &Settings::writeFailed, &settings, [](const QString &error) { ErrorReport::show(error); });
 }
 
 Program::~Program()

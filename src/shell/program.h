@@ -6,6 +6,7 @@
 #include "platform/desktop_viewer.h"
 #include "platform/wall_clock.h"
 #include "platform/program_config.h"
+#include "settings/settings.h"
 #include "shell/app_state.h"
 
 #include <functional>
@@ -18,9 +19,9 @@ class TForm4;
 class TForm6;
 class TForm7;
 
-// The application object: owns the shared state, the program's INI settings, the
-// single-instance lock and the six windows, created in their fixed order and living until the
-// program ends. Windows reach each other and the state through it.
+// The application object: owns the shared state, the program's INI settings, the settings of
+// the settings database, the single-instance lock and the six windows, created in their fixed
+// order and living until the program ends. Windows reach each other and the state through it.
 class Program final {
 public:
     explicit Program(const QString &programFolder);
@@ -53,6 +54,7 @@ public:
 
     AppState state;
     ProgramConfig config;
+    Settings settings; // read by the settings window at start, written by any window
     InstanceGuard instance;
     // Lasting file problems (missing scheme and sound files, downloads that cannot be
     // stored), each reported once.

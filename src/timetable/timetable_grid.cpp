@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+// The grid is never built larger at start than a timetable can be.
+static_assert(definitionOf(Setting::gridClasses).highest == kMaxClasses, "the grid's classes as a timetable has them");
+static_assert(definitionOf(Setting::gridLessons).highest == kMaxLessons, "the grid's lessons as a timetable has them");
+
 namespace {
 
 // Each row and column starts one pixel before its neighbour ends.
@@ -17,12 +21,6 @@ int rowY(int i)
     if (i == 0)
         return kGridMargin;
     return kGridMargin + kHeaderRowHeight - 1 + (kRowHeight - 1) * (i - 1);
-}
-
-SettingCell gridSetting(const char *id, int value)
-{
-    return {QStringLiteral("Setting"), QStringLiteral("set_3"), QString::fromLatin1(id),
-            QString::number(value)};
 }
 
 bool lessByCodeUnit(const QString &a, const QString &b)
@@ -96,14 +94,14 @@ GridGrowth growGrid(int klass, int max_ur, int kol_ur, int kol_klas)
             for (int j = growth.klass + 1; j <= kol_klas; ++j)
                 growth.newCells.push_back({i, j});
         growth.klass = kol_klas;
-        growth.settings.push_back(gridSetting("7", growth.klass));
+        growth.settings.push_back({Setting::gridClasses, growth.klass});
     }
     if (kol_ur > growth.max_ur) {
         for (int i = growth.max_ur + 1; i <= kol_ur; ++i)
             for (int j = 0; j <= growth.klass; ++j)
                 growth.newCells.push_back({i, j});
         growth.max_ur = kol_ur;
-        growth.settings.push_back(gridSetting("8", growth.max_ur));
+        growth.settings.push_back({Setting::gridLessons, growth.max_ur});
     }
     return growth;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/settings_table.h"
 #include "timetable/timetable_file.h"
 
 #include <QPoint>
@@ -60,23 +61,18 @@ struct CellIndex final {
     bool operator==(const CellIndex &o) const { return i == o.i && j == o.j; }
 };
 
-// One settings cell to write.
+// One setting to write.
 struct SettingCell final {
-    QString table;
-    QString column;
-    QString id;
-    QString value;
-    bool operator==(const SettingCell &o) const
-    {
-        return table == o.table && column == o.column && id == o.id && value == o.value;
-    }
+    Setting setting;
+    int value;
+    bool operator==(const SettingCell &o) const { return setting == o.setting && value == o.value; }
 };
 
 // How the grid of cells grows for a timetable: cells exist for rows 0..max_ur and columns
 // 0..klass and are never freed. New columns are made first (every existing row), then new rows
 // (every column, the new ones included), each loop upwards, because a new cell takes its place
 // from the cell to its left and the cell above it. The grown size is stored so that the next
-// start builds it at once: `klass` as setting "set_3" id "7", `max_ur` as id "8".
+// start builds it at once: `klass` as Setting::gridClasses, `max_ur` as Setting::gridLessons.
 struct GridGrowth final {
     int klass = 0;
     int max_ur = 0;

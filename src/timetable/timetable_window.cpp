@@ -516,7 +516,7 @@ void TForm2::growGridFor(const Timetable &t)
     s.klass = growth.klass;
     s.max_ur = growth.max_ur;
     for (const SettingCell &cell : growth.settings)
-        program_.Form3->ZapisDan(cell.table, cell.column, cell.value, cell.id);
+        program_.settings.setNumber(cell.setting, cell.value);
 }
 
 void TForm2::resetCells()

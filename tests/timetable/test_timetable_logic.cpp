@@ -71,8 +71,10 @@ QString cellsText(const std::vector<CellIndex> &cells)
 QString settingsText(const std::vector<SettingCell> &settings)
 {
     QStringList texts;
-    for (const SettingCell &s : settings)
-        texts << s.table + QLatin1Char(':') + s.column + QLatin1Char(':') + s.id + QLatin1Char('=') + s.value;
+    for (const SettingCell &s : settings) {
+        const SettingDefinition &cell = definitionOf(s.setting);
+        texts << QStringLiteral("%1:%2:%3=%4").arg(QLatin1String(kSettingsTableName), QLatin1String(cell.column)).arg(cell.id).arg(s.value);
+    }
     return texts.join(QLatin1Char(' '));
 }
 

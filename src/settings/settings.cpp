@@ -1,0 +1,107 @@
+#include "settings/settings.h"
+
+#include "platform/event_log.h"
+
+namespace {
+
+const QString &tableName()
+{
+    static const QString name = QString::fromLatin1(kSettingsTableName);
+    return name;
+}
+
+QString columnOf(Setting setting)
+{
+    return QString::fromLatin1(definitionOf(setting).column);
+}
+
+QString idOf(Setting setting)
+{
+    return QString::number(definitionOf(setting).id);
+}
+
+} // namespace
+
+void Settings::runBusy(const std::function<void()> &work)
+{
+    if (whileBusy)
+        whileBusy(work);
+    else
+        work();
+}
+
+void Settings::load()
+{
+    runBusy([this] {
+        for (const SettingDefinition &definition : kSettingsTable)
+            stored_[std::size_t(definition.setting)] = readFromStore(definition.setting);
+    });
+}
+
+void Settings::reread(Setting setting)
+{
+    runBusy([this, setting] { stored_[std::size_t(setting)] = readFromStore(setting); });
+}
+
+QString Settings::readFromStore(Setting setting)
+{
+    return store_.read(columnOf(setting), tableName(), idOf(setting));
+}
+
+bool Settings::flag(Setting setting) const
+{
+    return text(setting) == QLatin1String("1");
+}
+
+StoredNumber Settings::number(Setting setting) const
+{
+    return readNumber(definitionOf(setting), text(setting));
+}
+
+QString Settings::text(Setting setting) const
+{
+    return stored_[std::size_t(setting)];
+}
+
+bool Settings::setFlag(Setting setting, bool on)
+{
+    return setText(setting, flagText(on));
+}
+
+bool Settings::setNumber(Setting setting, int value)
+{
+    return setText(setting, QString::number(value));
+}
+
+bool Settings::setText(Setting setting, const QString &text)
+{
+    if (!storeText(tableName(), columnOf(setting), idOf(setting), text))
+        return false;
+    stored_[std::size_t(setting)] = text;
+    emit changed(setting);
+    return true;
+}
+
+bool Settings::writeCell(const QString &table, const QString &column, const QString &text, const QString &id)
+{
+    bool isRow = false;
+    const int row = id.toInt(&isRow);
+    if (table == tableName() && isRow) {
+        for (const SettingDefinition &definition : kSettingsTable)
+            if (column == QLatin1String(definition.column) && row == definition.id)
+                return setText(definition.setting, text);
+    }
+    return storeText(table, column, id, text);
+}
+
+bool Settings::storeText(const QString &table, const QString &column, const QString &id, const QString &text)
+{
+    QString error;
+    bool stored = false;
+    runBusy([&] { stored = store_.write(table, column, text, id, &error); });
+    if (!stored) {
+        logSettingsWriteFailed(QStringLiteral("%1.%2 (%3)").arg(table, column, id), error);
+        emit writeFailed(error);
+    }
+    return stored;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "settings/settings_store.h"
+#include "settings/settings_table.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+// The settings in memory: every cell of the settings table, read from the store once and
+// written back through one path, which keeps the copy in memory equal to the store's and
+// tells who listens what changed. A write the store refuses changes nothing and is reported.
+class Settings final : public QObject {
+    Q_OBJECT
+public:
+    Settings() = default;
+
+    // The database behind the settings.
+    SettingsStore &store() { return store_; }
+    const SettingsStore &store() const { return store_; }
+
+    // Runs a piece of work on the store; a window sets it to show the busy pointer meanwhile.
+    std::function<void(const std::function<void()> &work)> whileBusy;
+
+    // Reads every cell of the table from the store.
+    void load();
+    // Reads one cell again, for a setting the database may have had changed under the
+    // program (a sound's index, reread when the user goes back to the chosen sound).
+    void reread(Setting setting);
+
+    bool flag(Setting setting) const;
+    // The number, or its design value marked damaged when the stored text is no number of
+    // its bounds (see readNumber).
+    StoredNumber number(Setting setting) const;
+    QString text(Setting setting) const;
+
+    // The one way a setting is written. False when the store refused; `writeFailed` says why.
+    bool setFlag(Setting setting, bool on);
+    bool setNumber(Setting setting, int value);
+    bool setText(Setting setting, const QString &text);
+
+    // A cell named by table, column and row id, as the settings window's store operation
+    // takes it: a cell of the table is written as its setting, any other straight to the store.
+    bool writeCell(const QString &table, const QString &column, const QString &text, const QString &id);
+
+signals:
+    void changed(Setting setting);
+    void writeFailed(const QString &error);
+
+private:
+    bool storeText(const QString &table, const QString &column, const QString &id, const QString &text);
+    QString readFromStore(Setting setting);
+    void runBusy(const std::function<void()> &work);
+
+    SettingsStore store_;
+    std::array<QString, kSettingCount> stored_;
+};
