@@ -42,21 +42,7 @@ SHOT_NUMBER=0
 
 say() { echo "display-test: $*"; }
 
-cleanup() {
-    local pid
-    for pid in "${STARTED_PIDS[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    for pid in "${STARTED_PIDS[@]}"; do
-        local tries=20
-        while is_running "$pid" && ((tries-- > 0)); do sleep 0.1; done
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    if [[ -n $WORK ]]; then
-        rm -rf "$WORK"
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/process_helpers.sh"
 trap cleanup EXIT
 
 # What a person needs to see why a step failed: the windows on the display, a screenshot and
@@ -68,34 +54,9 @@ fail() {
         xwininfo -root -children >&2 || true
         import -window root "$OUT_DIR/failure.png" 2>/dev/null && echo "--- screenshot: $OUT_DIR/failure.png" >&2
     fi
-    local log
-    for log in "$WORK"/*.log; do
-        [[ -s $log ]] || continue
-        echo "--- last lines of $(basename "$log"):" >&2
-        tail -n 20 "$log" >&2
-    done
+    print_logs
     exit 1
 }
-
-# Runs a command every 0.1 s until it succeeds; fails with `what` after `seconds`.
-wait_until() {
-    local seconds=$1 what=$2
-    shift 2
-    local tries=$((seconds * 10))
-    until "$@"; do
-        if ((tries-- <= 0)); then
-            fail "after ${seconds} s still not: $what"
-        fi
-        sleep 0.1
-    done
-}
-
-# True while the process exists and has not ended (an ended child stays a zombie until waited).
-is_running() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
-}
-has_ended() { ! is_running "$1"; }
 
 # The exit status of an ended child.
 exit_status_of() {

@@ -29,21 +29,7 @@ STARTED_PIDS=()
 
 say() { echo "wayland-test: $*"; }
 
-cleanup() {
-    local pid
-    for pid in "${STARTED_PIDS[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-    done
-    for pid in "${STARTED_PIDS[@]}"; do
-        local tries=20
-        while kill -0 "$pid" 2>/dev/null && ((tries-- > 0)); do sleep 0.1; done
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    if [[ -n $WORK ]]; then
-        rm -rf "$WORK"
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/process_helpers.sh"
 trap cleanup EXIT
 
 fail() {
@@ -51,35 +37,13 @@ fail() {
     if [[ -n ${SHOT:-} && -s $SHOT ]]; then
         cp "$SHOT" "$OUT_DIR/failure.png" && echo "--- screenshot: $OUT_DIR/failure.png" >&2
     fi
-    local log
-    for log in "$WORK"/*.log; do
-        [[ -s $log ]] || continue
-        echo "--- last lines of $(basename "$log"):" >&2
-        tail -n 20 "$log" >&2
-    done
+    print_logs
     exit 1
 }
 
 skip() {
     echo "SKIP: $*"
     exit "$SKIPPED"
-}
-
-wait_until() {
-    local seconds=$1 what=$2
-    shift 2
-    local tries=$((seconds * 10))
-    until "$@"; do
-        if ((tries-- <= 0)); then
-            fail "after ${seconds} s still not: $what"
-        fi
-        sleep 0.1
-    done
-}
-
-is_running() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
 }
 
 # --- what the test needs ---------------------------------------------------------------------
