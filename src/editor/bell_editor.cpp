@@ -2,10 +2,10 @@
 
 #include "editor/day_edit.h"
 #include "editor/html_clipboard.h"
-#include "editor/scheme_file.h"
-#include "editor/scheme_list.h"
 #include "platform/error_report.h"
 #include "platform/picture_button.h"
+#include "schemes/scheme_file.h"
+#include "schemes/scheme_list.h"
 #include "server/server_connection.h"
 #include "settings/settings_window.h"
 #include "shell/clock_widget.h"

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-int runSchemeListTests(int argc, char **argv);
 int runTimeGridTests(int argc, char **argv);
 int runHtmlClipboardTests(int argc, char **argv);
 int runBellEditorTests(int argc, char **argv);

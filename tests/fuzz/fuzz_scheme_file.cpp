@@ -6,8 +6,8 @@
 #include "clock/day_state.h"
 #include "clock/scheme_file.h"
 #include "editor/day_edit.h"
-#include "editor/scheme_file.h"
 #include "platform/text_file.h"
+#include "schemes/scheme_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clock/bell_schedule.h"
-#include "editor/scheme_list.h"
+#include "schemes/scheme_list.h"
 
 #include <QString>
 #include <QStringList>
