@@ -20,6 +20,11 @@ Shema shemaFilledWith(const QString &text);
 // empty, text after the 42nd field is ignored.
 Shema readShemaLines(const QStringList &lines);
 
+// The clock's table of the scheme in `lines`, read by readShemaLines: per lesson and weekday
+// the start and end "H:MM" (empty when the hour is unset, "H:" when only the minute is) and the
+// break; " " reads as unset. Every entry of `zvon` is written.
+void readSchemeInto(Zvon &zvon, const QStringList &lines);
+
 // The ten lines of a scheme, each field followed by ":".
 QStringList shemaLines(const Shema &shema);
 

@@ -1,7 +1,6 @@
 #include "shell/clock_widget.h"
 
 #include "clock/announcement.h"
-#include "clock/scheme_file.h"
 #include "editor/bell_editor.h"
 #include "platform/autostart_folder.h"
 #include "platform/event_log.h"
@@ -9,6 +8,7 @@
 #include "platform/picture_button.h"
 #include "platform/text_file.h"
 #include "platform/window_flags.h"
+#include "schemes/scheme_file.h"
 #include "settings/settings_window.h"
 #include "shell/backdrop.h"
 #include "shell/fitted_label.h"

@@ -4,9 +4,9 @@
 #include "scheme_lines.h"
 
 #include "clock/calendar.h"
-#include "clock/scheme_file.h"
 #include "clock/school_day.h"
 #include "clock/warning_bell.h"
+#include "schemes/scheme_file.h"
 
 #include <QtTest>
 

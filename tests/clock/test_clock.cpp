@@ -7,10 +7,10 @@
 #include "scheme_lines.h"
 
 #include "clock/day_state.h"
-#include "clock/scheme_file.h"
 #include "editor/bell_editor.h"
 #include "platform/second_timer.h"
 #include "platform/text_file.h"
+#include "schemes/scheme_file.h"
 #include "settings/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/program.h"

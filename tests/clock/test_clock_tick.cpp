@@ -5,7 +5,7 @@
 #include "scheme_lines.h"
 
 #include "clock/clock_tick.h"
-#include "clock/scheme_file.h"
+#include "schemes/scheme_file.h"
 
 #include <QtTest>
 

@@ -4,7 +4,6 @@
 
 #include "editor_tests.h"
 
-#include "clock/scheme_file.h"
 #include "editor/day_edit.h"
 #include "platform/text_file.h"
 #include "schemes/scheme_file.h"
