@@ -1,7 +1,8 @@
 #include "editor/bell_editor.h"
 
+#include "editor/bell_day_table.h"
 #include "editor/day_edit.h"
-#include "editor/html_clipboard.h"
+#include "platform/clipboard.h"
 #include "platform/error_report.h"
 #include "platform/picture_button.h"
 #include "schemes/scheme_file.h"

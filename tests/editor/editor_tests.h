@@ -9,7 +9,7 @@
 #include <QStringList>
 
 int runTimeGridTests(int argc, char **argv);
-int runHtmlClipboardTests(int argc, char **argv);
+int runBellDayTableTests(int argc, char **argv);
 int runBellEditorTests(int argc, char **argv);
 
 // Boxes written as "lesson.column=item", separated by spaces; "_" stands for the blank item.
