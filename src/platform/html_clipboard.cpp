@@ -16,19 +16,9 @@ QString windowsHtmlFormatMime()
 
 QString htmlEscaped(const QString &text)
 {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('&'))
-            escaped += QStringLiteral("&amp;");
-        else if (c == QLatin1Char('<'))
-            escaped += QStringLiteral("&lt;");
-        else if (c == QLatin1Char('>'))
-            escaped += QStringLiteral("&gt;");
-        else
-            escaped += c;
-    }
-    return escaped;
+    // Qt's escape also writes '"' as "&quot;". These texts stand only between tags, where a
+    // quote needs no entity, and the copies keep the quotes as they were typed.
+    return text.toHtmlEscaped().replace(QStringLiteral("&quot;"), QStringLiteral("\""));
 }
 
 QString textCell(const QString &text)

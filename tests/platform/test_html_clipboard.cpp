@@ -28,6 +28,8 @@ void TestHtmlClipboard::escapesOutsideText()
 {
     QCOMPARE(htmlEscaped(QStringLiteral("<b>Физика & химия</b> \"5\"")),
              QStringLiteral("&lt;b&gt;Физика &amp; химия&lt;/b&gt; \"5\""));
+    // Quotes stay as typed, and a text that spells the entity keeps it as text.
+    QCOMPARE(htmlEscaped(QStringLiteral("\"&quot;\"")), QStringLiteral("\"&amp;quot;\""));
 }
 
 void TestHtmlClipboard::clipboardBlock_data()
