@@ -361,6 +361,21 @@ void BellEditor::userChangedRow(int row)
         ListView2Click();
 }
 
+int BellEditor::shownSchemeCount() const
+{
+    return sListView2->count();
+}
+
+void BellEditor::clearShownSchemes()
+{
+    sListView2->clear();
+}
+
+void BellEditor::reloadShownSchemes()
+{
+    LoadSpisok();
+}
+
 void BellEditor::LoadSpisok()
 {
     AppState &s = program_.state;
