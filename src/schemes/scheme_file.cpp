@@ -45,33 +45,6 @@ std::optional<QStringList> readLinesOfExisting(const QString &path, const QStrin
     return lines;
 }
 
-QString unsetIfSpace(const QString &field)
-{
-    return field == QLatin1String(" ") ? QString() : field;
-}
-
-// "H:MM" from an hour and a minute field; empty when the hour is unset.
-QString timeOfFields(const QString &hour, const QString &minute)
-{
-    return unsetIfSpace(hour).isEmpty() ? QString() : hour + QLatin1Char(':') + unsetIfSpace(minute);
-}
-
-Zvon zvonOf(const Shema &shema)
-{
-    Zvon zvon;
-    for (int i = 1; i <= kLessons; ++i) {
-        for (int d = 1; d <= kWeekdays; ++d) {
-            const int field = kItemsPerDay * (d - 1);
-            const int entry = 3 * (d - 1);
-            zvon(i, entry + 1) = timeOfFields(shema(i, field + 1), shema(i, field + 2));
-            zvon(i, entry + 2) = timeOfFields(shema(i, field + 3), shema(i, field + 4));
-            // Field 5, the lesson length, is not read: the clock works from start and end.
-            zvon(i, entry + 3) = unsetIfSpace(shema(i, field + 6));
-        }
-    }
-    return zvon;
-}
-
 bool refuseBadName(const QString &name, QString *error)
 {
     if (isPlainSchemeName(name))
@@ -96,11 +69,6 @@ Shema readShemaLines(const QStringList &lines)
     for (int i = 0; i < kLessons; ++i)
         shema.field[size_t(i)] = fieldsOfLine(lineAt(lines, i));
     return shema;
-}
-
-void readSchemeInto(Zvon &zvon, const QStringList &lines)
-{
-    zvon = zvonOf(readShemaLines(lines));
 }
 
 QStringList shemaLines(const Shema &shema)

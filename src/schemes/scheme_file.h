@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clock/bell_schedule.h"
+#include "schemes/scheme_fields.h"
 #include "schemes/scheme_list.h"
 
 #include <QString>
@@ -19,11 +19,6 @@ Shema shemaFilledWith(const QString &text);
 // next colon, verbatim; fields missing at the end of a short line (or of a missing line) are
 // empty, text after the 42nd field is ignored.
 Shema readShemaLines(const QStringList &lines);
-
-// The clock's table of the scheme in `lines`, read by readShemaLines: per lesson and weekday
-// the start and end "H:MM" (empty when the hour is unset, "H:" when only the minute is) and the
-// break; " " reads as unset. Every entry of `zvon` is written.
-void readSchemeInto(Zvon &zvon, const QStringList &lines);
 
 // The ten lines of a scheme, each field followed by ":".
 QStringList shemaLines(const Shema &shema);

@@ -1,6 +1,7 @@
 #include "shell/clock_widget.h"
 
 #include "clock/announcement.h"
+#include "clock/bell_schedule.h"
 #include "editor/bell_editor.h"
 #include "platform/autostart_folder.h"
 #include "platform/event_log.h"
@@ -8,7 +9,6 @@
 #include "platform/picture_button.h"
 #include "platform/text_file.h"
 #include "platform/window_flags.h"
-#include "schemes/scheme_file.h"
 #include "settings/settings_window.h"
 #include "shell/backdrop.h"
 #include "shell/fitted_label.h"

@@ -3,10 +3,10 @@
 
 #include "scheme_lines.h"
 
+#include "clock/bell_schedule.h"
 #include "clock/calendar.h"
 #include "clock/school_day.h"
 #include "clock/warning_bell.h"
-#include "schemes/scheme_file.h"
 
 #include <QtTest>
 

@@ -6,11 +6,11 @@
 #include "program_folder.h"
 #include "scheme_lines.h"
 
+#include "clock/bell_schedule.h"
 #include "clock/day_state.h"
 #include "editor/bell_editor.h"
 #include "platform/second_timer.h"
 #include "platform/text_file.h"
-#include "schemes/scheme_file.h"
 #include "settings/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/program.h"

@@ -11,10 +11,10 @@
 #include "settings_cells.h"
 #include "stand_in_server.h"
 
+#include "clock/bell_schedule.h"
 #include "editor/bell_editor.h"
 #include "platform/picture_button.h"
 #include "platform/text_file.h"
-#include "schemes/scheme_file.h"
 #include "server/server_connection.h"
 #include "server/source_switch.h"
 #include "settings/settings_window.h"
