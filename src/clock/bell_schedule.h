@@ -29,7 +29,7 @@ struct Zvon final {
 // length is not read: the clock works from start and end.
 Zvon zvonOf(const Shema &shema);
 
-// The clock's table of the scheme file's `lines`, read as the editor reads them
+// The clock's table of the scheme file's `lines`, read by the one reader of scheme lines
 // (readShemaLines). Every entry of `zvon` is written.
 void readSchemeInto(Zvon &zvon, const QStringList &lines);
 
