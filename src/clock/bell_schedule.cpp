@@ -1,5 +1,42 @@
 #include "clock/bell_schedule.h"
 
+#include "schemes/scheme_file.h"
+
+namespace {
+
+QString unsetIfSpace(const QString &field)
+{
+    return field == QLatin1String(" ") ? QString() : field;
+}
+
+// "H:MM" from an hour and a minute field; empty when the hour is unset.
+QString timeOfFields(const QString &hour, const QString &minute)
+{
+    return unsetIfSpace(hour).isEmpty() ? QString() : hour + QLatin1Char(':') + unsetIfSpace(minute);
+}
+
+} // namespace
+
+Zvon zvonOf(const Shema &shema)
+{
+    Zvon zvon;
+    for (int i = 1; i <= kLessons; ++i) {
+        for (int d = 1; d <= kWeekdays; ++d) {
+            const int field = kItemsPerDay * (d - 1);
+            const int entry = 3 * (d - 1);
+            zvon(i, entry + 1) = timeOfFields(shema(i, field + 1), shema(i, field + 2));
+            zvon(i, entry + 2) = timeOfFields(shema(i, field + 3), shema(i, field + 4));
+            zvon(i, entry + 3) = unsetIfSpace(shema(i, field + 6));
+        }
+    }
+    return zvon;
+}
+
+void readSchemeInto(Zvon &zvon, const QStringList &lines)
+{
+    zvon = zvonOf(readShemaLines(lines));
+}
+
 QString DenNed(int i)
 {
     static const char *const names[] = {"Понедельник", "Вторник", "Среда", "Четверг",

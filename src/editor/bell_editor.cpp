@@ -1,11 +1,12 @@
 #include "editor/bell_editor.h"
 
+#include "editor/bell_day_table.h"
 #include "editor/day_edit.h"
-#include "editor/html_clipboard.h"
-#include "editor/scheme_file.h"
-#include "editor/scheme_list.h"
+#include "platform/clipboard.h"
 #include "platform/error_report.h"
 #include "platform/picture_button.h"
+#include "schemes/scheme_file.h"
+#include "schemes/scheme_list.h"
 #include "server/server_connection.h"
 #include "settings/settings_window.h"
 #include "shell/clock_widget.h"
@@ -358,6 +359,21 @@ void BellEditor::userChangedRow(int row)
 {
     if (!selecting_ && row >= 0)
         ListView2Click();
+}
+
+int BellEditor::shownSchemeCount() const
+{
+    return sListView2->count();
+}
+
+void BellEditor::clearShownSchemes()
+{
+    sListView2->clear();
+}
+
+void BellEditor::reloadShownSchemes()
+{
+    LoadSpisok();
 }
 
 void BellEditor::LoadSpisok()

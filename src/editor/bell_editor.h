@@ -2,6 +2,7 @@
 
 #include "clock/bell_schedule.h"
 #include "editor/time_grid.h"
+#include "server/server_connection.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,7 +26,7 @@ class Program;
 // makes a scheme current for the clock and starts the tick. The computing (list file, scheme
 // file, recalculation, save rules, HTML table) lives in the editor's plain functions; this
 // class applies their results to its controls and files.
-class BellEditor final : public QObject {
+class BellEditor final : public QObject, public ShownSchemeList {
     Q_OBJECT
 public:
     BellEditor(Program &program, QGroupBox *sGroupBox5);
@@ -36,6 +37,10 @@ public:
     // Writes the list file from the four closing texts and the list items; false (the error
     // shown) when it could not.
     bool SaveSpisokLocal();
+    // The list as the server link sees it.
+    int shownSchemeCount() const override;
+    void clearShownSchemes() override;
+    void reloadShownSchemes() override;
     // Writes the empty scheme file of `im`; false (the error shown) when it could not.
     bool CreateNewShema(const QString &im);
     // Reads the scheme file of `im` into the working copy; without a readable file the copy is

@@ -1,8 +1,8 @@
 #include "server/schedule_download.h"
 
 #include "clock/calendar.h"
-#include "editor/scheme_list.h"
 #include "platform/text_file.h"
+#include "schemes/scheme_list.h"
 #include "server/calendar_download.h"
 #include "server/http_downloader.h"
 #include "server/server_paths.h"

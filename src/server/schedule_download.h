@@ -13,7 +13,7 @@
 // "server"; otherwise "server" keeps the last good schedule as it was.
 //
 // A name from the server is only ever used as a plain file name inside that folder: names
-// that fail isPlainSchemeName (editor/scheme_list.h: "\", "/", ":", line breaks, NUL, "." and
+// that fail isPlainSchemeName (schemes/scheme_list.h: "\", "/", ":", line breaks, NUL, "." and
 // "..", names over 100 characters, and "spisok", whose scheme file would replace the list file
 // itself and start another load of the list) are skipped: nothing is requested or written for
 // them. A name the program's code page cannot hold is refused as well, and its line of the

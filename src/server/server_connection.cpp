@@ -1,6 +1,5 @@
 #include "server/server_connection.h"
 
-#include "editor/bell_editor.h"
 #include "platform/error_report.h"
 #include "server/http_downloader.h"
 #include "server/schedule_download.h"
@@ -106,13 +105,13 @@ void ServerConnection::enterLocalMode()
     program_.state.dir_spis = QStringLiteral("local");
     setTrayEntries(false);
     program_.Form3->setEditingAllowed(true);
-    program_.Form3->editor->LoadSpisok();
+    shownList_->reloadShownSchemes();
 }
 
 void ServerConnection::enterServerMode()
 {
     program_.state.dir_spis = QStringLiteral("server");
-    program_.Form3->editor->sListView2->clear();
+    shownList_->clearShownSchemes();
     program_.Form3->setEditingAllowed(false);
     setTrayEntries(true);
     ServerConekt();
@@ -146,7 +145,7 @@ void ServerConnection::ServerConekt()
             ErrorReport::show(error);
             return;
         case ServerLink::Connect::Unreachable:
-            if (program_.Form3->editor->sListView2->count() == 0)
+            if (shownList_->shownSchemeCount() == 0)
                 showWaitingForServer();
             armTimer2(Wait::Retry);
             return;
@@ -252,7 +251,7 @@ bool ServerConnection::downloadSchedules()
     failedDownloads_ = 0;
     program_.fileProblems.forget(problem);
     showRefusedNames(report.refusals);
-    program_.Form3->editor->LoadSpisok();
+    shownList_->reloadShownSchemes();
     return true;
 }
 
@@ -261,11 +260,10 @@ bool ServerConnection::downloadSchedules()
 // "server". Only without any does the widget say so.
 void ServerConnection::keepLastGoodSchedule()
 {
-    BellEditor &editor = *program_.Form3->editor;
-    if (editor.sListView2->count() > 0)
+    if (shownList_->shownSchemeCount() > 0)
         return;
-    editor.LoadSpisok();
-    if (editor.sListView2->count() == 0)
+    shownList_->reloadShownSchemes();
+    if (shownList_->shownSchemeCount() == 0)
         showListMissing();
 }
 

@@ -27,6 +27,18 @@ int retryAfterFailedDownloadsMs(const LinkTimes &times, int failures);
 // scheme while the clock runs; "" when the text has no CR LF.
 QString schemeNameOnWidget(const QString &text);
 
+// The list of schemes the user sees (the editor's list box), as far as the link needs it.
+class ShownSchemeList {
+public:
+    virtual int shownSchemeCount() const = 0;
+    virtual void clearShownSchemes() = 0;
+    // Refills the list from the list file of the current source.
+    virtual void reloadShownSchemes() = 0;
+
+protected:
+    ~ShownSchemeList() = default;
+};
+
 // Where the bell schedules come from: local files, or the school server over the TCP link and
 // HTTP. It owns the source switch of the settings window, the poll of the server's answer
 // (Timer1) and the retry and refresh timer (Timer2).
@@ -61,6 +73,10 @@ public:
     // Retry and refresh, held back while a bell is near.
     void Timer2Timer();
 
+    // The list the link empties and refills as the source changes and downloads come in;
+    // given once the windows exist, before a source is applied.
+    void showSchemesIn(ShownSchemeList &list) { shownList_ = &list; }
+
     void setTimes(const LinkTimes &times);
     const LinkTimes &times() const { return times_; }
     bool isConnected() const { return link_.isConnected(); }
@@ -90,6 +106,7 @@ private:
     bool inServerMode() const;
 
     Program &program_;
+    ShownSchemeList *shownList_ = nullptr;
     ServerLink link_;
     LinkTimes times_;
     Wait timer2Wait_ = Wait::Retry;

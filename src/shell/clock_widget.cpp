@@ -1,7 +1,7 @@
 #include "shell/clock_widget.h"
 
 #include "clock/announcement.h"
-#include "clock/scheme_file.h"
+#include "clock/bell_schedule.h"
 #include "editor/bell_editor.h"
 #include "platform/autostart_folder.h"
 #include "platform/event_log.h"

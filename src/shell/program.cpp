@@ -1,7 +1,9 @@
 #include "shell/program.h"
 
+#include "editor/bell_editor.h"
 #include "platform/busy_cursor.h"
 #include "platform/compositing.h"
+#include "server/server_connection.h"
 #include "settings/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/message_window.h"
@@ -56,6 +58,7 @@ void Program::start()
     Form1 = std::make_unique<TForm1>(*this);
     Form2 = std::make_unique<TForm2>(*this);
     Form3 = std::make_unique<TForm3>(*this);
+    Form3->link->showSchemesIn(*Form3->editor);
     Form4 = std::make_unique<TForm4>(*this);
     Form6 = std::make_unique<TForm6>(*this);
     Form7 = std::make_unique<TForm7>(*this);

@@ -1,6 +1,6 @@
 #include "timetable/timetable_copy.h"
 
-#include "editor/html_clipboard.h"
+#include "platform/html_clipboard.h"
 #include "timetable/timetable_grid.h"
 
 #include <QStringList>

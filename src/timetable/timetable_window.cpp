@@ -1,7 +1,7 @@
 #include "timetable/timetable_window.h"
 
-#include "editor/html_clipboard.h"
 #include "platform/busy_cursor.h"
+#include "platform/clipboard.h"
 #include "platform/error_report.h"
 #include "platform/picture_button.h"
 #include "server/server_paths.h"

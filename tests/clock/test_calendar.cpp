@@ -3,8 +3,8 @@
 
 #include "scheme_lines.h"
 
+#include "clock/bell_schedule.h"
 #include "clock/calendar.h"
-#include "clock/scheme_file.h"
 #include "clock/school_day.h"
 #include "clock/warning_bell.h"
 

@@ -6,8 +6,8 @@
 #include "program_folder.h"
 #include "scheme_lines.h"
 
+#include "clock/bell_schedule.h"
 #include "clock/day_state.h"
-#include "clock/scheme_file.h"
 #include "editor/bell_editor.h"
 #include "platform/second_timer.h"
 #include "platform/text_file.h"

@@ -4,8 +4,8 @@
 
 #include "scheme_lines.h"
 
+#include "clock/bell_schedule.h"
 #include "clock/clock_tick.h"
-#include "clock/scheme_file.h"
 
 #include <QtTest>
 

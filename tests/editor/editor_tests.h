@@ -8,9 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-int runSchemeListTests(int argc, char **argv);
 int runTimeGridTests(int argc, char **argv);
-int runHtmlClipboardTests(int argc, char **argv);
+int runBellDayTableTests(int argc, char **argv);
 int runBellEditorTests(int argc, char **argv);
 
 // Boxes written as "lesson.column=item", separated by spaces; "_" stands for the blank item.

@@ -9,8 +9,8 @@
 #include "program_folder.h"
 #include "scheme_lines.h"
 
+#include "editor/bell_day_table.h"
 #include "editor/bell_editor.h"
-#include "editor/html_clipboard.h"
 #include "platform/picture_button.h"
 #include "platform/text_file.h"
 #include "settings/settings_window.h"

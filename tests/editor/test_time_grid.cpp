@@ -4,10 +4,10 @@
 
 #include "editor_tests.h"
 
-#include "clock/scheme_file.h"
+#include "clock/bell_schedule.h"
 #include "editor/day_edit.h"
-#include "editor/scheme_file.h"
 #include "platform/text_file.h"
+#include "schemes/scheme_file.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,13 +1,13 @@
-// A scheme file from anywhere: read by the clock and by the editor, then the state of every
-// weekday at a few times of day, as the tick would compute it.
+// A scheme file from anywhere: read into the clock's table and into the editor's working copy,
+// then the state of every weekday at a few times of day, as the tick would compute it.
 
 #include "fuzz_input.h"
 
+#include "clock/bell_schedule.h"
 #include "clock/day_state.h"
-#include "clock/scheme_file.h"
 #include "editor/day_edit.h"
-#include "editor/scheme_file.h"
 #include "platform/text_file.h"
+#include "schemes/scheme_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

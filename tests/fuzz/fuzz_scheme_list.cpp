@@ -2,8 +2,8 @@
 
 #include "fuzz_input.h"
 
-#include "editor/scheme_list.h"
 #include "platform/text_file.h"
+#include "schemes/scheme_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -11,7 +11,7 @@
 #include "settings_cells.h"
 #include "stand_in_server.h"
 
-#include "clock/scheme_file.h"
+#include "clock/bell_schedule.h"
 #include "editor/bell_editor.h"
 #include "platform/picture_button.h"
 #include "platform/text_file.h"

@@ -1,9 +1,10 @@
-// The HTML export: the bell table of a weekday, the CF_HTML block, and what lands on the
-// clipboard.
+// The editor's HTML export: the bell table of a weekday, as HTML and as text, and what lands on
+// the clipboard.
 
 #include "editor_tests.h"
 
-#include "editor/html_clipboard.h"
+#include "editor/bell_day_table.h"
+#include "platform/clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -21,27 +22,20 @@ QString blankRow(int i)
     return QStringLiteral("<tr><td>%1</td><td> </td><td> </td><td> </td><td> </td></tr>").arg(i);
 }
 
-const char *const kDescription = "Version:0.9\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:000081\r\nEndFragment:";
-
 } // namespace
 
-class TestHtmlClipboard final : public QObject {
+class TestBellDayTable final : public QObject {
     Q_OBJECT
 
 private slots:
     void tableOfBlankDay();
     void tableRows_data();
     void tableRows();
-    void escapesOutsideText();
-    void clipboardBlock_data();
-    void clipboardBlock();
-    void refusesBlockTooLong();
-    void mimeDataHoldsOneFormat();
     void putsHtmlOnClipboard();
     void plainTextBesideHtml();
 };
 
-void TestHtmlClipboard::tableOfBlankDay()
+void TestBellDayTable::tableOfBlankDay()
 {
     QString expected = kHeaderRow;
     for (int i = 1; i <= kLessons; ++i)
@@ -50,7 +44,7 @@ void TestHtmlClipboard::tableOfBlankDay()
     QCOMPARE(bellDayTable(TimeGrid()), expected);
 }
 
-void TestHtmlClipboard::tableRows_data()
+void TestBellDayTable::tableRows_data()
 {
     QTest::addColumn<QString>("choices");
     QTest::addColumn<QString>("rows");   // rows 1 and 2
@@ -64,7 +58,7 @@ void TestHtmlClipboard::tableRows_data()
         << QStringLiteral("<tr><td>1</td><td>8: </td><td> </td><td> </td><td> </td></tr>") + blankRow(2);
 }
 
-void TestHtmlClipboard::tableRows()
+void TestBellDayTable::tableRows()
 {
     QFETCH(QString, choices);
     QFETCH(QString, rows);
@@ -73,64 +67,7 @@ void TestHtmlClipboard::tableRows()
     QVERIFY(table.endsWith(blankRow(10) + QStringLiteral("</table>")));
 }
 
-void TestHtmlClipboard::escapesOutsideText()
-{
-    QCOMPARE(htmlEscaped(QStringLiteral("<b>Физика & химия</b> \"5\"")),
-             QStringLiteral("&lt;b&gt;Физика &amp; химия&lt;/b&gt; \"5\""));
-}
-
-void TestHtmlClipboard::clipboardBlock_data()
-{
-    QTest::addColumn<QByteArray>("fragment");
-    QTest::addColumn<QByteArray>("endFragment");
-
-    QTest::newRow("empty") << QByteArray() << QByteArray("000083");
-    QTest::newRow("1000 bytes") << QByteArray(1000, 'x') << QByteArray("001083");
-    QTest::newRow("cyrillic, two bytes a letter")
-        << QStringLiteral("<td>Начало</td>").toUtf8() << QByteArray("000104");
-    QTest::newRow("bell table") << bellDayTable(TimeGrid()).toUtf8()
-                                << QByteArray::number(83 + bellDayTable(TimeGrid()).toUtf8().size()).rightJustified(6, '0');
-}
-
-void TestHtmlClipboard::clipboardBlock()
-{
-    QFETCH(QByteArray, fragment);
-    QFETCH(QByteArray, endFragment);
-
-    const QByteArray block = FormatHTMLClipboardHeader(fragment);
-    QCOMPARE(block.left(81), QByteArray(kDescription) + endFragment + "\r\n");
-    QCOMPARE(QByteArray::number(block.size()).rightJustified(6, '0'), endFragment);
-    QCOMPARE(block.mid(81), fragment + "\r\n");
-}
-
-void TestHtmlClipboard::refusesBlockTooLong()
-{
-    const QByteArray longest(kMaxHtmlClipboardBlock - 83, 'x');
-    QCOMPARE(FormatHTMLClipboardHeader(longest).mid(73, 6), QByteArray("999999"));
-    QVERIFY(FormatHTMLClipboardHeader(longest + 'x').isEmpty());
-    QVERIFY(!htmlMimeData(QString::fromLatin1(longest + 'x'), HtmlClipboardForm::WindowsHtmlFormat));
-}
-
-void TestHtmlClipboard::mimeDataHoldsOneFormat()
-{
-    const QString html = QStringLiteral("<table><tr><td>Начало</td></tr></table>");
-
-    const std::unique_ptr<QMimeData> textHtml = htmlMimeData(html, HtmlClipboardForm::TextHtml);
-    QVERIFY(textHtml);
-    QCOMPARE(textHtml->formats(), QStringList{QStringLiteral("text/html")});
-    QCOMPARE(textHtml->html(), html);
-
-    const std::unique_ptr<QMimeData> windows = htmlMimeData(html, HtmlClipboardForm::WindowsHtmlFormat);
-    QVERIFY(windows);
-    QCOMPARE(windows->formats().size(), 1);
-    const QByteArray data = windows->data(windows->formats().constFirst());
-    QCOMPARE(windows->formats().constFirst(),
-             QStringLiteral("application/x-qt-windows-mime;value=\"HTML Format\""));
-    QCOMPARE(data, FormatHTMLClipboardHeader(html.toUtf8()) + '\0');
-    QCOMPARE(data.mid(73, 6).toInt(), data.size() - 1);
-}
-
-void TestHtmlClipboard::putsHtmlOnClipboard()
+void TestBellDayTable::putsHtmlOnClipboard()
 {
     const QString html = bellDayTable(gridAfterChoices(QStringLiteral("1.1=8 1.2=30 1.5=45")));
     QString error;
@@ -142,7 +79,7 @@ void TestHtmlClipboard::putsHtmlOnClipboard()
     QVERIFY(!data->hasText());
 }
 
-void TestHtmlClipboard::plainTextBesideHtml()
+void TestBellDayTable::plainTextBesideHtml()
 {
     // The text form holds the cells of the HTML table, a blank cell empty, tab-separated.
     const TimeGrid grid = gridAfterChoices(QStringLiteral("1.1=8 1.2=30 1.5=45 2.1=9"));
@@ -170,10 +107,10 @@ void TestHtmlClipboard::plainTextBesideHtml()
         QCOMPARE(data->html(), html);
 }
 
-int runHtmlClipboardTests(int argc, char **argv)
+int runBellDayTableTests(int argc, char **argv)
 {
-    TestHtmlClipboard tests;
+    TestBellDayTable tests;
     return QTest::qExec(&tests, argc, argv);
 }
 
-#include "test_html_clipboard.moc"
+#include "test_bell_day_table.moc"

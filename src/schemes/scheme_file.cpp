@@ -1,4 +1,4 @@
-#include "editor/scheme_file.h"
+#include "schemes/scheme_file.h"
 
 #include "platform/text_file.h"
 

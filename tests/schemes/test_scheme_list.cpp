@@ -1,11 +1,9 @@
 // The scheme list: the list file read and written, the scheme names it accepts, and the add,
 // move and delete operations with what is selected afterwards.
 
-#include "editor_tests.h"
-
-#include "editor/scheme_file.h"
-#include "editor/scheme_list.h"
 #include "platform/text_file.h"
+#include "schemes/scheme_file.h"
+#include "schemes/scheme_list.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "clock/bell_schedule.h"
-#include "editor/scheme_list.h"
+#include "schemes/scheme_fields.h"
+#include "schemes/scheme_list.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// A bell scheme file as the editor reads and writes it, the list file on disk, and where both
-// lie. `folder` is always the scheme folder of the current source, the program folder's
+// A bell scheme file read and written (the one reader of its lines, for the editor and the
+// clock alike), the list file on disk, and where both lie. `folder` is always the scheme folder of the current source, the program folder's
 // "local" or "server".
 
 // Every field of a scheme set to `text` (" " for "not set", "" for a cleared working copy).

@@ -1,4 +1,4 @@
-#include "editor/scheme_list.h"
+#include "schemes/scheme_list.h"
 
 #include "platform/text_file.h"
 

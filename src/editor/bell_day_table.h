@@ -1,0 +1,15 @@
+#pragma once
+
+#include "editor/time_grid.h"
+
+#include <QString>
+
+// The bell table of the shown weekday as the editor's export puts it on the clipboard.
+
+// Image9Click's table: a header row and one row per lesson 1..10 with its number, start, end,
+// length and break as the grid shows them; a blank cell is "<td> </td>".
+QString bellDayTable(const TimeGrid &grid);
+
+// The same table as text: tab-separated cells, one line per row ("\n" between lines), a
+// blank time as an empty cell; for programs that paste plain text only.
+QString bellDayText(const TimeGrid &grid);

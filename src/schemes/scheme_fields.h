@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// The fields of a bell scheme file as they stand in it. Lessons are 1..10, weekdays 1 = Monday
+// .. 7 = Sunday, as everywhere in the program; the table is indexed from 1 like the file.
+
+constexpr int kLessons = 10;
+constexpr int kWeekdays = 7;
+constexpr int kItemsPerDay = 6;                            // start h, start m, end h, end m, length, break
+constexpr int kSchemeFields = kWeekdays * kItemsPerDay;    // 42 fields a line
+
+// `shema`: the raw fields of a scheme file, the editor's working copy. A single space means
+// "not set".
+struct Shema final {
+    std::array<std::array<QString, kSchemeFields>, kLessons> field;
+    QString &operator()(int i, int j) { return field[size_t(i - 1)][size_t(j - 1)]; }
+    const QString &operator()(int i, int j) const { return field[size_t(i - 1)][size_t(j - 1)]; }
+};
