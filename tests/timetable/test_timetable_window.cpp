@@ -545,6 +545,10 @@ void TestTimetableWindow::emptyStateAnimation()
 {
     Fixture f;
     TForm2 &w = f.w();
+    // The window's own 40 ms timer also steps the animation while a request waits: its ticks
+    // are counted, so the frames stepped by hand below are where the cycle has got to.
+    int realTicks = 0;
+    connect(w.Timer1, &QTimer::timeout, &w, [&realTicks] { ++realTicks; });
     w.showToday(false); // the server has no file for today
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowTitle(), QStringLiteral("Расписание уроков "));
@@ -574,7 +578,7 @@ void TestTimetableWindow::emptyStateAnimation()
     int step = 0;
     for (; step < 100; ++step) {
         w.Timer1Timer();
-        QCOMPARE(shownFrame(), cycle[step % 148]);
+        QCOMPARE(shownFrame(), cycle[(step + realTicks) % 148]);
     }
     QCOMPARE(int(w.ImageList1.size()), 75);
     for (const QPixmap &frame : w.ImageList1)
@@ -591,7 +595,7 @@ void TestTimetableWindow::emptyStateAnimation()
     QCOMPARE(w.size(), QSize(windowWidth(w, 1, f.columnWidth()), 33 + 36 + 85)); // the last timetable's size
     for (; step < 200; ++step) {
         w.Timer1Timer();
-        QCOMPARE(shownFrame(), cycle[step % 148]);
+        QCOMPARE(shownFrame(), cycle[(step + realTicks) % 148]);
     }
     // The running timer shows the frames by itself; a hidden window does not animate.
     const int kart = f.program->state.kart;
