@@ -6,6 +6,8 @@
 //   build/bench/bench_download [rounds]
 // Prints its figures; asserts nothing.
 
+#include "bench_helpers.h"
+
 #include "fakes.h"
 
 #include "editor/bell_editor.h"
@@ -31,14 +33,6 @@
 namespace {
 
 const QString kCodepage = QStringLiteral("windows-1251");
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
 
 // The served folder: a list of ten schemes, each with a lesson on every weekday.
 void serveTenSchemes(const QString &folder)

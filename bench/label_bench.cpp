@@ -3,6 +3,8 @@
 // from process start until the label stands at its place, then keeps running (for a look at
 // its memory from outside) until killed, or ends at once with --once.
 
+#include "bench_helpers.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
@@ -14,24 +16,6 @@
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
-
-namespace {
-
-double millisecondsSinceProcessStart()
-{
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double startTicks = fields.value(19).toDouble();
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double nowSeconds = double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-    return (nowSeconds - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

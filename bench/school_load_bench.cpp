@@ -13,6 +13,8 @@
 //   build/bench/bench_school_load [programs] [seconds]
 // Prints its figures; asserts nothing.
 
+#include "bench_helpers.h"
+
 #include "platform/text_file.h"
 #include "server/http_downloader.h"
 #include "server/server_link.h"
@@ -48,14 +50,6 @@ const QString kLocal = QStringLiteral("127.0.0.1");
 const QString kUser = QStringLiteral("bench");
 const QString kPassword = QStringLiteral("bench");
 const QString kDate = QStringLiteral("01.09.2025");
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
 
 QStringList schemeNames()
 {

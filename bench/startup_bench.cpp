@@ -6,6 +6,8 @@
 //   cd build/app && QT_QPA_PLATFORM=offscreen ../bench/bench_startup
 // Prints its figures; asserts nothing.
 
+#include "bench_helpers.h"
+
 #include "shell/clock_widget.h"
 #include "shell/program.h"
 #include "shell/side_panel.h"
@@ -25,21 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Milliseconds since the kernel started this process (from /proc/self/stat).
-double millisecondsSinceProcessStart()
-{
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double startTicks = fields.value(19).toDouble(); // field 22 of the whole line
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double nowSeconds = double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-    return (nowSeconds - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
-}
 
 long residentKilobytes()
 {
