@@ -8,6 +8,7 @@
 //   cd build/app && DISPLAY=:N ../bench/bench_timetable [repeats, default 20]
 // Prints its figures; asserts nothing.
 
+#include "menu_pages.h"
 #include "settings/settings_window.h"
 #include "shell/program.h"
 #include "timetable/timetable_file.h"
@@ -201,19 +202,6 @@ long floorRssKb(const QString &self)
     return floor.readAllStandardOutput().trimmed().toLong();
 }
 
-// A menu page of `bytes` bytes in UTF-8: Cyrillic paragraphs, as a large canteen menu is.
-QString menuPage(qsizetype bytes)
-{
-    QString page = QStringLiteral("<html><head><meta charset=\"windows-1251\"></head><body>");
-    for (int n = 1; page.toUtf8().size() < bytes; ++n) {
-        page += QStringLiteral("<p>");
-        for (int k = 0; k < 100; ++k)
-            page += QStringLiteral("Блюдо %1: котлета с гречкой, компот. ").arg(n * 100 + k);
-        page += QStringLiteral("</p>");
-    }
-    return page + QStringLiteral("</body></html>");
-}
-
 // A menu page of about `bytes` bytes that is mostly one embedded photo.
 QString photoPage(qsizetype bytes)
 {
@@ -269,7 +257,7 @@ int memoryRun(Program &program)
     w.Rct_menu->show();
     w.resize(480, 700);
     w.show();
-    const double shown = timeToShown(w, menuPage(200 * 1024));
+    const double shown = timeToShown(w, largeMenuPage(200 * 1024));
     waitMs(1000);
     std::printf("%-44s %8.2f ms\n", "a 200 kB menu page, from no helper", shown);
     printMemory("memory with the menu page open");
@@ -367,7 +355,7 @@ int main(int argc, char **argv)
     w.Rct_menu->show();
     w.resize(480, 700);
     w.show();
-    const QString page5 = menuPage(5 * 1024 * 1024);
+    const QString page5 = largeMenuPage(5 * 1024 * 1024);
     const QString photo5 = photoPage(5 * 1024 * 1024);
     std::printf("%-44s %8.2f ms (helper started)\n", "small page, helper not yet running",
                 timeToShown(w, QStringLiteral("<p>Каша</p>")));

@@ -5,6 +5,7 @@
 
 #include "canned_http_server.h"
 #include "fakes.h"
+#include "menu_pages.h"
 #include "program_folder.h"
 #include "timetable_tests.h"
 
@@ -39,20 +40,6 @@ PageReport reportOf(WebBrowser &browser)
     if (!reported.wait(kLoadMs))
         return {};
     return reported.first().value(0).value<PageReport>();
-}
-
-// A menu page of at least `bytes` bytes in UTF-8, in Cyrillic, that names the charset it was
-// written in, and ends with a line of its own.
-QString largePage(qsizetype bytes)
-{
-    QString page = QStringLiteral("<html><head><meta charset=\"windows-1251\"></head><body>");
-    for (int n = 1; page.toUtf8().size() < bytes; ++n) {
-        page += QStringLiteral("<p>");
-        for (int k = 0; k < 100; ++k)
-            page += QStringLiteral("Блюдо %1: котлета с гречкой, компот. ").arg(n * 100 + k);
-        page += QStringLiteral("</p>");
-    }
-    return page + QStringLiteral("<p>Конец меню</p></body></html>");
 }
 
 } // namespace
@@ -164,7 +151,7 @@ void TestMenuPage::largePageReplacesThePrevious()
     const QDate tomorrow = kToday.addDays(1);
     // Through the window: as large as the download takes (its body limit is 4 MB), well over
     // what the engine takes as a string.
-    const QString large = largePage(3500 * 1024);
+    const QString large = largeMenuPage(3500 * 1024);
     f.server.set(menuPathOf(kToday), QStringLiteral("<p>Меню 31.12.2026</p>"));
     f.server.set(menuPathOf(tomorrow), large);
     QSignalSpy finished(w.WebBrowser1, &WebBrowser::loadFinished);
@@ -182,7 +169,7 @@ void TestMenuPage::largePageReplacesThePrevious()
     QCOMPARE(f.message(), QString());
 
     // The browser itself takes a page of 5 MB.
-    const QString larger = largePage(5 * 1024 * 1024) + QStringLiteral("<p>5 MB</p>");
+    const QString larger = largeMenuPage(5 * 1024 * 1024) + QStringLiteral("<p>5 MB</p>");
     QVERIFY(larger.toUtf8().size() >= 5 * 1024 * 1024);
     w.WebBrowser1->loadHtml(larger);
     QVERIFY(f.loaded(finished));
