@@ -14,7 +14,7 @@
 #include "platform/text_file.h"
 #include "server/server_connection.h"
 #include "settings/settings_store.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/program.h"
 
 #include <QApplication>

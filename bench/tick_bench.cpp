@@ -4,7 +4,7 @@
 //   cd build/app && QT_QPA_PLATFORM=offscreen ../bench/bench_tick [seconds, default 60]
 
 #include "platform/second_timer.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/program.h"
 

@@ -9,7 +9,7 @@
 // Prints its figures; asserts nothing.
 
 #include "menu_pages.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/program.h"
 #include "timetable/timetable_file.h"
 #include "timetable/timetable_window.h"

@@ -8,7 +8,7 @@
 #include "schemes/scheme_file.h"
 #include "schemes/scheme_list.h"
 #include "server/server_connection.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/message_window.h"
 #include "shell/program.h"
@@ -412,7 +412,7 @@ void BellEditor::showEmptyList()
     program_.Form1->hideArrows();
     program_.Form1->Label1->setText(QStringLiteral("Список звонков пуст"));
     program_.Form1->Label1->show();
-    program_.Form2->Rectangle3->Tag = 0;
+    program_.state.clockTextCurrent = false;
     resetGrid();
 }
 
@@ -508,7 +508,7 @@ void BellEditor::Image4Click()
     if (outcome.result == AddOutcome::Ignored)
         return;
     if (outcome.result == AddOutcome::Refused) {
-        program_.Form6->Soob(outcome.message, 0);
+        program_.showMessage(outcome.message);
         return;
     }
     sListView2->addItem(name);
@@ -674,7 +674,7 @@ void BellEditor::Rectangle9Click()
         ListView2Click();
         restartClockOn(sListView2->item(0)->text());
     }
-    program_.Form6->Soob(QStringLiteral("Данные сохранены"), 0);
+    program_.showMessage(QStringLiteral("Данные сохранены"));
 }
 
 void BellEditor::Image9Click()

@@ -2,11 +2,9 @@
 
 #include <QFrame>
 
-// A plain rectangle of a window that carries an integer mark (its "Tag"), as the bell-status
-// flag of the timetable window does.
+// A plain rectangle of a window: a background and a frame for the controls laid on it.
 class Panel final : public QFrame {
     Q_OBJECT
 public:
     using QFrame::QFrame;
-    int Tag = 0;
 };

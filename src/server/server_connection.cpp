@@ -4,7 +4,7 @@
 #include "server/http_downloader.h"
 #include "server/schedule_download.h"
 #include "server/source_switch.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/program.h"
 #include "timetable/timetable_window.h"
@@ -127,7 +127,7 @@ void ServerConnection::ServerConekt()
     AppState &s = program_.state;
     if (s.ip_serv.isEmpty() || s.port_serv.isEmpty()) {
         program_.Form1->Label1->setText(QStringLiteral("Не указаны данные сервера\r\nПроверьте настройки"));
-        program_.Form2->Rectangle3->Tag = 0;
+        program_.state.clockTextCurrent = false;
         return;
     }
     if (downloading_) {
@@ -178,7 +178,7 @@ void ServerConnection::showWaitingForServer()
     program_.Form1->hideArrows();
     program_.Form1->Label1->setText(QStringLiteral("Ожидание подключения ...\r\nПроверьте настройки"));
     program_.Form1->Timer2->stop();
-    program_.Form2->Rectangle3->Tag = 0;
+    program_.state.clockTextCurrent = false;
 }
 
 void ServerConnection::soobsen(const QByteArray &text)
@@ -278,7 +278,7 @@ void ServerConnection::showRefusedNames(const QStringList &refusals)
 void ServerConnection::showListMissing()
 {
     program_.Form1->Label1->setText(QStringLiteral("Список звонков пуст\r\nСписок звонков отсутствует на сервере"));
-    program_.Form2->Rectangle3->Tag = 0;
+    program_.state.clockTextCurrent = false;
     program_.Form1->hideArrows();
     program_.Form1->Timer2->stop();
 }

@@ -9,7 +9,7 @@
 #include "platform/picture_button.h"
 #include "platform/text_file.h"
 #include "platform/window_flags.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/backdrop.h"
 #include "shell/fitted_label.h"
 #include "shell/program.h"
@@ -273,7 +273,7 @@ void TForm1::Soob()
     if (showDayWithoutLessons(texts.schemeName))
         return;
 
-    program_.Form2->Rectangle3->Tag = 1;
+    program_.state.clockTextCurrent = true;
     const TickDecision decision = decideTick({s.star_status, s.start_prog, s.stop_obnov_spis}, s.zvon, d, second,
                                              texts, tickGuard_.offsetGain());
     if (!decision.report) {

@@ -7,7 +7,7 @@
 #include "editor/bell_editor.h"
 #include "platform/media_player.h"
 #include "platform/text_file.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/message_window.h"
 #include "shell/program.h"
 #include "timetable/timetable_window.h"
@@ -35,9 +35,9 @@ void TForm1::tellCalendarProblem(const QString &report)
 {
     // The first load runs while the message window is being made: it is told once that exists.
     if (program_.Form6)
-        program_.Form6->Soob(report, 0);
+        program_.showMessage(report);
     else
-        QMetaObject::invokeMethod(this, [this, report] { program_.Form6->Soob(report, 0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, report] { program_.showMessage(report); }, Qt::QueuedConnection);
 }
 
 void TForm1::followCalendar()
@@ -71,7 +71,7 @@ bool TForm1::showDayWithoutLessons(const QString &schemeName)
     // Whatever comes after such a day (midnight, the arrows) is taken silently.
     s.start_prog = 1;
     s.stop_obnov_spis = 0;
-    program_.Form2->Rectangle3->Tag = 1;
+    program_.state.clockTextCurrent = true;
     showIfAllowed();
     stopMusic();
     const QString text = noLessonsText(schemeName, s.schoolDay.plan().note);

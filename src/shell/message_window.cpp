@@ -6,7 +6,7 @@
 #include "platform/text_file.h"
 #include "platform/window_flags.h"
 #include "server/schedule_download.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/program.h"
 #include "shell/side_panel.h"
 #include "timetable/timetable_window.h"

@@ -3,8 +3,9 @@
 #include "editor/bell_editor.h"
 #include "platform/busy_cursor.h"
 #include "platform/compositing.h"
+#include "platform/media_player.h"
 #include "server/server_connection.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/message_window.h"
 #include "shell/side_panel.h"
@@ -12,18 +13,15 @@
 #include "timetable/timetable_window.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QRandomGenerator>
 #include <QSystemTrayIcon>
 #include <QDeadlineTimer>
 #include <QTimer>
 
 Program::Program(const QString &programFolder)
-    : config(ProgramConfig::load(programFolder))
+    : ProgramContext(programFolder)
 {
-    state.adr = QDir::cleanPath(programFolder);
     onEnd = [] { QCoreApplication::exit(0); };
-    randomIndex = [](int n) { return int(QRandomGenerator::global()->bounded(n)); };
+    makeMediaPlayer = makeQtMediaPlayer;
     trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     // The widget and the side panel ask every second; the X server is asked at most every
     // 3 s, so an idle program does not wake the X connection twice a second for an answer
@@ -61,19 +59,19 @@ void Program::start()
     Form3->link->showSchemesIn(*Form3->editor);
     Form4 = std::make_unique<TForm4>(*this);
     Form6 = std::make_unique<TForm6>(*this);
+    for (const auto &[text, code] : std::exchange(waitingMessages_, {}))
+        Form6->Soob(text, code);
     Form7 = std::make_unique<TForm7>(*this);
     // The widget is placed as soon as the event loop runs, not a second later.
     QTimer::singleShot(0, Form4.get(), &TForm4::Timer3Timer);
 }
 
-void Program::endProgram()
+void Program::showMessage(const QString &text, int code)
 {
-    ending_ = true;
-    if (onEnd)
-        onEnd();
-}
-
-QString Program::path(const QString &relative) const
-{
-    return state.adr + QLatin1Char('/') + relative;
+    if (Form6) {
+        Form6->Soob(text, code);
+        return;
+    }
+    // Asked while the windows are still being made: shown once the message window is there.
+    waitingMessages_.push_back({text, code});
 }

@@ -1,7 +1,7 @@
 #include "shell/side_panel.h"
 
 #include "platform/window_flags.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
 #include "platform/picture_button.h"
 #include "shell/message_window.h"
@@ -142,7 +142,7 @@ bool TForm4::inLocalMode()
 {
     if (program_.state.Switch == 0)
         return false;
-    program_.Form6->Soob(QStringLiteral("Вы не подключены к серверу"), 0);
+    program_.showMessage(QStringLiteral("Вы не подключены к серверу"));
     return true;
 }
 

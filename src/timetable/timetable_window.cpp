@@ -5,7 +5,7 @@
 #include "platform/error_report.h"
 #include "platform/picture_button.h"
 #include "server/server_paths.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/message_window.h"
 #include "shell/program.h"
@@ -447,13 +447,13 @@ void TForm2::LoadRasp()
     switch (result.kind) {
     case TimetableAnswer::Kind::RequestFailed:
         hide();
-        program_.Form6->Soob(result.message, 0);
+        program_.showMessage(result.message);
         return;
     case TimetableAnswer::Kind::Damaged:
         // Nothing of a damaged file is used: the page shown stays as it was, teacher box and
         // all, the picker goes back to that page's date, and the user is told.
         putBackShownDate();
-        program_.Form6->Soob(result.message, 0);
+        program_.showMessage(result.message);
         return;
     case TimetableAnswer::Kind::NoTimetable:
         showEmptyTimetable();
@@ -557,7 +557,7 @@ void TForm2::writeTexts(const Timetable &t)
 
 void TForm2::showStatusStripForDate()
 {
-    Rectangle3->setVisible(Rectangle3->Tag == 1 && DateEdit1->text() == today());
+    Rectangle3->setVisible(program_.state.clockTextCurrent && DateEdit1->text() == today());
 }
 
 void TForm2::putBackShownDate()
@@ -742,7 +742,7 @@ void TForm2::LoadMenu()
     switch (result.kind) {
     case MenuAnswer::Kind::RequestFailed:
         hide();
-        program_.Form6->Soob(result.message, 0);
+        program_.showMessage(result.message);
         return;
     case MenuAnswer::Kind::EmptyMenu:
         Timer1->start();
@@ -776,7 +776,7 @@ void TForm2::menuPageFinished(bool ok)
         return;
     // No page of an earlier date may stand under this one's: the view is emptied.
     WebBrowser1->release();
-    program_.Form6->Soob(menuNotShownMessage(), 0);
+    program_.showMessage(menuNotShownMessage());
 }
 
 // ---- Free rooms and copy
@@ -787,7 +787,7 @@ void TForm2::Image2Click()
     const QString answer = download(urlKab(s.ip_serv, s.port_HTTP));
     const FreeRoomsAnswer result = readFreeRoomsAnswer(answer, shown_);
     if (result.message) {
-        program_.Form6->Soob(*result.message, 0);
+        program_.showMessage(*result.message);
         return;
     }
     program_.Form7->fill(result.table);

@@ -97,7 +97,7 @@ public:
     Panel *Rectangle1 = nullptr;
     QLabel *Label2 = nullptr;
     QComboBox *ComboBox1 = nullptr; // teacher filter
-    Panel *Rectangle3 = nullptr;    // status strip; Tag 1 while the clock has a state to report
+    Panel *Rectangle3 = nullptr;    // status strip, shown while the clock has a state to report
     Panel *Rct_prosl_3 = nullptr;
     Panel *Rectangle33 = nullptr;
     QLabel *Label3 = nullptr;       // the clock's text

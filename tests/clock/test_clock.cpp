@@ -11,7 +11,7 @@
 #include "editor/bell_editor.h"
 #include "platform/second_timer.h"
 #include "platform/text_file.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/program.h"
 #include "shell/side_panel.h"
@@ -262,7 +262,7 @@ void TestClock::announcementsPlayOncePerState()
     QCOMPARE(f.announcements().played, QStringList{f.sound("sound/1/begin/b1.mp3")});
     QCOMPARE(f.widget().Label1->text(), QStringLiteral("Первая\r\nИдет 1 урок до 9:15. До конца 45 мин."));
     QCOMPARE(f.program.Form2->Label3->text(), f.widget().Label1->text());
-    QCOMPARE(f.program.Form2->Rectangle3->Tag, 1);
+    QVERIFY(f.program.state.clockTextCurrent);
     QCOMPARE(f.announcements().volume_, 0.8);
 
     f.run(9, 14, 58, 5);

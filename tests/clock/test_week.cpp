@@ -6,7 +6,7 @@
 
 #include "editor/bell_editor.h"
 #include "platform/text_file.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/message_window.h"
 #include "shell/program.h"

@@ -10,7 +10,7 @@
 
 #include "platform/event_log.h"
 #include "platform/text_file.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/program.h"
 

@@ -17,7 +17,7 @@
 #include "platform/text_file.h"
 #include "server/server_connection.h"
 #include "server/source_switch.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/message_window.h"
 #include "shell/program.h"
@@ -147,7 +147,7 @@ struct Linked {
     TForm1 &widget() { return *program->Form1; }
     QStringList listed() const { return program->Form3->editor->schemeNames(); }
     bool clockRuns() const { return program->Form1->Timer2->isActive(); }
-    int bellFlag() const { return program->Form2->Rectangle3->Tag; }
+    int bellFlag() const { return program->state.clockTextCurrent ? 1 : 0; }
     // "Расписание уроков" and "Меню" of the tray menu.
     QList<bool> trayEntriesEnabled() const
     {

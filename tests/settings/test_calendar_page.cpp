@@ -9,9 +9,9 @@
 #include "editor/bell_editor.h"
 #include "platform/ini_file.h"
 #include "platform/text_file.h"
-#include "settings/calendar_page.h"
-#include "settings/settings_window.h"
-#include "settings/warning_bell_box.h"
+#include "settings_window/calendar_page.h"
+#include "settings_window/settings_window.h"
+#include "settings_window/warning_bell_box.h"
 #include "shell/clock_widget.h"
 #include "shell/program.h"
 

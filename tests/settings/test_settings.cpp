@@ -7,7 +7,7 @@
 
 #include "platform/program_config.h"
 #include "settings/settings_store.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/program.h"
 
 #include <sqlite3.h>

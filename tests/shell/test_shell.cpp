@@ -9,7 +9,7 @@
 #include "platform/instance_guard.h"
 #include "platform/platform_choice.h"
 #include "platform/picture_button.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/backdrop.h"
 #include "shell/clock_widget.h"
 #include "shell/fitted_label.h"

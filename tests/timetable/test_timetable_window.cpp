@@ -7,7 +7,7 @@
 #include "program_folder.h"
 #include "timetable_tests.h"
 
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/message_window.h"
 #include "shell/program.h"
 #include "platform/picture_button.h"
@@ -453,7 +453,7 @@ void TestTimetableWindow::statusStrip()
     const QString file = gridFileText(2, 2);
     f.server.set(timetablePathOf(kToday), file);
     f.server.set(timetablePathOf(kToday.addDays(1)), file);
-    w.Rectangle3->Tag = tag;
+    f.program->state.clockTextCurrent = tag == 1;
     w.showToday(false);
     f.pickDate(kToday.addDays(daysFromToday));
     QCOMPARE(f.server.requests.size(), daysFromToday == 0 ? 1 : 2);

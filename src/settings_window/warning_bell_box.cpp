@@ -1,4 +1,4 @@
-#include "settings/warning_bell_box.h"
+#include "settings_window/warning_bell_box.h"
 
 #include "clock/warning_bell.h"
 #include "platform/error_report.h"

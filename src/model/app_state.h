@@ -25,7 +25,8 @@ struct AppState final {
     int nul_ur = 0;            // 1 when the day has a lesson 0
     SchoolDay schoolDay;       // the calendar and what today runs on
     WarningBell warningBell;   // the warning window last entered
-    QString calendarReport;    // the calendar problems last reported, so each is told once
+    QString calendarReport;
+    bool clockTextCurrent = false; // the clock's text reports the day's state (the timetable's strip shows it)    // the calendar problems last reported, so each is told once
 
     // Scheme list texts.
     QString zakonch1, zakonch2, zakonch3, zakonch4;

@@ -1,7 +1,7 @@
 // The settings database at start, and what the window does when it cannot be read: the run
 // goes on with the template's settings, the user is told once and offered a fresh start.
 
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 
 #include "platform/error_report.h"
 #include "settings/settings_recovery.h"
@@ -84,5 +84,5 @@ void TForm3::startSettingsOver()
         runOnTemplateSettings(what);
         return;
     }
-    program_.Form6->Soob(QStringLiteral("Настройки начаты заново. Прежний файл сохранён как ") + keptAs, 0);
+    program_.showMessage(QStringLiteral("Настройки начаты заново. Прежний файл сохранён как ") + keptAs);
 }

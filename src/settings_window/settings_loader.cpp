@@ -1,7 +1,7 @@
 // LoadSetting: every stored setting into the controls and globals, in a fixed order. Setting
 // a check box, track bar or chooser to a new value runs its handler, as a user's change would.
 
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 
 #include "platform/error_report.h"
 #include "platform/picture_button.h"

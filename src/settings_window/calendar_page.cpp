@@ -1,11 +1,11 @@
-#include "settings/calendar_page.h"
+#include "settings_window/calendar_page.h"
 
 #include "clock/bell_schedule.h"
 #include "clock/school_day.h"
 #include "editor/bell_editor.h"
 #include "platform/error_report.h"
 #include "platform/text_file.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/program.h"
 

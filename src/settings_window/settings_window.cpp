@@ -1,4 +1,4 @@
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 
 #include "editor/bell_editor.h"
 #include "platform/busy_cursor.h"
@@ -397,7 +397,7 @@ void TForm3::restartClockOnSelectedScheme()
                                               QStringLiteral("Ожидание подключения ...\r\nПроверьте настройки")};
         if (!linkTexts.contains(widget->Label1->text())) {
             widget->Label1->setText(QStringLiteral("Список звонков пуст"));
-            program_.Form2->Rectangle3->Tag = 0;
+            program_.state.clockTextCurrent = false;
         }
         widget->Label1->show();
         return;

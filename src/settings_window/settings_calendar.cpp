@@ -1,10 +1,10 @@
 // The settings window's part of the school calendar and the warning bell: the warning bell's
 // group and the button of the calendar page, at the foot of the column "Прочее".
 
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 
-#include "settings/calendar_page.h"
-#include "settings/warning_bell_box.h"
+#include "settings_window/calendar_page.h"
+#include "settings_window/warning_bell_box.h"
 
 #include <QVBoxLayout>
 

@@ -2,7 +2,7 @@
 // (the track bars store first).
 
 #include "settings/autostart_entry.h"
-#include "settings/settings_window.h"
+#include "settings_window/settings_window.h"
 
 #include "platform/error_report.h"
 #include "platform/event_log.h"
@@ -93,11 +93,9 @@ bool TForm3::keepsLastWayToMenu(QCheckBox *box, const QString &how)
         const QSignalBlocker quiet(box);
         box->setChecked(true);
     }
-    if (program_.Form6)
-        program_.Form6->Soob(QStringLiteral("Без значка в трее меню открывается правой кнопкой мыши на часах "
-                                            "или на боковой панели. ")
-                                 + how,
-                             0);
+    program_.showMessage(QStringLiteral("Без значка в трее меню открывается правой кнопкой мыши на часах "
+                                        "или на боковой панели. ")
+                         + how);
     return true;
 }
 

@@ -1,0 +1,23 @@
+#include "model/program_context.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+
+ProgramContext::ProgramContext(const QString &programFolder)
+    : config(ProgramConfig::load(programFolder))
+{
+    state.adr = QDir::cleanPath(programFolder);
+    randomIndex = [](int n) { return int(QRandomGenerator::global()->bounded(n)); };
+}
+
+void ProgramContext::endProgram()
+{
+    ending_ = true;
+    if (onEnd)
+        onEnd();
+}
+
+QString ProgramContext::path(const QString &relative) const
+{
+    return state.adr + QLatin1Char('/') + relative;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "model/app_state.h"
+#include "platform/desktop_viewer.h"
+#include "platform/error_report.h"
+#include "platform/instance_guard.h"
+#include "platform/program_config.h"
+#include "platform/wall_clock.h"
+#include "settings/settings.h"
+
+#include <functional>
+#include <memory>
+
+class MediaPlayer;
+class QObject;
+
+// What every window of the program shares: the program folder and its state, the INI
+// settings, the settings of the settings database, the single-instance lock, what comes from
+// outside (time, players, random numbers, the desktop) and the requests a window makes of the
+// others. A window knows this context, never another window: the program (shell/program.h)
+// owns the windows and carries the requests out.
+class ProgramContext {
+public:
+    explicit ProgramContext(const QString &programFolder);
+    virtual ~ProgramContext() = default;
+    ProgramContext(const ProgramContext &) = delete;
+    ProgramContext &operator=(const ProgramContext &) = delete;
+
+    // A file or folder of the program folder, from a relative path such as "sound/1/begin".
+    QString path(const QString &relative) const;
+
+    // Ends the program at once (the exit item, a fatal message). Tests replace `onEnd`.
+    void endProgram();
+    bool isEnding() const { return ending_; }
+    std::function<void()> onEnd;
+
+    // What the windows take from outside: the time, the sound players, random numbers.
+    // Tests replace them before the program starts.
+    std::shared_ptr<WallClock> clock = std::make_shared<WallClock>();
+    std::function<MediaPlayer *(QObject *parent)> makeMediaPlayer;
+    std::function<int(int n)> randomIndex; // 0..n-1, uniform
+    // What the desktop offers: a tray for the menu, and whether the screen composites
+    // (translucent windows show what lies behind them). Asked each time, since a tray or a
+    // compositor may come and go while the program runs.
+    std::function<bool()> trayAvailable;
+    std::function<bool()> screenComposites;
+    std::function<bool(const QString &file)> openInViewer = openInDesktopViewer; // the log's viewer
+
+    AppState state;
+    ProgramConfig config;
+    Settings settings; // read once at start, written through its one path by any window
+    InstanceGuard instance;
+    // Lasting file problems (missing scheme and sound files, downloads that cannot be
+    // stored), each reported once.
+    ReportOnce fileProblems;
+
+    // Requests of one window to the others.
+    // The message window with `text`; `code` says what its button does afterwards.
+    virtual void showMessage(const QString &text, int code = 0) = 0;
+
+private:
+    bool ending_ = false;
+};
