@@ -350,6 +350,7 @@ void BellEditor::setNames(const QStringList &names)
     sListView2->clear();
     sListView2->addItems(names);
     selecting_ = false;
+    program_.schemes.setNames(names);
 }
 
 // A selection the user moved with the keys takes its scheme into the grid as a click does, so
@@ -368,7 +369,7 @@ int BellEditor::shownSchemeCount() const
 
 void BellEditor::clearShownSchemes()
 {
-    sListView2->clear();
+    setNames({});
 }
 
 void BellEditor::reloadShownSchemes()
@@ -512,6 +513,7 @@ void BellEditor::Image4Click()
         return;
     }
     sListView2->addItem(name);
+    program_.schemes.setNames(schemeNames());
     selectRow(outcome.selected);
     if (!SaveSpisokLocal() || !CreateNewShema(name))
         return;
@@ -566,6 +568,7 @@ void BellEditor::MenuItem8Click(const QAction *entry)
         return;
     sListView2->item(row)->setText(outcome->names.at(row));
     sListView2->item(outcome->selected)->setText(outcome->names.at(outcome->selected));
+    program_.schemes.setNames(outcome->names);
     selectRow(outcome->selected);
     if (!SaveSpisokLocal())
         return;

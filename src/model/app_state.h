@@ -28,6 +28,10 @@ struct AppState final {
     QString calendarReport;
     bool clockTextCurrent = false; // the clock's text reports the day's state (the timetable's strip shows it)    // the calendar problems last reported, so each is told once
 
+    // The sound files, full paths in the order the choosers and the music follow.
+    QStringList musicFiles;
+    QStringList beginSounds, breakSounds, endSounds; // the voices of the three announcements
+
     // Scheme list texts.
     QString zakonch1, zakonch2, zakonch3, zakonch4;
     QString tek_spis;          // scheme to select again after a refresh

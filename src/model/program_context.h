@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/app_state.h"
+#include "model/scheme_list_model.h"
 #include "platform/desktop_viewer.h"
 #include "platform/error_report.h"
 #include "platform/instance_guard.h"
@@ -47,6 +48,7 @@ public:
     std::function<bool(const QString &file)> openInViewer = openInDesktopViewer; // the log's viewer
 
     AppState state;
+    SchemeListModel schemes; // the current source's schemes, in list order
     ProgramConfig config;
     Settings settings; // read once at start, written through its one path by any window
     InstanceGuard instance;

@@ -111,7 +111,7 @@ void CalendarPage::buildEditor()
 
 QStringList CalendarPage::schemeNames() const
 {
-    return program_.Form3->editor->schemeNames();
+    return program_.schemes.names();
 }
 
 void CalendarPage::LoadCalendar()

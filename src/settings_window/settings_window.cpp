@@ -252,10 +252,10 @@ void TForm3::FormCreate()
     openSettingsDatabase();
 
     // Music during breaks: listed once, at creation.
-    Memo1.clear();
+    program_.state.musicFiles.clear();
     program_.state.mus_pl2_num = -1;
-    GetAllFiles(program_.path(QStringLiteral("music")), Memo1);
-    program_.state.mus_pl2_kol = int(Memo1.size());
+    GetAllFiles(program_.path(QStringLiteral("music")), program_.state.musicFiles);
+    program_.state.mus_pl2_kol = int(program_.state.musicFiles.size());
 }
 
 QString TForm3::SchitDan(const QString &pole, const QString &tbl, const QString &id)
@@ -328,9 +328,9 @@ AnnouncementSettings TForm3::announcementSettings() const
     AnnouncementSettings settings;
     settings.on = CheckBox1->isChecked();
     settings.voice = sRadioButton3->isChecked();
-    settings.begin = choice(RadioButton2, ComboBox1, Memo2);
-    settings.peremena = choice(RadioButton4, ComboBox2, Memo3);
-    settings.end = choice(RadioButton6, ComboBox3, Memo4);
+    settings.begin = choice(RadioButton2, ComboBox1, program_.state.beginSounds);
+    settings.peremena = choice(RadioButton4, ComboBox2, program_.state.breakSounds);
+    settings.end = choice(RadioButton6, ComboBox3, program_.state.endSounds);
     settings.breakInsteadOfEnd = CheckBox7->isChecked();
     return settings;
 }

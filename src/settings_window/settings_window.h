@@ -124,9 +124,6 @@ public:
     QPushButton *ButtonSoob2 = nullptr;
     QString resDial;
 
-    // Hidden lists of full paths: music, and the three voice folders behind the choosers.
-    QStringList Memo1, Memo2, Memo3, Memo4;
-
     // The preview player of the chosen sounds.
     MediaPlayer *MediaPlayer1 = nullptr;
 

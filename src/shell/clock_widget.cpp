@@ -253,7 +253,7 @@ void TForm1::Timer2Timer()
 
 int TForm1::schemeCount() const
 {
-    return program_.Form3->editor->sListView2->count();
+    return program_.schemes.count();
 }
 
 void TForm1::showIfAllowed()
@@ -268,8 +268,7 @@ void TForm1::Soob()
     const QDateTime now = program_.clock->now();
     const int d = s.schoolDay.weekday(now.date());
     const int second = now.time().msecsSinceStartOfDay() / 1000;
-    const QListWidgetItem *entry = program_.Form3->editor->sListView2->item(s.shem_num - 1);
-    const ClockTexts texts{entry ? entry->text() : QString(), s.zakonch1, s.zakonch3, s.nul_ur};
+    const ClockTexts texts{program_.schemes.nameAt(s.shem_num), s.zakonch1, s.zakonch3, s.nul_ur};
     if (showDayWithoutLessons(texts.schemeName))
         return;
 
@@ -405,7 +404,7 @@ void TForm1::Timer1Timer()
     if (s.mus_pl2_kol > 0 && s.mus_peremen == 1) {
         s.mus_pl2_num = s.mus_pl2_num + 1 > s.mus_pl2_kol - 1 ? 0 : s.mus_pl2_num + 1;
         MediaPlayer2->clear();
-        MediaPlayer2->setFileName(program_.Form3->Memo1.value(s.mus_pl2_num));
+        MediaPlayer2->setFileName(program_.state.musicFiles.value(s.mus_pl2_num));
         MediaPlayer2->setVolume(program_.Form3->TrackBar2->value() / 100.0);
         MediaPlayer2->play();
         s.mus_peremen = 2;
@@ -441,11 +440,10 @@ void TForm1::trackFailed()
 
 void TForm1::moveToScheme(int shem_num)
 {
-    const QListWidgetItem *entry = program_.Form3->editor->sListView2->item(shem_num - 1);
-    if (!entry)
+    if (shem_num < 1 || shem_num > program_.schemes.count())
         return;
     program_.state.shem_num = shem_num;
-    LoadFile(entry->text());
+    LoadFile(program_.schemes.nameAt(shem_num));
 }
 
 void TForm1::Image1Click()

@@ -20,7 +20,7 @@ void TForm1::loadCalendar()
     AppState &s = program_.state;
     const QString path = program_.path(s.dir_spis + QLatin1Char('/') + calendarFileName());
     Calendar calendar = readCalendar(readTextLines(path, program_.config.codepage).value_or(QStringList()));
-    const QStringList names = program_.Form3->editor->schemeNames();
+    const QStringList names = program_.schemes.names();
     const int skipped = int(calendar.badLines.size()) + entriesWithUnknownScheme(calendar, names);
     s.schoolDay.setCalendar(std::move(calendar));
     // Each load of the list reads the calendar again (in server mode every refresh): the same
@@ -46,7 +46,7 @@ void TForm1::followCalendar()
     const QDate today = program_.clock->now().date();
     if (!s.schoolDay.isDue(today))
         return;
-    const QStringList names = program_.Form3->editor->schemeNames();
+    const QStringList names = program_.schemes.names();
     const QString current = names.value(s.shem_num - 1);
     const DayPlan before = s.schoolDay.plan();
     const std::optional<QString> scheme = s.schoolDay.decide(today, names, current);

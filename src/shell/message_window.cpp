@@ -87,9 +87,9 @@ void TForm6::fillSoundChoosers()
         QStringList *paths;
         QComboBox *chooser;
     } choosers[] = {
-        {"sound/1/begin", &settings->Memo2, settings->ComboBox1},
-        {"sound/1/peremena", &settings->Memo3, settings->ComboBox2},
-        {"sound/1/end", &settings->Memo4, settings->ComboBox3},
+        {"sound/1/begin", &program_.state.beginSounds, settings->ComboBox1},
+        {"sound/1/peremena", &program_.state.breakSounds, settings->ComboBox2},
+        {"sound/1/end", &program_.state.endSounds, settings->ComboBox3},
     };
     for (const auto &c : choosers) {
         c.paths->clear();

@@ -179,11 +179,11 @@ void TestShell::startFillsChoosersAndFolders()
     program.start();
 
     TForm3 &settings = *program.Form3;
-    QCOMPARE(settings.Memo2.size(), 2);
+    QCOMPARE(program.state.beginSounds.size(), 2);
     QCOMPARE(settings.ComboBox1->count(), 2);
-    QVERIFY(settings.Memo2.contains(folder.file(QStringLiteral("sound/1/begin/more/two.mp3"))));
-    for (int i = 0; i < settings.Memo2.size(); ++i)
-        QCOMPARE(settings.ComboBox1->itemText(i), del_slesh(settings.Memo2.at(i)));
+    QVERIFY(program.state.beginSounds.contains(folder.file(QStringLiteral("sound/1/begin/more/two.mp3"))));
+    for (int i = 0; i < program.state.beginSounds.size(); ++i)
+        QCOMPARE(settings.ComboBox1->itemText(i), del_slesh(program.state.beginSounds.at(i)));
     QCOMPARE(settings.ComboBox1->currentIndex(), 0);
     QCOMPARE(settings.ComboBox2->count(), 0);
     QCOMPARE(settings.ComboBox3->currentText(), QStringLiteral("fin.mp3"));
