@@ -380,7 +380,7 @@ void BellEditor::reloadShownSchemes()
 void BellEditor::LoadSpisok()
 {
     AppState &s = program_.state;
-    program_.Form1->Timer2->stop();
+    program_.clockStatus.stop();
     if (s.dir_spis == QLatin1String("local") && program_.Form3 && program_.Form3->link)
         program_.Form3->link->Timer2->stop();
     setNames({});
@@ -402,16 +402,16 @@ void BellEditor::LoadSpisok()
         return;
     }
     program_.Form1->applyTextColour(program_.Form3->sRadioButton1->isChecked());
-    program_.Form1->loadCalendar();
+    program_.loadCalendar();
     makeCurrent(schemeToSelect(schemeNames(), s.tek_spis));
 }
 
 void BellEditor::showEmptyList()
 {
-    program_.Form1->Timer2->stop();
+    program_.clockStatus.stop();
     sGroupBox6->setEnabled(false);
-    program_.Form1->hideArrows();
-    program_.Form1->Label1->setText(QStringLiteral("Список звонков пуст"));
+    program_.clockStatus.setArrowsShown(false);
+    program_.clockStatus.setText(QStringLiteral("Список звонков пуст"));
     program_.Form1->Label1->show();
     program_.state.clockTextCurrent = false;
     resetGrid();
@@ -431,11 +431,11 @@ void BellEditor::makeCurrent(int position)
 void BellEditor::restartClockOn(const QString &name)
 {
     AppState &s = program_.state;
-    program_.Form1->LoadFile(name);
+    program_.loadScheme(name);
     s.start_prog = 1;
     s.star_status = 0;
     s.schoolDay.reconsider();
-    program_.Form1->Timer2->start();
+    program_.clockStatus.start();
 }
 
 bool BellEditor::SaveSpisokLocal()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/app_state.h"
+#include "model/clock_status.h"
 #include "model/scheme_list_model.h"
 #include "platform/desktop_viewer.h"
 #include "platform/error_report.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class MediaPlayer;
 class QObject;
@@ -49,6 +51,7 @@ public:
 
     AppState state;
     SchemeListModel schemes; // the current source's schemes, in list order
+    ClockStatus clockStatus;  // the widget's text and whether the clock ticks
     ProgramConfig config;
     Settings settings; // read once at start, written through its one path by any window
     InstanceGuard instance;
@@ -56,9 +59,25 @@ public:
     // stored), each reported once.
     ReportOnce fileProblems;
 
-    // Requests of one window to the others.
+    // Requests of one window to the others, carried out by the program.
     // The message window with `text`; `code` says what its button does afterwards.
     virtual void showMessage(const QString &text, int code = 0) = 0;
+    // The settings window: the full form, or the bell schedules only.
+    virtual void openSettings(bool fullForm) = 0;
+    // The timetable window on today's timetable, or on today's menu page.
+    virtual void showTimetable(bool menu) = 0;
+    // The clock runs on scheme `name` of the current source (a missing file: no bells).
+    virtual void loadScheme(const QString &name) = 0;
+    // The clock reads the calendar of the current source again.
+    virtual void loadCalendar() = 0;
+
+    // The program's one HTTP client, with the credentials the server gave on the TCP link.
+    // The body, "" for a status other than 200, "*error*" for a failure.
+    virtual QString ZaprosHTTP(const QString &address) = 0;
+    // The same request for a schedule file that must come whole, within `withinMs`.
+    virtual std::optional<QString> fetchWhole(const QString &address, int withinMs, int *status = nullptr) = 0;
+    // True while a request waits for its answer; another one would be refused.
+    virtual bool isRequestWaiting() const = 0;
 
 private:
     bool ending_ = false;

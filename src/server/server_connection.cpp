@@ -72,7 +72,7 @@ void ServerConnection::PologSwitch()
 void ServerConnection::DejstvSwitch()
 {
     program_.settings.setFlag(Setting::localSource, program_.state.Switch == 1);
-    program_.Form1->Timer2->stop();
+    program_.clockStatus.stop();
     Timer2->stop();
     ServLockal();
     program_.Form3->Pereschet_num_ur();
@@ -80,7 +80,7 @@ void ServerConnection::DejstvSwitch()
 
 void ServerConnection::ServLockal()
 {
-    program_.Form1->Timer2->stop();
+    program_.clockStatus.stop();
     Timer2->stop();
     if (program_.state.Switch != 0)
         enterLocalMode();
@@ -126,7 +126,7 @@ void ServerConnection::ServerConekt()
 {
     AppState &s = program_.state;
     if (s.ip_serv.isEmpty() || s.port_serv.isEmpty()) {
-        program_.Form1->Label1->setText(QStringLiteral("Не указаны данные сервера\r\nПроверьте настройки"));
+        program_.clockStatus.setText(QStringLiteral("Не указаны данные сервера\r\nПроверьте настройки"));
         program_.state.clockTextCurrent = false;
         return;
     }
@@ -175,9 +175,9 @@ void ServerConnection::armTimer2(Wait wait)
 
 void ServerConnection::showWaitingForServer()
 {
-    program_.Form1->hideArrows();
-    program_.Form1->Label1->setText(QStringLiteral("Ожидание подключения ...\r\nПроверьте настройки"));
-    program_.Form1->Timer2->stop();
+    program_.clockStatus.setArrowsShown(false);
+    program_.clockStatus.setText(QStringLiteral("Ожидание подключения ...\r\nПроверьте настройки"));
+    program_.clockStatus.stop();
     program_.state.clockTextCurrent = false;
 }
 
@@ -197,7 +197,7 @@ void ServerConnection::Timer1Timer()
 {
     if (downloading_)
         return;
-    if (program_.Form1->isRequestWaiting())
+    if (program_.isRequestWaiting())
         return; // another window's request is waiting; poll again next time
     // Bytes that came before the server closed the link still count.
     const std::optional<ServerAnswer> answer = link_.takeAnswer();
@@ -231,7 +231,7 @@ bool ServerConnection::downloadSchedules()
     ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, s.ip_serv,
                               s.port_HTTP, times_.downloadMs, [this](const QString &url, int withinMs, int *status) {
                                   return program_.isEnding() ? std::nullopt
-                                                             : program_.Form1->fetchWhole(url, withinMs, status);
+                                                             : program_.fetchWhole(url, withinMs, status);
                               });
     const ScheduleDownload::Report report = download.downloadAll();
     // The user may have gone back to local files while the requests waited.
@@ -277,10 +277,10 @@ void ServerConnection::showRefusedNames(const QStringList &refusals)
 
 void ServerConnection::showListMissing()
 {
-    program_.Form1->Label1->setText(QStringLiteral("Список звонков пуст\r\nСписок звонков отсутствует на сервере"));
+    program_.clockStatus.setText(QStringLiteral("Список звонков пуст\r\nСписок звонков отсутствует на сервере"));
     program_.state.clockTextCurrent = false;
-    program_.Form1->hideArrows();
-    program_.Form1->Timer2->stop();
+    program_.clockStatus.setArrowsShown(false);
+    program_.clockStatus.stop();
 }
 
 void ServerConnection::Timer2Timer()
@@ -288,6 +288,6 @@ void ServerConnection::Timer2Timer()
     AppState &s = program_.state;
     if (s.stop_obnov_spis != 0 || downloading_)
         return;
-    s.tek_spis = schemeNameOnWidget(program_.Form1->Label1->text());
+    s.tek_spis = schemeNameOnWidget(program_.clockStatus.text());
     ServerConekt();
 }

@@ -290,6 +290,6 @@ bool CalendarPage::save(const Calendar &next)
     calendar_ = next;
     showCalendar();
     if (program_.state.dir_spis == QLatin1String("local"))
-        program_.Form1->loadCalendar();
+        program_.loadCalendar();
     return true;
 }

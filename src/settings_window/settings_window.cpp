@@ -367,7 +367,7 @@ void TForm3::FormClose()
     if (sGroupBox2->isHidden())
         return;
     storeServerAddressIfChanged();
-    program_.Form1->Timer2->stop();
+    program_.clockStatus.stop();
     link->Timer2->stop();
     restartClockOnSelectedScheme();
     ServLockal();

@@ -67,6 +67,7 @@ TForm1::TForm1(Program &program)
 
     Timer2 = new SecondTimer([clock = program_.clock] { return clock->now(); }, this);
     connect(Timer2, &SecondTimer::timeout, this, &TForm1::Timer2Timer);
+    followClockStatus();
     Timer1 = new QTimer(this);
     Timer1->setInterval(7000);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
@@ -191,14 +192,36 @@ void TForm1::closeEvent(QCloseEvent *event)
     program_.endProgram();
 }
 
+// The text, the arrows and the tick follow the clock's status, whoever changes it.
+void TForm1::followClockStatus()
+{
+    ClockStatus &status = program_.clockStatus;
+    Label1->setText(status.text());
+    connect(&status, &ClockStatus::textChanged, Label1, &FittedLabel::setText);
+    connect(&status, &ClockStatus::arrowsShownChanged, this, &TForm1::showArrows);
+    connect(&status, &ClockStatus::tickingChanged, this, [this](bool ticking) {
+        if (ticking)
+            Timer2->start();
+        else
+            Timer2->stop();
+    });
+}
+
+void TForm1::showArrows()
+{
+    const bool shown = program_.clockStatus.arrowsShown();
+    Image1->setVisible(shown && whiteText_);
+    Image2->setVisible(shown && whiteText_);
+    Image3->setVisible(shown && !whiteText_);
+    Image4->setVisible(shown && !whiteText_);
+}
+
 void TForm1::applyTextColour(bool white)
 {
-    Image1->setVisible(white);
-    Image2->setVisible(white);
-    Image3->setVisible(!white);
-    Image4->setVisible(!white);
-    Label1->setStyleSheet(white ? QStringLiteral("color: #FFFFFF;") : QStringLiteral("color: #020202;"));
     whiteText_ = white;
+    program_.clockStatus.setArrowsShown(true);
+    showArrows();
+    Label1->setStyleSheet(white ? QStringLiteral("color: #FFFFFF;") : QStringLiteral("color: #020202;"));
     refreshBackdrop();
 }
 
@@ -220,8 +243,7 @@ void TForm1::setBackdrop(std::optional<QColor> colour)
 
 void TForm1::hideArrows()
 {
-    for (PictureButton *arrow : {Image1, Image2, Image3, Image4})
-        arrow->hide();
+    program_.clockStatus.setArrowsShown(false);
 }
 
 void TForm1::LoadFile(const QString &im)
@@ -276,11 +298,11 @@ void TForm1::Soob()
     const TickDecision decision = decideTick({s.star_status, s.start_prog, s.stop_obnov_spis}, s.zvon, d, second,
                                              texts, tickGuard_.offsetGain());
     if (!decision.report) {
-        Label1->setText(decision.text);
+        program_.clockStatus.setText(decision.text);
         return;
     }
     showIfAllowed();
-    Label1->setText(decision.text);
+    program_.clockStatus.setText(decision.text);
     program_.Form2->Label3->setText(decision.text);
     if (decision.stopMusic)
         stopMusic();
@@ -458,21 +480,6 @@ void TForm1::Image2Click()
     program_.state.schoolDay.hold(program_.clock->now().date());
     const int count = schemeCount();
     moveToScheme(program_.state.shem_num + 1 > count ? 1 : program_.state.shem_num + 1);
-}
-
-QString TForm1::ZaprosHTTP(const QString &address)
-{
-    const QString body = http_.ZaprosHTTP(address, program_.state.login_HTTP, program_.state.pas_HTTP);
-    logDownload(address, body);
-    return body;
-}
-
-std::optional<QString> TForm1::fetchWhole(const QString &address, int withinMs, int *status)
-{
-    const std::optional<QString> body =
-        http_.fetchWhole(address, program_.state.login_HTTP, program_.state.pas_HTTP, withinMs, status);
-    logDownload(address, body);
-    return body;
 }
 
 void TForm1::LoadOknoNastrojki(int skrit)

@@ -4,7 +4,6 @@
 #include "clock/clock_tick.h"
 #include "clock/tick_guard.h"
 #include "platform/second_timer.h"
-#include "server/http_downloader.h"
 #include "shell/fitted_label.h"
 
 #include <QAction>
@@ -46,15 +45,6 @@ public:
     void loadCalendar();
     // "Подать звонок": the lesson start bell at once.
     void ringBellNow();
-
-    // The one HTTP download, with the credentials the server gave on the TCP link: the body,
-    // "" for a status other than 200, "*error*" for a failure.
-    QString ZaprosHTTP(const QString &address);
-    // The same request for a schedule file that must come whole, within `withinMs`
-    // (HttpDownloader::fetchWhole).
-    std::optional<QString> fetchWhole(const QString &address, int withinMs, int *status = nullptr);
-    // True while a request waits for its answer; another one would be refused.
-    bool isRequestWaiting() const { return http_.isWaiting(); }
 
     // Opens the settings window: 0 full form, 1 only the bell schedules.
     void LoadOknoNastrojki(int skrit);
@@ -105,6 +95,8 @@ private:
     void PopupVCLClose();
     PictureButton *makeArrow(const QString &picture);
 
+    void followClockStatus();
+    void showArrows();
     void showIfAllowed();
     void playAnnouncement(Announcement event, const QDateTime &now);
     // True when the sound file is there; a missing one is named in one message per run.
@@ -148,5 +140,4 @@ private:
     TickGuard tickGuard_;
     PreparedAnnouncement prepared_;
     int failedTracks_ = 0; // music tracks that failed one after another
-    HttpDownloader http_;
 };

@@ -75,7 +75,7 @@ bool TForm1::showDayWithoutLessons(const QString &schemeName)
     showIfAllowed();
     stopMusic();
     const QString text = noLessonsText(schemeName, s.schoolDay.plan().note);
-    Label1->setText(text);
+    program_.clockStatus.setText(text);
     program_.Form2->Label3->setText(text);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "editor/bell_editor.h"
 #include "platform/busy_cursor.h"
 #include "platform/compositing.h"
+#include "platform/event_log.h"
 #include "platform/media_player.h"
 #include "server/server_connection.h"
 #include "settings_window/settings_window.h"
@@ -74,4 +75,38 @@ void Program::showMessage(const QString &text, int code)
     }
     // Asked while the windows are still being made: shown once the message window is there.
     waitingMessages_.push_back({text, code});
+}
+
+void Program::openSettings(bool fullForm)
+{
+    Form1->LoadOknoNastrojki(fullForm ? 0 : 1);
+}
+
+void Program::showTimetable(bool menu)
+{
+    Form2->showToday(menu);
+}
+
+void Program::loadScheme(const QString &name)
+{
+    Form1->LoadFile(name);
+}
+
+void Program::loadCalendar()
+{
+    Form1->loadCalendar();
+}
+
+QString Program::ZaprosHTTP(const QString &address)
+{
+    const QString body = http_.ZaprosHTTP(address, state.login_HTTP, state.pas_HTTP);
+    logDownload(address, body);
+    return body;
+}
+
+std::optional<QString> Program::fetchWhole(const QString &address, int withinMs, int *status)
+{
+    const std::optional<QString> body = http_.fetchWhole(address, state.login_HTTP, state.pas_HTTP, withinMs, status);
+    logDownload(address, body);
+    return body;
 }

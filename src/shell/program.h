@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/program_context.h"
+#include "server/http_downloader.h"
 
 #include <memory>
 #include <utility>
@@ -25,6 +26,13 @@ public:
     void start();
 
     void showMessage(const QString &text, int code = 0) override;
+    void openSettings(bool fullForm) override;
+    void showTimetable(bool menu) override;
+    void loadScheme(const QString &name) override;
+    void loadCalendar() override;
+    QString ZaprosHTTP(const QString &address) override;
+    std::optional<QString> fetchWhole(const QString &address, int withinMs, int *status = nullptr) override;
+    bool isRequestWaiting() const override { return http_.isWaiting(); }
 
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm2> Form2;
@@ -34,5 +42,6 @@ public:
     std::unique_ptr<TForm7> Form7;
 
 private:
+    HttpDownloader http_;
     std::vector<std::pair<QString, int>> waitingMessages_; // asked before the message window was made
 };

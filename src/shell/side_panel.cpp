@@ -151,7 +151,7 @@ void TForm4::sImage1Click()
     if (inLocalMode())
         return;
     Skrit();
-    program_.Form1->ClickRasp();
+    program_.showTimetable(false);
 }
 
 void TForm4::sImage2Click()
@@ -159,14 +159,14 @@ void TForm4::sImage2Click()
     if (inLocalMode())
         return;
     Skrit();
-    program_.Form1->ClickMenu();
+    program_.showTimetable(true);
 }
 
 void TForm4::sImage3Click()
 {
     Skrit();
     program_.Form7->hide();
-    program_.Form1->LoadOknoNastrojki(1);
+    program_.openSettings(false);
 }
 
 void TForm4::Timer3Timer()

@@ -436,7 +436,7 @@ QString TForm2::download(const QString &url)
 {
     // The user asked for this page: the pointer shows the wait.
     const BusyCursor busy;
-    return program_.Form1->ZaprosHTTP(url);
+    return program_.ZaprosHTTP(url);
 }
 
 void TForm2::LoadRasp()

@@ -495,7 +495,7 @@ void TestBellEditor::savesWholeSchemeAndReloadsClock()
     f.choose(QStringLiteral("1.1=8 1.2=30 1.5=45 1.6=10 2.5=45"));
     QTest::mouseClick(e.denradbut[2], Qt::LeftButton);
     f.choose(QStringLiteral("1.1=9 1.2=00")); // no length: Tuesday is saved empty
-    f.program.Form1->Timer2->stop();
+    f.program.clockStatus.stop();
     QTest::mouseClick(e.Rectangle9, Qt::LeftButton);
 
     QCOMPARE(f.message(), QStringLiteral("Данные сохранены"));

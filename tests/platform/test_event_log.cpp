@@ -143,7 +143,7 @@ void TestEventLog::failedDownloadWithoutCredentials()
     p.program.state.login_HTTP = QStringLiteral("schoollogin");
     p.program.state.pas_HTTP = QStringLiteral("s3cret-pass");
     const QString url = QStringLiteral("http://127.0.0.1:%1/zvonok/spisok.ini").arg(port);
-    QCOMPARE(p.program.Form1->ZaprosHTTP(url), QStringLiteral("*error*"));
+    QCOMPARE(p.program.ZaprosHTTP(url), QStringLiteral("*error*"));
     // The same address with credentials in it, as a whole download that failed and one that came.
     const QString withUser = QStringLiteral("http://schoollogin:s3cret-pass@127.0.0.1:%1/zvonok/spisok.ini").arg(port);
     logDownload(withUser, std::optional<QString>());

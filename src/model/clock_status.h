@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// What the clock widget shows and whether the clock ticks: the one place where the widget's
+// text lives. The tick writes the state of the day here; the server link and the editor stop
+// the clock and write a notice ("Список звонков пуст", "Ожидание подключения ...") here. The
+// widget and the timetable's strip follow the signals; nobody reads a label back.
+class ClockStatus final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    const QString &text() const { return text_; }
+    bool isTicking() const { return ticking_; }
+    bool arrowsShown() const { return arrowsShown_; }
+
+    void setText(const QString &text)
+    {
+        if (text == text_)
+            return;
+        text_ = text;
+        emit textChanged(text_);
+    }
+    void start() { setTicking(true); }
+    void stop() { setTicking(false); }
+    // The arrows that step through the schemes: hidden while there is no scheme to step through.
+    void setArrowsShown(bool shown)
+    {
+        if (shown == arrowsShown_)
+            return;
+        arrowsShown_ = shown;
+        emit arrowsShownChanged(shown);
+    }
+    // The clock stops and shows `text` in place of the state of the day, without arrows.
+    void showNotice(const QString &text)
+    {
+        stop();
+        setArrowsShown(false);
+        setText(text);
+    }
+
+signals:
+    void textChanged(const QString &text);
+    void tickingChanged(bool ticking);
+    void arrowsShownChanged(bool shown);
+
+private:
+    // Told even when unchanged: a start after a stop made behind the status's back still starts.
+    void setTicking(bool ticking)
+    {
+        ticking_ = ticking;
+        emit tickingChanged(ticking);
+    }
+
+    QString text_ = QStringLiteral("Перейдите в настройки");
+    bool ticking_ = false;
+    bool arrowsShown_ = false;
+};
