@@ -58,20 +58,20 @@ void ServerConnection::setTimes(const LinkTimes &times)
 
 void ServerConnection::Rectangle21MouseUp(int x)
 {
-    program_.state.Switch = x > Rectangle21->width() / 2 ? 1 : 0;
+    program_.state.localSource = x > Rectangle21->width() / 2;
     PologSwitch();
     DejstvSwitch();
 }
 
 void ServerConnection::PologSwitch()
 {
-    const int x = program_.state.Switch != 1 ? 2 : Rectangle21->width() - Rectangle21->Circle1->width() - 2;
+    const int x = !program_.state.localSource ? 2 : Rectangle21->width() - Rectangle21->Circle1->width() - 2;
     Rectangle21->Circle1->move(x, 2);
 }
 
 void ServerConnection::DejstvSwitch()
 {
-    program_.settings.setFlag(Setting::localSource, program_.state.Switch == 1);
+    program_.settings.setFlag(Setting::localSource, program_.state.localSource);
     program_.clockStatus.stop();
     Timer2->stop();
     ServLockal();
@@ -82,7 +82,7 @@ void ServerConnection::ServLockal()
 {
     program_.clockStatus.stop();
     Timer2->stop();
-    if (program_.state.Switch != 0)
+    if (program_.state.localSource)
         enterLocalMode();
     else
         enterServerMode();
@@ -119,13 +119,13 @@ void ServerConnection::enterServerMode()
 
 bool ServerConnection::inServerMode() const
 {
-    return program_.state.Switch == 0 && program_.state.dir_spis == QLatin1String("server");
+    return !program_.state.localSource && program_.state.dir_spis == QLatin1String("server");
 }
 
 void ServerConnection::ServerConekt()
 {
     AppState &s = program_.state;
-    if (s.ip_serv.isEmpty() || s.port_serv.isEmpty()) {
+    if (s.serverAddress.isEmpty() || s.serverPort.isEmpty()) {
         program_.clockStatus.setText(QStringLiteral("Не указаны данные сервера\r\nПроверьте настройки"));
         program_.state.clockTextCurrent = false;
         return;
@@ -137,7 +137,7 @@ void ServerConnection::ServerConekt()
     }
     if (!link_.isConnected()) {
         QString error;
-        switch (link_.connectTo(s.ip_serv, s.port_serv, times_.connectMs, &error)) {
+        switch (link_.connectTo(s.serverAddress, s.serverPort, times_.connectMs, &error)) {
         case ServerLink::Connect::Connected:
             break;
         case ServerLink::Connect::BadPort:
@@ -228,7 +228,7 @@ bool ServerConnection::downloadSchedules()
     const QScopedValueRollback<bool> busy(downloading_, true);
     Timer1->stop();
     const AppState &s = program_.state;
-    ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, s.ip_serv,
+    ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, s.serverAddress,
                               s.port_HTTP, times_.downloadMs, [this](const QString &url, int withinMs, int *status) {
                                   return program_.isEnding() ? std::nullopt
                                                              : program_.fetchWhole(url, withinMs, status);

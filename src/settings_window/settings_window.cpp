@@ -377,13 +377,13 @@ void TForm3::FormClose()
 void TForm3::storeServerAddressIfChanged()
 {
     AppState &s = program_.state;
-    if (sEdit2->text() == s.ip_serv && sEdit3->text() == s.port_serv)
+    if (sEdit2->text() == s.serverAddress && sEdit3->text() == s.serverPort)
         return;
     // Both are stored when either changed, as typed.
     program_.settings.setText(Setting::serverAddress, sEdit2->text());
-    s.ip_serv = sEdit2->text();
+    s.serverAddress = sEdit2->text();
     program_.settings.setText(Setting::serverPort, sEdit3->text());
-    s.port_serv = sEdit3->text();
+    s.serverPort = sEdit3->text();
 }
 
 void TForm3::restartClockOnSelectedScheme()

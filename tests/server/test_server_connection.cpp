@@ -338,7 +338,7 @@ void TestServerConnection::switchSetsTheSourceAndTheTrayEntries()
 
     // Right half: local files. The link and both of its timers stop.
     f.link().Rectangle21MouseUp(f.link().Rectangle21->width() - 1);
-    QCOMPARE(f.program->state.Switch, 1);
+    QCOMPARE(f.program->state.localSource, true);
     QCOMPARE(f.program->state.dir_spis, QStringLiteral("local"));
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{false, false}));
     QVERIFY(!f.link().Timer1->isActive());
@@ -578,7 +578,7 @@ void TestServerConnection::hostileGreetingServers()
     for (Say &say : script)
         say.bytes.replace("%HTTP%", f.server.httpPortText().toLatin1());
     ScriptedGreetingServer standIn(script, closeAfter);
-    f.program->state.port_serv = standIn.port();
+    f.program->state.serverPort = standIn.port();
     f.link().Timer2Timer();
     if (download)
         QVERIFY(f.waitForDownloads(2));
@@ -652,7 +652,7 @@ void TestServerConnection::badHttpAnswersKeepTheLastGoodSchedule()
 
     StandInServer http(answer, endless ? StandInServer::Then::SaySomethingForever : StandInServer::Then::Answer);
     ScriptedGreetingServer greeting({{0, greetingFor(http.port())}}, false);
-    f.program->state.port_serv = greeting.port();
+    f.program->state.serverPort = greeting.port();
     QElapsedTimer took;
     took.start();
     f.link().Timer2Timer();
@@ -777,7 +777,7 @@ void TestServerConnection::portOfTheAnswerLeadsNowhereElse()
     portField.replace("%ELSE%", QByteArray::number(elsewhere.port()));
     const QByteArray good = "$$$$$$$" + kUser.toLatin1() + "$" + kPassword.toLatin1() + "$$";
     ScriptedGreetingServer standIn({{0, "conec$" + portField + good}}, false);
-    f.program->state.port_serv = standIn.port();
+    f.program->state.serverPort = standIn.port();
     f.link().Timer2Timer();
     QVERIFY(f.waitForDownloads(2));
     QTest::qWait(100);
@@ -889,8 +889,8 @@ void TestServerConnection::badPortIsReported()
     Linked f;
     f.start(QString(), QString());
     closeErrors();
-    f.program->state.ip_serv = kLocal;
-    f.program->state.port_serv = QStringLiteral("70000");
+    f.program->state.serverAddress = kLocal;
+    f.program->state.serverPort = QStringLiteral("70000");
     f.link().ServerConekt();
     QVERIFY(shownError().contains(QStringLiteral("70000")));
     QVERIFY(!f.link().isConnected());
