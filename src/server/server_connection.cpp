@@ -1,13 +1,9 @@
 #include "server/server_connection.h"
 
+#include "model/program_context.h"
 #include "platform/error_report.h"
-#include "server/http_downloader.h"
 #include "server/schedule_download.h"
 #include "server/source_switch.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/program.h"
-#include "timetable/timetable_window.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,7 +24,7 @@ int retryAfterFailedDownloadsMs(const LinkTimes &times, int failures)
     return int(qMin<qint64>(wait, times.refreshMs));
 }
 
-ServerConnection::ServerConnection(Program &program, QGroupBox *GroupBox1)
+ServerConnection::ServerConnection(ProgramContext &program, QGroupBox *GroupBox1)
     : QObject(GroupBox1)
     , program_(program)
 {
@@ -75,7 +71,7 @@ void ServerConnection::DejstvSwitch()
     program_.clockStatus.stop();
     Timer2->stop();
     ServLockal();
-    program_.Form3->Pereschet_num_ur();
+    emit sourceSwitched();
 }
 
 void ServerConnection::ServLockal()
@@ -86,14 +82,7 @@ void ServerConnection::ServLockal()
         enterLocalMode();
     else
         enterServerMode();
-    program_.Form3->ComboEnabl();
-}
-
-void ServerConnection::setTrayEntries(bool serverMode)
-{
-    for (int entry : {2, 3})
-        if (QAction *item = program_.Form1->mas_popup_men[size_t(entry)])
-            item->setEnabled(serverMode);
+    emit sourceApplied();
 }
 
 void ServerConnection::enterLocalMode()
@@ -103,8 +92,7 @@ void ServerConnection::enterLocalMode()
     if (link_.isConnected())
         TCPDis();
     program_.state.dir_spis = QStringLiteral("local");
-    setTrayEntries(false);
-    program_.Form3->setEditingAllowed(true);
+    emit sourceEntered(true);
     shownList_->reloadShownSchemes();
 }
 
@@ -112,8 +100,7 @@ void ServerConnection::enterServerMode()
 {
     program_.state.dir_spis = QStringLiteral("server");
     shownList_->clearShownSchemes();
-    program_.Form3->setEditingAllowed(false);
-    setTrayEntries(true);
+    emit sourceEntered(false);
     ServerConekt();
 }
 

@@ -209,6 +209,10 @@ void TForm3::buildEditor()
 {
     sGroupBox5 = group(QStringLiteral("Звонки"), "sGroupBox5", this, {10, 340, 930, 432});
     editor = new BellEditor(program_, sGroupBox5);
+    // The editor follows the source: it edits local schemes only.
+    connect(link, &ServerConnection::sourceEntered, editor, &BellEditor::setEditingAllowed);
+    connect(link, &ServerConnection::sourceApplied, editor, &BellEditor::ComboEnabl);
+    connect(link, &ServerConnection::sourceSwitched, editor, &BellEditor::Pereschet_num_ur);
     CheckBox6 = new QCheckBox(QStringLiteral("Проигрывать схемы по порядку"), sGroupBox5);
     CheckBox6->setGeometry(10, 400, 260, 22);
 }
