@@ -355,9 +355,7 @@ void TForm3::showForm(bool full, int today)
 void TForm3::PologSwitch() { link->PologSwitch(); }
 void TForm3::DejstvSwitch() { link->DejstvSwitch(); }
 void TForm3::ServLockal() { link->ServLockal(); }
-void TForm3::ComboEnabl() { editor->ComboEnabl(); }
 void TForm3::Pereschet_num_ur() { editor->Pereschet_num_ur(); }
-void TForm3::setEditingAllowed(bool allowed) { editor->setEditingAllowed(allowed); }
 
 void TForm3::closeEvent(QCloseEvent *event)
 {
