@@ -300,7 +300,7 @@ int main(int argc, char **argv)
     }
     TForm2 &w = *program.Form2;
     const double prepare = milliseconds([&] { w.prepareGrid(); });
-    program.state.ip_serv = QStringLiteral("127.0.0.1");
+    program.state.serverAddress = QStringLiteral("127.0.0.1");
     program.state.port_HTTP = server.port();
 
     std::printf("timetable: %d classes x %d lessons, %lld characters, column width %d\n", kBenchClasses, kBenchLessons,

@@ -689,7 +689,7 @@ void BellEditor::Image9Click()
 
 void BellEditor::ComboEnabl()
 {
-    const int Switch = program_.state.Switch;
+    const int Switch = program_.state.localSource ? 1 : 0;
     const int count = sListView2->count();
     for (int i = 1; i <= kLessons; ++i)
         for (int j = 1; j <= kItemsPerDay; ++j)
@@ -711,7 +711,7 @@ void BellEditor::showView(bool full, int today)
     for (QWidget *editing : {static_cast<QWidget *>(Rectangle9), static_cast<QWidget *>(sEdit6),
                              static_cast<QWidget *>(Image4)})
         editing->setVisible(full);
-    Image8->setVisible(full && program_.state.Switch == 1);
+    Image8->setVisible(full && program_.state.localSource);
 
     // Today's weekday is shown as stored, like a weekday chosen with its button: recalculating
     // here would add times to a day the file does not hold (a break after the last lesson

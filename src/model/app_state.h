@@ -37,8 +37,9 @@ struct AppState final {
     QString tek_spis;          // scheme to select again after a refresh
 
     // Settings kept in globals.
-    int Switch = 1;            // 1 local schemes, 0 from the server
-    QString ip_serv, port_serv;
+    bool localSource = true;   // the schedules come from the local folder, not from the server
+    // The server in use: as stored when valid at start, as typed once the settings window stored it.
+    QString serverAddress, serverPort;
     int klass = 17;            // class columns of the timetable grid
     int max_ur = 6;            // lesson rows of the timetable grid
     int mus_pl2_num = -1;      // music track played last

@@ -57,7 +57,7 @@ public:
     };
 
     // `serverFolder` is the program folder's "server" folder; `ip` and `portHttp` address the
-    // server (ip_serv, port_HTTP); the whole download ends within `totalMs`.
+    // server (its address and the HTTP port it gave); the whole download ends within `totalMs`.
     ScheduleDownload(QString serverFolder, QString codepage, QString ip, QString portHttp, int totalMs, Fetch fetch);
 
     struct Report final {

@@ -1,13 +1,9 @@
 #include "server/server_connection.h"
 
+#include "model/program_context.h"
 #include "platform/error_report.h"
-#include "server/http_downloader.h"
 #include "server/schedule_download.h"
 #include "server/source_switch.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/program.h"
-#include "timetable/timetable_window.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,7 +24,7 @@ int retryAfterFailedDownloadsMs(const LinkTimes &times, int failures)
     return int(qMin<qint64>(wait, times.refreshMs));
 }
 
-ServerConnection::ServerConnection(Program &program, QGroupBox *GroupBox1)
+ServerConnection::ServerConnection(ProgramContext &program, QGroupBox *GroupBox1)
     : QObject(GroupBox1)
     , program_(program)
 {
@@ -58,42 +54,35 @@ void ServerConnection::setTimes(const LinkTimes &times)
 
 void ServerConnection::Rectangle21MouseUp(int x)
 {
-    program_.state.Switch = x > Rectangle21->width() / 2 ? 1 : 0;
+    program_.state.localSource = x > Rectangle21->width() / 2;
     PologSwitch();
     DejstvSwitch();
 }
 
 void ServerConnection::PologSwitch()
 {
-    const int x = program_.state.Switch != 1 ? 2 : Rectangle21->width() - Rectangle21->Circle1->width() - 2;
+    const int x = !program_.state.localSource ? 2 : Rectangle21->width() - Rectangle21->Circle1->width() - 2;
     Rectangle21->Circle1->move(x, 2);
 }
 
 void ServerConnection::DejstvSwitch()
 {
-    program_.settings.setFlag(Setting::localSource, program_.state.Switch == 1);
+    program_.settings.setFlag(Setting::localSource, program_.state.localSource);
     program_.clockStatus.stop();
     Timer2->stop();
     ServLockal();
-    program_.Form3->Pereschet_num_ur();
+    emit sourceSwitched();
 }
 
 void ServerConnection::ServLockal()
 {
     program_.clockStatus.stop();
     Timer2->stop();
-    if (program_.state.Switch != 0)
+    if (program_.state.localSource)
         enterLocalMode();
     else
         enterServerMode();
-    program_.Form3->ComboEnabl();
-}
-
-void ServerConnection::setTrayEntries(bool serverMode)
-{
-    for (int entry : {2, 3})
-        if (QAction *item = program_.Form1->mas_popup_men[size_t(entry)])
-            item->setEnabled(serverMode);
+    emit sourceApplied();
 }
 
 void ServerConnection::enterLocalMode()
@@ -103,8 +92,7 @@ void ServerConnection::enterLocalMode()
     if (link_.isConnected())
         TCPDis();
     program_.state.dir_spis = QStringLiteral("local");
-    setTrayEntries(false);
-    program_.Form3->setEditingAllowed(true);
+    emit sourceEntered(true);
     shownList_->reloadShownSchemes();
 }
 
@@ -112,20 +100,19 @@ void ServerConnection::enterServerMode()
 {
     program_.state.dir_spis = QStringLiteral("server");
     shownList_->clearShownSchemes();
-    program_.Form3->setEditingAllowed(false);
-    setTrayEntries(true);
+    emit sourceEntered(false);
     ServerConekt();
 }
 
 bool ServerConnection::inServerMode() const
 {
-    return program_.state.Switch == 0 && program_.state.dir_spis == QLatin1String("server");
+    return !program_.state.localSource && program_.state.dir_spis == QLatin1String("server");
 }
 
 void ServerConnection::ServerConekt()
 {
     AppState &s = program_.state;
-    if (s.ip_serv.isEmpty() || s.port_serv.isEmpty()) {
+    if (s.serverAddress.isEmpty() || s.serverPort.isEmpty()) {
         program_.clockStatus.setText(QStringLiteral("Не указаны данные сервера\r\nПроверьте настройки"));
         program_.state.clockTextCurrent = false;
         return;
@@ -137,7 +124,7 @@ void ServerConnection::ServerConekt()
     }
     if (!link_.isConnected()) {
         QString error;
-        switch (link_.connectTo(s.ip_serv, s.port_serv, times_.connectMs, &error)) {
+        switch (link_.connectTo(s.serverAddress, s.serverPort, times_.connectMs, &error)) {
         case ServerLink::Connect::Connected:
             break;
         case ServerLink::Connect::BadPort:
@@ -228,7 +215,7 @@ bool ServerConnection::downloadSchedules()
     const QScopedValueRollback<bool> busy(downloading_, true);
     Timer1->stop();
     const AppState &s = program_.state;
-    ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, s.ip_serv,
+    ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, s.serverAddress,
                               s.port_HTTP, times_.downloadMs, [this](const QString &url, int withinMs, int *status) {
                                   return program_.isEnding() ? std::nullopt
                                                              : program_.fetchWhole(url, withinMs, status);

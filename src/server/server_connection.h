@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QTimer>
 
-class Program;
+class ProgramContext;
 class QGroupBox;
 class SourceSwitch;
 
@@ -41,7 +41,9 @@ protected:
 
 // Where the bell schedules come from: local files, or the school server over the TCP link and
 // HTTP. It owns the source switch of the settings window, the poll of the server's answer
-// (Timer1) and the retry and refresh timer (Timer2).
+// (Timer1) and the retry and refresh timer (Timer2). What the other windows do about the source
+// (the editor edits local schemes only, the tray's timetable and menu entries ask the server)
+// they do on its signals.
 //
 // Everything runs on the user-interface thread. The HTTP requests of a download wait in a
 // local event loop during which the timers go on firing (the clock keeps ticking), so the
@@ -51,7 +53,7 @@ protected:
 class ServerConnection final : public QObject {
     Q_OBJECT
 public:
-    ServerConnection(Program &program, QGroupBox *GroupBox1);
+    ServerConnection(ProgramContext &program, QGroupBox *GroupBox1);
 
     void Rectangle21MouseUp(int x);
     // Puts the knob on the side of the current source.
@@ -87,6 +89,13 @@ public:
     QTimer *Timer2 = nullptr; // retry after a failed connect, refresh after a download
 
 signals:
+    // Local files (`local`) or the server became the source: told before the list is refilled
+    // from local files, and before the server is connected.
+    void sourceEntered(bool local);
+    // The source has been applied (ServLockal is done).
+    void sourceApplied();
+    // The source has been stored and applied (DejstvSwitch is done).
+    void sourceSwitched();
     // A download has ended; `loaded` when the list and every scheme came whole, replaced the
     // "server" folder and were loaded into the clock.
     void downloadFinished(bool loaded);
@@ -96,7 +105,6 @@ private:
 
     void enterLocalMode();
     void enterServerMode();
-    void setTrayEntries(bool serverMode);
     void armTimer2(Wait wait);
     void showWaitingForServer();
     bool downloadSchedules();
@@ -105,7 +113,7 @@ private:
     void showRefusedNames(const QStringList &refusals);
     bool inServerMode() const;
 
-    Program &program_;
+    ProgramContext &program_;
     ShownSchemeList *shownList_ = nullptr;
     ServerLink link_;
     LinkTimes times_;

@@ -73,13 +73,13 @@ void TForm3::loadServerAddress()
 {
     const QString address = program_.settings.text(Setting::serverAddress);
     sEdit2->setText(IpRes(address) ? address : QString());
-    program_.state.ip_serv = sEdit2->text();
+    program_.state.serverAddress = sEdit2->text();
 
     const QString port = program_.settings.text(Setting::serverPort);
     bool ok = false;
     const int number = port.toInt(&ok);
     sEdit3->setText(ok && number != -1 ? port : QString());
-    program_.state.port_serv = sEdit3->text();
+    program_.state.serverPort = sEdit3->text();
 }
 
 void TForm3::loadTextColour()
@@ -146,7 +146,7 @@ void TForm3::loadSchemeOptions()
         autostartEntry().removeAutostart();
     CheckBox6->setChecked(settings.flag(Setting::schemesInTurn));
     CheckBox7->setChecked(settings.flag(Setting::endAsBreak));
-    program_.state.Switch = settings.flag(Setting::localSource) ? 1 : 0;
+    program_.state.localSource = settings.flag(Setting::localSource);
     PologSwitch();
     DejstvSwitch();
 }

@@ -209,6 +209,10 @@ void TForm3::buildEditor()
 {
     sGroupBox5 = group(QStringLiteral("Звонки"), "sGroupBox5", this, {10, 340, 930, 432});
     editor = new BellEditor(program_, sGroupBox5);
+    // The editor follows the source: it edits local schemes only.
+    connect(link, &ServerConnection::sourceEntered, editor, &BellEditor::setEditingAllowed);
+    connect(link, &ServerConnection::sourceApplied, editor, &BellEditor::ComboEnabl);
+    connect(link, &ServerConnection::sourceSwitched, editor, &BellEditor::Pereschet_num_ur);
     CheckBox6 = new QCheckBox(QStringLiteral("Проигрывать схемы по порядку"), sGroupBox5);
     CheckBox6->setGeometry(10, 400, 260, 22);
 }
@@ -351,9 +355,7 @@ void TForm3::showForm(bool full, int today)
 void TForm3::PologSwitch() { link->PologSwitch(); }
 void TForm3::DejstvSwitch() { link->DejstvSwitch(); }
 void TForm3::ServLockal() { link->ServLockal(); }
-void TForm3::ComboEnabl() { editor->ComboEnabl(); }
 void TForm3::Pereschet_num_ur() { editor->Pereschet_num_ur(); }
-void TForm3::setEditingAllowed(bool allowed) { editor->setEditingAllowed(allowed); }
 
 void TForm3::closeEvent(QCloseEvent *event)
 {
@@ -377,13 +379,13 @@ void TForm3::FormClose()
 void TForm3::storeServerAddressIfChanged()
 {
     AppState &s = program_.state;
-    if (sEdit2->text() == s.ip_serv && sEdit3->text() == s.port_serv)
+    if (sEdit2->text() == s.serverAddress && sEdit3->text() == s.serverPort)
         return;
     // Both are stored when either changed, as typed.
     program_.settings.setText(Setting::serverAddress, sEdit2->text());
-    s.ip_serv = sEdit2->text();
+    s.serverAddress = sEdit2->text();
     program_.settings.setText(Setting::serverPort, sEdit3->text());
-    s.port_serv = sEdit3->text();
+    s.serverPort = sEdit3->text();
 }
 
 void TForm3::restartClockOnSelectedScheme()

@@ -70,9 +70,7 @@ public:
     void PologSwitch();
     void DejstvSwitch();
     void ServLockal();
-    void ComboEnabl();
     void Pereschet_num_ur();
-    void setEditingAllowed(bool allowed);
 
     // Upper band "Настройки".
     QGroupBox *sGroupBox2 = nullptr;

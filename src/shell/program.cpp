@@ -58,6 +58,12 @@ void Program::start()
     Form2 = std::make_unique<TForm2>(*this);
     Form3 = std::make_unique<TForm3>(*this);
     Form3->link->showSchemesIn(*Form3->editor);
+    // The tray's timetable and menu entries ask the server: usable only while it is the source.
+    QObject::connect(Form3->link, &ServerConnection::sourceEntered, Form1.get(), [this](bool local) {
+        for (QAction *item : {Form1->mas_popup_men[2], Form1->mas_popup_men[3]})
+            if (item)
+                item->setEnabled(!local);
+    });
     Form4 = std::make_unique<TForm4>(*this);
     Form6 = std::make_unique<TForm6>(*this);
     for (const auto &[text, code] : std::exchange(waitingMessages_, {}))

@@ -140,7 +140,7 @@ void TForm4::Timer1Timer()
 
 bool TForm4::inLocalMode()
 {
-    if (program_.state.Switch == 0)
+    if (!program_.state.localSource)
         return false;
     program_.showMessage(QStringLiteral("Вы не подключены к серверу"));
     return true;

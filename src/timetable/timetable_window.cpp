@@ -442,7 +442,7 @@ QString TForm2::download(const QString &url)
 void TForm2::LoadRasp()
 {
     const AppState &s = program_.state;
-    const QString answer = download(urlRasp(s.ip_serv, s.port_HTTP, DateEdit1->text()));
+    const QString answer = download(urlRasp(s.serverAddress, s.port_HTTP, DateEdit1->text()));
     const TimetableAnswer result = readTimetableAnswer(answer);
     switch (result.kind) {
     case TimetableAnswer::Kind::RequestFailed:
@@ -737,7 +737,7 @@ void TForm2::LoadMenu()
 {
     setWindowTitle(menuCaption(organizac()));
     const AppState &s = program_.state;
-    const QString answer = download(urlMenu(s.ip_serv, s.port_HTTP, DateEdit1->text()));
+    const QString answer = download(urlMenu(s.serverAddress, s.port_HTTP, DateEdit1->text()));
     const MenuAnswer result = readMenuAnswer(answer);
     switch (result.kind) {
     case MenuAnswer::Kind::RequestFailed:
@@ -784,7 +784,7 @@ void TForm2::menuPageFinished(bool ok)
 void TForm2::Image2Click()
 {
     const AppState &s = program_.state;
-    const QString answer = download(urlKab(s.ip_serv, s.port_HTTP));
+    const QString answer = download(urlKab(s.serverAddress, s.port_HTTP));
     const FreeRoomsAnswer result = readFreeRoomsAnswer(answer, shown_);
     if (result.message) {
         program_.showMessage(*result.message);

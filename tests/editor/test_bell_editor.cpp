@@ -793,7 +793,7 @@ void TestBellEditor::serverSchemesAreReadOnly()
     Fixture f;
     BellEditor &e = f.editor();
     AppState &s = f.program.state;
-    s.Switch = 0;
+    s.localSource = false;
     f.settings().ServLockal();
     QCOMPARE(s.dir_spis, QStringLiteral("server"));
     // The list as a download leaves it.
@@ -818,7 +818,7 @@ void TestBellEditor::serverSchemesAreReadOnly()
     QTest::mouseClick(e.denradbut[5], Qt::LeftButton);
     QCOMPARE(f.shown(), kFirstFriday);
 
-    s.Switch = 1;
+    s.localSource = true;
     f.settings().ServLockal();
     QCOMPARE(e.schemeNames(), (QStringList{QStringLiteral("Первая"), QStringLiteral("Вторая")}));
     for (QWidget *editing : {static_cast<QWidget *>(e.sEdit6), static_cast<QWidget *>(e.Image4),

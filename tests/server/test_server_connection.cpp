@@ -153,6 +153,12 @@ struct Linked {
     {
         return {program->Form1->mas_popup_men[2]->isEnabled(), program->Form1->mas_popup_men[3]->isEnabled()};
     }
+    // The editor's field and button that add a scheme: usable for local schemes only.
+    QList<bool> editingEnabled() const
+    {
+        const BellEditor &e = *program->Form3->editor;
+        return {e.sEdit6->isEnabled(), e.Image4->isEnabled()};
+    }
     // Shown on the widget, whether the widget itself is on screen or not.
     bool anyArrowShown() const
     {
@@ -335,12 +341,14 @@ void TestServerConnection::switchSetsTheSourceAndTheTrayEntries()
     OnSchoolServer f;
     QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{true, true}));
+    QCOMPARE(f.editingEnabled(), (QList<bool>{false, false}));
 
     // Right half: local files. The link and both of its timers stop.
     f.link().Rectangle21MouseUp(f.link().Rectangle21->width() - 1);
-    QCOMPARE(f.program->state.Switch, 1);
+    QCOMPARE(f.program->state.localSource, true);
     QCOMPARE(f.program->state.dir_spis, QStringLiteral("local"));
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{false, false}));
+    QCOMPARE(f.editingEnabled(), (QList<bool>{true, true}));
     QVERIFY(!f.link().Timer1->isActive());
     QVERIFY(!f.link().Timer2->isActive());
     QVERIFY(f.listed().isEmpty()); // the local folder has no list
@@ -348,8 +356,10 @@ void TestServerConnection::switchSetsTheSourceAndTheTrayEntries()
 
     // Left half: the server again, with a fresh download.
     f.link().Rectangle21MouseUp(1);
+    QCOMPARE(f.program->state.localSource, false);
     QCOMPARE(f.program->state.dir_spis, QStringLiteral("server"));
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{true, true}));
+    QCOMPARE(f.editingEnabled(), (QList<bool>{false, false}));
     QVERIFY(f.listed().isEmpty()); // entering server mode starts from an empty list
     QVERIFY(f.waitForDownloads(2));
     QCOMPARE(f.listed(), kSampleNames);
@@ -578,7 +588,7 @@ void TestServerConnection::hostileGreetingServers()
     for (Say &say : script)
         say.bytes.replace("%HTTP%", f.server.httpPortText().toLatin1());
     ScriptedGreetingServer standIn(script, closeAfter);
-    f.program->state.port_serv = standIn.port();
+    f.program->state.serverPort = standIn.port();
     f.link().Timer2Timer();
     if (download)
         QVERIFY(f.waitForDownloads(2));
@@ -652,7 +662,7 @@ void TestServerConnection::badHttpAnswersKeepTheLastGoodSchedule()
 
     StandInServer http(answer, endless ? StandInServer::Then::SaySomethingForever : StandInServer::Then::Answer);
     ScriptedGreetingServer greeting({{0, greetingFor(http.port())}}, false);
-    f.program->state.port_serv = greeting.port();
+    f.program->state.serverPort = greeting.port();
     QElapsedTimer took;
     took.start();
     f.link().Timer2Timer();
@@ -777,7 +787,7 @@ void TestServerConnection::portOfTheAnswerLeadsNowhereElse()
     portField.replace("%ELSE%", QByteArray::number(elsewhere.port()));
     const QByteArray good = "$$$$$$$" + kUser.toLatin1() + "$" + kPassword.toLatin1() + "$$";
     ScriptedGreetingServer standIn({{0, "conec$" + portField + good}}, false);
-    f.program->state.port_serv = standIn.port();
+    f.program->state.serverPort = standIn.port();
     f.link().Timer2Timer();
     QVERIFY(f.waitForDownloads(2));
     QTest::qWait(100);
@@ -889,8 +899,8 @@ void TestServerConnection::badPortIsReported()
     Linked f;
     f.start(QString(), QString());
     closeErrors();
-    f.program->state.ip_serv = kLocal;
-    f.program->state.port_serv = QStringLiteral("70000");
+    f.program->state.serverAddress = kLocal;
+    f.program->state.serverPort = QStringLiteral("70000");
     f.link().ServerConekt();
     QVERIFY(shownError().contains(QStringLiteral("70000")));
     QVERIFY(!f.link().isConnected());

@@ -132,9 +132,9 @@ void TestSettingsWindow::serverAddressAndPortAreChecked()
     QFETCH(QString, shownPort);
     Started s({{"set_1", 3, address}, {"set_1", 4, port}});
     QCOMPARE(s.settings().sEdit2->text(), shownAddress);
-    QCOMPARE(s.program->state.ip_serv, shownAddress);
+    QCOMPARE(s.program->state.serverAddress, shownAddress);
     QCOMPARE(s.settings().sEdit3->text(), shownPort);
-    QCOMPARE(s.program->state.port_serv, shownPort);
+    QCOMPARE(s.program->state.serverPort, shownPort);
 }
 
 void TestSettingsWindow::loadAppliesEveryValue()
@@ -301,7 +301,7 @@ void TestSettingsWindow::closingStoresAddressAndPortTogether()
     f.close();
     QCOMPARE(s.cell("set_1", 3), QStringLiteral("10.0.0.25"));
     QCOMPARE(s.cell("set_1", 4), QStringLiteral("9090"));
-    QCOMPARE(s.program->state.port_serv, QStringLiteral("9090"));
+    QCOMPARE(s.program->state.serverPort, QStringLiteral("9090"));
     QVERIFY(!f.isVisible());
 }
 
@@ -315,7 +315,7 @@ void TestSettingsWindow::closingTheReducedFormStoresNothing()
     s.program->state.star_status = 2;
     f.close();
     QCOMPARE(s.cell("set_1", 3), QString());
-    QCOMPARE(s.program->state.ip_serv, QString());
+    QCOMPARE(s.program->state.serverAddress, QString());
     QCOMPARE(s.program->state.star_status, 2); // the clock is left as it was
 }
 
@@ -467,7 +467,7 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     QVERIFY(settings.store().fileOpens() <= 1); // the key is not derived again at every read
     QVERIFY(settings.CheckBox2->isChecked());   // the widget is shown
     QVERIFY(settings.CheckBox1->isChecked());   // announcements on
-    QCOMPARE(program.state.Switch, 1);
+    QCOMPARE(program.state.localSource, true);
     QCOMPARE(program.state.dir_spis, QStringLiteral("local"));
     QCOMPARE(settings.TrackBar1->value(), 80);
 

@@ -698,7 +698,7 @@ void TestShell::panelButtonsInLocalMode()
 {
     StartedProgram started;
     Program &p = started.program;
-    QCOMPARE(p.state.Switch, 1);
+    QCOMPARE(p.state.localSource, true);
     p.Form4->sImage1Click();
     QVERIFY(p.Form6->isVisible());
     QCOMPARE(p.Form6->Label1->text(), QStringLiteral("Вы не подключены к серверу"));

@@ -116,7 +116,7 @@ struct TestTimetableWindow::Fixture {
         clock->set(QDateTime(kToday, QTime(10, 0)));
         program->start();
         program->Form2->prepareGrid();
-        program->state.ip_serv = QStringLiteral("127.0.0.1");
+        program->state.serverAddress = QStringLiteral("127.0.0.1");
         program->state.port_HTTP = server.port();
     }
 
