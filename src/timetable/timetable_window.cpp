@@ -145,6 +145,12 @@ TForm2::TForm2(Program &program)
 
 TForm2::~TForm2() = default;
 
+void TForm2::setFreeRoomsWindow(TForm7 &rooms)
+{
+    freeRooms_ = &rooms;
+    connect(&rooms, &TForm7::closed, this, &QWidget::show);
+}
+
 void TForm2::buildTopBar()
 {
     Rct_top = makePanel(this, "Rct_top");
@@ -421,7 +427,8 @@ void TForm2::showToday(bool menu)
     program_.state.dat_vibor = 0;
     DateEdit1->setDate(program_.clock->now().date());
     program_.state.dat_vibor = 1;
-    program_.Form7->hide();
+    if (freeRooms_)
+        freeRooms_->hide();
     for (Panel *page : {Rct_rasp, Rct_menu, Rct_osh, Rct_uch})
         page->hide();
     if (menu) {
@@ -702,7 +709,8 @@ void TForm2::DateEdit1ClosePicker()
 {
     if (program_.state.dat_vibor != 1 || DateEdit1->text() == vibr_dat)
         return;
-    program_.Form7->FormClose();
+    if (freeRooms_)
+        freeRooms_->FormClose();
     switch (pageModeOfCaption(windowTitle())) {
     case PageMode::Menu:
         LoadMenu();
@@ -790,11 +798,13 @@ void TForm2::Image2Click()
         program_.showMessage(*result.message);
         return;
     }
-    program_.Form7->fill(result.table);
+    if (!freeRooms_)
+        return;
+    freeRooms_->fill(result.table);
     hide();
-    program_.Form7->show();
-    program_.Form7->raise();
-    program_.Form7->activateWindow();
+    freeRooms_->show();
+    freeRooms_->raise();
+    freeRooms_->activateWindow();
 }
 
 void TForm2::Image9Click()
@@ -831,7 +841,8 @@ void TForm2::FormClose()
 {
     Timer1->stop();
     // Closing the free-rooms window would bring this one back; both end up hidden.
-    program_.Form7->closeWithTimetable();
+    if (freeRooms_)
+        freeRooms_->closeWithTimetable();
 }
 
 void TForm2::showEvent(QShowEvent *event)

@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSet>
 #include <QTimer>
@@ -18,16 +19,21 @@
 
 class PictureButton;
 class Program;
+class TForm7;
 class WebBrowser;
 
 // The timetable and menu window: the lessons of all classes for a date with a teacher filter,
 // or the canteen menu page; its status strip repeats the clock's text. Its caption tells which
-// of the two pages it shows, and a new date reloads that page.
+// of the two pages it shows, and a new date reloads that page. The free-rooms window takes its
+// place for the free rooms of the shown timetable.
 class TForm2 final : public QWidget {
     Q_OBJECT
 public:
     explicit TForm2(Program &program);
     ~TForm2() override;
+
+    // The window that shows the free rooms in this one's place; closing it brings this one back.
+    void setFreeRoomsWindow(TForm7 &rooms);
 
     // Opens the window on today's timetable, or on today's menu.
     void showToday(bool menu);
@@ -160,6 +166,7 @@ private:
     QString today() const;
 
     Program &program_;
+    QPointer<TForm7> freeRooms_;
     Timetable shown_;
     QDate shownDate_;            // the date of the page last shown
     QWidget *picker_ = nullptr;  // the date picker's drop-down calendar
