@@ -139,6 +139,7 @@ TForm2::TForm2(Program &program)
     Timer1 = new QTimer(this);
     Timer1->setInterval(40);
     connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+    connect(&program_.settings, &Settings::changed, this, &TForm2::settingChanged);
 
     FormCreate();
 }
@@ -149,6 +150,12 @@ void TForm2::setFreeRoomsWindow(TForm7 &rooms)
 {
     freeRooms_ = &rooms;
     connect(&rooms, &TForm7::closed, this, &QWidget::show);
+}
+
+void TForm2::settingChanged(Setting setting)
+{
+    if (setting == Setting::columnWidth)
+        ShirColon();
 }
 
 void TForm2::buildTopBar()
@@ -328,8 +335,8 @@ void TForm2::createMissingCells()
 
 int TForm2::columnWidth() const
 {
-    // The settings window is made after this one; until then the slider's least value holds.
-    return program_.Form3 ? program_.Form3->TrackBar3->value() : 55;
+    // The width the settings window's slider shows; before the settings are read, the least.
+    return columnWidthOnStep(program_.settings.number(Setting::columnWidth).value);
 }
 
 void TForm2::YachRaskCreate(int i, int j)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/panel.h"
+#include "settings/settings_table.h"
 #include "timetable/cell_grid.h"
 #include "timetable/timetable_file.h"
 #include "timetable/timetable_grid.h"
@@ -51,7 +52,8 @@ public:
     void menuPageFinished(bool ok);
 
     // The grid: creates cell [i][j] from its neighbours to the left and above; lays the class
-    // columns out at the width of the settings window's slider and sizes the window to them.
+    // columns out at the column width of the settings and sizes the window to them (again
+    // whenever that setting changes).
     void YachRaskCreate(int i, int j);
     void ShirColon();
     // The width the top bar's shown plates need, with the margins at both ends: the window is
@@ -155,6 +157,7 @@ private:
     void repaintTopBar();
 
     void createMissingCells();
+    void settingChanged(Setting setting);
     void resetTeacherBox();
     void paintCell(int i, int j, const CellColours &colours);
     // Centres the window in the screen's free area, its corner never off it.

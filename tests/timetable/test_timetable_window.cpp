@@ -69,6 +69,8 @@ private slots:
     void growthIsStoredAndBuiltAtTheNextStart();
     void smallerTimetableHidesTheSurplus();
     void sliderRelaysEveryColumn();
+    void storedWidthIsLaidOutAsTheSliderShowsIt_data();
+    void storedWidthIsLaidOutAsTheSliderShowsIt();
     void teacherFilter_data();
     void teacherFilter();
     void clickClearsTheFilter();
@@ -346,6 +348,33 @@ void TestTimetableWindow::sliderRelaysEveryColumn()
             QCOMPARE(f.cell(i, j).geometry, cellGeometry(i, j, 80));
     QCOMPARE(w.grid->width(), cellGeometry(0, 3, 80).right() + 1);
     QCOMPARE(f.setting("6"), QStringLiteral("80"));
+}
+
+void TestTimetableWindow::storedWidthIsLaidOutAsTheSliderShowsIt_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("width");
+    QTest::newRow("on the step") << QStringLiteral("70") << 70;
+    QTest::newRow("just above the least") << QStringLiteral("57") << 55;
+    QTest::newRow("rounded up") << QStringLiteral("83") << 85;
+    QTest::newRow("above the bounds") << QStringLiteral("300") << 100;
+    QTest::newRow("no number") << QStringLiteral("x") << 55;
+}
+
+void TestTimetableWindow::storedWidthIsLaidOutAsTheSliderShowsIt()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, width);
+    Fixture f;
+    f.program->settings.setText(Setting::columnWidth, stored);
+    f.start();
+    QCOMPARE(f.columnWidth(), width);
+    f.openToday(gridFileText(2, 3));
+    TForm2 &w = f.w();
+    QCOMPARE(w.size(), QSize(windowWidth(w, 3, width), 33 + 2 * 36 + 85));
+    for (int i = 0; i < w.rasp.rows(); ++i)
+        for (int j = 0; j < w.rasp.columns(); ++j)
+            QCOMPARE(f.cell(i, j).geometry, cellGeometry(i, j, width));
 }
 
 void TestTimetableWindow::teacherFilter_data()
