@@ -39,8 +39,6 @@ struct AppState final {
     // Settings kept in globals.
     int Switch = 1;            // 1 local schemes, 0 from the server
     QString ip_serv, port_serv;
-    int klass = 17;            // class columns of the timetable grid
-    int max_ur = 6;            // lesson rows of the timetable grid
     int mus_pl2_num = -1;      // music track played last
     int mus_pl2_kol = 0;       // number of music tracks
     int mus_peremen = 0;       // 1 a track is to start, 2 a track is playing

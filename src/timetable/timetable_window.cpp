@@ -319,14 +319,17 @@ void TForm2::prepareGrid()
 {
     program_.state.kart = 0;
     program_.state.napr_kart = 1;
-    createMissingCells();
+    buildStoredGrid();
     grid->cellsChanged();
 }
 
-void TForm2::createMissingCells()
+void TForm2::buildStoredGrid()
 {
-    const AppState &s = program_.state;
-    rasp.setShape(std::max(rasp.rows(), s.max_ur + 1), std::max(rasp.columns(), s.klass + 1));
+    // The grid has at least the stored size, the largest timetable's of the last weeks.
+    const Settings &settings = program_.settings;
+    const int lessons = settings.number(Setting::gridLessons).value;
+    const int classes = settings.number(Setting::gridClasses).value;
+    rasp.setShape(std::max(rasp.rows(), lessons + 1), std::max(rasp.columns(), classes + 1));
     for (int i = 0; i < rasp.rows(); ++i)
         for (int j = 0; j < rasp.columns(); ++j)
             if (!rasp.rct[size_t(i)][size_t(j)].exists)
@@ -497,7 +500,7 @@ void TForm2::showTimetable(const Timetable &t)
     resetTeacherBox();
     kol_ur = t.kol_ur;
     kol_klas = t.kol_klas;
-    createMissingCells();
+    buildStoredGrid();
     growGridFor(t);
     resetCells();
     writeTexts(t);
@@ -520,15 +523,12 @@ void TForm2::showTimetable(const Timetable &t)
 
 void TForm2::growGridFor(const Timetable &t)
 {
-    AppState &s = program_.state;
-    const GridGrowth growth = growGrid(s.klass, s.max_ur, t.kol_ur, t.kol_klas);
+    const GridGrowth growth = growGrid(gridClasses(), gridLessons(), t.kol_ur, t.kol_klas);
     if (growth.newCells.empty())
         return;
     rasp.setShape(growth.max_ur + 1, growth.klass + 1);
     for (const CellIndex &c : growth.newCells)
         YachRaskCreate(c.i, c.j);
-    s.klass = growth.klass;
-    s.max_ur = growth.max_ur;
     for (const SettingCell &cell : growth.settings)
         program_.settings.setNumber(cell.setting, cell.value);
 }

@@ -38,9 +38,13 @@ public:
 
     // Opens the window on today's timetable, or on today's menu.
     void showToday(bool menu);
-    // Builds the cells of the remembered grid size (start-up) and puts the animation at its
+    // Builds the cells of the stored grid size (start-up) and puts the animation at its
     // first frame.
     void prepareGrid();
+    // The class columns and lesson rows the grid has cells for: the stored size, grown to the
+    // largest timetable shown.
+    int gridClasses() const { return rasp.columns() - 1; }
+    int gridLessons() const { return rasp.rows() - 1; }
 
     // Fetches, reads and shows the timetable of the picker's date.
     void LoadRasp();
@@ -156,7 +160,7 @@ private:
     void putBackShownDate();
     void repaintTopBar();
 
-    void createMissingCells();
+    void buildStoredGrid();
     void settingChanged(Setting setting);
     void resetTeacherBox();
     void paintCell(int i, int j, const CellColours &colours);

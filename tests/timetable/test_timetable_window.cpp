@@ -266,12 +266,12 @@ void TestTimetableWindow::loadBuildsTheGridAndTheWindow()
 void TestTimetableWindow::growthIsStoredAndBuiltAtTheNextStart()
 {
     Fixture f;
-    QCOMPARE(f.program->state.klass, 17);
-    QCOMPARE(f.program->state.max_ur, 6);
+    QCOMPARE(f.w().gridClasses(), 17);
+    QCOMPARE(f.w().gridLessons(), 6);
     f.openToday(gridFileText(8, 20));
     TForm2 &w = f.w();
-    QCOMPARE(f.program->state.klass, 20);
-    QCOMPARE(f.program->state.max_ur, 8);
+    QCOMPARE(w.gridClasses(), 20);
+    QCOMPARE(w.gridLessons(), 8);
     QCOMPARE(f.setting("7"), QStringLiteral("20"));
     QCOMPARE(f.setting("8"), QStringLiteral("8"));
     QCOMPARE(w.rasp.rows(), 9);
@@ -296,8 +296,8 @@ void TestTimetableWindow::growthIsStoredAndBuiltAtTheNextStart()
     f.program->Form3->ZapisDan(QStringLiteral("Setting"), QStringLiteral("set_3"), QStringLiteral("20"), QStringLiteral("7"));
 
     f.start();
-    QCOMPARE(f.program->state.klass, 20);
-    QCOMPARE(f.program->state.max_ur, 8);
+    QCOMPARE(f.w().gridClasses(), 20);
+    QCOMPARE(f.w().gridLessons(), 8);
     QCOMPARE(f.w().rasp.rows(), 9);
     QCOMPARE(f.w().rasp.columns(), 21);
     QCOMPARE(f.cell(8, 20).geometry, cellGeometry(8, 20, f.columnWidth()));
