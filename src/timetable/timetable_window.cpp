@@ -1,14 +1,11 @@
 #include "timetable/timetable_window.h"
 
+#include "model/program_context.h"
 #include "platform/busy_cursor.h"
 #include "platform/clipboard.h"
 #include "platform/error_report.h"
 #include "platform/picture_button.h"
 #include "server/server_paths.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
 #include "timetable/free_rooms.h"
 #include "timetable/free_rooms_window.h"
 #include "timetable/menu_page.h"
@@ -110,7 +107,7 @@ int placePlates(const std::vector<Panel *> &plates)
 
 } // namespace
 
-TForm2::TForm2(Program &program)
+TForm2::TForm2(ProgramContext &program)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint
                            | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
     , program_(program)

@@ -19,7 +19,7 @@
 #include <vector>
 
 class PictureButton;
-class Program;
+class ProgramContext;
 class TForm7;
 class WebBrowser;
 
@@ -30,7 +30,7 @@ class WebBrowser;
 class TForm2 final : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm2(Program &program);
+    explicit TForm2(ProgramContext &program);
     ~TForm2() override;
 
     // The window that shows the free rooms in this one's place; closing it brings this one back.
@@ -172,7 +172,7 @@ private:
     int columnWidth() const;
     QString today() const;
 
-    Program &program_;
+    ProgramContext &program_;
     QPointer<TForm7> freeRooms_;
     Timetable shown_;
     QDate shownDate_;            // the date of the page last shown
