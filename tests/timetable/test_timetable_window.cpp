@@ -3,6 +3,7 @@
 // the date picker, the empty state, the free rooms, the copy and the failures.
 
 #include "canned_http_server.h"
+#include "error_reports.h"
 #include "fakes.h"
 #include "program_folder.h"
 #include "timetable_tests.h"
@@ -354,20 +355,24 @@ void TestTimetableWindow::storedWidthIsLaidOutAsTheSliderShowsIt_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("width");
-    QTest::newRow("on the step") << QStringLiteral("70") << 70;
-    QTest::newRow("just above the least") << QStringLiteral("57") << 55;
-    QTest::newRow("rounded up") << QStringLiteral("83") << 85;
-    QTest::newRow("above the bounds") << QStringLiteral("300") << 100;
-    QTest::newRow("no number") << QStringLiteral("x") << 55;
+    QTest::addColumn<bool>("damaged"); // named in the start's message
+    QTest::newRow("on the step") << QStringLiteral("70") << 70 << false;
+    QTest::newRow("just above the least") << QStringLiteral("57") << 55 << false;
+    QTest::newRow("rounded up") << QStringLiteral("83") << 85 << false;
+    QTest::newRow("above the bounds") << QStringLiteral("300") << 100 << false;
+    QTest::newRow("no number") << QStringLiteral("x") << 55 << true;
 }
 
 void TestTimetableWindow::storedWidthIsLaidOutAsTheSliderShowsIt()
 {
     QFETCH(QString, stored);
     QFETCH(int, width);
+    QFETCH(bool, damaged);
     Fixture f;
     f.program->settings.setText(Setting::columnWidth, stored);
     f.start();
+    QCOMPARE(shownError().contains(QStringLiteral("ширина колонок")), damaged);
+    closeErrors();
     QCOMPARE(f.columnWidth(), width);
     f.openToday(gridFileText(2, 3));
     TForm2 &w = f.w();
