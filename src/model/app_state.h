@@ -40,8 +40,6 @@ struct AppState final {
     bool localSource = true;   // the schedules come from the local folder, not from the server
     // The server in use: as stored when valid at start, as typed once the settings window stored it.
     QString serverAddress, serverPort;
-    int klass = 17;            // class columns of the timetable grid
-    int max_ur = 6;            // lesson rows of the timetable grid
     int mus_pl2_num = -1;      // music track played last
     int mus_pl2_kol = 0;       // number of music tracks
     int mus_peremen = 0;       // 1 a track is to start, 2 a track is playing

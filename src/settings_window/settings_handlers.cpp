@@ -12,7 +12,6 @@
 #include "shell/message_window.h"
 #include "shell/program.h"
 #include "shell/side_panel.h"
-#include "timetable/timetable_window.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -189,7 +188,6 @@ void TForm3::TrackBar2Change()
 void TForm3::TrackBar3Change()
 {
     program_.settings.setNumber(Setting::columnWidth, TrackBar3->value());
-    program_.Form2->ShirColon();
 }
 
 TForm3::SoundBox TForm3::soundBox(int which) const

@@ -169,17 +169,11 @@ void TForm3::loadGridSizes()
             settings.setText(Setting::gridResetDate, today.toString(format));
         }
     }
-    // The grid is built this large at every start; an empty size is its design value, stored.
-    const struct {
-        Setting setting;
-        int *global;
-    } sizes[] = {
-        {Setting::gridClasses, &program_.state.klass},
-        {Setting::gridLessons, &program_.state.max_ur},
-    };
-    for (const auto &size : sizes) {
-        if (settings.text(size.setting).isEmpty())
-            settings.setNumber(size.setting, definitionOf(size.setting).designValue);
-        *size.global = storedNumber(size.setting);
+    // The timetable builds its grid this large at every start; an empty size is its design
+    // value, stored, and a damaged one is named and repaired.
+    for (const Setting size : {Setting::gridClasses, Setting::gridLessons}) {
+        if (settings.text(size).isEmpty())
+            settings.setNumber(size, definitionOf(size).designValue);
+        storedNumber(size);
     }
 }

@@ -68,7 +68,8 @@ void Program::start()
     Form6 = std::make_unique<TForm6>(*this);
     for (const auto &[text, code] : std::exchange(waitingMessages_, {}))
         Form6->Soob(text, code);
-    Form7 = std::make_unique<TForm7>(*this);
+    Form7 = std::make_unique<TForm7>();
+    Form2->setFreeRoomsWindow(*Form7);
     // The widget is placed as soon as the event loop runs, not a second later.
     QTimer::singleShot(0, Form4.get(), &TForm4::Timer3Timer);
 }

@@ -1,8 +1,6 @@
 #include "timetable/free_rooms_window.h"
 
-#include "shell/program.h"
 #include "timetable/timetable_grid.h"
-#include "timetable/timetable_window.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -73,10 +71,9 @@ QTableWidgetItem *readOnlyItem(const QString &text)
 
 } // namespace
 
-TForm7::TForm7(Program &program)
+TForm7::TForm7()
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint
                            | Qt::WindowCloseButtonHint)
-    , program_(program)
 {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Свободные кабинеты"));
@@ -138,7 +135,7 @@ void TForm7::fill(const FreeRoomsTable &table)
 
 void TForm7::FormClose()
 {
-    program_.Form2->show();
+    emit closed();
     hide();
 }
 

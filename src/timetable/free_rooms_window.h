@@ -5,29 +5,29 @@
 #include <QTableWidget>
 #include <QWidget>
 
-class Program;
-
 // The free-rooms window: for every lesson of the shown timetable, the rooms no class uses. It
-// takes the timetable window's place while it is open; closing it brings that one back.
+// takes the timetable window's place while it is open; closing it brings that one back (the
+// timetable window follows `closed`).
 class TForm7 final : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm7(Program &program);
+    TForm7();
 
     // One row per lesson with its number and free rooms; the rooms column and the window take
     // the table's widths.
     void fill(const FreeRoomsTable &table);
 
-    // Closing: the timetable window is shown again and this one hidden.
+    // Closing: the timetable window is shown again (`closed`) and this one hidden.
     void FormClose();
     // Closing together with the timetable window: both stay hidden.
     void closeWithTimetable();
 
     QTableWidget *StringGrid3 = nullptr;
 
+signals:
+    // The window closes by its button or for a new date: the timetable window is wanted back.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
-
-private:
-    Program &program_;
 };

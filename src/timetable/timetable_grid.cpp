@@ -38,6 +38,13 @@ QRect cellGeometry(int i, int j, int w)
     return QRect(columnX(j, w), rowY(i), width, height);
 }
 
+int columnWidthOnStep(int stored)
+{
+    constexpr int least = 55;
+    constexpr int step = 5;
+    return least + (stored - least + step / 2) / step * step;
+}
+
 bool cellShown(int i, int j, int kol_ur, int kol_klas)
 {
     return i <= kol_ur && j <= kol_klas;

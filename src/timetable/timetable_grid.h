@@ -27,6 +27,10 @@ constexpr int kRowHeight = 36;        // `h`: every lesson row
 // lesson row i >= 1 starts at y 22 + 35 (i - 1), class column j >= 1 at x 29 + (w - 1)(j - 1).
 QRect cellGeometry(int i, int j, int w);
 
+// The class columns' width for a stored width: the settings window's slider puts the stored
+// width onto its step of 5 from 55, and the grid is laid out at the slider's width.
+int columnWidthOnStep(int stored);
+
 // Cell [i][j] is shown exactly when it belongs to the loaded timetable.
 bool cellShown(int i, int j, int kol_ur, int kol_klas);
 

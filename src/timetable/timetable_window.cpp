@@ -1,14 +1,11 @@
 #include "timetable/timetable_window.h"
 
+#include "model/program_context.h"
 #include "platform/busy_cursor.h"
 #include "platform/clipboard.h"
 #include "platform/error_report.h"
 #include "platform/picture_button.h"
 #include "server/server_paths.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
 #include "timetable/free_rooms.h"
 #include "timetable/free_rooms_window.h"
 #include "timetable/menu_page.h"
@@ -110,7 +107,7 @@ int placePlates(const std::vector<Panel *> &plates)
 
 } // namespace
 
-TForm2::TForm2(Program &program)
+TForm2::TForm2(ProgramContext &program)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint
                            | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
     , program_(program)
@@ -139,11 +136,24 @@ TForm2::TForm2(Program &program)
     Timer1 = new QTimer(this);
     Timer1->setInterval(40);
     connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+    connect(&program_.settings, &Settings::changed, this, &TForm2::settingChanged);
 
     FormCreate();
 }
 
 TForm2::~TForm2() = default;
+
+void TForm2::setFreeRoomsWindow(TForm7 &rooms)
+{
+    freeRooms_ = &rooms;
+    connect(&rooms, &TForm7::closed, this, &QWidget::show);
+}
+
+void TForm2::settingChanged(Setting setting)
+{
+    if (setting == Setting::columnWidth)
+        ShirColon();
+}
 
 void TForm2::buildTopBar()
 {
@@ -306,14 +316,17 @@ void TForm2::prepareGrid()
 {
     program_.state.kart = 0;
     program_.state.napr_kart = 1;
-    createMissingCells();
+    buildStoredGrid();
     grid->cellsChanged();
 }
 
-void TForm2::createMissingCells()
+void TForm2::buildStoredGrid()
 {
-    const AppState &s = program_.state;
-    rasp.setShape(std::max(rasp.rows(), s.max_ur + 1), std::max(rasp.columns(), s.klass + 1));
+    // The grid has at least the stored size, the largest timetable's of the last weeks.
+    const Settings &settings = program_.settings;
+    const int lessons = settings.number(Setting::gridLessons).value;
+    const int classes = settings.number(Setting::gridClasses).value;
+    rasp.setShape(std::max(rasp.rows(), lessons + 1), std::max(rasp.columns(), classes + 1));
     for (int i = 0; i < rasp.rows(); ++i)
         for (int j = 0; j < rasp.columns(); ++j)
             if (!rasp.rct[size_t(i)][size_t(j)].exists)
@@ -322,8 +335,8 @@ void TForm2::createMissingCells()
 
 int TForm2::columnWidth() const
 {
-    // The settings window is made after this one; until then the slider's least value holds.
-    return program_.Form3 ? program_.Form3->TrackBar3->value() : 55;
+    // The width the settings window's slider shows; before the settings are read, the least.
+    return columnWidthOnStep(program_.settings.number(Setting::columnWidth).value);
 }
 
 void TForm2::YachRaskCreate(int i, int j)
@@ -421,7 +434,8 @@ void TForm2::showToday(bool menu)
     program_.state.dat_vibor = 0;
     DateEdit1->setDate(program_.clock->now().date());
     program_.state.dat_vibor = 1;
-    program_.Form7->hide();
+    if (freeRooms_)
+        freeRooms_->hide();
     for (Panel *page : {Rct_rasp, Rct_menu, Rct_osh, Rct_uch})
         page->hide();
     if (menu) {
@@ -483,7 +497,7 @@ void TForm2::showTimetable(const Timetable &t)
     resetTeacherBox();
     kol_ur = t.kol_ur;
     kol_klas = t.kol_klas;
-    createMissingCells();
+    buildStoredGrid();
     growGridFor(t);
     resetCells();
     writeTexts(t);
@@ -506,15 +520,12 @@ void TForm2::showTimetable(const Timetable &t)
 
 void TForm2::growGridFor(const Timetable &t)
 {
-    AppState &s = program_.state;
-    const GridGrowth growth = growGrid(s.klass, s.max_ur, t.kol_ur, t.kol_klas);
+    const GridGrowth growth = growGrid(gridClasses(), gridLessons(), t.kol_ur, t.kol_klas);
     if (growth.newCells.empty())
         return;
     rasp.setShape(growth.max_ur + 1, growth.klass + 1);
     for (const CellIndex &c : growth.newCells)
         YachRaskCreate(c.i, c.j);
-    s.klass = growth.klass;
-    s.max_ur = growth.max_ur;
     for (const SettingCell &cell : growth.settings)
         program_.settings.setNumber(cell.setting, cell.value);
 }
@@ -702,7 +713,8 @@ void TForm2::DateEdit1ClosePicker()
 {
     if (program_.state.dat_vibor != 1 || DateEdit1->text() == vibr_dat)
         return;
-    program_.Form7->FormClose();
+    if (freeRooms_)
+        freeRooms_->FormClose();
     switch (pageModeOfCaption(windowTitle())) {
     case PageMode::Menu:
         LoadMenu();
@@ -790,11 +802,13 @@ void TForm2::Image2Click()
         program_.showMessage(*result.message);
         return;
     }
-    program_.Form7->fill(result.table);
+    if (!freeRooms_)
+        return;
+    freeRooms_->fill(result.table);
     hide();
-    program_.Form7->show();
-    program_.Form7->raise();
-    program_.Form7->activateWindow();
+    freeRooms_->show();
+    freeRooms_->raise();
+    freeRooms_->activateWindow();
 }
 
 void TForm2::Image9Click()
@@ -831,7 +845,8 @@ void TForm2::FormClose()
 {
     Timer1->stop();
     // Closing the free-rooms window would bring this one back; both end up hidden.
-    program_.Form7->closeWithTimetable();
+    if (freeRooms_)
+        freeRooms_->closeWithTimetable();
 }
 
 void TForm2::showEvent(QShowEvent *event)

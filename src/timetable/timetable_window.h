@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/panel.h"
+#include "settings/settings_table.h"
 #include "timetable/cell_grid.h"
 #include "timetable/timetable_file.h"
 #include "timetable/timetable_grid.h"
@@ -9,6 +10,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSet>
 #include <QTimer>
@@ -17,23 +19,32 @@
 #include <vector>
 
 class PictureButton;
-class Program;
+class ProgramContext;
+class TForm7;
 class WebBrowser;
 
 // The timetable and menu window: the lessons of all classes for a date with a teacher filter,
 // or the canteen menu page; its status strip repeats the clock's text. Its caption tells which
-// of the two pages it shows, and a new date reloads that page.
+// of the two pages it shows, and a new date reloads that page. The free-rooms window takes its
+// place for the free rooms of the shown timetable.
 class TForm2 final : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm2(Program &program);
+    explicit TForm2(ProgramContext &program);
     ~TForm2() override;
+
+    // The window that shows the free rooms in this one's place; closing it brings this one back.
+    void setFreeRoomsWindow(TForm7 &rooms);
 
     // Opens the window on today's timetable, or on today's menu.
     void showToday(bool menu);
-    // Builds the cells of the remembered grid size (start-up) and puts the animation at its
+    // Builds the cells of the stored grid size (start-up) and puts the animation at its
     // first frame.
     void prepareGrid();
+    // The class columns and lesson rows the grid has cells for: the stored size, grown to the
+    // largest timetable shown.
+    int gridClasses() const { return rasp.columns() - 1; }
+    int gridLessons() const { return rasp.rows() - 1; }
 
     // Fetches, reads and shows the timetable of the picker's date.
     void LoadRasp();
@@ -45,7 +56,8 @@ public:
     void menuPageFinished(bool ok);
 
     // The grid: creates cell [i][j] from its neighbours to the left and above; lays the class
-    // columns out at the width of the settings window's slider and sizes the window to them.
+    // columns out at the column width of the settings and sizes the window to them (again
+    // whenever that setting changes).
     void YachRaskCreate(int i, int j);
     void ShirColon();
     // The width the top bar's shown plates need, with the margins at both ends: the window is
@@ -148,7 +160,8 @@ private:
     void putBackShownDate();
     void repaintTopBar();
 
-    void createMissingCells();
+    void buildStoredGrid();
+    void settingChanged(Setting setting);
     void resetTeacherBox();
     void paintCell(int i, int j, const CellColours &colours);
     // Centres the window in the screen's free area, its corner never off it.
@@ -159,7 +172,8 @@ private:
     int columnWidth() const;
     QString today() const;
 
-    Program &program_;
+    ProgramContext &program_;
+    QPointer<TForm7> freeRooms_;
     Timetable shown_;
     QDate shownDate_;            // the date of the page last shown
     QWidget *picker_ = nullptr;  // the date picker's drop-down calendar

@@ -14,6 +14,7 @@
 #include "shell/message_window.h"
 #include "shell/program.h"
 #include "shell/side_panel.h"
+#include "timetable/timetable_window.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -109,8 +110,8 @@ void TestSettingsWindow::gridSizesAreResetEverySixtyDays()
     QCOMPARE(s.cell("set_3", 7), reset ? QStringLiteral("17") : QStringLiteral("30"));
     QCOMPARE(s.cell("set_3", 8), reset ? QStringLiteral("6") : QStringLiteral("9"));
     QCOMPARE(s.cell("set_3", 9), reset ? QStringLiteral("21.12.2026") : lastReset);
-    QCOMPARE(s.program->state.klass, reset ? 17 : 30);
-    QCOMPARE(s.program->state.max_ur, reset ? 6 : 9);
+    QCOMPARE(s.program->Form2->gridClasses(), reset ? 17 : 30); // the grid built at the start
+    QCOMPARE(s.program->Form2->gridLessons(), reset ? 6 : 9);
 }
 
 void TestSettingsWindow::serverAddressAndPortAreChecked_data()
@@ -196,7 +197,7 @@ void TestSettingsWindow::badNumbersTakeDesignValuesAndAreNamed()
     QCOMPARE(s.settings().TrackBar1->value(), 80);
     QCOMPARE(s.settings().TrackBar2->value(), 40);
     QCOMPARE(s.settings().TrackBar3->value(), 55);
-    QCOMPARE(s.program->state.klass, 17);
+    QCOMPARE(s.program->Form2->gridClasses(), 17);
     const QString error = shownError();
     for (const char *named : {"громкость оповещения", "громкость музыки", "число классов", "ширина колонок"})
         QVERIFY2(error.contains(QString::fromUtf8(named)), qPrintable(error));

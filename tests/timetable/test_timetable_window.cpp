@@ -3,6 +3,7 @@
 // the date picker, the empty state, the free rooms, the copy and the failures.
 
 #include "canned_http_server.h"
+#include "error_reports.h"
 #include "fakes.h"
 #include "program_folder.h"
 #include "timetable_tests.h"
@@ -69,6 +70,8 @@ private slots:
     void growthIsStoredAndBuiltAtTheNextStart();
     void smallerTimetableHidesTheSurplus();
     void sliderRelaysEveryColumn();
+    void storedWidthIsLaidOutAsTheSliderShowsIt_data();
+    void storedWidthIsLaidOutAsTheSliderShowsIt();
     void teacherFilter_data();
     void teacherFilter();
     void clickClearsTheFilter();
@@ -264,12 +267,12 @@ void TestTimetableWindow::loadBuildsTheGridAndTheWindow()
 void TestTimetableWindow::growthIsStoredAndBuiltAtTheNextStart()
 {
     Fixture f;
-    QCOMPARE(f.program->state.klass, 17);
-    QCOMPARE(f.program->state.max_ur, 6);
+    QCOMPARE(f.w().gridClasses(), 17);
+    QCOMPARE(f.w().gridLessons(), 6);
     f.openToday(gridFileText(8, 20));
     TForm2 &w = f.w();
-    QCOMPARE(f.program->state.klass, 20);
-    QCOMPARE(f.program->state.max_ur, 8);
+    QCOMPARE(w.gridClasses(), 20);
+    QCOMPARE(w.gridLessons(), 8);
     QCOMPARE(f.setting("7"), QStringLiteral("20"));
     QCOMPARE(f.setting("8"), QStringLiteral("8"));
     QCOMPARE(w.rasp.rows(), 9);
@@ -294,8 +297,8 @@ void TestTimetableWindow::growthIsStoredAndBuiltAtTheNextStart()
     f.program->Form3->ZapisDan(QStringLiteral("Setting"), QStringLiteral("set_3"), QStringLiteral("20"), QStringLiteral("7"));
 
     f.start();
-    QCOMPARE(f.program->state.klass, 20);
-    QCOMPARE(f.program->state.max_ur, 8);
+    QCOMPARE(f.w().gridClasses(), 20);
+    QCOMPARE(f.w().gridLessons(), 8);
     QCOMPARE(f.w().rasp.rows(), 9);
     QCOMPARE(f.w().rasp.columns(), 21);
     QCOMPARE(f.cell(8, 20).geometry, cellGeometry(8, 20, f.columnWidth()));
@@ -346,6 +349,37 @@ void TestTimetableWindow::sliderRelaysEveryColumn()
             QCOMPARE(f.cell(i, j).geometry, cellGeometry(i, j, 80));
     QCOMPARE(w.grid->width(), cellGeometry(0, 3, 80).right() + 1);
     QCOMPARE(f.setting("6"), QStringLiteral("80"));
+}
+
+void TestTimetableWindow::storedWidthIsLaidOutAsTheSliderShowsIt_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("damaged"); // named in the start's message
+    QTest::newRow("on the step") << QStringLiteral("70") << 70 << false;
+    QTest::newRow("just above the least") << QStringLiteral("57") << 55 << false;
+    QTest::newRow("rounded up") << QStringLiteral("83") << 85 << false;
+    QTest::newRow("above the bounds") << QStringLiteral("300") << 100 << false;
+    QTest::newRow("no number") << QStringLiteral("x") << 55 << true;
+}
+
+void TestTimetableWindow::storedWidthIsLaidOutAsTheSliderShowsIt()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, width);
+    QFETCH(bool, damaged);
+    Fixture f;
+    f.program->settings.setText(Setting::columnWidth, stored);
+    f.start();
+    QCOMPARE(shownError().contains(QStringLiteral("ширина колонок")), damaged);
+    closeErrors();
+    QCOMPARE(f.columnWidth(), width);
+    f.openToday(gridFileText(2, 3));
+    TForm2 &w = f.w();
+    QCOMPARE(w.size(), QSize(windowWidth(w, 3, width), 33 + 2 * 36 + 85));
+    for (int i = 0; i < w.rasp.rows(); ++i)
+        for (int j = 0; j < w.rasp.columns(); ++j)
+            QCOMPARE(f.cell(i, j).geometry, cellGeometry(i, j, width));
 }
 
 void TestTimetableWindow::teacherFilter_data()
