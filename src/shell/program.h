@@ -48,7 +48,8 @@ public:
 private:
     void makeBellClock();
     void connectClockWidget();
-    // The widget comes back with each new state unless it is turned off or a window covers it.
+    // The widget comes back with every state the clock reports (each tick of a day with bells)
+    // unless it is turned off or the settings or the timetable window covers it.
     void showClockIfAllowed();
 
     HttpDownloader http_;
