@@ -70,6 +70,8 @@ public:
     virtual void loadScheme(const QString &name) = 0;
     // The clock reads the calendar of the current source again.
     virtual void loadCalendar() = 0;
+    // The schemes of the current source read again (the tray's "Обновить").
+    virtual void reloadSchemes() = 0;
 
     // The program's one HTTP client, with the credentials the server gave on the TCP link.
     // The body, "" for a status other than 200, "*error*" for a failure.

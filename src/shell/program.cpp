@@ -54,7 +54,8 @@ Program::~Program()
 
 void Program::start()
 {
-    Form1 = std::make_unique<TForm1>(*this);
+    makeBellClock();
+    Form1 = std::make_unique<TForm1>(*this, *bellClock);
     Form2 = std::make_unique<TForm2>(*this);
     Form3 = std::make_unique<TForm3>(*this);
     Form3->link->showSchemesIn(*Form3->editor);
@@ -65,6 +66,7 @@ void Program::start()
                 item->setEnabled(!local);
     });
     Form4 = std::make_unique<TForm4>(*this);
+    connectClockWidget();
     Form6 = std::make_unique<TForm6>(*this);
     for (const auto &[text, code] : std::exchange(waitingMessages_, {}))
         Form6->Soob(text, code);
@@ -84,9 +86,57 @@ void Program::showMessage(const QString &text, int code)
     waitingMessages_.push_back({text, code});
 }
 
+void Program::makeBellClock()
+{
+    bellClock = std::make_unique<BellClock>(
+        BellClock::Parts{state, settings, schemes, clockStatus, config, clock, makeMediaPlayer, randomIndex});
+    BellClock *bells = bellClock.get();
+    QObject::connect(bells, &BellClock::fileProblem, bells,
+                     [this](const QString &key, const QString &text) { fileProblems.show(key, text); });
+    QObject::connect(bells, &BellClock::fileProblemSolved, bells, [this](const QString &key) { fileProblems.forget(key); });
+    QObject::connect(bells, &BellClock::stateReported, bells, [this] { showClockIfAllowed(); });
+    QObject::connect(bells, &BellClock::stripTextChanged, bells, [this](const QString &text) {
+        if (Form2)
+            Form2->Label3->setText(text);
+    });
+    QObject::connect(bells, &BellClock::calendarProblem, bells, [this, bells](const QString &report) {
+        // The first load runs while the message window is being made: it is told once that exists.
+        if (Form6)
+            showMessage(report);
+        else
+            QMetaObject::invokeMethod(bells, [this, report] { showMessage(report); }, Qt::QueuedConnection);
+    });
+}
+
+void Program::showClockIfAllowed()
+{
+    if (Form1 && Form2 && Form3 && !Form3->isVisible() && !Form2->isVisible()
+        && settings.flag(Setting::clockShown))
+        Form1->show();
+}
+
+// The side panel is placed with the widget and shares its backdrop.
+void Program::connectClockWidget()
+{
+    TForm1 *widget = Form1.get();
+    TForm4 *panel = Form4.get();
+    QObject::connect(widget, &TForm1::placementWanted, panel, &TForm4::Timer3Timer);
+    QObject::connect(widget, &TForm1::backdropChanged, panel, &TForm4::setBackdrop);
+    QObject::connect(widget, &TForm1::menuOpenChanged, panel, [panel](bool open) {
+        if (open)
+            panel->Timer3->stop();
+        else
+            panel->Timer3->start();
+    });
+}
+
 void Program::openSettings(bool fullForm)
 {
-    Form1->LoadOknoNastrojki(fullForm ? 0 : 1);
+    Form3->showForm(fullForm, clock->now().date().dayOfWeek());
+    Form2->hide();
+    Form3->show();
+    Form3->raise();
+    Form3->activateWindow();
 }
 
 void Program::showTimetable(bool menu)
@@ -96,12 +146,17 @@ void Program::showTimetable(bool menu)
 
 void Program::loadScheme(const QString &name)
 {
-    Form1->LoadFile(name);
+    bellClock->LoadFile(name);
 }
 
 void Program::loadCalendar()
 {
-    Form1->loadCalendar();
+    bellClock->loadCalendar();
+}
+
+void Program::reloadSchemes()
+{
+    Form3->ServLockal();
 }
 
 QString Program::ZaprosHTTP(const QString &address)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/bell_clock.h"
 #include "model/program_context.h"
 #include "server/http_downloader.h"
 
@@ -30,10 +31,13 @@ public:
     void showTimetable(bool menu) override;
     void loadScheme(const QString &name) override;
     void loadCalendar() override;
+    void reloadSchemes() override;
     QString ZaprosHTTP(const QString &address) override;
     std::optional<QString> fetchWhole(const QString &address, int withinMs, int *status = nullptr) override;
     bool isRequestWaiting() const override { return http_.isWaiting(); }
 
+    // The bell clock under the widget, made before it and living until the windows are gone.
+    std::unique_ptr<BellClock> bellClock;
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm2> Form2;
     std::unique_ptr<TForm3> Form3;
@@ -42,6 +46,12 @@ public:
     std::unique_ptr<TForm7> Form7;
 
 private:
+    void makeBellClock();
+    void connectClockWidget();
+    // The widget comes back with every state the clock reports (each tick of a day with bells)
+    // unless it is turned off or the settings or the timetable window covers it.
+    void showClockIfAllowed();
+
     HttpDownloader http_;
     std::vector<std::pair<QString, int>> waitingMessages_; // asked before the message window was made
 };

@@ -219,6 +219,7 @@ struct TestClock::Fixture {
     RecordingPlayer &announcements() { return *players.made.at(0); }
     RecordingPlayer &music() { return *players.made.at(1); }
     TForm1 &widget() { return *program.Form1; }
+    BellClock &bells() { return *program.bellClock; }
     TForm3 &settings() { return *program.Form3; }
     QString sound(const char *relative) const { return folder.path() + QLatin1Char('/') + QString::fromLatin1(relative); }
 
@@ -353,14 +354,14 @@ void TestClock::musicFollowsTheBreaks()
     Fixture f({QStringLiteral("1.mp3"), QStringLiteral("2.mp3"), QStringLiteral("3.mp3")});
     f.settings().CheckBox3->setChecked(true);
     f.settings().TrackBar2->setValue(40);
-    TForm1 &w = f.widget();
+    BellClock &clock = f.bells();
     QCOMPARE(f.program.state.mus_pl2_kol, 3);
 
     f.run(9, 14, 59, 2); // the break begins
-    QVERIFY(w.Timer1->isActive());
-    QCOMPARE(w.Timer1->interval(), 7000);
+    QVERIFY(clock.musicTimer()->isActive());
+    QCOMPARE(clock.musicTimer()->interval(), 7000);
     QVERIFY(f.music().played.isEmpty());
-    w.Timer1Timer(); // 7 s later
+    clock.Timer1Timer(); // 7 s later
     f.music().endTrack();
     f.music().endTrack();
     f.music().endTrack();
@@ -369,7 +370,7 @@ void TestClock::musicFollowsTheBreaks()
     QCOMPARE(f.music().volume_, 0.4);
 
     f.run(9, 24, 59, 2); // the lesson stops the music
-    QVERIFY(!w.Timer1->isActive());
+    QVERIFY(!clock.musicTimer()->isActive());
     QVERIFY(!f.music().isPlaying());
     const QStringList firstBreak = f.music().played;
 
@@ -378,14 +379,14 @@ void TestClock::musicFollowsTheBreaks()
     f.program.state.zvon(3, 1) = QStringLiteral("10:20");
     f.program.state.zvon(3, 2) = QStringLiteral("11:05");
     f.tickAt(10, 10, 0);
-    w.Timer1Timer();
+    clock.Timer1Timer();
     QCOMPARE(f.music().played.size(), 5);
     QCOMPARE(f.music().played.last(), firstBreak.at(1));
 
     // Turning the box off stops the music at the next event.
     f.settings().CheckBox3->setChecked(false);
-    w.Timer1Timer();
-    QVERIFY(!w.Timer1->isActive());
+    clock.Timer1Timer();
+    QVERIFY(!clock.musicTimer()->isActive());
     QVERIFY(!f.music().isPlaying());
 }
 
@@ -524,7 +525,7 @@ void TestClock::unplayableTrackIsSkipped()
     f.music().unplayable = {bad};
     f.settings().CheckBox3->setChecked(true);
     f.run(9, 14, 59, 2);
-    f.widget().Timer1Timer();
+    f.bells().Timer1Timer();
     QCOMPARE(f.music().played, QStringList{first});
     f.music().endTrack();
     QTRY_COMPARE(f.music().played, (QStringList{first, bad, third})); // skipped at once
@@ -540,13 +541,13 @@ void TestClock::folderOfUnplayableTracksRests()
                             f.folder.file(QStringLiteral("music/desktop.ini"))};
     f.settings().CheckBox3->setChecked(true);
     f.run(9, 14, 59, 2);
-    f.widget().Timer1Timer();
+    f.bells().Timer1Timer();
     QTRY_COMPARE(f.music().played.size(), 2);
     QTest::qWait(50);
-    f.widget().Timer1Timer(); // the music timer's next event
+    f.bells().Timer1Timer(); // the music timer's next event
     QCoreApplication::processEvents();
     QCOMPARE(f.music().played.size(), 2); // each tried once, then the music rests
-    QVERIFY(f.widget().Timer1->isActive());
+    QVERIFY(f.bells().musicTimer()->isActive());
 
     // The next break tries again.
     f.run(9, 24, 59, 2);
@@ -554,7 +555,7 @@ void TestClock::folderOfUnplayableTracksRests()
     f.program.state.zvon(3, 1) = QStringLiteral("10:20");
     f.program.state.zvon(3, 2) = QStringLiteral("11:05");
     f.tickAt(10, 10, 0);
-    f.widget().Timer1Timer();
+    f.bells().Timer1Timer();
     QTRY_COMPARE(f.music().played.size(), 4);
 }
 
@@ -615,7 +616,7 @@ void TestClock::deletedSoundPlaysNothingAndTheClockGoesOn()
     f.run(8, 29, 58, 4);
     QCOMPARE(f.secondLine(), QStringLiteral("Идет 1 урок до 9:15. До конца 45 мин."));
     f.run(9, 14, 59, 2);
-    f.widget().Timer1Timer(); // the music timer tries the missing track
+    f.bells().Timer1Timer(); // the music timer tries the missing track
     QTest::qWait(200);        // let the player report what it could not play
     f.run(9, 15, 1, 2);
     QCOMPARE(f.secondLine(), QStringLiteral("Перемена. 2 урок через 10 мин. в 9:25"));

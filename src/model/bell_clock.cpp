@@ -1,0 +1,325 @@
+#include "model/bell_clock.h"
+
+#include "clock/bell_schedule.h"
+#include "clock/clock_tick.h"
+#include "platform/event_log.h"
+#include "platform/file_listing.h"
+#include "platform/media_player.h"
+#include "platform/text_file.h"
+
+#include <QFileInfo>
+
+BellClock::BellClock(const Parts &parts, QObject *parent)
+    : QObject(parent)
+    , state_(parts.state)
+    , settings_(parts.settings)
+    , schemes_(parts.schemes)
+    , status_(parts.status)
+    , config_(parts.config)
+    , clock_(parts.clock)
+    , randomIndex_(parts.randomIndex)
+{
+    tick_ = new SecondTimer([this] { return now(); }, this);
+    connect(tick_, &SecondTimer::timeout, this, &BellClock::Timer2Timer);
+    // The clock ticks while its status says so, whoever starts or stops it.
+    connect(&status_, &ClockStatus::tickingChanged, this, [this](bool ticking) {
+        if (ticking)
+            tick_->start();
+        else
+            tick_->stop();
+    });
+    music_ = new QTimer(this);
+    music_->setInterval(7000);
+    connect(music_, &QTimer::timeout, this, &BellClock::Timer1Timer);
+    announcements_ = parts.makeMediaPlayer(this);
+    musicPlayer_ = parts.makeMediaPlayer(this);
+    connect(announcements_, &MediaPlayer::finished, this, &BellClock::announcementEnded);
+    connect(announcements_, &MediaPlayer::failed, this, &BellClock::announcementEnded);
+    connect(musicPlayer_, &MediaPlayer::finished, this, &BellClock::trackEnded);
+    connect(musicPlayer_, &MediaPlayer::failed, this, &BellClock::trackFailed);
+    // The music that plays follows its volume as it is moved.
+    connect(&settings_, &Settings::changed, this, [this](Setting setting) {
+        if (setting == Setting::musicVolume)
+            musicPlayer_->setVolume(volume(Setting::musicVolume));
+    });
+
+    state_.stop_obnov_spis = 0;
+    state_.start_prog = 1;
+    state_.star_status = 0;
+}
+
+QString BellClock::path(const QString &relative) const
+{
+    return state_.adr + QLatin1Char('/') + relative;
+}
+
+double BellClock::volume(Setting setting) const
+{
+    return settings_.number(setting).value / 100.0;
+}
+
+void BellClock::LoadFile(const QString &im)
+{
+    const QString file = path(state_.dir_spis + QLatin1Char('/') + im + QStringLiteral(".ini"));
+    QString error;
+    const std::optional<QStringList> lines = readTextLines(file, config_.codepage, &error);
+    logSchemeLoad(file, lines.has_value());
+    // Neither a short file nor a missing one may leave the times of the scheme before it: a
+    // scheme without a readable file has no bells.
+    state_.zvon = Zvon();
+    if (lines) {
+        emit fileProblemSolved(file);
+        readSchemeInto(state_.zvon, *lines);
+    } else {
+        emit fileProblem(file, error);
+    }
+    state_.start_prog = 1;
+}
+
+void BellClock::Timer2Timer()
+{
+    if (tickGuard_.silent(now()))
+        state_.start_prog = 1;
+    followCalendar();
+    ringWarningIfDue();
+    Soob();
+}
+
+void BellClock::reportState(const QString &text)
+{
+    emit stateReported();
+    status_.setText(text);
+    emit stripTextChanged(text);
+}
+
+void BellClock::Soob()
+{
+    AppState &s = state_;
+    const QDateTime time = now();
+    const int d = s.schoolDay.weekday(time.date());
+    const int second = time.time().msecsSinceStartOfDay() / 1000;
+    const ClockTexts texts{schemes_.nameAt(s.shem_num), s.zakonch1, s.zakonch3, s.nul_ur};
+    if (showDayWithoutLessons(texts.schemeName))
+        return;
+
+    s.clockTextCurrent = true;
+    const TickDecision decision = decideTick({s.star_status, s.start_prog, s.stop_obnov_spis}, s.zvon, d, second,
+                                             texts, tickGuard_.offsetGain());
+    if (!decision.report) {
+        status_.setText(decision.text);
+        return;
+    }
+    reportState(decision.text);
+    if (decision.stopMusic)
+        stopMusic();
+    if (decision.sound != Announcement::None)
+        playAnnouncement(decision.sound, time);
+    else
+        prepareNextBell(time);
+    if (decision.breakMusic)
+        startBreakMusic();
+    if (decision.moveOn && settings_.flag(Setting::schemesInTurn)) {
+        const int next = s.shem_num + 1 > schemeCount() ? 1 : s.shem_num + 1;
+        logMoveOn(next);
+        moveToScheme(next);
+    }
+}
+
+namespace {
+
+// The sound chosen from `files` as the settings window's chooser selects it: the stored index,
+// or the first file where the index is none of the list's (the chooser selects the first file
+// when it is filled and keeps it for such an index).
+QString chosenSound(const QStringList &files, const StoredNumber &index)
+{
+    if (files.isEmpty())
+        return QString();
+    const bool listed = index.value >= 0 && index.value < files.size();
+    return del_slesh(files.at(listed ? index.value : 0));
+}
+
+} // namespace
+
+AnnouncementSettings BellClock::announcementSettings() const
+{
+    const auto choice = [this](Setting random, Setting index, const QStringList &files) {
+        return AnnouncementChoice{settings_.flag(random), chosenSound(files, settings_.number(index)), files};
+    };
+    AnnouncementSettings chosen;
+    chosen.on = settings_.flag(Setting::announcementsOn);
+    chosen.voice = settings_.flag(Setting::voiceAnnouncements);
+    chosen.begin = choice(Setting::randomBeginSound, Setting::beginSoundIndex, state_.beginSounds);
+    chosen.peremena = choice(Setting::randomBreakSound, Setting::breakSoundIndex, state_.breakSounds);
+    chosen.end = choice(Setting::randomEndSound, Setting::endSoundIndex, state_.endSounds);
+    chosen.breakInsteadOfEnd = settings_.flag(Setting::endAsBreak);
+    return chosen;
+}
+
+BellClock::PreparedAnnouncement BellClock::chooseAnnouncement(Announcement sound, const QDate &day, int at) const
+{
+    PreparedAnnouncement chosen;
+    chosen.day = day;
+    chosen.at = at;
+    chosen.sound = sound;
+    chosen.settings = announcementSettings();
+    chosen.isLastScheme = isLastScheme();
+    chosen.file = announcementFile(sound, chosen.settings, chosen.isLastScheme, state_.adr, randomIndex_);
+    const QFileInfo info(chosen.file);
+    chosen.fileModified = info.lastModified();
+    chosen.fileSize = info.exists() ? info.size() : -1;
+    return chosen;
+}
+
+bool BellClock::stillChosen(const PreparedAnnouncement &prepared, Announcement sound, const QDateTime &now) const
+{
+    const int second = now.time().msecsSinceStartOfDay() / 1000;
+    if (prepared.sound != sound || prepared.day != now.date() || second < prepared.at
+        || second - prepared.at >= kLateBellSeconds)
+        return false;
+    if (prepared.settings != announcementSettings() || prepared.isLastScheme != isLastScheme())
+        return false;
+    const QFileInfo info(prepared.file);
+    return info.lastModified() == prepared.fileModified && (info.exists() ? info.size() : -1) == prepared.fileSize;
+}
+
+void BellClock::prepareNextBell(const QDateTime &now)
+{
+    const int second = now.time().msecsSinceStartOfDay() / 1000;
+    const std::optional<NextBell> next = nextBell(state_.zvon, state_.schoolDay.weekday(now.date()), second);
+    if (!next || next->sound == Announcement::None || next->at - second > kPrepareSeconds)
+        return;
+    // Chosen once; chosen again only when what it was chosen from has changed since.
+    const QDateTime atBell = now.addSecs(next->at - second);
+    if (prepared_.loaded && stillChosen(prepared_, next->sound, atBell))
+        return;
+    prepared_ = chooseAnnouncement(next->sound, now.date(), next->at);
+    announcements_->clear();
+    if (prepared_.file.isEmpty() || !soundFileIsThere(prepared_.file))
+        return;
+    announcements_->setVolume(volume(Setting::announcementVolume));
+    announcements_->prepare(prepared_.file);
+    prepared_.loaded = true;
+}
+
+void BellClock::playAnnouncement(Announcement event, const QDateTime &now)
+{
+    const bool ready = prepared_.loaded && stillChosen(prepared_, event, now)
+        && announcements_->fileName() == prepared_.file;
+    if (!ready) {
+        const int second = now.time().msecsSinceStartOfDay() / 1000;
+        prepared_ = chooseAnnouncement(event, now.date(), second);
+        if (prepared_.file.isEmpty() || !soundFileIsThere(prepared_.file))
+            return;
+        announcements_->clear(); // a sound still playing is cut off
+        announcements_->setFileName(prepared_.file);
+    }
+    prepared_.loaded = false;
+    announcements_->setVolume(volume(Setting::announcementVolume));
+    announcements_->play();
+    logBell(this->now(), announcementName(event), prepared_.file);
+}
+
+bool BellClock::soundFileIsThere(const QString &file)
+{
+    if (QFileInfo(file).isFile())
+        return true;
+    emit fileProblem(file, QStringLiteral("Нет звукового файла ") + file
+                               + QStringLiteral(": звук не воспроизводится. Верните файл на место."));
+    return false;
+}
+
+void BellClock::announcementEnded()
+{
+    // The player is given back between bells; one loaded for the next bell stays.
+    if (!prepared_.loaded)
+        announcements_->release();
+}
+
+void BellClock::playFile(const QString &file)
+{
+    prepared_.loaded = false; // the next bell's prepared sound leaves the player
+    announcements_->clear();
+    announcements_->setFileName(file);
+    announcements_->setVolume(volume(Setting::announcementVolume));
+    announcements_->play();
+}
+
+void BellClock::stopMusic()
+{
+    if (!music_->isActive())
+        return;
+    music_->stop();
+    musicPlayer_->release();
+}
+
+void BellClock::startBreakMusic()
+{
+    if (!settings_.flag(Setting::musicInBreaks) || music_->isActive())
+        return;
+    state_.mus_peremen = 1;
+    failedTracks_ = 0;
+    music_->setInterval(7000);
+    music_->start();
+}
+
+void BellClock::Timer1Timer()
+{
+    AppState &s = state_;
+    if (s.mus_pl2_kol > 0 && s.mus_peremen == 1) {
+        s.mus_pl2_num = s.mus_pl2_num + 1 > s.mus_pl2_kol - 1 ? 0 : s.mus_pl2_num + 1;
+        musicPlayer_->clear();
+        musicPlayer_->setFileName(s.musicFiles.value(s.mus_pl2_num));
+        musicPlayer_->setVolume(volume(Setting::musicVolume));
+        musicPlayer_->play();
+        s.mus_peremen = 2;
+        // The end of the track comes from the player; the timer only watches the music box.
+        music_->setInterval(1000);
+    }
+    if (!settings_.flag(Setting::musicInBreaks)) {
+        musicPlayer_->release();
+        music_->stop();
+    }
+}
+
+void BellClock::trackEnded()
+{
+    failedTracks_ = 0;
+    if (state_.mus_peremen != 2 || !music_->isActive())
+        return;
+    state_.mus_peremen = 1;
+    Timer1Timer(); // the next track follows at once
+}
+
+void BellClock::trackFailed()
+{
+    if (state_.mus_peremen != 2 || !music_->isActive())
+        return;
+    // A file that cannot be played is skipped at once. When every track has failed in a row the
+    // music rests until the next break instead of trying them over and over.
+    if (++failedTracks_ >= state_.mus_pl2_kol)
+        return;
+    state_.mus_peremen = 1;
+    Timer1Timer();
+}
+
+void BellClock::moveToScheme(int shem_num)
+{
+    if (shem_num < 1 || shem_num > schemeCount())
+        return;
+    state_.shem_num = shem_num;
+    LoadFile(schemes_.nameAt(shem_num));
+}
+
+void BellClock::previousScheme()
+{
+    state_.schoolDay.hold(now().date());
+    const int count = schemeCount();
+    moveToScheme(state_.shem_num - 1 < 1 ? count : state_.shem_num - 1);
+}
+
+void BellClock::nextScheme()
+{
+    state_.schoolDay.hold(now().date());
+    const int count = schemeCount();
+    moveToScheme(state_.shem_num + 1 > count ? 1 : state_.shem_num + 1);
+}

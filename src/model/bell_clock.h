@@ -1,0 +1,145 @@
+#pragma once
+
+#include "clock/announcement.h"
+#include "clock/tick_guard.h"
+#include "model/app_state.h"
+#include "model/clock_status.h"
+#include "model/scheme_list_model.h"
+#include "platform/program_config.h"
+#include "platform/second_timer.h"
+#include "platform/wall_clock.h"
+#include "settings/settings.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class MediaPlayer;
+
+// The bell clock without its widget: every second it decides the state of the day from the
+// current scheme, writes its text into the clock's status, rings the announcements and the
+// warning bell, plays music during breaks, follows the school calendar and moves through the
+// schemes. It reads its settings from the settings object and its lists from the model; what
+// the windows must show it reports through the status and its signals.
+class BellClock final : public QObject {
+    Q_OBJECT
+public:
+    // What the clock works on and with, all owned by the program and outliving the clock. The
+    // time, the random draw and the player maker are read through on every use, so a test may
+    // replace them on the program.
+    struct Parts {
+        AppState &state;
+        const Settings &settings;
+        const SchemeListModel &schemes;
+        ClockStatus &status;
+        const ProgramConfig &config;
+        const std::shared_ptr<WallClock> &clock;
+        const std::function<MediaPlayer *(QObject *parent)> &makeMediaPlayer;
+        const std::function<int(int n)> &randomIndex;
+    };
+    explicit BellClock(const Parts &parts, QObject *parent = nullptr);
+
+    // Makes scheme `im` of the current source folder the clock's scheme. A missing or
+    // unreadable file gives a scheme without bells and one problem naming the file.
+    void LoadFile(const QString &im);
+    // Reads the calendar of the current source folder; the next tick decides the day again.
+    void loadCalendar();
+
+    // One tick of the clock: the calendar, the warning bell and the state of the day.
+    void Timer2Timer();
+    // The state of the day, its text, its sound, the break music.
+    void Soob();
+    // The break music, on every event of the music timer.
+    void Timer1Timer();
+
+    // The scheme before and after the current one in the list, wrapping round; the calendar's
+    // choice for today gives way to it.
+    void previousScheme();
+    void nextScheme();
+    // "Подать звонок": the lesson start bell at once.
+    void ringBellNow();
+
+    SecondTimer *tickTimer() const { return tick_; }
+    QTimer *musicTimer() const { return music_; }
+    MediaPlayer *announcementPlayer() const { return announcements_; }
+    MediaPlayer *musicPlayer() const { return musicPlayer_; }
+
+    // The announcement settings as the settings window shows them: the switches from the
+    // settings object, the sound files from the model's sound lists.
+    AnnouncementSettings announcementSettings() const;
+
+signals:
+    // The tick entered a new state of the day, or a day without lessons: the widget shows
+    // itself where it may. `text` is what the timetable's strip shows.
+    void stateReported();
+    void stripTextChanged(const QString &text);
+    // A lasting file problem under `key` (the file), to tell once; `fileProblemSolved` when the
+    // file is readable again.
+    void fileProblem(const QString &key, const QString &text);
+    void fileProblemSolved(const QString &key);
+    // The calendar has lines the clock skips, told in a message.
+    void calendarProblem(const QString &report);
+
+private:
+    QDateTime now() const { return clock_->now(); }
+    QString path(const QString &relative) const;
+    double volume(Setting setting) const;
+    int schemeCount() const { return schemes_.count(); }
+    bool isLastScheme() const { return state_.shem_num >= schemeCount(); }
+
+    void reportState(const QString &text);
+    void moveToScheme(int shem_num);
+
+    void playAnnouncement(Announcement event, const QDateTime &now);
+    // True when the sound file is there; a missing one is reported as a file problem.
+    bool soundFileIsThere(const QString &file);
+    void prepareNextBell(const QDateTime &now);
+    void announcementEnded();
+    void playFile(const QString &file);
+
+    void stopMusic();
+    void startBreakMusic();
+    void trackEnded();
+    void trackFailed();
+
+    // The calendar and the warning bell (bell_clock_calendar.cpp).
+    void followCalendar();
+    bool showDayWithoutLessons(const QString &schemeName);
+    void ringWarningIfDue();
+
+    // The announcement of the next bell, chosen and loaded into the player a few seconds before
+    // it, and what it was chosen from: a change of any of that chooses again.
+    struct PreparedAnnouncement {
+        QDate day;
+        int at = -1; // the bell's second of the day
+        Announcement sound = Announcement::None;
+        AnnouncementSettings settings;
+        bool isLastScheme = false;
+        QString file;
+        QDateTime fileModified;
+        qint64 fileSize = -1;
+        bool loaded = false; // in the player, not played yet
+    };
+    static constexpr int kPrepareSeconds = 5;
+    PreparedAnnouncement chooseAnnouncement(Announcement sound, const QDate &day, int at) const;
+    bool stillChosen(const PreparedAnnouncement &prepared, Announcement sound, const QDateTime &now) const;
+
+    AppState &state_;
+    const Settings &settings_;
+    const SchemeListModel &schemes_;
+    ClockStatus &status_;
+    const ProgramConfig &config_;
+    const std::shared_ptr<WallClock> &clock_;
+    const std::function<int(int n)> &randomIndex_;
+
+    SecondTimer *tick_ = nullptr;          // the clock tick, just after each second
+    QTimer *music_ = nullptr;              // music during breaks
+    MediaPlayer *announcements_ = nullptr; // announcements and bells
+    MediaPlayer *musicPlayer_ = nullptr;   // music
+    TickGuard tickGuard_;
+    PreparedAnnouncement prepared_;
+    int failedTracks_ = 0; // music tracks that failed one after another
+};

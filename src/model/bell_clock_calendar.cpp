@@ -1,0 +1,88 @@
+// The clock's school calendar, warning bell and bell on demand: what the clock does with the
+// day's decision of clock/school_day.h and the warning window of clock/warning_bell.h.
+
+#include "model/bell_clock.h"
+
+#include "clock/announcement.h"
+#include "clock/calendar.h"
+#include "platform/text_file.h"
+
+void BellClock::loadCalendar()
+{
+    AppState &s = state_;
+    const QString file = path(s.dir_spis + QLatin1Char('/') + calendarFileName());
+    Calendar calendar = readCalendar(readTextLines(file, config_.codepage).value_or(QStringList()));
+    const QStringList names = schemes_.names();
+    const int skipped = int(calendar.badLines.size()) + entriesWithUnknownScheme(calendar, names);
+    s.schoolDay.setCalendar(std::move(calendar));
+    // Each load of the list reads the calendar again (in server mode every refresh): the same
+    // problems are told once.
+    const QString report = skippedCalendarLinesMessage(skipped);
+    if (report != s.calendarReport && !report.isEmpty())
+        emit calendarProblem(report);
+    s.calendarReport = report;
+}
+
+void BellClock::followCalendar()
+{
+    AppState &s = state_;
+    const QDate today = now().date();
+    if (!s.schoolDay.isDue(today))
+        return;
+    const QStringList names = schemes_.names();
+    const QString current = names.value(s.shem_num - 1);
+    const DayPlan before = s.schoolDay.plan();
+    const std::optional<QString> scheme = s.schoolDay.decide(today, names, current);
+    if (!scheme)
+        return;
+    if (!scheme->isEmpty() && *scheme != current)
+        moveToScheme(int(names.indexOf(*scheme)) + 1); // a load: taken silently
+    // A plan of the calendar's, or a new one after a load, begins silently. An ordinary day
+    // after an ordinary day does not: a clock moved across midnight into a bell that is less
+    // than a minute old still rings it, as on any other jump.
+    const bool ordinaryNextDay = before.date.isValid() && before.date != today && !before.fromCalendar
+        && !s.schoolDay.plan().fromCalendar;
+    if (!ordinaryNextDay)
+        s.start_prog = 1;
+}
+
+bool BellClock::showDayWithoutLessons(const QString &schemeName)
+{
+    AppState &s = state_;
+    if (!s.schoolDay.noLessons(now().date()))
+        return false;
+    // Whatever comes after such a day (midnight, the arrows) is taken silently.
+    s.start_prog = 1;
+    s.stop_obnov_spis = 0;
+    s.clockTextCurrent = true;
+    emit stateReported();
+    stopMusic();
+    const QString text = noLessonsText(schemeName, s.schoolDay.plan().note);
+    status_.setText(text);
+    emit stripTextChanged(text);
+    return true;
+}
+
+void BellClock::ringWarningIfDue()
+{
+    AppState &s = state_;
+    const QDateTime time = now();
+    const bool silent = s.start_prog == 1 || !config_.warningOn || !settings_.flag(Setting::announcementsOn)
+        || s.schoolDay.noLessons(time.date());
+    const int second = time.time().msecsSinceStartOfDay() / 1000;
+    if (!s.warningBell.due(s.zvon, s.schoolDay.weekday(time.date()), second, config_.warningMinutes, silent))
+        return;
+    if (!config_.warningFile.isEmpty())
+        playFile(path(QStringLiteral("sound/3/") + config_.warningFile));
+}
+
+void BellClock::ringBellNow()
+{
+    // Asked for by hand, so it rings even with the announcements switched off; which file
+    // and how loud follow the lesson start bell.
+    AnnouncementSettings chosen = announcementSettings();
+    chosen.on = true;
+    const QString file = announcementFile(Announcement::LessonStart, chosen, false, state_.adr, randomIndex_);
+    if (!file.isEmpty())
+        playFile(file);
+}

@@ -1,0 +1,186 @@
+// The bell clock on its own, without a window: the announcement it plays as the settings object
+// says, what it reports to the windows, the scheme file problems it tells, and the music volume
+// it follows.
+
+#include "fakes.h"
+#include "program_folder.h"
+#include "scheme_lines.h"
+#include "settings_cells.h"
+
+#include "model/bell_clock.h"
+#include "platform/file_listing.h"
+#include "platform/text_file.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QDate kMonday(2026, 12, 21);
+
+} // namespace
+
+class TestBellClock final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void announcementFollowsTheSettings_data();
+    void announcementFollowsTheSettings();
+    void reportsEveryStateButNoState();
+    void unreadableSchemeIsAProblemUntilItIsBack();
+    void musicVolumeFollowsTheSetting();
+
+private:
+    struct Fixture;
+};
+
+// A program folder with the settings template, scheme "Первая" (Monday: 8:30-9:15, a break to
+// 9:25, 9:25-10:10) and the announcement files, and a clock on it, as the program makes them.
+struct TestBellClock::Fixture {
+    TestProgramFolder folder;
+    AppState state;
+    Settings settings;
+    SchemeListModel schemes;
+    ClockStatus status;
+    ProgramConfig config = ProgramConfig::load(folder.path());
+    std::shared_ptr<WallClock> clock;
+    std::shared_ptr<FakeClock> time = std::make_shared<FakeClock>();
+    RecordingPlayers players;
+    std::function<MediaPlayer *(QObject *)> makeMediaPlayer = players.factory();
+    int randomPick = 0;
+    std::function<int(int)> randomIndex = [this](int) { return randomPick; };
+    std::unique_ptr<BellClock> bells;
+
+    Fixture()
+    {
+        clock = time;
+        state.adr = folder.path();
+        settings.store().setDatabase(folder.file(QStringLiteral("data.000")), shippedPassword());
+        settings.load();
+        QDir().mkpath(folder.file(QStringLiteral("local")));
+        QString error;
+        writeTextLines(folder.file(QStringLiteral("local/Первая.ini")),
+                       schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}}}), config.codepage, &error);
+        for (const char *file : {"sound/1/begin/b1.mp3", "sound/1/begin/b2.mp3", "sound/1/peremena/p1.mp3",
+                                 "sound/1/end/e1.mp3", "sound/2/begin.mp3", "sound/2/peremena.mp3", "sound/2/end.mp3"})
+            folder.writeFile(QString::fromLatin1(file), "mp3");
+        // The sound lists as the program lists them for the choosers.
+        listFilesDepthFirst(folder.file(QStringLiteral("sound/1/begin")), state.beginSounds, {});
+        listFilesDepthFirst(folder.file(QStringLiteral("sound/1/peremena")), state.breakSounds, {});
+        listFilesDepthFirst(folder.file(QStringLiteral("sound/1/end")), state.endSounds, {});
+        schemes.setNames({QStringLiteral("Первая")});
+        bells = std::make_unique<BellClock>(
+            BellClock::Parts{state, settings, schemes, status, config, clock, makeMediaPlayer, randomIndex});
+        state.shem_num = 1;
+        bells->LoadFile(QStringLiteral("Первая"));
+    }
+
+    RecordingPlayer &announcements() { return *players.made.at(0); }
+    RecordingPlayer &music() { return *players.made.at(1); }
+    QString file(const QString &relative) const { return folder.file(relative); }
+
+    // Ticks once a second from h:m:s on Monday for `seconds` seconds.
+    void run(int h, int m, int s, int seconds)
+    {
+        time->set(QDateTime(kMonday, QTime(h, m, s)));
+        for (int i = 0; i < seconds; ++i) {
+            bells->Timer2Timer();
+            time->advanceSeconds(1);
+        }
+    }
+};
+
+void TestBellClock::announcementFollowsTheSettings_data()
+{
+    // Settings written as the settings window writes them, then the 8:30 bell.
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("played"); // "" for none
+    QTest::newRow("chosen first file") << "" << "sound/1/begin/b1.mp3";
+    QTest::newRow("chosen second file") << "index 1" << "sound/1/begin/b2.mp3";
+    // The chooser shows its first file for an index that is none of its items.
+    QTest::newRow("chosen index beyond the list") << "index 7" << "sound/1/begin/b1.mp3";
+    QTest::newRow("chosen index below the list") << "index -1" << "sound/1/begin/b1.mp3";
+    QTest::newRow("random file") << "random" << "sound/1/begin/b2.mp3";
+    QTest::newRow("bell files") << "bell" << "sound/2/begin.mp3";
+    QTest::newRow("announcements off") << "off" << "";
+}
+
+void TestBellClock::announcementFollowsTheSettings()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, played);
+    Fixture f;
+    Settings &s = f.settings;
+    QVERIFY(s.setFlag(Setting::announcementsOn, setup != QLatin1String("off")));
+    QVERIFY(s.setFlag(Setting::voiceAnnouncements, setup != QLatin1String("bell")));
+    QVERIFY(s.setFlag(Setting::randomBeginSound, setup == QLatin1String("random")));
+    QVERIFY(s.setNumber(Setting::beginSoundIndex, setup.startsWith(QLatin1String("index ")) ? setup.mid(6).toInt() : 0));
+    QVERIFY(s.setNumber(Setting::announcementVolume, 55));
+    f.randomPick = 1;
+    f.run(8, 29, 58, 4);
+    QCOMPARE(f.announcements().played, played.isEmpty() ? QStringList() : QStringList{f.file(played)});
+    if (!played.isEmpty())
+        QCOMPARE(f.announcements().volume_, 0.55);
+}
+
+void TestBellClock::reportsEveryStateButNoState()
+{
+    Fixture f;
+    QSignalSpy reported(f.bells.get(), &BellClock::stateReported);
+    QSignalSpy strip(f.bells.get(), &BellClock::stripTextChanged);
+    f.run(8, 29, 57, 6); // before lessons (taken silently), then lesson 1 at 8:30
+    QCOMPARE(reported.size(), 6);
+    QCOMPARE(strip.size(), 6);
+    QCOMPARE(strip.last().at(0).toString(), f.status.text());
+    QCOMPARE(f.status.text(), QStringLiteral("Первая\r\nИдет 1 урок до 9:15. До конца 45 мин."));
+    QVERIFY(f.state.clockTextCurrent);
+    QCOMPARE(f.announcements().played.size(), 1);
+
+    // A day the scheme has no bells on: the text says so, nothing is reported to the windows.
+    f.time->set(QDateTime(kMonday.addDays(6), QTime(10, 0)));
+    f.bells->Timer2Timer();
+    f.bells->Timer2Timer();
+    QCOMPARE(reported.size(), 6);
+    QCOMPARE(strip.size(), 6);
+    QCOMPARE(f.status.text(), QStringLiteral("Первая\r\nСписок звонков пуст"));
+}
+
+void TestBellClock::unreadableSchemeIsAProblemUntilItIsBack()
+{
+    Fixture f;
+    QSignalSpy problem(f.bells.get(), &BellClock::fileProblem);
+    QSignalSpy solved(f.bells.get(), &BellClock::fileProblemSolved);
+    const QString scheme = f.file(QStringLiteral("local/Первая.ini"));
+    QVERIFY(QFile::rename(scheme, scheme + QStringLiteral(".away")));
+    f.bells->LoadFile(QStringLiteral("Первая"));
+    QCOMPARE(problem.size(), 1);
+    QCOMPARE(problem.last().at(0).toString(), scheme);
+    QVERIFY2(problem.last().at(1).toString().contains(QStringLiteral("Первая.ini")),
+             qPrintable(problem.last().at(1).toString()));
+    // A scheme without its file has no bells.
+    f.run(8, 29, 58, 4);
+    QVERIFY(f.announcements().played.isEmpty());
+
+    QVERIFY(QFile::rename(scheme + QStringLiteral(".away"), scheme));
+    f.bells->LoadFile(QStringLiteral("Первая"));
+    QCOMPARE(solved.size(), 1);
+    QCOMPARE(solved.last().at(0).toString(), scheme);
+    QCOMPARE(problem.size(), 1);
+}
+
+void TestBellClock::musicVolumeFollowsTheSetting()
+{
+    Fixture f;
+    QVERIFY(f.settings.setNumber(Setting::musicVolume, 30));
+    QCOMPARE(f.music().volume_, 0.3);
+    QVERIFY(f.settings.setNumber(Setting::announcementVolume, 90));
+    QCOMPARE(f.music().volume_, 0.3);
+}
+
+int runBellClockTests(int argc, char **argv)
+{
+    TestBellClock tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "test_bell_clock.moc"
