@@ -155,14 +155,12 @@ void TForm1::MenuVCL(const QString &name)
 
 void TForm1::PopupVCLPopup()
 {
-    program_.Form4->Timer3->stop();
-    program_.state.IsMenuOpen = true;
+    program_.state.IsMenuOpen = true; // the placement waits while the menu is open
 }
 
 void TForm1::PopupVCLClose()
 {
     program_.state.IsMenuOpen = false;
-    program_.Form4->Timer3->start();
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent *event)
