@@ -24,17 +24,33 @@ int defaultScreenNumber()
     return screen;
 }
 
-bool compositingManagerRuns(xcb_connection_t *connection)
+// The atom of the compositing manager's selection. It stays the same for the connection, so it
+// is asked once: each check is then one round trip to the X server instead of two.
+xcb_atom_t compositingSelection(xcb_connection_t *connection)
 {
+    static xcb_connection_t *askedOn = nullptr;
+    static xcb_atom_t selection = XCB_ATOM_NONE;
+    if (connection == askedOn)
+        return selection;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber());
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()),
                               nullptr),
         &std::free);
     if (!atom)
+        return XCB_ATOM_NONE; // asked again next time
+    askedOn = connection;
+    selection = atom->atom;
+    return selection;
+}
+
+bool compositingManagerRuns(xcb_connection_t *connection)
+{
+    const xcb_atom_t selection = compositingSelection(connection);
+    if (selection == XCB_ATOM_NONE)
         return false;
     const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr),
         &std::free);
     return owner && owner->owner != XCB_NONE;
 }

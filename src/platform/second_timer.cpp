@@ -1,5 +1,7 @@
 #include "platform/second_timer.h"
 
+#include <utility>
+
 SecondTimer::SecondTimer(Now now, QObject *parent)
     : QObject(parent)
     , now_(std::move(now))
@@ -11,14 +13,18 @@ SecondTimer::SecondTimer(Now now, QObject *parent)
 
 void SecondTimer::start()
 {
-    active_ = true;
+    const bool was = std::exchange(active_, true);
     arm();
+    if (!was)
+        emit activeChanged(true);
 }
 
 void SecondTimer::stop()
 {
-    active_ = false;
+    const bool was = std::exchange(active_, false);
     shot_.stop();
+    if (was)
+        emit activeChanged(false);
 }
 
 int SecondTimer::delayAfter(int msec)

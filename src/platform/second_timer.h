@@ -24,6 +24,8 @@ public:
 
 signals:
     void timeout();
+    // Told when the timer starts or stops, not on every shot.
+    void activeChanged(bool active);
 
 private:
     void arm();

@@ -134,14 +134,12 @@ void TForm1::MenuVCL(const QString &name)
 
 void TForm1::PopupVCLPopup()
 {
-    emit menuOpenChanged(true);
-    program_.state.IsMenuOpen = true;
+    program_.state.IsMenuOpen = true; // the placement waits while the menu is open
 }
 
 void TForm1::PopupVCLClose()
 {
     program_.state.IsMenuOpen = false;
-    emit menuOpenChanged(false);
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent *event)

@@ -72,8 +72,6 @@ signals:
     void placementWanted();
     // The backdrop the side panel shares with the widget.
     void backdropChanged(std::optional<QColor> colour);
-    // The tray menu opened or closed: nothing is placed while it is open.
-    void menuOpenChanged(bool open);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

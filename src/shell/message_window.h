@@ -2,37 +2,38 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
 
-class Program;
+class ProgramContext;
 
 // The message window: a small always-on-top window with one button that tells the user
 // things. A message with code 1 ends the program when the window closes, however it closes.
-// Its creation is the program's start-up proper.
 class TForm6 final : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm6(Program &program);
+    explicit TForm6(ProgramContext &program);
 
     // Shows `s` with code `er` (0 information, 1 fatal); returns at once.
     void Soob(const QString &s, int er);
     void FClose();
+    // The code of the message shown last: 1 ends the program when the window closes.
+    int messageCode() const { return code_; }
 
     QLabel *Label1 = nullptr;
-    QLabel *LabError = nullptr;
     QPushButton *Button1 = nullptr;
-    QTimer *Timer1 = nullptr;
+
+signals:
+    // Before a message is shown: open windows that stay on top step back behind it.
+    void aboutToShowMessage();
+    // The window closed: those windows stay on top again.
+    void messageClosed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void FormCreate();
     void FormClose();
-    void tidyAfterInterruptedSaves();
-    void fillSoundChoosers();
-    void Timer1Timer();
 
-    Program &program_;
+    ProgramContext &program_;
+    int code_ = 0;
 };

@@ -4,7 +4,11 @@
 #include "platform/busy_cursor.h"
 #include "platform/compositing.h"
 #include "platform/event_log.h"
+#include "platform/file_listing.h"
 #include "platform/media_player.h"
+#include "platform/text_file.h"
+#include "platform/window_flags.h"
+#include "server/schedule_download.h"
 #include "server/server_connection.h"
 #include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
@@ -54,6 +58,21 @@ Program::~Program()
 
 void Program::start()
 {
+    makeWindows();
+    connectWindows();
+    if (takeInstanceLock()) {
+        checkCodepage();
+        fillSoundChoosers();
+        Form3->LoadSetting();
+        Form2->prepareGrid();
+    }
+    // The widget is placed as soon as the event loop runs, not a second later.
+    QTimer::singleShot(0, Form4.get(), &TForm4::Timer3Timer);
+}
+
+// The windows in their fixed order; the ones made later may point at the earlier ones.
+void Program::makeWindows()
+{
     makeBellClock();
     Form1 = std::make_unique<TForm1>(*this, *bellClock);
     Form2 = std::make_unique<TForm2>(*this);
@@ -67,13 +86,125 @@ void Program::start()
     });
     Form4 = std::make_unique<TForm4>(*this);
     connectClockWidget();
+    Form1->hide(); // until the stored settings say whether it is shown
     Form6 = std::make_unique<TForm6>(*this);
     for (const auto &[text, code] : std::exchange(waitingMessages_, {}))
         Form6->Soob(text, code);
     Form7 = std::make_unique<TForm7>();
     Form2->setFreeRoomsWindow(*Form7);
-    // The widget is placed as soon as the event loop runs, not a second later.
-    QTimer::singleShot(0, Form4.get(), &TForm4::Timer3Timer);
+}
+
+void Program::connectWindows()
+{
+    QObject::connect(Form4.get(), &TForm4::placementDue, Form1.get(), [this] { placeWidget(); });
+    QObject::connect(Form4.get(), &TForm4::bellsChosen, Form7.get(), &QWidget::hide);
+    QObject::connect(Form4.get(), &TForm4::menuAsked, Form1->PopupVCL, [this](const QPoint &where) {
+        Form1->PopupVCL->popup(where);
+    });
+    QObject::connect(Form6.get(), &TForm6::aboutToShowMessage, Form6.get(), [this] { keepOnTopBehindMessage(false); });
+    QObject::connect(Form6.get(), &TForm6::messageClosed, Form6.get(), [this] { keepOnTopBehindMessage(true); });
+
+    // One wake-up a second: the placement rides on the clock's tick.
+    QObject::connect(Form1->Timer2, &SecondTimer::timeout, Form4.get(), [this] { placeOnSecond(); });
+    placementWhileStill_.setInterval(1000);
+    QObject::connect(&placementWhileStill_, &QTimer::timeout, Form4.get(), [this] { placeOnSecond(); });
+    QObject::connect(Form1->Timer2, &SecondTimer::activeChanged, Form4.get(),
+                     [this](bool ticking) { followTickForPlacement(ticking); });
+    followTickForPlacement(Form1->Timer2->isActive());
+}
+
+bool Program::takeInstanceLock()
+{
+    switch (instance.tryAcquire(10)) {
+    case InstanceGuard::Outcome::HeldElsewhere:
+        Form6->Soob(QStringLiteral("Программа уже запущена"), 1);
+        return false;
+    case InstanceGuard::Outcome::Failed:
+        // Without the lock another copy may be saving: its temporary files stay.
+        Form6->Soob(instance.failure(), 0);
+        return true;
+    case InstanceGuard::Outcome::Acquired:
+        tidyAfterInterruptedSaves();
+        return true;
+    }
+    return true;
+}
+
+// No other copy writes to the program folder now: what a killed copy left half-done goes.
+void Program::tidyAfterInterruptedSaves()
+{
+    recoverServerFolder(path(QStringLiteral("server")));
+    for (const char *folder : {"", "local", "server"})
+        removeStaleSaveFiles(path(QString::fromLatin1(folder)));
+}
+
+void Program::checkCodepage()
+{
+    if (!isKnownCodepage(config.codepage))
+        ErrorReport::show(unknownCodepageMessage(config.codepage));
+}
+
+void Program::fillSoundChoosers()
+{
+    const struct {
+        const char *folder;
+        QStringList *paths;
+        QComboBox *chooser;
+    } choosers[] = {
+        {"sound/1/begin", &state.beginSounds, Form3->ComboBox1},
+        {"sound/1/peremena", &state.breakSounds, Form3->ComboBox2},
+        {"sound/1/end", &state.endSounds, Form3->ComboBox3},
+    };
+    for (const auto &c : choosers) {
+        c.paths->clear();
+        Form3->GetAllFiles(path(QString::fromLatin1(c.folder)), *c.paths);
+        // The first item added becomes the selected one: that is the program's change, not a
+        // choice to store.
+        state.combo_vibor = 0;
+        c.chooser->clear();
+        for (const QString &file : std::as_const(*c.paths))
+            c.chooser->addItem(del_slesh(file));
+        state.combo_vibor = 1;
+    }
+    for (const auto &c : choosers) {
+        state.combo_vibor = 0;
+        c.chooser->setCurrentIndex(c.chooser->count() > 0 ? 0 : -1);
+        state.combo_vibor = 1;
+    }
+}
+
+void Program::placeOnSecond()
+{
+    if (!state.IsMenuOpen)
+        Form4->Timer3Timer();
+}
+
+void Program::followTickForPlacement(bool ticking)
+{
+    if (ticking)
+        placementWhileStill_.stop();
+    else
+        placementWhileStill_.start();
+}
+
+// The widget's background (is there a compositor?), at the bottom centre, on top, and shown
+// only when it is to be shown and neither the settings nor the timetable window is open.
+void Program::placeWidget()
+{
+    Form1->refreshBackdrop();
+    Form1->move(widgetPlacementOnScreen(Form1->size()));
+    setStayOnTop(Form1.get(), true);
+    const bool othersHidden = !Form3->isVisible() && !Form2->isVisible();
+    Form1->setVisible(othersHidden && settings.flag(Setting::clockShown));
+    if (Form2->isVisible())
+        Form2->raise();
+}
+
+void Program::keepOnTopBehindMessage(bool onTop)
+{
+    for (QWidget *window : {static_cast<QWidget *>(Form2.get()), static_cast<QWidget *>(Form3.get())})
+        if (onTop || window->isVisible())
+            setStayOnTop(window, onTop);
 }
 
 void Program::showMessage(const QString &text, int code)
@@ -122,12 +253,6 @@ void Program::connectClockWidget()
     TForm4 *panel = Form4.get();
     QObject::connect(widget, &TForm1::placementWanted, panel, &TForm4::Timer3Timer);
     QObject::connect(widget, &TForm1::backdropChanged, panel, &TForm4::setBackdrop);
-    QObject::connect(widget, &TForm1::menuOpenChanged, panel, [panel](bool open) {
-        if (open)
-            panel->Timer3->stop();
-        else
-            panel->Timer3->start();
-    });
 }
 
 void Program::openSettings(bool fullForm)

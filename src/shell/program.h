@@ -4,6 +4,8 @@
 #include "model/program_context.h"
 #include "server/http_downloader.h"
 
+#include <QTimer>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -23,7 +25,9 @@ public:
     explicit Program(const QString &programFolder);
     ~Program() override;
 
-    // Creates the six windows in order; each creation runs its start-up steps.
+    // The start-up: the six windows in their order, then the single-instance lock, the tidying
+    // of interrupted saves, the code page check, the sound choosers, the stored settings and the
+    // timetable grid. A second copy stops after the lock with its message.
     void start();
 
     void showMessage(const QString &text, int code = 0) override;
@@ -52,6 +56,23 @@ private:
     // unless it is turned off or the settings or the timetable window covers it.
     void showClockIfAllowed();
 
+    void makeWindows();
+    void connectWindows();
+    // False when another copy holds the lock: its message is shown and nothing is loaded.
+    bool takeInstanceLock();
+    void tidyAfterInterruptedSaves();
+    void checkCodepage();
+    void fillSoundChoosers();
+
+    // The widget's and the panel's placement, on the clock's second tick, or on a timer of its
+    // own while the tick stands still; not while the tray menu is open.
+    void placeOnSecond();
+    void placeWidget();
+    void followTickForPlacement(bool ticking);
+    // Windows that stay on top step back while a message is shown, and come forward after it.
+    void keepOnTopBehindMessage(bool onTop);
+
+    QTimer placementWhileStill_;
     HttpDownloader http_;
     std::vector<std::pair<QString, int>> waitingMessages_; // asked before the message window was made
 };

@@ -1,13 +1,8 @@
 #include "shell/side_panel.h"
 
-#include "platform/window_flags.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
+#include "model/program_context.h"
 #include "platform/picture_button.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
-#include "timetable/free_rooms_window.h"
-#include "timetable/timetable_window.h"
+#include "platform/window_flags.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -45,7 +40,12 @@ QPoint widgetPlacement(const QRect &screen, const QRect &desktop, const QSize &w
             desktop.y() + desktop.height() - widget.height()};
 }
 
-TForm4::TForm4(Program &program)
+QPoint widgetPlacementOnScreen(const QSize &widget)
+{
+    return widgetPlacement(screenGeometry(), desktopGeometry(), widget);
+}
+
+TForm4::TForm4(ProgramContext &program)
     : QWidget(nullptr, placedWindowFlags())
     , program_(program)
 {
@@ -66,9 +66,6 @@ TForm4::TForm4(Program &program)
     Timer2 = new QTimer(this);
     Timer2->setInterval(1000);
     connect(Timer2, &QTimer::timeout, this, &TForm4::Skrit);
-    Timer3 = new QTimer(this);
-    Timer3->setInterval(1000);
-    connect(Timer3, &QTimer::timeout, this, &TForm4::Timer3Timer);
 
     slidesContent_ = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     FormCreate();
@@ -85,11 +82,9 @@ PictureButton *TForm4::makeButton(const QString &picture, int y)
 
 void TForm4::FormCreate()
 {
-    setVisible(program_.Form3->sCheckBox1->isChecked());
+    setVisible(program_.settings.flag(Setting::sidePanelShown));
     slide = PanelSlide();
     restingPlace();
-    Timer3->start();
-    program_.Form1->hide();
 }
 
 void TForm4::applySlide()
@@ -165,30 +160,24 @@ void TForm4::sImage2Click()
 void TForm4::sImage3Click()
 {
     Skrit();
-    program_.Form7->hide();
+    emit bellsChosen();
     program_.openSettings(false);
 }
 
 void TForm4::Timer3Timer()
 {
-    TForm1 *widget = program_.Form1.get();
-    widget->refreshBackdrop();
-    widget->move(widgetPlacement(screenGeometry(), desktopGeometry(), widget->size()));
-    setStayOnTop(widget, true);
+    emit placementDue();
     setStayOnTop(this, true);
-    const bool othersHidden = !program_.Form3->isVisible() && !program_.Form2->isVisible();
-    widget->setVisible(othersHidden && program_.Form3->CheckBox2->isChecked());
-    if (program_.Form2->isVisible())
-        program_.Form2->raise();
     if (!Timer1->isActive() && !Timer2->isActive())
         restingPlace();
 }
+
 
 void TForm4::contextMenuEvent(QContextMenuEvent *event)
 {
     if (program_.trayAvailable())
         return;
-    program_.Form1->PopupVCL->popup(event->globalPos());
+    emit menuAsked(event->globalPos());
 }
 
 void TForm4::setBackdrop(std::optional<QColor> colour)

@@ -9,27 +9,28 @@
 #include <QWidget>
 
 class PictureButton;
-class Program;
+class ProgramContext;
 
 // Where the clock widget goes: its bottom edge on the bottom of the desktop (above a taskbar),
 // centred on the screen's width, each half rounded to the nearest integer (a half to even).
 QPoint widgetPlacement(const QRect &screen, const QRect &desktop, const QSize &widget);
+// The same on the primary screen.
+QPoint widgetPlacementOnScreen(const QSize &widget);
 
 // The side panel: three big picture buttons (timetable, menu, bells) resting at the left
 // screen edge with a few pixels showing. A mouse over them slides them out one after another;
-// a second after they are out they slide back. Its window also owns the once-a-second
-// placement timer of the clock widget.
+// a second after they are out they slide back. Once a second (from the clock's second tick)
+// the panel returns to its resting place and asks for the clock widget to be placed.
 class TForm4 final : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm4(Program &program);
+    explicit TForm4(ProgramContext &program);
 
     PictureButton *sImage1 = nullptr; // timetable
     PictureButton *sImage2 = nullptr; // menu
     PictureButton *sImage3 = nullptr; // bells
     QTimer *Timer1 = nullptr;  // slide animation
     QTimer *Timer2 = nullptr;  // starts the slide back
-    QTimer *Timer3 = nullptr;  // placement of the widget and of the panel
 
     int flx = -PanelSlide::kOut; // resting left position of the window
     PanelSlide slide;            // mov, dx and the pictures' places
@@ -46,8 +47,8 @@ public:
 
     // Puts the window at its resting place with the pictures at x 0.
     void restingPlace();
-    // Once a second: the widget's and the panel's background (is there a compositor?), the
-    // widget to the bottom centre, stay-on-top, show or hide it.
+    // Once a second: the widget placed (its background, the bottom centre, stay-on-top, shown
+    // or hidden: `placementDue`), the panel on top and, unless it slides, at its resting place.
     void Timer3Timer();
 
     // Where windows cannot stand partly off screen (Wayland), the window stays on screen and
@@ -58,6 +59,14 @@ public:
     // The solid background where the screen does not composite (set with the widget's).
     void setBackdrop(std::optional<QColor> colour);
     std::optional<QColor> backdrop() const { return backdrop_; }
+
+signals:
+    // The clock widget is to be placed now.
+    void placementDue();
+    // The bells button: the bell schedules are about to open.
+    void bellsChosen();
+    // A right click where the desktop has no tray: the tray menu at `where`.
+    void menuAsked(const QPoint &where);
 
 protected:
     // Where the desktop has no tray, the tray menu opens on a right click on the panel too.
@@ -70,7 +79,7 @@ private:
     void applySlide();
     bool inLocalMode(); // reports it: the timetable and menu need the server
 
-    Program &program_;
+    ProgramContext &program_;
     bool slidesContent_ = false;
     std::optional<QColor> backdrop_;
 };

@@ -80,7 +80,10 @@ private slots:
     void enterAnswersTheFocusedButton();
 
     void trayMenuOpensWindowsAndEnds();
+    void placementWaitsWhileTrayMenuIsOpen_data();
     void placementWaitsWhileTrayMenuIsOpen();
+    void widgetIsPlacedEverySecond_data();
+    void widgetIsPlacedEverySecond();
     void widgetKeepsItsWidthWithALongText();
     void textIsFittedIntoTheWidget_data();
     void textIsFittedIntoTheWidget();
@@ -196,7 +199,6 @@ void TestShell::startFillsChoosersAndFolders()
     QVERIFY(QFile::exists(folder.file(QStringLiteral("data.bcs"))));
     QCOMPARE(program.Form1->height(), 40);
     QVERIFY(!program.Form6->isVisible());
-    QVERIFY(program.Form4->Timer3->isActive());
     // The pictures are compiled in: the side panel and the arrows have them.
     QCOMPARE(program.Form4->sImage1->pixmap().size(), QSize(105, 100));
     QCOMPARE(program.Form1->Image1->pixmap().size(), QSize(15, 36));
@@ -234,8 +236,7 @@ void TestShell::messageEndsProgramOnlyForCode1()
     message.Soob(QStringLiteral("Данные сохранены"), code);
     QVERIFY(message.isVisible());
     QCOMPARE(message.Label1->text(), QStringLiteral("Данные сохранены"));
-    QCOMPARE(message.LabError->text(), QString::number(code));
-    QVERIFY(!message.LabError->isVisible());
+    QCOMPARE(message.messageCode(), code);
 
     if (byButton)
         QTest::mouseClick(message.Button1, Qt::LeftButton);
@@ -407,19 +408,67 @@ void TestShell::trayMenuOpensWindowsAndEnds()
     QCOMPARE(started.ends, 1);
 }
 
+void TestShell::placementWaitsWhileTrayMenuIsOpen_data()
+{
+    QTest::addColumn<bool>("ticking");
+    QTest::newRow("the clock ticks") << true;
+    QTest::newRow("the clock stands still") << false;
+}
+
 void TestShell::placementWaitsWhileTrayMenuIsOpen()
 {
+    QFETCH(bool, ticking);
     StartedProgram started;
     Program &p = started.program;
-    QTimer *placement = p.Form4->Timer3;
-    emit p.Form1->PopupVCL->aboutToShow();
+    TForm1 &widget = *p.Form1;
+    // A second's events: one tick (whose text may resize and so place the widget) or a notice.
+    if (ticking)
+        emit widget.Timer2->timeout();
+    else
+        p.clockStatus.showNotice(QStringLiteral("Ожидание подключения ..."));
+    QCoreApplication::processEvents();
+    const QPoint place = widgetPlacementOnScreen(widget.size());
+    const QPoint away = place - QPoint(0, 50);
+
+    emit widget.PopupVCL->aboutToShow();
     QVERIFY(p.state.IsMenuOpen);
-    QVERIFY(!placement->isActive());
-    QTest::qWait(1200); // the message window's one-second timer keeps it stopped
-    QVERIFY(!placement->isActive());
-    emit p.Form1->PopupVCL->aboutToHide();
+    widget.move(away);
+    if (ticking)
+        emit widget.Timer2->timeout();
+    else
+        QTest::qWait(1200);
+    QCOMPARE(widget.pos(), away);
+
+    emit widget.PopupVCL->aboutToHide();
     QVERIFY(!p.state.IsMenuOpen);
-    QVERIFY(placement->isActive());
+    if (ticking)
+        emit widget.Timer2->timeout();
+    QTRY_COMPARE_WITH_TIMEOUT(widget.pos(), place, 3000);
+}
+
+// The placement rides on the clock's second tick; while the clock stands still (a notice, a
+// wait for the server) the widget is placed all the same.
+void TestShell::widgetIsPlacedEverySecond_data()
+{
+    QTest::addColumn<bool>("ticking");
+    QTest::newRow("the clock ticks") << true;
+    QTest::newRow("the clock stands still") << false;
+}
+
+void TestShell::widgetIsPlacedEverySecond()
+{
+    QFETCH(bool, ticking);
+    StartedProgram started;
+    Program &p = started.program;
+    if (ticking)
+        p.clockStatus.start();
+    else
+        p.clockStatus.showNotice(QStringLiteral("Ожидание подключения ..."));
+    QCOMPARE(p.Form1->Timer2->isActive(), ticking);
+    QCoreApplication::processEvents(); // the placement made at start
+    const QPoint place = widgetPlacementOnScreen(p.Form1->size());
+    p.Form1->move(place - QPoint(0, 50));
+    QTRY_COMPARE_WITH_TIMEOUT(p.Form1->pos(), place, 3000);
 }
 
 void TestShell::widgetKeepsItsWidthWithALongText()
@@ -783,7 +832,7 @@ void TestShell::secondCopyIsRefused()
         TForm6 &message = *refused.program.Form6;
         QVERIFY(message.isVisible());
         QCOMPARE(message.Label1->text(), QStringLiteral("Программа уже запущена"));
-        QCOMPARE(message.LabError->text(), QStringLiteral("1"));
+        QCOMPARE(message.messageCode(), 1);
         QVERIFY(!QFileInfo(refused.folder.file(QStringLiteral("local"))).exists());
         QTest::mouseClick(message.Button1, Qt::LeftButton);
         QCOMPARE(refused.ends, 1);
@@ -825,7 +874,7 @@ void TestShell::lockThatCannotBeMadeIsToldAndTheProgramRuns()
     TForm6 &message = *started.program.Form6;
     QVERIFY(message.isVisible());
     QVERIFY2(message.Label1->text().contains(disk.path()), qPrintable(message.Label1->text()));
-    QCOMPARE(message.LabError->text(), QStringLiteral("0"));
+    QCOMPARE(message.messageCode(), 0);
     QVERIFY(QFileInfo(started.folder.file(QStringLiteral("local"))).isDir()); // the start went on
     QTest::mouseClick(message.Button1, Qt::LeftButton);
     QCOMPARE(started.ends, 0);
