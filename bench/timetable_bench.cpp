@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -231,6 +232,28 @@ double timeToShown(TForm2 &w, const QString &html)
     return ok ? ms : -ms;
 }
 
+// The floor of the load and paint figures: a plain Qt table of as many cells, filled with
+// texts like the timetable's, shown and painted once, in ms.
+double plainTableFirstPaint()
+{
+    QTableWidget table(kBenchLessons + 1, kBenchClasses + 1);
+    PaintWatch watch(table.viewport());
+    QElapsedTimer timer;
+    timer.start();
+    for (int j = 1; j <= kBenchClasses; ++j)
+        table.setItem(0, j, new QTableWidgetItem(QStringLiteral("%1").arg(j)));
+    for (int i = 1; i <= kBenchLessons; ++i)
+        for (int j = 1; j <= kBenchClasses; ++j)
+            table.setItem(i, j, new QTableWidgetItem(QStringLiteral("Предмет %1\n%2\nУчитель %3 И.О.")
+                                                         .arg((i + j) % 15).arg(100 + (i * j) % 300)
+                                                         .arg((i * 7 + j * 3) % kTeachers)));
+    table.resize(1200, 700);
+    table.show();
+    while (!watch.painted && timer.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 void print(const char *what, const Figures &f)
 {
     std::printf("%-44s median %8.2f ms   max %8.2f ms\n", what, f.median, f.max);
@@ -320,6 +343,8 @@ int main(int argc, char **argv)
     std::printf("%-44s %8.2f ms\n", "first load (fetch, read, grow, fill, show)", firstLoad);
     std::printf("%-44s %8.2f ms%s\n", "then until the grid is painted", firstPaint, watch.painted ? "" : " (no paint)");
     std::printf("%-44s %8.2f ms\n", "first load and paint", firstLoad + firstPaint);
+    std::printf("%-44s %8.2f ms (floor)\n", "plain Qt table as large: fill and paint",
+                plainTableFirstPaint());
     std::printf("grid: %d x %d cells, window %d x %d\n", w.rasp.rows(), w.rasp.columns(), w.width(), w.height());
 
     print("read the file only", measure(repeats, [&] { (void)readTimetableAnswer(file); }));
