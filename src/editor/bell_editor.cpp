@@ -147,10 +147,9 @@ BellEditor::BellEditor(Program &program, QGroupBox *group)
     AppState &s = program_.state;
     sEdit6->clear();
     s.tek_spis.clear();
-    Label1->hide();
     s.shema = shemaFilledWith(blankItem());
     const int today = program_.clock->now().date().dayOfWeek();
-    Label1->setText(QString::number(today));
+    setShownDay(today);
     denradbut[size_t(today)]->setChecked(true);
     sLabelFX1->setText(QStringLiteral("сегодня ") + DenNed(today));
 }
@@ -192,8 +191,6 @@ void BellEditor::buildPanel()
     sGroupBox6 = new QGroupBox(sGroupBox5);
     sGroupBox6->setObjectName(QStringLiteral("sGroupBox6"));
     sGroupBox6->setEnabled(false);
-    Label1 = new QLabel(sGroupBox6);
-    Label1->setObjectName(QStringLiteral("Label1"));
     buildHeader();
     buildGrid();
     buildWeekdays();
@@ -585,10 +582,9 @@ TimeGrid BellEditor::grid() const
     return shown;
 }
 
-int BellEditor::shownDay() const
+void BellEditor::setShownDay(int day)
 {
-    const int d = Label1->text().toInt();
-    return d >= 1 && d <= kWeekdays ? d : 1;
+    shownDay_ = day >= 1 && day <= kWeekdays ? day : 1;
 }
 
 void BellEditor::showGrid(const TimeGrid &shown)
@@ -634,7 +630,7 @@ void BellEditor::DenClick(int d)
     AppState &s = program_.state;
     s.combo_vibor = 0;
     s.shema = storeDay(s.shema, grid(), shownDay());
-    Label1->setText(QString::number(d));
+    setShownDay(d);
     LoadDen(d);
     s.combo_vibor = 1;
 }
@@ -719,7 +715,7 @@ void BellEditor::showView(bool full, int today)
     const int d = today >= 1 && today <= kWeekdays ? today : 1;
     AppState &s = program_.state;
     s.combo_vibor = 0;
-    Label1->setText(QString::number(d));
+    setShownDay(d);
     denradbut[size_t(d)]->setChecked(true);
     LoadDen(d);
     s.combo_vibor = 1;

@@ -85,8 +85,8 @@ public:
     QStringList schemeNames() const;
     // The items the 60 boxes have selected.
     TimeGrid grid() const;
-    // The weekday the grid shows (the number in Label1).
-    int shownDay() const;
+    // The weekday the grid shows, 1..7.
+    int shownDay() const { return shownDay_; }
 
     // Left: the scheme list with its menu, the name field and the add button.
     QGroupBox *sGroupBox5 = nullptr;
@@ -108,7 +108,6 @@ public:
     std::array<QLabel *, kLessons + 1> labnom{};
     std::array<QRadioButton *, kWeekdays + 1> denradbut{};
     std::array<QLabel *, kWeekdays + 1> denradlab{};
-    QLabel *Label1 = nullptr;          // hidden: the shown weekday, "1".."7"
     PictureButton *Image8 = nullptr;   // copy another weekday
     QMenu *PopupMenu4 = nullptr;
     QPushButton *Rectangle9 = nullptr; // "Сохранить"
@@ -131,9 +130,11 @@ private:
     void selectRow(int row);
     void userChangedRow(int row);
     void setNames(const QStringList &names);
+    void setShownDay(int day);
     QString schemeFolder() const;
 
     Program &program_;
+    int shownDay_ = 1;          // the weekday the grid shows
     bool full_ = true;          // the full settings window is shown
     bool selecting_ = false;    // the program itself changes the list's current item
 };

@@ -405,7 +405,7 @@ void TestBellEditor::selectingSchemeShowsItsTimesAsStored()
     f.settings().close();
     f.clickRow(1);
     f.program.Form1->LoadOknoNastrojki(0);
-    QCOMPARE(e.Label1->text(), QStringLiteral("1"));
+    QCOMPARE(e.shownDay(), 1);
     QCOMPARE(f.shown(), kSecondMonday);
 }
 
@@ -444,7 +444,7 @@ void TestBellEditor::weekdaysKeepEditsUntilAnotherScheme()
     QCOMPARE(e.comb[2][4]->currentText(), QStringLiteral("35"));
 
     QTest::mouseClick(e.denradbut[5], Qt::LeftButton);
-    QCOMPARE(e.Label1->text(), QStringLiteral("5"));
+    QCOMPARE(e.shownDay(), 5);
     QVERIFY(e.denradbut[5]->isChecked());
     QCOMPARE(f.shown(), kFirstFriday);
     QTest::mouseClick(e.denradbut[1], Qt::LeftButton);
@@ -474,7 +474,7 @@ void TestBellEditor::copiesWeekdayThroughMenu()
 
     const QByteArray file = f.bytesOf(QStringLiteral("Первая"));
     e.PopupMenu4->actions().at(4)->trigger(); // "пятница" into the shown Monday
-    QCOMPARE(e.Label1->text(), QStringLiteral("1"));
+    QCOMPARE(e.shownDay(), 1);
     QCOMPARE(f.shown(), kFirstFriday);
     QTest::mouseClick(e.denradbut[2], Qt::LeftButton);
     QCOMPARE(f.shown(), QString());
@@ -509,7 +509,7 @@ void TestBellEditor::savesWholeSchemeAndReloadsClock()
     QCOMPARE(f.bytesOf(QStringLiteral("Новая")), crlfBytes(lines));
     // The saved scheme stays in the editor; the clock goes on with the first of the list.
     QCOMPARE(e.sListView2->currentItem()->text(), QStringLiteral("Новая"));
-    QCOMPARE(e.Label1->text(), QStringLiteral("2"));
+    QCOMPARE(e.shownDay(), 2);
     QCOMPARE(f.shown(), QString()); // re-read: Tuesday was saved empty
     QCOMPARE(f.program.state.shem_num, 1);
     QCOMPARE(f.program.state.zvon.start(1, 1), QStringLiteral("8:00"));
@@ -766,8 +766,7 @@ void TestBellEditor::formsShowTheirControlsTidily()
     QVERIFY(e.sListView2->isVisible());
     QVERIFY(e.sGroupBox6->isVisible());
     QVERIFY(e.Image9->isVisible());
-    QVERIFY(!e.Label1->isVisible());
-    QCOMPARE(e.Label1->text(), QStringLiteral("3"));
+    QCOMPARE(e.shownDay(), 3);
     QVERIFY(e.denradbut[3]->isChecked());
     QCOMPARE(e.sLabelFX1->text(), QStringLiteral("сегодня Среда"));
     QVERIFY(e.sLabelFX1->isVisible());
