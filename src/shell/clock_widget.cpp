@@ -199,6 +199,7 @@ void TForm1::followClockStatus()
     Label1->setText(status.text());
     connect(&status, &ClockStatus::textChanged, Label1, &FittedLabel::setText);
     connect(&status, &ClockStatus::arrowsShownChanged, this, &TForm1::showArrows);
+    connect(&status, &ClockStatus::textShownChanged, Label1, &QWidget::setVisible);
     connect(&status, &ClockStatus::tickingChanged, this, [this](bool ticking) {
         if (ticking)
             Timer2->start();
