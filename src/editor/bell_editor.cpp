@@ -2,17 +2,12 @@
 
 #include "editor/bell_day_table.h"
 #include "editor/day_edit.h"
+#include "model/program_context.h"
 #include "platform/clipboard.h"
 #include "platform/error_report.h"
 #include "platform/picture_button.h"
 #include "schemes/scheme_file.h"
 #include "schemes/scheme_list.h"
-#include "server/server_connection.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
-#include "timetable/timetable_window.h"
 
 #include <QPainter>
 
@@ -134,10 +129,11 @@ PictureButton *pictureButton(const char *name, const QPixmap &picture, const QSt
 
 } // namespace
 
-BellEditor::BellEditor(Program &program, QGroupBox *group)
+BellEditor::BellEditor(ProgramContext &program, QGroupBox *group, AskQuestion ask)
     : QObject(group)
     , sGroupBox5(group)
     , program_(program)
+    , ask_(std::move(ask))
 {
     buildList();
     buildPanel();
@@ -378,8 +374,8 @@ void BellEditor::LoadSpisok()
 {
     AppState &s = program_.state;
     program_.clockStatus.stop();
-    if (s.dir_spis == QLatin1String("local") && program_.Form3 && program_.Form3->link)
-        program_.Form3->link->Timer2->stop();
+    if (s.dir_spis == QLatin1String("local"))
+        emit localListLoading();
     setNames({});
     s.shema = shemaFilledWith(QString());
 
@@ -398,7 +394,7 @@ void BellEditor::LoadSpisok()
         showEmptyList();
         return;
     }
-    program_.Form1->applyTextColour(program_.Form3->sRadioButton1->isChecked());
+    program_.clockStatus.setArrowsShown(true);
     program_.loadCalendar();
     makeCurrent(schemeToSelect(schemeNames(), s.tek_spis));
 }
@@ -409,7 +405,7 @@ void BellEditor::showEmptyList()
     sGroupBox6->setEnabled(false);
     program_.clockStatus.setArrowsShown(false);
     program_.clockStatus.setText(QStringLiteral("Список звонков пуст"));
-    program_.Form1->Label1->show();
+    program_.clockStatus.setTextShown(true);
     program_.state.clockTextCurrent = false;
     resetGrid();
 }
@@ -527,7 +523,7 @@ void BellEditor::E1Click()
     if (row < 0)
         return;
     const QString name = sListView2->item(row)->text();
-    if (program_.Form3->Dial(deleteQuestion(name)) != QStringLiteral("Да"))
+    if (!ask_(deleteQuestion(name)))
         return;
     // The list cannot change while the question waits; should it have, nothing is deleted.
     if (selectedRow() != row || sListView2->item(row)->text() != name)
@@ -535,13 +531,12 @@ void BellEditor::E1Click()
     const std::optional<DeleteOutcome> outcome = deleteScheme(schemeNames(), row);
 
     AppState &s = program_.state;
-    TForm1 *widget = program_.Form1.get();
-    widget->Timer2->stop();
+    program_.clockStatus.stop();
     if (outcome->wasOnlyScheme) {
         sGroupBox6->setEnabled(false);
         resetGrid();
-        widget->hideArrows();
-        widget->Label1->hide();
+        program_.clockStatus.setArrowsShown(false);
+        program_.clockStatus.setTextShown(false);
     }
     removeShemaFile(schemeFolder(), name);
     setNames(outcome->names);

@@ -17,9 +17,13 @@
 #include <QRadioButton>
 
 #include <array>
+#include <functional>
 
 class PictureButton;
-class Program;
+class ProgramContext;
+
+// Asks the user a yes/no question and waits for the answer: true for "Да".
+using AskQuestion = std::function<bool(const QString &question)>;
 
 // The bell schedule editor in the settings window's group "Звонки": the list of schemes with
 // its file, and the grid that edits one weekday of the selected scheme. Loading the list also
@@ -29,7 +33,8 @@ class Program;
 class BellEditor final : public QObject, public ShownSchemeList {
     Q_OBJECT
 public:
-    BellEditor(Program &program, QGroupBox *sGroupBox5);
+    // The editor asks its questions (deleting a scheme) through `ask`.
+    BellEditor(ProgramContext &program, QGroupBox *sGroupBox5, AskQuestion ask);
 
     // The scheme list.
     // Refills the list from the list file of the current source and makes one scheme current.
@@ -112,6 +117,10 @@ public:
     QMenu *PopupMenu4 = nullptr;
     QPushButton *Rectangle9 = nullptr; // "Сохранить"
 
+signals:
+    // The list of the local folder is read again: nothing waits for the server any more.
+    void localListLoading();
+
 private:
     void buildList();
     void buildPanel();
@@ -133,7 +142,8 @@ private:
     void setShownDay(int day);
     QString schemeFolder() const;
 
-    Program &program_;
+    ProgramContext &program_;
+    AskQuestion ask_;
     int shownDay_ = 1;          // the weekday the grid shows
     bool full_ = true;          // the full settings window is shown
     bool selecting_ = false;    // the program itself changes the list's current item

@@ -208,7 +208,10 @@ void TForm3::buildProchee()
 void TForm3::buildEditor()
 {
     sGroupBox5 = group(QStringLiteral("Звонки"), "sGroupBox5", this, {10, 340, 930, 432});
-    editor = new BellEditor(program_, sGroupBox5);
+    editor = new BellEditor(program_, sGroupBox5, [this](const QString &question) {
+        return Dial(question) == QStringLiteral("Да");
+    });
+    connect(editor, &BellEditor::localListLoading, link->Timer2, &QTimer::stop);
     CheckBox6 = new QCheckBox(QStringLiteral("Проигрывать схемы по порядку"), sGroupBox5);
     CheckBox6->setGeometry(10, 400, 260, 22);
 }
