@@ -690,7 +690,7 @@ void BellEditor::ComboEnabl()
 void BellEditor::Pereschet_num_ur()
 {
     for (int i = 1; i <= kLessons; ++i)
-        labnom[size_t(i)]->setText(lessonLabelText(i, program_.state.nul_ur));
+        labnom[size_t(i)]->setText(lessonLabelText(i, program_.state.lessonZero));
 }
 
 void BellEditor::showView(bool full, int today)

@@ -124,7 +124,7 @@ void TForm3::CheckBox3Change()
 
 void TForm3::CheckBox4Change()
 {
-    program_.state.nul_ur = CheckBox4->isChecked() ? 1 : 0;
+    program_.state.lessonZero = CheckBox4->isChecked();
     program_.settings.setFlag(Setting::lessonZero, CheckBox4->isChecked());
 }
 

@@ -112,7 +112,7 @@ void TForm3::loadVolumes()
     TrackBar3->setValue(55 + (width - 55 + 2) / 5 * 5);
     const bool zero = program_.settings.flag(Setting::lessonZero);
     CheckBox4->setChecked(zero);
-    program_.state.nul_ur = zero ? 1 : 0;
+    program_.state.lessonZero = zero;
 }
 
 void TForm3::loadSoundChoices()

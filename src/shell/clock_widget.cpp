@@ -291,7 +291,7 @@ void TForm1::Soob()
     const QDateTime now = program_.clock->now();
     const int d = s.schoolDay.weekday(now.date());
     const int second = now.time().msecsSinceStartOfDay() / 1000;
-    const ClockTexts texts{program_.schemes.nameAt(s.shem_num), s.zakonch1, s.zakonch3, s.nul_ur};
+    const ClockTexts texts{program_.schemes.nameAt(s.shem_num), s.zakonch1, s.zakonch3, s.lessonZero ? 1 : 0};
     if (showDayWithoutLessons(texts.schemeName))
         return;
 

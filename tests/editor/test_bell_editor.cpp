@@ -707,7 +707,7 @@ void TestBellEditor::exportsShownWeekday()
     Fixture f;
     BellEditor &e = f.editor();
     QCOMPARE(e.Image9->toolTip(), QStringLiteral("Копировать в буфер обмена"));
-    f.program.state.nul_ur = 1;
+    f.program.state.lessonZero = true;
     e.Pereschet_num_ur();
     f.choose(QStringLiteral("2.6=5")); // an edit not saved goes along
     QGuiApplication::clipboard()->clear();

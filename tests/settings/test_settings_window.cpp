@@ -161,7 +161,7 @@ void TestSettingsWindow::loadAppliesEveryValue()
     QCOMPARE(f.Label15->text(), QStringLiteral("Музыка - 35"));
     QCOMPARE(f.TrackBar3->value(), 85); // onto the slider's step of 5
     QVERIFY(f.CheckBox4->isChecked());
-    QCOMPARE(s.program->state.nul_ur, 1);
+    QVERIFY(s.program->state.lessonZero);
     // Random lesson start: the chooser keeps its first item, disabled; its index is not read.
     QVERIFY(f.RadioButton2->isChecked());
     QCOMPARE(f.ComboBox1->currentIndex(), 0);
@@ -263,7 +263,7 @@ void TestSettingsWindow::handlersStoreTheirCells()
     if (column == QLatin1String("set_1") && id == 9)
         QVERIFY(!s.program->Form4->isVisible());
     if (column == QLatin1String("set_3") && id == 2)
-        QCOMPARE(s.program->state.nul_ur, 1);
+        QVERIFY(s.program->state.lessonZero);
     if (column == QLatin1String("set_2") && id == 1)
         QCOMPARE(f.Label14->text(), QStringLiteral("Оповещение - 55"));
     if (column == QLatin1String("set_2") && id == 2)
@@ -380,7 +380,7 @@ void TestSettingsWindow::databaseTurnsReadOnlyWhileRunning()
     QCOMPARE(s.program->Form1->Label1->text(),
              QStringLiteral("Основное расписание\r\nИдет 1 урок до 9:15. До конца 36 мин."));
     s.settings().CheckBox4->setChecked(true);
-    QCOMPARE(s.program->state.nul_ur, 1);
+    QVERIFY(s.program->state.lessonZero);
 }
 
 namespace {
