@@ -1,5 +1,6 @@
 // LoadSetting: every stored setting into the controls and globals, in a fixed order. Setting
 // a check box, track bar or chooser to a new value runs its handler, as a user's change would.
+// The other windows take what concerns them from the settings as they are loaded.
 
 #include "settings_window/settings_window.h"
 
@@ -7,7 +8,7 @@
 #include "platform/picture_button.h"
 #include "server/ip_address.h"
 #include "shell/clock_widget.h"
-#include "shell/menu_access.h"
+#include "settings_window/menu_access.h"
 #include "shell/program.h"
 #include "shell/side_panel.h"
 
@@ -32,7 +33,6 @@ void TForm3::LoadSetting()
         QDir().mkdir(program_.path(QString::fromLatin1(folder)));
     ServLockal();
     Pereschet_num_ur();
-    program_.Form1->resize(program_.Form1->width(), 40);
     if (!badNumbers_.isEmpty())
         ErrorReport::show(QStringLiteral("Неверные сохранённые настройки, взяты значения по умолчанию: ")
                           + badNumbers_.join(QStringLiteral(", ")));
@@ -86,20 +86,17 @@ void TForm3::loadTextColour()
 {
     const bool white = program_.settings.flag(Setting::whiteText);
     (white ? sRadioButton1 : sRadioButton2)->setChecked(true);
-    program_.Form1->applyTextColour(white);
 }
 
 void TForm3::loadVisibility()
 {
     const Settings &settings = program_.settings;
     sCheckBox1->setChecked(settings.flag(Setting::sidePanelShown));
-    program_.Form4->setVisible(sCheckBox1->isChecked());
     CheckBox2->setChecked(settings.flag(Setting::clockShown));
     // Both hidden on a desktop without a tray (stored so before this program refused it): the
     // widget comes back, or the menu could never be reached again.
     if (hidesLastWayToMenu(program_.trayAvailable(), CheckBox2->isChecked(), sCheckBox1->isChecked()))
         CheckBox2->setChecked(true);
-    program_.Form1->setVisible(CheckBox2->isChecked());
     CheckBox3->setChecked(settings.flag(Setting::musicInBreaks));
 }
 

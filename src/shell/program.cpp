@@ -6,6 +6,7 @@
 #include "platform/event_log.h"
 #include "platform/media_player.h"
 #include "server/server_connection.h"
+#include "settings_window/menu_access.h"
 #include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/message_window.h"
@@ -59,12 +60,51 @@ void Program::start()
     Form3 = std::make_unique<TForm3>(*this);
     Form3->link->showSchemesIn(*Form3->editor);
     Form4 = std::make_unique<TForm4>(*this);
+    followSettings(); // before the message window's start-up loads the settings
     Form6 = std::make_unique<TForm6>(*this);
     for (const auto &[text, code] : std::exchange(waitingMessages_, {}))
         Form6->Soob(text, code);
     Form7 = std::make_unique<TForm7>(*this);
     // The widget is placed as soon as the event loop runs, not a second later.
     QTimer::singleShot(0, Form4.get(), &TForm4::Timer3Timer);
+}
+
+// What a setting changes in the other windows. The settings window only writes its settings;
+// the windows they concern follow them here, so no window calls another.
+void Program::followSettings()
+{
+    QObject::connect(&settings, &Settings::changed, &settings, [this](Setting setting) { showSetting(setting); });
+    QObject::connect(&settings, &Settings::loaded, &settings, [this] {
+        for (const Setting setting : {Setting::whiteText, Setting::sidePanelShown, Setting::clockShown})
+            showSetting(setting);
+        Form1->resize(Form1->width(), 40);
+    });
+}
+
+void Program::showSetting(Setting setting)
+{
+    switch (setting) {
+    case Setting::whiteText:
+        Form1->applyTextColour(settings.flag(setting));
+        break;
+    case Setting::sidePanelShown:
+        Form4->setVisible(settings.flag(setting));
+        break;
+    case Setting::clockShown:
+        // Shown against its setting only where it is the last way to the menu (a store that
+        // refused to take it back on).
+        Form1->setVisible(settings.flag(setting)
+                          || hidesLastWayToMenu(trayAvailable(), false, settings.flag(Setting::sidePanelShown)));
+        break;
+    case Setting::musicVolume:
+        Form1->MediaPlayer2->setVolume(settings.number(setting).value / 100.0);
+        break;
+    case Setting::columnWidth:
+        Form2->ShirColon();
+        break;
+    default:
+        break;
+    }
 }
 
 void Program::showMessage(const QString &text, int code)

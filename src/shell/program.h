@@ -42,6 +42,9 @@ public:
     std::unique_ptr<TForm7> Form7;
 
 private:
+    void followSettings();
+    void showSetting(Setting setting);
+
     HttpDownloader http_;
     std::vector<std::pair<QString, int>> waitingMessages_; // asked before the message window was made
 };
