@@ -9,12 +9,8 @@
 #include "platform/error_report.h"
 #include "platform/event_log.h"
 #include "platform/picture_button.h"
-#include "shell/clock_widget.h"
 #include "settings_window/menu_access.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
-#include "shell/side_panel.h"
-#include "timetable/timetable_window.h"
+#include "model/program_context.h"
 
 #include <QCoreApplication>
 #include <QDir>

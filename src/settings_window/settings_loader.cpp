@@ -7,10 +7,8 @@
 #include "platform/error_report.h"
 #include "platform/picture_button.h"
 #include "server/ip_address.h"
-#include "shell/clock_widget.h"
 #include "settings_window/menu_access.h"
-#include "shell/program.h"
-#include "shell/side_panel.h"
+#include "model/program_context.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -57,7 +57,7 @@ void Program::start()
 {
     Form1 = std::make_unique<TForm1>(*this);
     Form2 = std::make_unique<TForm2>(*this);
-    Form3 = std::make_unique<TForm3>(*this);
+    Form3 = std::make_unique<TForm3>(*this, [this](QGroupBox *box) { return new ServerConnection(*this, box); });
     Form3->link->showSchemesIn(*Form3->editor);
     Form4 = std::make_unique<TForm4>(*this);
     followSettings(); // before the message window's start-up loads the settings
