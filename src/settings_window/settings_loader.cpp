@@ -31,6 +31,7 @@ void TForm3::LoadSetting()
         QDir().mkdir(program_.path(QString::fromLatin1(folder)));
     ServLockal();
     Pereschet_num_ur();
+    emit settingsLoaded();
     if (!badNumbers_.isEmpty())
         ErrorReport::show(QStringLiteral("Неверные сохранённые настройки, взяты значения по умолчанию: ")
                           + badNumbers_.join(QStringLiteral(", ")));

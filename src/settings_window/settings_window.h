@@ -163,6 +163,8 @@ public:
 
 signals:
     void dialAnswered();
+    // LoadSetting has put every stored setting into the controls.
+    void settingsLoaded();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

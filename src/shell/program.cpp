@@ -77,8 +77,10 @@ void Program::followSettings()
     QObject::connect(&settings, &Settings::loaded, &settings, [this] {
         for (const Setting setting : {Setting::whiteText, Setting::sidePanelShown, Setting::clockShown})
             showSetting(setting);
-        Form1->resize(Form1->width(), 40);
     });
+    // The widget takes its working height once the settings window has loaded everything: a
+    // resize places the widget and the side panel, by what the settings window shows.
+    QObject::connect(Form3.get(), &TForm3::settingsLoaded, Form1.get(), [this] { Form1->resize(Form1->width(), 40); });
 }
 
 void Program::showSetting(Setting setting)
