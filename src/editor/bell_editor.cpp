@@ -156,6 +156,8 @@ void BellEditor::buildList()
     sListView2->setObjectName(QStringLiteral("sListView2"));
     connect(sListView2, &QListWidget::itemClicked, this, &BellEditor::sListView2Click);
     connect(sListView2, &QListWidget::currentRowChanged, this, &BellEditor::userChangedRow);
+    connect(&program_.schemes, &SchemeListModel::changed, this, &BellEditor::showSchemes);
+    showSchemes();
 
     PopupMenu3 = new QMenu(sListView2);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
@@ -318,10 +320,7 @@ QString BellEditor::schemeFolder() const
 
 QStringList BellEditor::schemeNames() const
 {
-    QStringList names;
-    for (int i = 0; i < sListView2->count(); ++i)
-        names << sListView2->item(i)->text();
-    return names;
+    return program_.schemes.names();
 }
 
 int BellEditor::selectedRow() const
@@ -339,11 +338,16 @@ void BellEditor::selectRow(int row)
 
 void BellEditor::setNames(const QStringList &names)
 {
+    program_.schemes.setNames(names);
+}
+
+// The list box shows the program's scheme list; the editor changes the list there.
+void BellEditor::showSchemes()
+{
     selecting_ = true;
     sListView2->clear();
-    sListView2->addItems(names);
+    sListView2->addItems(program_.schemes.names());
     selecting_ = false;
-    program_.schemes.setNames(names);
 }
 
 // A selection the user moved with the keys takes its scheme into the grid as a click does, so
@@ -505,8 +509,7 @@ void BellEditor::Image4Click()
         program_.showMessage(outcome.message);
         return;
     }
-    sListView2->addItem(name);
-    program_.schemes.setNames(schemeNames());
+    setNames(schemeNames() << name);
     selectRow(outcome.selected);
     if (!SaveSpisokLocal() || !CreateNewShema(name))
         return;
@@ -558,9 +561,7 @@ void BellEditor::MenuItem8Click(const QAction *entry)
     const std::optional<MoveOutcome> outcome = moveScheme(schemeNames(), row, entry->data().toInt());
     if (!outcome)
         return;
-    sListView2->item(row)->setText(outcome->names.at(row));
-    sListView2->item(outcome->selected)->setText(outcome->names.at(outcome->selected));
-    program_.schemes.setNames(outcome->names);
+    setNames(outcome->names);
     selectRow(outcome->selected);
     if (!SaveSpisokLocal())
         return;

@@ -139,6 +139,7 @@ private:
     void selectRow(int row);
     void userChangedRow(int row);
     void setNames(const QStringList &names);
+    void showSchemes();
     void setShownDay(int day);
     QString schemeFolder() const;
 
