@@ -87,6 +87,7 @@ public:
     // Local schemes can be edited; schemes from the server are read-only.
     void setEditingAllowed(bool allowed);
 
+    // The program's scheme list, which the list box shows.
     QStringList schemeNames() const;
     // The items the 60 boxes have selected.
     TimeGrid grid() const;

@@ -15,7 +15,8 @@ public:
     const QString &text() const { return text_; }
     bool isTicking() const { return ticking_; }
     bool arrowsShown() const { return arrowsShown_; }
-    // The text itself: hidden once the last scheme is deleted, shown again with a scheme or a notice.
+    // The text itself: hidden once the last scheme is deleted, shown again when a scheme is
+    // loaded or the list is found empty.
     bool textShown() const { return textShown_; }
 
     void setText(const QString &text)
