@@ -2,17 +2,12 @@
 
 #include "editor/bell_day_table.h"
 #include "editor/day_edit.h"
+#include "model/program_context.h"
 #include "platform/clipboard.h"
 #include "platform/error_report.h"
 #include "platform/picture_button.h"
 #include "schemes/scheme_file.h"
 #include "schemes/scheme_list.h"
-#include "server/server_connection.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
-#include "timetable/timetable_window.h"
 
 #include <QPainter>
 
@@ -134,10 +129,11 @@ PictureButton *pictureButton(const char *name, const QPixmap &picture, const QSt
 
 } // namespace
 
-BellEditor::BellEditor(Program &program, QGroupBox *group)
+BellEditor::BellEditor(ProgramContext &program, QGroupBox *group, AskQuestion ask)
     : QObject(group)
     , sGroupBox5(group)
     , program_(program)
+    , ask_(std::move(ask))
 {
     buildList();
     buildPanel();
@@ -147,10 +143,9 @@ BellEditor::BellEditor(Program &program, QGroupBox *group)
     AppState &s = program_.state;
     sEdit6->clear();
     s.tek_spis.clear();
-    Label1->hide();
     s.shema = shemaFilledWith(blankItem());
     const int today = program_.clock->now().date().dayOfWeek();
-    Label1->setText(QString::number(today));
+    setShownDay(today);
     denradbut[size_t(today)]->setChecked(true);
     sLabelFX1->setText(QStringLiteral("сегодня ") + DenNed(today));
 }
@@ -161,6 +156,8 @@ void BellEditor::buildList()
     sListView2->setObjectName(QStringLiteral("sListView2"));
     connect(sListView2, &QListWidget::itemClicked, this, &BellEditor::sListView2Click);
     connect(sListView2, &QListWidget::currentRowChanged, this, &BellEditor::userChangedRow);
+    connect(&program_.schemes, &SchemeListModel::changed, this, &BellEditor::showSchemes);
+    showSchemes();
 
     PopupMenu3 = new QMenu(sListView2);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
@@ -192,8 +189,6 @@ void BellEditor::buildPanel()
     sGroupBox6 = new QGroupBox(sGroupBox5);
     sGroupBox6->setObjectName(QStringLiteral("sGroupBox6"));
     sGroupBox6->setEnabled(false);
-    Label1 = new QLabel(sGroupBox6);
-    Label1->setObjectName(QStringLiteral("Label1"));
     buildHeader();
     buildGrid();
     buildWeekdays();
@@ -325,10 +320,7 @@ QString BellEditor::schemeFolder() const
 
 QStringList BellEditor::schemeNames() const
 {
-    QStringList names;
-    for (int i = 0; i < sListView2->count(); ++i)
-        names << sListView2->item(i)->text();
-    return names;
+    return program_.schemes.names();
 }
 
 int BellEditor::selectedRow() const
@@ -346,11 +338,16 @@ void BellEditor::selectRow(int row)
 
 void BellEditor::setNames(const QStringList &names)
 {
+    program_.schemes.setNames(names);
+}
+
+// The list box shows the program's scheme list; the editor changes the list there.
+void BellEditor::showSchemes()
+{
     selecting_ = true;
     sListView2->clear();
-    sListView2->addItems(names);
+    sListView2->addItems(program_.schemes.names());
     selecting_ = false;
-    program_.schemes.setNames(names);
 }
 
 // A selection the user moved with the keys takes its scheme into the grid as a click does, so
@@ -381,8 +378,8 @@ void BellEditor::LoadSpisok()
 {
     AppState &s = program_.state;
     program_.clockStatus.stop();
-    if (s.dir_spis == QLatin1String("local") && program_.Form3 && program_.Form3->link)
-        program_.Form3->link->Timer2->stop();
+    if (s.dir_spis == QLatin1String("local"))
+        emit localListLoading();
     setNames({});
     s.shema = shemaFilledWith(QString());
 
@@ -401,7 +398,7 @@ void BellEditor::LoadSpisok()
         showEmptyList();
         return;
     }
-    program_.Form1->applyTextColour(program_.Form3->sRadioButton1->isChecked());
+    program_.clockStatus.setArrowsShown(true);
     program_.loadCalendar();
     makeCurrent(schemeToSelect(schemeNames(), s.tek_spis));
 }
@@ -412,7 +409,7 @@ void BellEditor::showEmptyList()
     sGroupBox6->setEnabled(false);
     program_.clockStatus.setArrowsShown(false);
     program_.clockStatus.setText(QStringLiteral("Список звонков пуст"));
-    program_.Form1->Label1->show();
+    program_.clockStatus.setTextShown(true);
     program_.state.clockTextCurrent = false;
     resetGrid();
 }
@@ -512,8 +509,7 @@ void BellEditor::Image4Click()
         program_.showMessage(outcome.message);
         return;
     }
-    sListView2->addItem(name);
-    program_.schemes.setNames(schemeNames());
+    setNames(schemeNames() << name);
     selectRow(outcome.selected);
     if (!SaveSpisokLocal() || !CreateNewShema(name))
         return;
@@ -530,7 +526,7 @@ void BellEditor::E1Click()
     if (row < 0)
         return;
     const QString name = sListView2->item(row)->text();
-    if (program_.Form3->Dial(deleteQuestion(name)) != QStringLiteral("Да"))
+    if (!ask_(deleteQuestion(name)))
         return;
     // The list cannot change while the question waits; should it have, nothing is deleted.
     if (selectedRow() != row || sListView2->item(row)->text() != name)
@@ -538,13 +534,12 @@ void BellEditor::E1Click()
     const std::optional<DeleteOutcome> outcome = deleteScheme(schemeNames(), row);
 
     AppState &s = program_.state;
-    TForm1 *widget = program_.Form1.get();
-    widget->Timer2->stop();
+    program_.clockStatus.stop();
     if (outcome->wasOnlyScheme) {
         sGroupBox6->setEnabled(false);
         resetGrid();
-        widget->hideArrows();
-        widget->Label1->hide();
+        program_.clockStatus.setArrowsShown(false);
+        program_.clockStatus.setTextShown(false);
     }
     removeShemaFile(schemeFolder(), name);
     setNames(outcome->names);
@@ -566,9 +561,7 @@ void BellEditor::MenuItem8Click(const QAction *entry)
     const std::optional<MoveOutcome> outcome = moveScheme(schemeNames(), row, entry->data().toInt());
     if (!outcome)
         return;
-    sListView2->item(row)->setText(outcome->names.at(row));
-    sListView2->item(outcome->selected)->setText(outcome->names.at(outcome->selected));
-    program_.schemes.setNames(outcome->names);
+    setNames(outcome->names);
     selectRow(outcome->selected);
     if (!SaveSpisokLocal())
         return;
@@ -585,10 +578,9 @@ TimeGrid BellEditor::grid() const
     return shown;
 }
 
-int BellEditor::shownDay() const
+void BellEditor::setShownDay(int day)
 {
-    const int d = Label1->text().toInt();
-    return d >= 1 && d <= kWeekdays ? d : 1;
+    shownDay_ = day >= 1 && day <= kWeekdays ? day : 1;
 }
 
 void BellEditor::showGrid(const TimeGrid &shown)
@@ -634,7 +626,7 @@ void BellEditor::DenClick(int d)
     AppState &s = program_.state;
     s.combo_vibor = 0;
     s.shema = storeDay(s.shema, grid(), shownDay());
-    Label1->setText(QString::number(d));
+    setShownDay(d);
     LoadDen(d);
     s.combo_vibor = 1;
 }
@@ -699,7 +691,7 @@ void BellEditor::ComboEnabl()
 void BellEditor::Pereschet_num_ur()
 {
     for (int i = 1; i <= kLessons; ++i)
-        labnom[size_t(i)]->setText(lessonLabelText(i, program_.state.nul_ur));
+        labnom[size_t(i)]->setText(lessonLabelText(i, program_.state.lessonZero));
 }
 
 void BellEditor::showView(bool full, int today)
@@ -719,7 +711,7 @@ void BellEditor::showView(bool full, int today)
     const int d = today >= 1 && today <= kWeekdays ? today : 1;
     AppState &s = program_.state;
     s.combo_vibor = 0;
-    Label1->setText(QString::number(d));
+    setShownDay(d);
     denradbut[size_t(d)]->setChecked(true);
     LoadDen(d);
     s.combo_vibor = 1;

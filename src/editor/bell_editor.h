@@ -17,9 +17,13 @@
 #include <QRadioButton>
 
 #include <array>
+#include <functional>
 
 class PictureButton;
-class Program;
+class ProgramContext;
+
+// Asks the user a yes/no question and waits for the answer: true for "Да".
+using AskQuestion = std::function<bool(const QString &question)>;
 
 // The bell schedule editor in the settings window's group "Звонки": the list of schemes with
 // its file, and the grid that edits one weekday of the selected scheme. Loading the list also
@@ -29,7 +33,8 @@ class Program;
 class BellEditor final : public QObject, public ShownSchemeList {
     Q_OBJECT
 public:
-    BellEditor(Program &program, QGroupBox *sGroupBox5);
+    // The editor asks its questions (deleting a scheme) through `ask`.
+    BellEditor(ProgramContext &program, QGroupBox *sGroupBox5, AskQuestion ask);
 
     // The scheme list.
     // Refills the list from the list file of the current source and makes one scheme current.
@@ -82,11 +87,12 @@ public:
     // Local schemes can be edited; schemes from the server are read-only.
     void setEditingAllowed(bool allowed);
 
+    // The program's scheme list, which the list box shows.
     QStringList schemeNames() const;
     // The items the 60 boxes have selected.
     TimeGrid grid() const;
-    // The weekday the grid shows (the number in Label1).
-    int shownDay() const;
+    // The weekday the grid shows, 1..7.
+    int shownDay() const { return shownDay_; }
 
     // Left: the scheme list with its menu, the name field and the add button.
     QGroupBox *sGroupBox5 = nullptr;
@@ -108,10 +114,13 @@ public:
     std::array<QLabel *, kLessons + 1> labnom{};
     std::array<QRadioButton *, kWeekdays + 1> denradbut{};
     std::array<QLabel *, kWeekdays + 1> denradlab{};
-    QLabel *Label1 = nullptr;          // hidden: the shown weekday, "1".."7"
     PictureButton *Image8 = nullptr;   // copy another weekday
     QMenu *PopupMenu4 = nullptr;
     QPushButton *Rectangle9 = nullptr; // "Сохранить"
+
+signals:
+    // The list of the local folder is read again: nothing waits for the server any more.
+    void localListLoading();
 
 private:
     void buildList();
@@ -131,9 +140,13 @@ private:
     void selectRow(int row);
     void userChangedRow(int row);
     void setNames(const QStringList &names);
+    void showSchemes();
+    void setShownDay(int day);
     QString schemeFolder() const;
 
-    Program &program_;
+    ProgramContext &program_;
+    AskQuestion ask_;
+    int shownDay_ = 1;          // the weekday the grid shows
     bool full_ = true;          // the full settings window is shown
     bool selecting_ = false;    // the program itself changes the list's current item
 };

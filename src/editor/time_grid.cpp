@@ -147,7 +147,7 @@ bool isComboEnabled(int i, int j, int Switch, int schemeCount)
     return !computed;
 }
 
-QString lessonLabelText(int i, int nul_ur)
+QString lessonLabelText(int i, bool lessonZero)
 {
-    return QString::number(i - nul_ur);
+    return QString::number(lessonZero ? i - 1 : i);
 }

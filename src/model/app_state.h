@@ -22,7 +22,9 @@ struct AppState final {
     int star_status = 0;       // the state the tick last acted on
     int stop_obnov_spis = 0;   // 1 while a bell is less than two minutes away
     int shem_num = 0;          // 1-based position of the current scheme in the list
-    int nul_ur = 0;            // 1 when the day has a lesson 0
+    // The day has a lesson 0: lessons are counted from 0. Follows its check box for the run,
+    // even when the settings database refuses to store it.
+    bool lessonZero = false;
     SchoolDay schoolDay;       // the calendar and what today runs on
     WarningBell warningBell;   // the warning window last entered
     QString calendarReport;

@@ -98,7 +98,7 @@ void BellClock::Soob()
     const QDateTime time = now();
     const int d = s.schoolDay.weekday(time.date());
     const int second = time.time().msecsSinceStartOfDay() / 1000;
-    const ClockTexts texts{schemes_.nameAt(s.shem_num), s.zakonch1, s.zakonch3, s.nul_ur};
+    const ClockTexts texts{schemes_.nameAt(s.shem_num), s.zakonch1, s.zakonch3, s.lessonZero ? 1 : 0};
     if (showDayWithoutLessons(texts.schemeName))
         return;
 

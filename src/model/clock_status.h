@@ -15,6 +15,9 @@ public:
     const QString &text() const { return text_; }
     bool isTicking() const { return ticking_; }
     bool arrowsShown() const { return arrowsShown_; }
+    // The text itself: hidden once the last scheme is deleted, shown again when a scheme is
+    // loaded or the list is found empty.
+    bool textShown() const { return textShown_; }
 
     void setText(const QString &text)
     {
@@ -33,6 +36,13 @@ public:
         arrowsShown_ = shown;
         emit arrowsShownChanged(shown);
     }
+    void setTextShown(bool shown)
+    {
+        if (shown == textShown_)
+            return;
+        textShown_ = shown;
+        emit textShownChanged(shown);
+    }
     // The clock stops and shows `text` in place of the state of the day, without arrows.
     void showNotice(const QString &text)
     {
@@ -45,6 +55,7 @@ signals:
     void textChanged(const QString &text);
     void tickingChanged(bool ticking);
     void arrowsShownChanged(bool shown);
+    void textShownChanged(bool shown);
 
 private:
     // Told even when unchanged: a start after a stop made behind the status's back still starts.
@@ -57,4 +68,5 @@ private:
     QString text_ = QStringLiteral("Перейдите в настройки");
     bool ticking_ = false;
     bool arrowsShown_ = false;
+    bool textShown_ = true;
 };

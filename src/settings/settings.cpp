@@ -36,6 +36,7 @@ void Settings::load()
         for (const SettingDefinition &definition : kSettingsTable)
             stored_[std::size_t(definition.setting)] = readFromStore(definition.setting);
     });
+    emit loaded();
 }
 
 void Settings::reread(Setting setting)

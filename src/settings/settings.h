@@ -24,7 +24,7 @@ public:
     // Runs a piece of work on the store; a window sets it to show the busy pointer meanwhile.
     std::function<void(const std::function<void()> &work)> whileBusy;
 
-    // Reads every cell of the table from the store.
+    // Reads every cell of the table from the store, then tells `loaded`.
     void load();
     // Reads one cell again, for a setting the database may have had changed under the
     // program (a sound's index, reread when the user goes back to the chosen sound).
@@ -47,6 +47,8 @@ public:
 
 signals:
     void changed(Setting setting);
+    // Every setting was read anew: who follows settings takes them all.
+    void loaded();
     void writeFailed(const QString &error);
 
 private:

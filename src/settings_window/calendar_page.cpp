@@ -6,8 +6,7 @@
 #include "platform/error_report.h"
 #include "platform/text_file.h"
 #include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/program.h"
+#include "model/program_context.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -31,7 +30,7 @@ QDateEdit *dateEdit(QWidget *parent)
 
 } // namespace
 
-CalendarPage::CalendarPage(Program &program, QWidget *parent)
+CalendarPage::CalendarPage(ProgramContext &program, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , program_(program)
 {

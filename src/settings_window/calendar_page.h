@@ -13,7 +13,7 @@
 
 #include <optional>
 
-class Program;
+class ProgramContext;
 
 // The calendar page of the settings window: the month with the calendar's days marked, the
 // preview of what a chosen date runs on, and the entries of "calendar.ini" as a list with
@@ -22,7 +22,7 @@ class Program;
 class CalendarPage final : public QDialog {
     Q_OBJECT
 public:
-    CalendarPage(Program &program, QWidget *parent);
+    CalendarPage(ProgramContext &program, QWidget *parent);
 
     // Reads the calendar of the current source folder and shows it.
     void LoadCalendar();
@@ -58,7 +58,7 @@ private:
     bool save(const Calendar &next);
     QStringList schemeNames() const;
 
-    Program &program_;
+    ProgramContext &program_;
     Calendar calendar_;
     bool readOnly_ = false;
     bool showingEntry_ = false; // the month follows the entry chosen in the list

@@ -1,5 +1,7 @@
-// The settings window's handlers: each applies its effect at once and stores its one cell
-// (the track bars store first).
+// The settings window's handlers: each applies its effect on this window at once and stores its
+// one cell through the program's settings (the track bars store first). What a setting changes
+// in another window (the text colour, the widget and the side panel shown, the music volume,
+// the timetable's column width) follows the stored setting.
 
 #include "settings/autostart_entry.h"
 #include "settings_window/settings_window.h"
@@ -7,11 +9,8 @@
 #include "platform/error_report.h"
 #include "platform/event_log.h"
 #include "platform/picture_button.h"
-#include "shell/clock_widget.h"
-#include "shell/menu_access.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
-#include "shell/side_panel.h"
+#include "settings_window/menu_access.h"
+#include "model/program_context.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,14 +71,12 @@ void TForm3::sRadioButton4Click()
 
 void TForm3::sRadioButton1Click()
 {
-    program_.Form1->applyTextColour(true);
     sRadioButton1->setChecked(true);
     program_.settings.setFlag(Setting::whiteText, true);
 }
 
 void TForm3::sRadioButton2Click()
 {
-    program_.Form1->applyTextColour(false);
     sRadioButton2->setChecked(true);
     program_.settings.setFlag(Setting::whiteText, false);
 }
@@ -103,7 +100,6 @@ void TForm3::sCheckBox1Change()
     if (keepsLastWayToMenu(sCheckBox1, QStringLiteral("Чтобы скрыть панель, сначала включите "
                                                       "«Информация на панели задач».")))
         return;
-    program_.Form4->setVisible(sCheckBox1->isChecked());
     program_.settings.setFlag(Setting::sidePanelShown, sCheckBox1->isChecked());
 }
 
@@ -112,7 +108,6 @@ void TForm3::CheckBox2Change()
     if (keepsLastWayToMenu(CheckBox2, QStringLiteral("Чтобы скрыть часы, сначала включите "
                                                      "«Отображать боковую панель».")))
         return;
-    program_.Form1->setVisible(CheckBox2->isChecked());
     program_.settings.setFlag(Setting::clockShown, CheckBox2->isChecked());
 }
 
@@ -123,7 +118,7 @@ void TForm3::CheckBox3Change()
 
 void TForm3::CheckBox4Change()
 {
-    program_.state.nul_ur = CheckBox4->isChecked() ? 1 : 0;
+    program_.state.lessonZero = CheckBox4->isChecked();
     program_.settings.setFlag(Setting::lessonZero, CheckBox4->isChecked());
 }
 
@@ -182,7 +177,6 @@ void TForm3::TrackBar2Change()
 {
     program_.settings.setNumber(Setting::musicVolume, TrackBar2->value());
     Label15->setText(QStringLiteral("Музыка - ") + QString::number(TrackBar2->value()));
-    program_.Form1->MediaPlayer2->setVolume(TrackBar2->value() / 100.0);
 }
 
 void TForm3::TrackBar3Change()

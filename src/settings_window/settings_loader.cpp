@@ -1,15 +1,14 @@
 // LoadSetting: every stored setting into the controls and globals, in a fixed order. Setting
 // a check box, track bar or chooser to a new value runs its handler, as a user's change would.
+// The other windows take what concerns them from the settings as they are loaded.
 
 #include "settings_window/settings_window.h"
 
 #include "platform/error_report.h"
 #include "platform/picture_button.h"
 #include "server/ip_address.h"
-#include "shell/clock_widget.h"
-#include "shell/menu_access.h"
-#include "shell/program.h"
-#include "shell/side_panel.h"
+#include "settings_window/menu_access.h"
+#include "model/program_context.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -32,7 +31,7 @@ void TForm3::LoadSetting()
         QDir().mkdir(program_.path(QString::fromLatin1(folder)));
     ServLockal();
     Pereschet_num_ur();
-    program_.Form1->resize(program_.Form1->width(), 40);
+    emit settingsLoaded();
     if (!badNumbers_.isEmpty())
         ErrorReport::show(QStringLiteral("Неверные сохранённые настройки, взяты значения по умолчанию: ")
                           + badNumbers_.join(QStringLiteral(", ")));
@@ -86,20 +85,17 @@ void TForm3::loadTextColour()
 {
     const bool white = program_.settings.flag(Setting::whiteText);
     (white ? sRadioButton1 : sRadioButton2)->setChecked(true);
-    program_.Form1->applyTextColour(white);
 }
 
 void TForm3::loadVisibility()
 {
     const Settings &settings = program_.settings;
     sCheckBox1->setChecked(settings.flag(Setting::sidePanelShown));
-    program_.Form4->setVisible(sCheckBox1->isChecked());
     CheckBox2->setChecked(settings.flag(Setting::clockShown));
     // Both hidden on a desktop without a tray (stored so before this program refused it): the
     // widget comes back, or the menu could never be reached again.
     if (hidesLastWayToMenu(program_.trayAvailable(), CheckBox2->isChecked(), sCheckBox1->isChecked()))
         CheckBox2->setChecked(true);
-    program_.Form1->setVisible(CheckBox2->isChecked());
     CheckBox3->setChecked(settings.flag(Setting::musicInBreaks));
 }
 
@@ -112,7 +108,7 @@ void TForm3::loadVolumes()
     TrackBar3->setValue(55 + (width - 55 + 2) / 5 * 5);
     const bool zero = program_.settings.flag(Setting::lessonZero);
     CheckBox4->setChecked(zero);
-    program_.state.nul_ur = zero ? 1 : 0;
+    program_.state.lessonZero = zero;
 }
 
 void TForm3::loadSoundChoices()

@@ -5,8 +5,7 @@
 
 #include "platform/error_report.h"
 #include "settings/settings_recovery.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
+#include "model/program_context.h"
 
 #include <QFile>
 #include <QMessageBox>

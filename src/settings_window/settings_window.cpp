@@ -1,6 +1,7 @@
 #include "settings_window/settings_window.h"
 
 #include "editor/bell_editor.h"
+#include "model/program_context.h"
 #include "platform/busy_cursor.h"
 #include "platform/enter_clicks.h"
 #include "platform/error_report.h"
@@ -8,9 +9,6 @@
 #include "platform/file_listing.h"
 #include "platform/picture_button.h"
 #include "server/server_connection.h"
-#include "shell/clock_widget.h"
-#include "shell/program.h"
-#include "timetable/timetable_window.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -59,7 +57,7 @@ QSlider *trackBar(int from, int to, int step, QWidget *parent)
 
 } // namespace
 
-TForm3::TForm3(Program &program)
+TForm3::TForm3(ProgramContext &program, const MakeServerLink &makeLink)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
                            | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
     , program_(program)
@@ -71,7 +69,7 @@ TForm3::TForm3(Program &program)
     QFont compact = font();
     compact.setPointSizeF(8);
     setFont(compact);
-    buildUpperBand();
+    buildUpperBand(makeLink);
     buildProchee();
     buildCalendarAndWarning();
     buildEditor();
@@ -83,7 +81,7 @@ TForm3::TForm3(Program &program)
     FormCreate();
 }
 
-void TForm3::buildUpperBand()
+void TForm3::buildUpperBand(const MakeServerLink &makeLink)
 {
     sGroupBox2 = group(QStringLiteral("Настройки"), "sGroupBox2", this, {10, 10, 685, 320});
 
@@ -113,7 +111,7 @@ void TForm3::buildUpperBand()
     colours->addWidget(sRadioButton2);
 
     GroupBox1 = group(QStringLiteral("Загружать расписание"), "GroupBox1", sGroupBox2, {495, 25, 185, 85});
-    link = new ServerConnection(program_, GroupBox1);
+    link = makeLink(GroupBox1);
 
     auto *volume = group(QStringLiteral("Громкость"), "GroupBox2", sGroupBox2, {10, 115, 290, 85});
     auto *volumes = new QGridLayout(volume);
@@ -208,7 +206,10 @@ void TForm3::buildProchee()
 void TForm3::buildEditor()
 {
     sGroupBox5 = group(QStringLiteral("Звонки"), "sGroupBox5", this, {10, 340, 930, 432});
-    editor = new BellEditor(program_, sGroupBox5);
+    editor = new BellEditor(program_, sGroupBox5, [this](const QString &question) {
+        return Dial(question) == QStringLiteral("Да");
+    });
+    connect(editor, &BellEditor::localListLoading, link->Timer2, &QTimer::stop);
     // The editor follows the source: it edits local schemes only.
     connect(link, &ServerConnection::sourceEntered, editor, &BellEditor::setEditingAllowed);
     connect(link, &ServerConnection::sourceApplied, editor, &BellEditor::ComboEnabl);
@@ -390,28 +391,28 @@ void TForm3::storeServerAddressIfChanged()
 
 void TForm3::restartClockOnSelectedScheme()
 {
-    TForm1 *widget = program_.Form1.get();
+    ClockStatus &status = program_.clockStatus;
     QListWidget *list = editor->sListView2;
     if (list->count() == 0) {
-        widget->hideArrows();
+        status.setArrowsShown(false);
         static const QStringList linkTexts = {QStringLiteral("Ожидание подключения ..."),
                                               QStringLiteral("Не указаны данные сервера\r\nПроверьте настройки"),
                                               QStringLiteral("Ожидание подключения ...\r\nПроверьте настройки")};
-        if (!linkTexts.contains(widget->Label1->text())) {
-            widget->Label1->setText(QStringLiteral("Список звонков пуст"));
+        if (!linkTexts.contains(status.text())) {
+            status.setText(QStringLiteral("Список звонков пуст"));
             program_.state.clockTextCurrent = false;
         }
-        widget->Label1->show();
+        status.setTextShown(true);
         return;
     }
     const int selected = std::max(0, list->currentRow());
     program_.state.shem_num = selected + 1;
-    widget->LoadFile(list->item(selected)->text());
-    widget->Label1->show();
+    program_.loadScheme(list->item(selected)->text());
+    status.setTextShown(true);
     program_.state.start_prog = 1;
     program_.state.star_status = 0;
     program_.state.schoolDay.reconsider();
-    widget->Timer2->start();
+    status.start();
 }
 
 void TForm3::hideEvent(QHideEvent *event)

@@ -18,14 +18,19 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class BellEditor;
 class CalendarPage;
 class WarningBellBox;
-class Program;
+class ProgramContext;
 class PictureButton;
 class ServerConnection;
+
+// Makes the server link with its source switch in the settings window's group "Загружать
+// расписание".
+using MakeServerLink = std::function<ServerConnection *(QGroupBox *GroupBox1)>;
 
 // The settings window: the user's settings in its upper band and right-hand column, the bell
 // schedule editor below them, and the yes/no overlay that asks questions. It opens the
@@ -34,7 +39,7 @@ class ServerConnection;
 class TForm3 final : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm3(Program &program);
+    TForm3(ProgramContext &program, const MakeServerLink &makeLink);
 
     // One cell of the store read as it stands in the database (never fails), and one cell
     // written through the program's settings (a failure is shown).
@@ -156,6 +161,8 @@ public:
 
 signals:
     void dialAnswered();
+    // LoadSetting has put every stored setting into the controls.
+    void settingsLoaded();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -170,7 +177,7 @@ private:
     void showSettingsProblem(const QString &what);
     void storeServerAddressIfChanged();
     void restartClockOnSelectedScheme();
-    void buildUpperBand();
+    void buildUpperBand(const MakeServerLink &makeLink);
     void buildSoundBoxes(QWidget *parent);
     void buildProchee();
     void buildCalendarAndWarning();
@@ -210,7 +217,7 @@ private:
     void loadGridSizes();
     int storedNumber(Setting setting);
 
-    Program &program_;
+    ProgramContext &program_;
     QStringList badNumbers_; // settings that did not convert at load, reported once
     // The settings behind them, given their design values in the store once reported.
     std::vector<Setting> repairs_;

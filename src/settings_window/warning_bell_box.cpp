@@ -2,14 +2,14 @@
 
 #include "clock/warning_bell.h"
 #include "platform/error_report.h"
-#include "shell/program.h"
+#include "model/program_context.h"
 
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 
-WarningBellBox::WarningBellBox(Program &program, QWidget *parent)
+WarningBellBox::WarningBellBox(ProgramContext &program, QWidget *parent)
     : QGroupBox(QStringLiteral("Предупреждающий звонок"), parent), program_(program)
 {
     setObjectName(QStringLiteral("WarningBellBox"));

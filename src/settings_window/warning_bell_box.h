@@ -5,7 +5,7 @@
 #include <QGroupBox>
 #include <QSpinBox>
 
-class Program;
+class ProgramContext;
 
 // The warning bell's group of the settings window: on or off, how many minutes before each
 // lesson start, and its sound from "sound/3". Each change takes effect at once and is stored
@@ -13,7 +13,7 @@ class Program;
 class WarningBellBox final : public QGroupBox {
     Q_OBJECT
 public:
-    WarningBellBox(Program &program, QWidget *parent);
+    WarningBellBox(ProgramContext &program, QWidget *parent);
 
     QCheckBox *warningOn = nullptr;      // "Предупреждение"
     QSpinBox *warningMinutes = nullptr;  // 1..5 minutes before the lesson
@@ -23,5 +23,5 @@ private:
     void showStored();
     void store();
 
-    Program &program_;
+    ProgramContext &program_;
 };

@@ -176,6 +176,7 @@ void TForm1::followClockStatus()
     Label1->setText(status.text());
     connect(&status, &ClockStatus::textChanged, Label1, &FittedLabel::setText);
     connect(&status, &ClockStatus::arrowsShownChanged, this, &TForm1::showArrows);
+    connect(&status, &ClockStatus::textShownChanged, Label1, &QWidget::setVisible);
 }
 
 void TForm1::showArrows()

@@ -10,6 +10,7 @@
 #include "platform/window_flags.h"
 #include "server/schedule_download.h"
 #include "server/server_connection.h"
+#include "settings_window/menu_access.h"
 #include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/message_window.h"
@@ -76,7 +77,7 @@ void Program::makeWindows()
     makeBellClock();
     Form1 = std::make_unique<TForm1>(*this, *bellClock);
     Form2 = std::make_unique<TForm2>(*this);
-    Form3 = std::make_unique<TForm3>(*this);
+    Form3 = std::make_unique<TForm3>(*this, [this](QGroupBox *box) { return new ServerConnection(*this, box); });
     Form3->link->showSchemesIn(*Form3->editor);
     // The tray's timetable and menu entries ask the server: usable only while it is the source.
     QObject::connect(Form3->link, &ServerConnection::sourceEntered, Form1.get(), [this](bool local) {
@@ -87,6 +88,7 @@ void Program::makeWindows()
     Form4 = std::make_unique<TForm4>(*this);
     connectClockWidget();
     Form1->hide(); // until the stored settings say whether it is shown
+    followSettings(); // before the message window's start-up loads the settings
     Form6 = std::make_unique<TForm6>(*this);
     for (const auto &[text, code] : std::exchange(waitingMessages_, {}))
         Form6->Soob(text, code);
@@ -195,7 +197,7 @@ void Program::placeWidget()
     Form1->move(widgetPlacementOnScreen(Form1->size()));
     setStayOnTop(Form1.get(), true);
     const bool othersHidden = !Form3->isVisible() && !Form2->isVisible();
-    Form1->setVisible(othersHidden && settings.flag(Setting::clockShown));
+    Form1->setVisible(othersHidden && widgetWanted());
     if (Form2->isVisible())
         Form2->raise();
 }
@@ -205,6 +207,55 @@ void Program::keepOnTopBehindMessage(bool onTop)
     for (QWidget *window : {static_cast<QWidget *>(Form2.get()), static_cast<QWidget *>(Form3.get())})
         if (onTop || window->isVisible())
             setStayOnTop(window, onTop);
+}
+
+// What a setting changes in the other windows. The settings window only writes its settings;
+// the windows they concern follow them here, so no window calls another.
+void Program::followSettings()
+{
+    QObject::connect(&settings, &Settings::changed, &settings, [this](Setting setting) { showSetting(setting); });
+    QObject::connect(&settings, &Settings::loaded, &settings, [this] {
+        settingsLoaded_ = true;
+        for (const Setting setting : {Setting::whiteText, Setting::sidePanelShown, Setting::clockShown})
+            showSetting(setting);
+    });
+    // The widget takes its working height once the settings window has loaded everything: a
+    // resize places the widget and the side panel, by what the settings window shows.
+    QObject::connect(Form3.get(), &TForm3::settingsLoaded, Form1.get(), [this] { Form1->resize(Form1->width(), 40); });
+}
+
+// The widget is wanted where its setting says so, and against it where it is the last way to
+// the menu (a store that refused to take it back on); never before the settings are loaded (a
+// second copy that only says it is running).
+bool Program::widgetWanted() const
+{
+    if (!settingsLoaded_)
+        return false;
+    return settings.flag(Setting::clockShown)
+        || hidesLastWayToMenu(trayAvailable(), false, settings.flag(Setting::sidePanelShown));
+}
+
+void Program::showSetting(Setting setting)
+{
+    switch (setting) {
+    case Setting::whiteText:
+        Form1->applyTextColour(settings.flag(setting));
+        break;
+    case Setting::sidePanelShown:
+        Form4->setVisible(settings.flag(setting));
+        break;
+    case Setting::clockShown:
+        Form1->setVisible(widgetWanted());
+        break;
+    case Setting::musicVolume:
+        Form1->MediaPlayer2->setVolume(settings.number(setting).value / 100.0);
+        break;
+    case Setting::columnWidth:
+        Form2->ShirColon();
+        break;
+    default:
+        break;
+    }
 }
 
 void Program::showMessage(const QString &text, int code)
@@ -242,7 +293,7 @@ void Program::makeBellClock()
 void Program::showClockIfAllowed()
 {
     if (Form1 && Form2 && Form3 && !Form3->isVisible() && !Form2->isVisible()
-        && settings.flag(Setting::clockShown))
+        && widgetWanted())
         Form1->show();
 }
 

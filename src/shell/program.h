@@ -73,6 +73,11 @@ private:
     void keepOnTopBehindMessage(bool onTop);
 
     QTimer placementWhileStill_;
+    void followSettings();
+    bool widgetWanted() const;
+    void showSetting(Setting setting);
+
     HttpDownloader http_;
+    bool settingsLoaded_ = false;
     std::vector<std::pair<QString, int>> waitingMessages_; // asked before the message window was made
 };

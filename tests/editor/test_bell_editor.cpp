@@ -180,6 +180,17 @@ struct TestBellEditor::Fixture {
         return readTextLines(folder.file(QStringLiteral("local/spisok.ini")), kCodepage).value_or(QStringList());
     }
     QString shown() { return nonBlankBoxes(editor().grid()); }
+    // The names the list box shows; a marker when they are not the program's scheme list.
+    QStringList listed()
+    {
+        QStringList texts;
+        for (int i = 0; i < editor().sListView2->count(); ++i)
+            texts << editor().sListView2->item(i)->text();
+        if (texts != program.schemes.names())
+            return {QStringLiteral("the list box shows ") + texts.join(QLatin1Char(',')),
+                    QStringLiteral("the scheme list holds ") + program.schemes.names().join(QLatin1Char(','))};
+        return texts;
+    }
     QString message() const { return program.Form6->isVisible() ? program.Form6->Label1->text() : QString(); }
 
     // Picks the items of `script` ("lesson.column=item ...") in the boxes, one after the other.
@@ -271,7 +282,7 @@ void TestBellEditor::addsScheme()
 
     const bool added = message.isEmpty() && !typed.isEmpty();
     QCOMPARE(f.message(), message);
-    QCOMPARE(e.schemeNames(), added ? names + QStringList{typed} : names);
+    QCOMPARE(f.listed(), added ? names + QStringList{typed} : names);
     QCOMPARE(QFileInfo::exists(f.schemeFile(typed)), added || names.contains(typed));
     if (!added) {
         QCOMPARE(f.folder.readFile(QStringLiteral("local/spisok.ini")), listBefore);
@@ -323,7 +334,7 @@ void TestBellEditor::deletesScheme()
     const QString question = f.answer(yes, [&] { e.E1->trigger(); });
 
     QCOMPARE(question, QStringLiteral("Вы действительно хотите удалить расписание звонков\r\n") + name + QLatin1Char('?'));
-    QCOMPARE(e.schemeNames(), after);
+    QCOMPARE(f.listed(), after);
     QCOMPARE(QFileInfo::exists(f.schemeFile(name)), !yes);
     QCOMPARE(f.listFile(), kListHeader + after);
     TForm1 &widget = *f.program.Form1;
@@ -371,7 +382,7 @@ void TestBellEditor::movesSchemeAndDisablesEntriesAtTheEnds()
     };
     for (const auto &step : steps) {
         step.entry->trigger();
-        QCOMPARE(e.schemeNames(), step.names);
+        QCOMPARE(f.listed(), step.names);
         QCOMPARE(f.listFile(), kListHeader + step.names);
         QCOMPARE(e.sListView2->currentRow(), step.selected);
         QCOMPARE(e.MenuItem8->isEnabled(), step.up);
@@ -379,7 +390,7 @@ void TestBellEditor::movesSchemeAndDisablesEntriesAtTheEnds()
     }
     // Past the end nothing moves, and the clock's scheme number stays.
     e.MenuItem8Click(e.MenuItem9);
-    QCOMPARE(e.schemeNames(), steps[2].names);
+    QCOMPARE(f.listed(), steps[2].names);
     QCOMPARE(f.program.state.shem_num, 1);
 }
 
@@ -405,7 +416,7 @@ void TestBellEditor::selectingSchemeShowsItsTimesAsStored()
     f.settings().close();
     f.clickRow(1);
     f.program.Form1->LoadOknoNastrojki(0);
-    QCOMPARE(e.Label1->text(), QStringLiteral("1"));
+    QCOMPARE(e.shownDay(), 1);
     QCOMPARE(f.shown(), kSecondMonday);
 }
 
@@ -444,7 +455,7 @@ void TestBellEditor::weekdaysKeepEditsUntilAnotherScheme()
     QCOMPARE(e.comb[2][4]->currentText(), QStringLiteral("35"));
 
     QTest::mouseClick(e.denradbut[5], Qt::LeftButton);
-    QCOMPARE(e.Label1->text(), QStringLiteral("5"));
+    QCOMPARE(e.shownDay(), 5);
     QVERIFY(e.denradbut[5]->isChecked());
     QCOMPARE(f.shown(), kFirstFriday);
     QTest::mouseClick(e.denradbut[1], Qt::LeftButton);
@@ -474,7 +485,7 @@ void TestBellEditor::copiesWeekdayThroughMenu()
 
     const QByteArray file = f.bytesOf(QStringLiteral("Первая"));
     e.PopupMenu4->actions().at(4)->trigger(); // "пятница" into the shown Monday
-    QCOMPARE(e.Label1->text(), QStringLiteral("1"));
+    QCOMPARE(e.shownDay(), 1);
     QCOMPARE(f.shown(), kFirstFriday);
     QTest::mouseClick(e.denradbut[2], Qt::LeftButton);
     QCOMPARE(f.shown(), QString());
@@ -509,7 +520,7 @@ void TestBellEditor::savesWholeSchemeAndReloadsClock()
     QCOMPARE(f.bytesOf(QStringLiteral("Новая")), crlfBytes(lines));
     // The saved scheme stays in the editor; the clock goes on with the first of the list.
     QCOMPARE(e.sListView2->currentItem()->text(), QStringLiteral("Новая"));
-    QCOMPARE(e.Label1->text(), QStringLiteral("2"));
+    QCOMPARE(e.shownDay(), 2);
     QCOMPARE(f.shown(), QString()); // re-read: Tuesday was saved empty
     QCOMPARE(f.program.state.shem_num, 1);
     QCOMPARE(f.program.state.zvon.start(1, 1), QStringLiteral("8:00"));
@@ -556,11 +567,11 @@ void TestBellEditor::failedWriteIsReportedAndKeepsOldFile()
     if (action == QLatin1String("save")) {
         f.choose(QStringLiteral("1.5=40"));
         QTest::mouseClick(e.Rectangle9, Qt::LeftButton);
-        QCOMPARE(e.schemeNames(), (QStringList{QStringLiteral("Первая"), QStringLiteral("Вторая")}));
+        QCOMPARE(f.listed(), (QStringList{QStringLiteral("Первая"), QStringLiteral("Вторая")}));
         QCOMPARE(e.comb[1][4]->currentText(), QStringLiteral("40")); // the edit stays in the grid
     } else {
         f.add(QStringLiteral("Новая"));
-        QCOMPARE(e.schemeNames().last(), QStringLiteral("Новая")); // what was done stays done
+        QCOMPARE(f.listed().last(), QStringLiteral("Новая")); // what was done stays done
         QCOMPARE(e.sEdit6->text(), QStringLiteral("Новая"));
         if (listed)
             QCOMPARE(f.listFile(), listBefore + QStringList{QStringLiteral("Новая")});
@@ -707,7 +718,7 @@ void TestBellEditor::exportsShownWeekday()
     Fixture f;
     BellEditor &e = f.editor();
     QCOMPARE(e.Image9->toolTip(), QStringLiteral("Копировать в буфер обмена"));
-    f.program.state.nul_ur = 1;
+    f.program.state.lessonZero = true;
     e.Pereschet_num_ur();
     f.choose(QStringLiteral("2.6=5")); // an edit not saved goes along
     QGuiApplication::clipboard()->clear();
@@ -766,8 +777,7 @@ void TestBellEditor::formsShowTheirControlsTidily()
     QVERIFY(e.sListView2->isVisible());
     QVERIFY(e.sGroupBox6->isVisible());
     QVERIFY(e.Image9->isVisible());
-    QVERIFY(!e.Label1->isVisible());
-    QCOMPARE(e.Label1->text(), QStringLiteral("3"));
+    QCOMPARE(e.shownDay(), 3);
     QVERIFY(e.denradbut[3]->isChecked());
     QCOMPARE(e.sLabelFX1->text(), QStringLiteral("сегодня Среда"));
     QVERIFY(e.sLabelFX1->isVisible());
@@ -802,7 +812,7 @@ void TestBellEditor::serverSchemesAreReadOnly()
                            kCodepage, &error));
     QVERIFY(writeTextLines(f.folder.file(QStringLiteral("server/Первая.ini")), firstScheme(), kCodepage, &error));
     e.LoadSpisok();
-    QCOMPARE(e.schemeNames(), QStringList{QStringLiteral("Первая")});
+    QCOMPARE(f.listed(), QStringList{QStringLiteral("Первая")});
 
     for (QWidget *editing : {static_cast<QWidget *>(e.sEdit6), static_cast<QWidget *>(e.Image4),
                              static_cast<QWidget *>(e.Image8), static_cast<QWidget *>(e.Rectangle9)})
@@ -820,7 +830,7 @@ void TestBellEditor::serverSchemesAreReadOnly()
 
     s.localSource = true;
     f.settings().ServLockal();
-    QCOMPARE(e.schemeNames(), (QStringList{QStringLiteral("Первая"), QStringLiteral("Вторая")}));
+    QCOMPARE(f.listed(), (QStringList{QStringLiteral("Первая"), QStringLiteral("Вторая")}));
     for (QWidget *editing : {static_cast<QWidget *>(e.sEdit6), static_cast<QWidget *>(e.Image4),
                              static_cast<QWidget *>(e.Image8), static_cast<QWidget *>(e.Rectangle9)})
         QVERIFY(editing->isEnabled());

@@ -3,6 +3,7 @@
 
 #include "error_reports.h"
 #include "fakes.h"
+#include "immutable_folder.h"
 #include "program_folder.h"
 #include "settings_cells.h"
 
@@ -29,10 +30,11 @@ namespace {
 using Cells = std::vector<std::tuple<const char *, int, QString>>;
 
 // A program started on a template whose cells were first set to `cells`, on a fixed date, on
-// a desktop with a tray unless told otherwise.
+// a desktop with a tray unless told otherwise; `beforeStart` is given the database just before
+// the program starts.
 struct Started {
     explicit Started(const Cells &cells = {}, const QDate &today = QDate(2026, 12, 21), bool demoSchemes = false,
-                     bool tray = true)
+                     bool tray = true, const std::function<void(const QString &database)> &beforeStart = {})
     {
         if (demoSchemes) {
             QDir().mkpath(folder.file(QStringLiteral("local")));
@@ -50,6 +52,8 @@ struct Started {
         program->makeMediaPlayer = players.factory();
         program->onEnd = [] {};
         program->trayAvailable = [tray] { return tray; };
+        if (beforeStart)
+            beforeStart(database());
         program->start();
     }
     QString database() const { return folder.file(QStringLiteral("data.bcs")); }
@@ -85,6 +89,7 @@ private slots:
     void autostartEntries();
     void columnWidthDragLandsOnItsStep();
     void captionsAndChoosersShowTheirWholeText();
+    void bothWaysToTheMenuHiddenWithoutATrayBringsTheWidgetBack_data();
     void bothWaysToTheMenuHiddenWithoutATrayBringsTheWidgetBack();
     void databaseTurnsReadOnlyWhileRunning();
     void unreadableDatabaseRunsOnTheTemplate_data();
@@ -162,7 +167,7 @@ void TestSettingsWindow::loadAppliesEveryValue()
     QCOMPARE(f.Label15->text(), QStringLiteral("Музыка - 35"));
     QCOMPARE(f.TrackBar3->value(), 85); // onto the slider's step of 5
     QVERIFY(f.CheckBox4->isChecked());
-    QCOMPARE(s.program->state.nul_ur, 1);
+    QVERIFY(s.program->state.lessonZero);
     // Random lesson start: the chooser keeps its first item, disabled; its index is not read.
     QVERIFY(f.RadioButton2->isChecked());
     QCOMPARE(f.ComboBox1->currentIndex(), 0);
@@ -264,7 +269,7 @@ void TestSettingsWindow::handlersStoreTheirCells()
     if (column == QLatin1String("set_1") && id == 9)
         QVERIFY(!s.program->Form4->isVisible());
     if (column == QLatin1String("set_3") && id == 2)
-        QCOMPARE(s.program->state.nul_ur, 1);
+        QVERIFY(s.program->state.lessonZero);
     if (column == QLatin1String("set_2") && id == 1)
         QCOMPARE(f.Label14->text(), QStringLiteral("Оповещение - 55"));
     if (column == QLatin1String("set_2") && id == 2)
@@ -381,7 +386,7 @@ void TestSettingsWindow::databaseTurnsReadOnlyWhileRunning()
     QCOMPARE(s.program->Form1->Label1->text(),
              QStringLiteral("Основное расписание\r\nИдет 1 урок до 9:15. До конца 36 мин."));
     s.settings().CheckBox4->setChecked(true);
-    QCOMPARE(s.program->state.nul_ur, 1);
+    QVERIFY(s.program->state.lessonZero);
 }
 
 namespace {
@@ -530,13 +535,31 @@ void TestSettingsWindow::captionsAndChoosersShowTheirWholeText()
     }
 }
 
+void TestSettingsWindow::bothWaysToTheMenuHiddenWithoutATrayBringsTheWidgetBack_data()
+{
+    QTest::addColumn<bool>("refusing");
+    QTest::newRow("stored back on") << false;
+    // The widget comes back even when the database will not store it back on.
+    QTest::newRow("database refusing writes") << true;
+}
+
 void TestSettingsWindow::bothWaysToTheMenuHiddenWithoutATrayBringsTheWidgetBack()
 {
+    QFETCH(bool, refusing);
+    std::unique_ptr<ImmutableFolder> locked;
     // Stored so by an older version: widget and side panel both off on a desktop without a tray.
-    Started s({{"set_1", 9, "0"}, {"set_2", 9, "0"}}, QDate(2026, 12, 21), false, false);
+    Started s({{"set_1", 9, "0"}, {"set_2", 9, "0"}}, QDate(2026, 12, 21), false, false,
+              [&](const QString &database) {
+                  if (refusing)
+                      locked = std::make_unique<ImmutableFolder>(database);
+              });
+    const auto unlock = qScopeGuard([&] { locked.reset(); });
+    if (refusing && !locked->ok())
+        QSKIP("chattr +i is not available on this file system");
     QVERIFY(s.settings().CheckBox2->isChecked());
     QVERIFY(s.program->Form1->isVisible());
-    QCOMPARE(s.cell("set_2", 9), QStringLiteral("1"));
+    QCOMPARE(s.cell("set_2", 9), refusing ? QStringLiteral("0") : QStringLiteral("1"));
+    QCOMPARE(shownError().isEmpty(), !refusing);
     QVERIFY(!s.settings().sCheckBox1->isChecked());
 }
 
