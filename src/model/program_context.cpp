@@ -1,5 +1,7 @@
 #include "model/program_context.h"
 
+#include "platform/autostart_folder.h"
+
 #include <QDir>
 #include <QRandomGenerator>
 
@@ -7,6 +9,7 @@ ProgramContext::ProgramContext(const QString &programFolder)
     : config(ProgramConfig::load(programFolder))
 {
     state.adr = QDir::cleanPath(programFolder);
+    state.avtozagr = autostartFolder();
     randomIndex = [](int n) { return int(QRandomGenerator::global()->bounded(n)); };
 }
 

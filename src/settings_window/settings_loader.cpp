@@ -8,6 +8,7 @@
 #include "platform/picture_button.h"
 #include "server/ip_address.h"
 #include "settings_window/menu_access.h"
+#include "timetable/timetable_grid.h"
 #include "model/program_context.h"
 
 #include <QCoreApplication>
@@ -103,9 +104,7 @@ void TForm3::loadVolumes()
 {
     TrackBar1->setValue(storedNumber(Setting::announcementVolume));
     TrackBar2->setValue(storedNumber(Setting::musicVolume));
-    // The track bar brings the position onto its step of 5 from 55.
-    const int width = storedNumber(Setting::columnWidth);
-    TrackBar3->setValue(55 + (width - 55 + 2) / 5 * 5);
+    TrackBar3->setValue(columnWidthOnStep(storedNumber(Setting::columnWidth)));
     const bool zero = program_.settings.flag(Setting::lessonZero);
     CheckBox4->setChecked(zero);
     program_.state.lessonZero = zero;

@@ -57,7 +57,7 @@ QSlider *trackBar(int from, int to, int step, QWidget *parent)
 
 } // namespace
 
-TForm3::TForm3(ProgramContext &program, const MakeServerLink &makeLink)
+TForm3::TForm3(ProgramContext &program)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
                            | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
     , program_(program)
@@ -69,7 +69,7 @@ TForm3::TForm3(ProgramContext &program, const MakeServerLink &makeLink)
     QFont compact = font();
     compact.setPointSizeF(8);
     setFont(compact);
-    buildUpperBand(makeLink);
+    buildUpperBand();
     buildProchee();
     buildCalendarAndWarning();
     buildEditor();
@@ -81,7 +81,7 @@ TForm3::TForm3(ProgramContext &program, const MakeServerLink &makeLink)
     FormCreate();
 }
 
-void TForm3::buildUpperBand(const MakeServerLink &makeLink)
+void TForm3::buildUpperBand()
 {
     sGroupBox2 = group(QStringLiteral("Настройки"), "sGroupBox2", this, {10, 10, 685, 320});
 
@@ -111,7 +111,7 @@ void TForm3::buildUpperBand(const MakeServerLink &makeLink)
     colours->addWidget(sRadioButton2);
 
     GroupBox1 = group(QStringLiteral("Загружать расписание"), "GroupBox1", sGroupBox2, {495, 25, 185, 85});
-    link = makeLink(GroupBox1);
+    link = new ServerConnection(program_, GroupBox1);
 
     auto *volume = group(QStringLiteral("Громкость"), "GroupBox2", sGroupBox2, {10, 115, 290, 85});
     auto *volumes = new QGridLayout(volume);
@@ -322,22 +322,6 @@ void TForm3::ButtonSoob2Click()
 void TForm3::GetAllFiles(const QString &Path, QStringList &mem)
 {
     listFilesDepthFirst(Path, mem, [] { QCoreApplication::processEvents(); });
-}
-
-AnnouncementSettings TForm3::announcementSettings() const
-{
-    const auto choice = [](const QRadioButton *random, const QComboBox *chooser, const QStringList &all) {
-        return AnnouncementChoice{random->isChecked(), chooser->currentIndex() >= 0 ? chooser->currentText() : QString(),
-                                  all};
-    };
-    AnnouncementSettings settings;
-    settings.on = CheckBox1->isChecked();
-    settings.voice = sRadioButton3->isChecked();
-    settings.begin = choice(RadioButton2, ComboBox1, program_.state.beginSounds);
-    settings.peremena = choice(RadioButton4, ComboBox2, program_.state.breakSounds);
-    settings.end = choice(RadioButton6, ComboBox3, program_.state.endSounds);
-    settings.breakInsteadOfEnd = CheckBox7->isChecked();
-    return settings;
 }
 
 void TForm3::showForm(bool full, int today)

@@ -28,10 +28,6 @@ class ProgramContext;
 class PictureButton;
 class ServerConnection;
 
-// Makes the server link with its source switch in the settings window's group "Загружать
-// расписание".
-using MakeServerLink = std::function<ServerConnection *(QGroupBox *GroupBox1)>;
-
 // The settings window: the user's settings in its upper band and right-hand column, the bell
 // schedule editor below them, and the yes/no overlay that asks questions. It opens the
 // program's settings database at creation and loads the settings into its controls once;
@@ -39,7 +35,7 @@ using MakeServerLink = std::function<ServerConnection *(QGroupBox *GroupBox1)>;
 class TForm3 final : public QWidget {
     Q_OBJECT
 public:
-    TForm3(ProgramContext &program, const MakeServerLink &makeLink);
+    explicit TForm3(ProgramContext &program);
 
     // One cell of the store read as it stands in the database (never fails), and one cell
     // written through the program's settings (a failure is shown).
@@ -63,9 +59,6 @@ public:
 
     // Loads every stored setting into the controls and applies it (once, at start).
     void LoadSetting();
-
-    // What the clock needs to pick an announcement, read from the controls.
-    AnnouncementSettings announcementSettings() const;
 
     // Shows the full window (settings and editor) or only the bell schedules, with the
     // editor on weekday `today`.
@@ -177,7 +170,7 @@ private:
     void showSettingsProblem(const QString &what);
     void storeServerAddressIfChanged();
     void restartClockOnSelectedScheme();
-    void buildUpperBand(const MakeServerLink &makeLink);
+    void buildUpperBand();
     void buildSoundBoxes(QWidget *parent);
     void buildProchee();
     void buildCalendarAndWarning();

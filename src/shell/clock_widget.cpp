@@ -74,8 +74,6 @@ PictureButton *TForm1::makeArrow(const QString &picture)
 
 void TForm1::FormCreate()
 {
-    AppState &s = program_.state;
-    s.avtozagr = autostartFolder();
     // Off screen until the placement timer brings the widget to the bottom centre.
     move(-width(), -height());
     buildTray();

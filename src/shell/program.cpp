@@ -77,7 +77,7 @@ void Program::makeWindows()
     makeBellClock();
     Form1 = std::make_unique<TForm1>(*this, *bellClock);
     Form2 = std::make_unique<TForm2>(*this);
-    Form3 = std::make_unique<TForm3>(*this, [this](QGroupBox *box) { return new ServerConnection(*this, box); });
+    Form3 = std::make_unique<TForm3>(*this);
     Form3->link->showSchemesIn(*Form3->editor);
     // The tray's timetable and menu entries ask the server: usable only while it is the source.
     QObject::connect(Form3->link, &ServerConnection::sourceEntered, Form1.get(), [this](bool local) {
@@ -246,12 +246,6 @@ void Program::showSetting(Setting setting)
         break;
     case Setting::clockShown:
         Form1->setVisible(widgetWanted());
-        break;
-    case Setting::musicVolume:
-        Form1->MediaPlayer2->setVolume(settings.number(setting).value / 100.0);
-        break;
-    case Setting::columnWidth:
-        Form2->ShirColon();
         break;
     default:
         break;
