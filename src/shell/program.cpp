@@ -79,16 +79,8 @@ void Program::makeWindows()
     Form2 = std::make_unique<TForm2>(*this);
     Form3 = std::make_unique<TForm3>(*this);
     Form3->link->showSchemesIn(*Form3->editor);
-    // The tray's timetable and menu entries ask the server: usable only while it is the source.
-    QObject::connect(Form3->link, &ServerConnection::sourceEntered, Form1.get(), [this](bool local) {
-        for (QAction *item : {Form1->mas_popup_men[2], Form1->mas_popup_men[3]})
-            if (item)
-                item->setEnabled(!local);
-    });
     Form4 = std::make_unique<TForm4>(*this);
-    connectClockWidget();
     Form1->hide(); // until the stored settings say whether it is shown
-    followSettings(); // before the message window's start-up loads the settings
     Form6 = std::make_unique<TForm6>(*this);
     for (const auto &[text, code] : std::exchange(waitingMessages_, {}))
         Form6->Soob(text, code);
@@ -96,8 +88,17 @@ void Program::makeWindows()
     Form2->setFreeRoomsWindow(*Form7);
 }
 
+// How the windows follow each other and the settings; made before anything is loaded.
 void Program::connectWindows()
 {
+    // The tray's timetable and menu entries ask the server: usable only while it is the source.
+    QObject::connect(Form3->link, &ServerConnection::sourceEntered, Form1.get(), [this](bool local) {
+        for (QAction *item : {Form1->mas_popup_men[2], Form1->mas_popup_men[3]})
+            if (item)
+                item->setEnabled(!local);
+    });
+    connectClockWidget();
+    followSettings();
     QObject::connect(Form4.get(), &TForm4::placementDue, Form1.get(), [this] { placeWidget(); });
     QObject::connect(Form4.get(), &TForm4::bellsChosen, Form7.get(), &QWidget::hide);
     QObject::connect(Form4.get(), &TForm4::menuAsked, Form1->PopupVCL, [this](const QPoint &where) {
