@@ -19,6 +19,10 @@ constexpr int kAnswerMs = 5000;
 // While a sound plays the helper is asked this often whether it still answers: a hung one would
 // never report the end of the sound.
 constexpr int kPingMs = 5000;
+// A helper that has played its sound and is given nothing new for this long is ended, even when
+// its player is not released (a sound tried in the settings window); a later `play` starts
+// a new one.
+constexpr int kIdleEndMs = 10000;
 // A helper told to quit that is still there after this long is killed.
 constexpr int kQuitGraceMs = 2000;
 
@@ -28,12 +32,16 @@ SoundProcessPlayer::SoundProcessPlayer(QObject *parent)
     : MediaPlayer(parent)
     , answerDeadline_(new QTimer(this))
     , pingTimer_(new QTimer(this))
+    , idleEnd_(new QTimer(this))
 {
     answerDeadline_->setSingleShot(true);
     answerDeadline_->setInterval(kAnswerMs);
     connect(answerDeadline_, &QTimer::timeout, this, [this] { helperLost(serial_); });
     pingTimer_->setInterval(kPingMs);
     connect(pingTimer_, &QTimer::timeout, this, [this] { send("ping"); });
+    idleEnd_->setSingleShot(true);
+    idleEnd_->setInterval(kIdleEndMs);
+    connect(idleEnd_, &QTimer::timeout, this, &SoundProcessPlayer::endHelper);
 }
 
 SoundProcessPlayer::~SoundProcessPlayer()
@@ -56,9 +64,8 @@ QString SoundProcessPlayer::helperProgram()
 void SoundProcessPlayer::clear()
 {
     file_.clear();
-    playing_ = false;
-    pingTimer_->stop();
     send("clear");
+    becomeIdle();
 }
 
 void SoundProcessPlayer::setFileName(const QString &path)
@@ -77,6 +84,7 @@ void SoundProcessPlayer::load(const QByteArray &word, const QString &path)
     playing_ = false;
     failedReported_ = false;
     pingTimer_->stop();
+    idleEnd_->stop();
     if (!process_)
         start();
     send(word, path);
@@ -98,15 +106,15 @@ void SoundProcessPlayer::play()
         send("file", file_);
     }
     playing_ = true;
+    idleEnd_->stop();
     send("play");
     pingTimer_->start();
 }
 
 void SoundProcessPlayer::stop()
 {
-    playing_ = false;
-    pingTimer_->stop();
     send("stop");
+    becomeIdle();
 }
 
 void SoundProcessPlayer::release()
@@ -163,14 +171,20 @@ void SoundProcessPlayer::handle(const SoundMessage &message)
         else if (unanswered_ > 0)
             answerDeadline_->start(); // it answers: the next answer has its own time
     } else if (message.word == "finished") {
-        playing_ = false;
-        pingTimer_->stop();
+        becomeIdle();
         emit finished();
     } else if (message.word == "failed") {
-        playing_ = false;
-        pingTimer_->stop();
+        becomeIdle();
         reportFailure();
     }
+}
+
+void SoundProcessPlayer::becomeIdle()
+{
+    playing_ = false;
+    pingTimer_->stop();
+    if (process_)
+        idleEnd_->start();
 }
 
 void SoundProcessPlayer::helperLost(int serial)
@@ -191,6 +205,7 @@ void SoundProcessPlayer::endHelper()
 {
     answerDeadline_->stop();
     pingTimer_->stop();
+    idleEnd_->stop();
     if (!process_)
         return;
     QProcess *ending = process_;

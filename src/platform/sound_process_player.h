@@ -9,7 +9,7 @@ class QTimer;
 // A player whose sound plays in the helper program `urokomer_sound`, started when a file is set
 // and ended by `release`, so that the program itself never loads the sound system. A helper
 // that cannot start, ends on its own or stops answering reports `failed` once and is ended; the
-// next file starts a new one.
+// next file starts a new one. A helper left with nothing to play for a while ends on its own.
 class SoundProcessPlayer final : public MediaPlayer {
     Q_OBJECT
 public:
@@ -40,6 +40,7 @@ private:
     void readHelper();
     void handle(const SoundMessage &message);
     void helperLost(int serial);
+    void becomeIdle();
     void endHelper();
     void reportFailure();
 
@@ -49,6 +50,7 @@ private:
     int unanswered_ = 0;       // messages the helper has not yet answered
     QTimer *answerDeadline_;   // a helper that answers nothing for this long has hung
     QTimer *pingTimer_;        // while playing: asks the helper whether it still answers
+    QTimer *idleEnd_;          // after a sound ended or was stopped: ends the unused helper
     QString file_;
     QString volume_ = QStringLiteral("1");
     bool playing_ = false;

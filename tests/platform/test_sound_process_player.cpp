@@ -196,6 +196,26 @@ private slots:
         QCOMPARE(player_->helperProcessId(), helper);
     }
 
+    // A player left unreleased after its sound (a sound tried in the settings window) does not
+    // keep its helper; playing the file again starts a new one.
+    void unusedHelperEndsOnItsOwn()
+    {
+        needSoundServer();
+        player_->setFileName(path(QStringLiteral("short.wav")));
+        player_->play();
+        QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 1, 10000);
+        const qint64 helper = player_->helperProcessId();
+        QVERIFY(helper > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(player_->helperProcessId(), 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!helpersRunning().contains(helper), 10000);
+        QCOMPARE(player_->fileName(), path(QStringLiteral("short.wav")));
+
+        player_->play();
+        QVERIFY(player_->helperProcessId() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 2, 10000);
+        QCOMPARE(failed_->count(), 0);
+    }
+
     // A file that cannot be played reports one failure and no end; the helper stays usable.
     void brokenFileFailsOnce_data()
     {
