@@ -71,8 +71,9 @@ public:
         env.insert(QStringLiteral("PULSE_STATE_PATH"), folder + QStringLiteral("/st"));
         server_.setProcessEnvironment(env);
         server_.setProcessChannelMode(QProcess::MergedChannels);
+        // Should the test be killed, the server ends on its own a minute after its last client.
         server_.start(QStringLiteral("pulseaudio"),
-                      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=60"),
                        QStringLiteral("--use-pid-file=no"), QStringLiteral("-F"), config.fileName()});
         server_.waitForStarted(5000);
         // Up once its socket is there.
