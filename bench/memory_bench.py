@@ -5,15 +5,19 @@ Qt program showing a frameless label updated each second (bench_label).
 Prints the resident memory (RSS, the program and every process it started) at rest, 10 s after
 a bell, and 10 s after the menu window was opened from the widget's menu and closed; the
 biggest shares of the program's resting memory by mapping; and the time from process start to
-the widget standing at its place (bench_startup) on the display and offscreen. A benchmark,
-not a test: it gates nothing.
+the widget standing at its place (bench_startup) on the display and offscreen. The program
+takes its schemes and the day's menu page from the reference school server (tools/), started
+here on free loopback ports. A benchmark, not a test: it gates nothing.
 
     bench/memory_bench.py [--build build]
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import datetime
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -51,6 +55,89 @@ def start_xvfb(work):
         number += chunk
     os.close(read)
     return xvfb, ":" + number.decode().strip()
+
+
+SERVER_USER, SERVER_PASSWORD = "uchitel", "bench-password"
+
+
+def start_school_server(build, work, folder):
+    """The reference school server on free loopback ports, serving the bench scheme and today's
+    menu page (the sample's) from a folder of its own. Returns the process and its TCP port."""
+    served = os.path.join(work, "school")
+    sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "server-sample")
+    os.makedirs(os.path.join(served, "zvonok"))
+    os.makedirs(os.path.join(served, "menu"))
+    for name in ("spisok.ini", "Bench.ini"):
+        shutil.copy(os.path.join(folder, "local", name), os.path.join(served, "zvonok", name))
+    today = datetime.date.today().strftime("%d.%m.%Y")
+    shutil.copy(os.path.join(sample, "menu", "01.09.2025.ini"), os.path.join(served, "menu", today + ".ini"))
+    server = subprocess.Popen([os.path.join(build, "tools", "urokomer-server"), "--folder", served,
+                               "--listen", "127.0.0.1", "--tcp-port", "0", "--http-port", "0",
+                               "--user", SERVER_USER, "--password", SERVER_PASSWORD],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    ports = {}
+    while len(ports) < 2:
+        line = server.stdout.readline()
+        if not line:
+            sys.exit("memory_bench: the school server did not start")
+        word, _, value = line.partition(" ")
+        if word in ("tcp-port", "http-port"):
+            ports[word] = int(value)
+    return server, ports["tcp-port"]
+
+
+def use_school_server(build, folder, tcp_port):
+    """Makes the program folder's settings template say: schemes from the server at this port."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources",
+                           "settings_defaults.sql"), encoding="utf-8") as f:
+        sql = f.read()
+    # set_1: 3 the server's address, 4 its port, 7 schemes local (1) or from the server (0).
+    sql = re.sub(r"\(3, '[^']*',", "(3, '127.0.0.1',", sql)
+    sql = re.sub(r"\(4, '[^']*',", "(4, '%d'," % tcp_port, sql)
+    sql = re.sub(r"\(7, '[^']*',", "(7, '0',", sql)
+    defaults = os.path.join(folder, "bench_defaults.sql")
+    with open(defaults, "w", encoding="utf-8") as f:
+        f.write(sql)
+    template = os.path.join(folder, "data.000")
+    os.remove(template)
+    subprocess.run([os.path.join(build, "tools", "make_settings_template"), defaults,
+                    os.path.join(folder, "urokomer.ini"), template], check=True)
+    os.remove(defaults)
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                ("pad", ctypes.c_long * 12)]  # to the size of an XEvent
+
+
+def close_window(display, window):
+    """Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW): the
+    display has no window manager, and unmapping a window from outside is no close."""
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(XClientMessageEvent)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        return False
+    event = XClientMessageEvent()
+    event.type = 33  # ClientMessage
+    event.window = window
+    event.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+    event.format = 32
+    event.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+    event.data[1] = 0  # CurrentTime
+    sent = x11.XSendEvent(connection, window, 0, 0, ctypes.byref(event))
+    x11.XFlush(connection)
+    x11.XCloseDisplay(connection)
+    return bool(sent)
 
 
 def children(pid):
@@ -135,6 +222,21 @@ def biggest_mappings(pid, count=8):
     return sorted(shares.items(), key=lambda kv: -kv[1])[:count]
 
 
+def sound_libraries(pid):
+    """The sound system's libraries mapped into the process (Qt Multimedia, GStreamer, PulseAudio)."""
+    names = set()
+    try:
+        with open("/proc/%d/maps" % pid) as f:
+            for line in f:
+                path = line.split()[-1]
+                name = os.path.basename(path)
+                if path.startswith("/") and re.search(r"Multimedia|gst|pulse", name):
+                    names.add(name)
+    except OSError:
+        pass
+    return sorted(names)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -172,6 +274,9 @@ def main():
             first += datetime.timedelta(minutes=1)
         folder = os.path.join(work, "program")
         bell_bench.make_program_folder(app, folder, first)
+        school, tcp_port = start_school_server(build, work, folder)
+        started.append(school)
+        use_school_server(build, folder, tcp_port)
         program = subprocess.Popen([os.path.join(folder, "urokomer")], cwd=folder, env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         started.append(program)
@@ -179,6 +284,11 @@ def main():
         rest = rss_text(program.pid)
         mappings = biggest_mappings(program.pid)
         rest_idle = idle_text(program.pid, IDLE_SECONDS)
+        time.sleep(max(0.0, (first - datetime.datetime.now()).total_seconds() + 0.5))
+        during_bell = rss_text(program.pid)
+        during_libraries = sound_libraries(program.pid)
+        helpers = [p for p in tree(program.pid) if p != program.pid]
+        helper_libraries = sound_libraries(helpers[0]) if helpers else []
         time.sleep(max(0.0, (first - datetime.datetime.now()).total_seconds() + 10))
         after_bell = rss_text(program.pid)
         bell_mappings = biggest_mappings(program.pid, 12)
@@ -193,23 +303,28 @@ def main():
                                   "--name", "^(Меню.*|Информация)$"], env=env, capture_output=True, text=True)
         opened = subprocess.run(["xdotool", "getwindowname"] + windows.stdout.split()[:1], env=env,
                                 capture_output=True, text=True).stdout.strip() if windows.stdout.split() else "none"
-        for window in windows.stdout.split():
-            subprocess.run(["xdotool", "windowunmap", window], env=env)
+        closed = all(close_window(display, int(window)) for window in windows.stdout.split())
         time.sleep(10)
         after_menu = rss_text(program.pid)
+        still_shown = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.pid),
+                                      "--name", "^(Меню.*|Информация)$"], env=env, capture_output=True,
+                                     text=True).stdout.split()
         program.terminate()
         program.wait(timeout=10)
 
         print("resident memory (RSS, with the processes each started):")
         print("  floor, a frameless Qt label:        %s" % floor_rss)
         print("  the program at rest:                %s" % rest)
+        print("  0.5 s into a bell (with its helper): %s" % during_bell)
         print("  10 s after a bell:                  %s" % after_bell)
         if opened == "none":
-            print("  5 s after \"Меню\" was chosen:      %s (no window of it was found: without a school"
-                  " server the menu page is not fetched)" % shown)
+            print("  5 s after \"Меню\" was chosen:      %s (no window of it was found)" % shown)
         else:
-            print("  the window \"%s\" shown:  %s" % (opened, shown))
-        print("  10 s after it was closed:           %s" % after_menu)
+            print("  5 s after \"%s\" was shown:   %s" % (opened, shown))
+        print("  10 s after it was closed:           %s%s" % (
+            after_menu, "" if closed and not still_shown else " (the window did not close)"))
+        print("the sound system's libraries during the bell: in the program %s; in its helper %d (%s)" % (
+            ", ".join(during_libraries) or "none", len(helper_libraries), ", ".join(helper_libraries[:4])))
         print("idle, the widget shown, no sound:")
         print("  floor, a frameless Qt label:        %s" % floor_idle)
         print("  the program:                        %s" % rest_idle)
@@ -219,11 +334,14 @@ def main():
         print("the program's biggest shares 10 s after a bell, by mapping:")
         for name, kib in bell_mappings:
             print("  %8.1f MB  %s" % (kib / 1024, name))
+        # Start-up in a program folder of its own, on local schemes as shipped.
+        startup_folder = os.path.join(work, "startup")
+        bell_bench.make_program_folder(app, startup_folder, first)
         print("start-up, process start to the window at its place:")
         print("  floor, the label on the display:    %s" % (floor_placed or "not placed"))
         for platform in ("xcb", "offscreen"):
             run_env = dict(env, QT_QPA_PLATFORM=platform)
-            out = subprocess.run([startup], cwd=folder, env=run_env, capture_output=True, text=True).stdout
+            out = subprocess.run([startup], cwd=startup_folder, env=run_env, capture_output=True, text=True).stdout
             for line in out.splitlines():
                 if line.startswith(("display:", "process start", "resident")):
                     print("  %s" % line)

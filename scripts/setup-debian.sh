@@ -25,10 +25,12 @@ UROKOMER_DESKTOP_TEST_PACKAGES=(
 
 # The sanitizer and fuzzer builds; the test that serves the school folder with nginx (started
 # by the test on a free loopback port with its own configuration); the Debian package's test
-# (the library scan of CPack, lintian, the menu entry's check).
+# (the library scan of CPack, lintian, the menu entry's check); the private sound server that the
+# player's test and the bell benchmark play to.
 UROKOMER_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   nginx
+  pulseaudio pulseaudio-utils
   dpkg-dev lintian desktop-file-utils
 )
 

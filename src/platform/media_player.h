@@ -32,5 +32,6 @@ signals:
     void failed();
 };
 
-// The player over Qt Multimedia, owned by `parent`.
+// The program's player, owned by `parent`: the sound plays over Qt Multimedia in a helper process
+// started for it (sound_process_player.h), so that the program itself loads no sound system.
 MediaPlayer *makeQtMediaPlayer(QObject *parent);

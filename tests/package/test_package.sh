@@ -50,6 +50,7 @@ touch "$work/unpacked"
 opt=$root/opt/urokomer
 check "the program is executable" test -x "$opt/urokomer"
 check "the menu page's helper is executable" test -x "$opt/urokomer_page"
+check "the sound helper is executable" test -x "$opt/urokomer_sound"
 check "the school server is executable" test -x "$opt/urokomer-server"
 for file in data.000 urokomer.ini logo.ico installed.txt sound/2/begin.mp3 sound/2/peremena.mp3 sound/2/end.mp3 \
             local/spisok.ini server-sample/zvonok/spisok.ini; do

@@ -1,0 +1,235 @@
+#include "platform/sound_helper/qt_media_player.h"
+
+#include <QAudioDecoder>
+#include <QAudioOutput>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QUrl>
+
+namespace {
+
+// The Qt player and its audio output are made on first use and given back by `release`:
+// making them connects to the sound system, and a player that has played holds its decoder
+// and stream, which a resting program should not keep.
+//
+// A prepared file is decoded into memory ahead and played through an audio sink of its own:
+// at `play` only the sound stream opens, a few milliseconds. (The media player cannot be
+// readied instead: one loaded and left paused skips as much of the file as it waited.) A
+// file not yet decoded at `play`, or one the decoder cannot read, goes to the media player.
+class QtMediaPlayer final : public MediaPlayer {
+public:
+    using MediaPlayer::MediaPlayer;
+    ~QtMediaPlayer() override
+    {
+        dropDecoded();
+        delete player_;
+    }
+
+    void clear() override
+    {
+        dropDecoded();
+        if (player_) {
+            player_->stop();
+            player_->setSource(QUrl());
+        }
+        file_.clear();
+    }
+    void setFileName(const QString &path) override
+    {
+        dropDecoded();
+        file_ = path;
+        failedReported_ = false;
+        player()->setSource(QUrl::fromLocalFile(path));
+    }
+    void prepare(const QString &path) override
+    {
+        clear();
+        file_ = path;
+        failedReported_ = false;
+        decoder_ = new QAudioDecoder;
+        connect(decoder_, &QAudioDecoder::bufferReady, this, &QtMediaPlayer::takeDecoded);
+        connect(decoder_, &QAudioDecoder::finished, this, &QtMediaPlayer::decodingFinished);
+        connect(decoder_, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, &QtMediaPlayer::decodingFailed);
+        // Without a format of its own the decoder of this Qt version stops at its first buffer.
+        QAudioFormat format;
+        format.setSampleFormat(QAudioFormat::Int16);
+        format.setSampleRate(48000);
+        format.setChannelCount(2);
+        decoder_->setAudioFormat(format);
+        decoder_->setSource(QUrl::fromLocalFile(path));
+        decoder_->start();
+    }
+    QString fileName() const override { return file_; }
+    void setVolume(double volume) override
+    {
+        volume_ = float(volume);
+        if (player_)
+            player_->audioOutput()->setVolume(volume_);
+        if (sink_)
+            sink_->setVolume(volume_);
+    }
+    void play() override
+    {
+        if (sink_ && decoded_) {
+            pcmDevice_.close();
+            pcmDevice_.setBuffer(&pcm_);
+            pcmDevice_.open(QIODevice::ReadOnly);
+            sink_->setVolume(volume_);
+            sink_->start(&pcmDevice_);
+            return;
+        }
+        // Not ready in time, or not for the sink: the media player plays it.
+        if (!player_ || player_->source() != QUrl::fromLocalFile(file_)) {
+            const QString file = file_;
+            setFileName(file);
+        }
+        player()->play();
+    }
+    void stop() override
+    {
+        if (sink_)
+            sink_->stop();
+        if (player_)
+            player_->stop();
+    }
+    bool isPlaying() const override
+    {
+        return (sink_ && sink_->state() == QAudio::ActiveState)
+            || (player_ && player_->playbackState() == QMediaPlayer::PlayingState);
+    }
+    void release() override
+    {
+        dropDecoded();
+        file_.clear();
+        if (!player_)
+            return;
+        // Released from its own signal too (the end of a track): the player goes once the
+        // event loop has left it.
+        player_->disconnect(this);
+        player_->stop();
+        player_->deleteLater();
+        player_ = nullptr;
+    }
+
+private:
+    QMediaPlayer *player()
+    {
+        if (!player_) {
+            player_ = new QMediaPlayer;
+            // A child of the player, so it outlives the player that plays through it.
+            auto *output = new QAudioOutput(player_);
+            output->setVolume(volume_);
+            player_->setAudioOutput(output);
+            connect(player_, &QMediaPlayer::mediaStatusChanged, this, &QtMediaPlayer::onStatus);
+            connect(player_, &QMediaPlayer::errorOccurred, this, &QtMediaPlayer::onError);
+        }
+        return player_;
+    }
+    void takeDecoded()
+    {
+        const QAudioBuffer buffer = decoder_->read();
+        if (!buffer.isValid())
+            return;
+        if (!format_.isValid())
+            format_ = buffer.format();
+        if (buffer.format() == format_)
+            pcm_.append(buffer.constData<char>(), buffer.byteCount());
+        // A long file (a song set as the bell) is played by the media player instead.
+        if (pcm_.size() > kMaxDecodedBytes)
+            decodingFailed();
+    }
+    void decodingFinished()
+    {
+        decoder_->disconnect(this);
+        decoder_->deleteLater();
+        decoder_ = nullptr;
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (pcm_.isEmpty() || device.isNull() || !device.isFormatSupported(format_))
+            return; // the media player will try it at play
+        decoded_ = true;
+        sink_ = new QAudioSink(device, format_);
+        connect(sink_, &QAudioSink::stateChanged, this, &QtMediaPlayer::onSinkState);
+    }
+    void decodingFailed()
+    {
+        // Not reported here: the media player tries the file at play and reports what it finds.
+        decoder_->disconnect(this);
+        decoder_->stop();
+        decoder_->deleteLater();
+        decoder_ = nullptr;
+        pcm_.clear();
+        pcm_.squeeze();
+    }
+    void onSinkState(QAudio::State state)
+    {
+        if (state == QAudio::IdleState) { // the whole sound went out
+            sink_->stop();
+            emit finished();
+        } else if (state == QAudio::StoppedState && sink_->error() != QAudio::NoError
+                   && sink_->error() != QAudio::UnderrunError) {
+            reportFailure();
+        }
+    }
+    void dropDecoded()
+    {
+        if (decoder_) {
+            decoder_->disconnect(this);
+            decoder_->stop();
+            decoder_->deleteLater();
+            decoder_ = nullptr;
+        }
+        if (sink_) {
+            sink_->disconnect(this);
+            sink_->stop();
+            sink_->deleteLater();
+            sink_ = nullptr;
+        }
+        pcmDevice_.close();
+        pcm_.clear();
+        pcm_.squeeze();
+        format_ = QAudioFormat();
+        decoded_ = false;
+    }
+    void onStatus(QMediaPlayer::MediaStatus status)
+    {
+        if (status == QMediaPlayer::EndOfMedia)
+            emit finished();
+        else if (status == QMediaPlayer::InvalidMedia)
+            reportFailure();
+    }
+    void onError(QMediaPlayer::Error error, const QString &)
+    {
+        if (error != QMediaPlayer::NoError)
+            reportFailure();
+    }
+    // A file that cannot be played reports both a status and an error: one failure a file.
+    void reportFailure()
+    {
+        if (failedReported_)
+            return;
+        failedReported_ = true;
+        emit failed();
+    }
+
+    static constexpr qsizetype kMaxDecodedBytes = 60 * 48000 * 2 * 2; // a minute
+
+    QMediaPlayer *player_ = nullptr;
+    QAudioDecoder *decoder_ = nullptr; // while a prepared file is being decoded
+    QAudioSink *sink_ = nullptr;       // once it is decoded
+    QByteArray pcm_;
+    QBuffer pcmDevice_;
+    QAudioFormat format_;
+    bool decoded_ = false;
+    QString file_;
+    float volume_ = 1.0f;
+    bool failedReported_ = false;
+};
+
+} // namespace
+
+MediaPlayer *makeInProcessPlayer(QObject *parent)
+{
+    return new QtMediaPlayer(parent);
+}

@@ -1,0 +1,352 @@
+// The player whose sounds play in the helper program: real playback through a private sound
+// server (a PulseAudio null sink started here), broken files, and helpers that cannot start,
+// end on their own, hang or are killed while playing.
+
+#include "platform/sound_process_player.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+#include <memory>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRate = 48000;
+
+// A mono 16-bit WAV of a tone.
+QByteArray toneWav(double seconds)
+{
+    const int frames = int(kRate * seconds);
+    QByteArray samples(frames * 2, Qt::Uninitialized);
+    for (int k = 0; k < frames; ++k)
+        qToLittleEndian(qint16(12000 * std::sin(2 * M_PI * 1000 * k / kRate)), samples.data() + 2 * k);
+    QByteArray wav("RIFF");
+    const auto put32 = [&wav](quint32 value) { wav.append(reinterpret_cast<const char *>(&value), 4); };
+    const auto put16 = [&wav](quint16 value) { wav.append(reinterpret_cast<const char *>(&value), 2); };
+    put32(quint32(36 + samples.size()));
+    wav.append("WAVEfmt ");
+    put32(16);
+    put16(1);          // PCM
+    put16(1);          // mono
+    put32(kRate);
+    put32(kRate * 2);  // bytes a second
+    put16(2);          // bytes a frame
+    put16(16);         // bits a sample
+    wav.append("data");
+    put32(quint32(samples.size()));
+    return wav + samples;
+}
+
+// A PulseAudio server of the test's own with one null sink; the helpers started while it runs
+// play to it. Ended with the fixture.
+class SoundServer final {
+public:
+    explicit SoundServer(const QString &folder)
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) {
+            whyNot_ = QStringLiteral("pulseaudio is not installed");
+            return;
+        }
+        const QString socket = QDir(folder).filePath(QStringLiteral("native"));
+        QFile config(QDir(folder).filePath(QStringLiteral("pa.cfg")));
+        if (!config.open(QIODevice::WriteOnly))
+            return;
+        config.write("load-module module-null-sink sink_name=test rate=48000 channels=1\n"
+                     "set-default-sink test\n"
+                     "load-module module-native-protocol-unix socket=" + socket.toLocal8Bit() + " auth-anonymous=1\n");
+        config.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), folder);
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), folder + QStringLiteral("/rt"));
+        env.insert(QStringLiteral("PULSE_STATE_PATH"), folder + QStringLiteral("/st"));
+        server_.setProcessEnvironment(env);
+        server_.setProcessChannelMode(QProcess::MergedChannels);
+        // Should the test be killed, the server ends on its own a minute after its last client.
+        server_.start(QStringLiteral("pulseaudio"),
+                      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=60"),
+                       QStringLiteral("--use-pid-file=no"), QStringLiteral("-F"), config.fileName()});
+        server_.waitForStarted(5000);
+        // Up once its socket is there.
+        for (int i = 0; i < 100 && server_.state() == QProcess::Running; ++i) {
+            if (QFile::exists(socket)) {
+                previous_ = qgetenv("PULSE_SERVER");
+                qputenv("PULSE_SERVER", "unix:" + socket.toLocal8Bit());
+                return;
+            }
+            QTest::qWait(50);
+        }
+        whyNot_ = QStringLiteral("the sound server did not start: ") + QString::fromLocal8Bit(server_.readAll());
+    }
+    ~SoundServer()
+    {
+        if (whyNot_.isEmpty())
+            qputenv("PULSE_SERVER", previous_);
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) {
+            server_.kill();
+            server_.waitForFinished(5000);
+        }
+    }
+    // Empty when the server runs.
+    QString whyNot() const { return whyNot_; }
+
+private:
+    QProcess server_;
+    QByteArray previous_;
+    QString whyNot_ = QString();
+};
+
+// The helpers this test process has started and not yet seen end (the sound server aside).
+QList<qint64> helpersRunning()
+{
+    QList<qint64> pids;
+    const QString self = QString::number(::getpid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == self.toLatin1() && !text.contains("(pulseaudio)"))
+            pids << entry.toLongLong();
+    }
+    return pids;
+}
+
+} // namespace
+
+class TestSoundProcessPlayer final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder_.isValid());
+        SoundProcessPlayer::setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_sound"));
+        server_ = std::make_unique<SoundServer>(folder_.path());
+        write(QStringLiteral("short.wav"), toneWav(0.3));
+        write(QStringLiteral("long.wav"), toneWav(20));
+        write(QStringLiteral("junk.mp3"), QByteArray(4096, 'x'));
+        write(QStringLiteral("empty.wav"), QByteArray());
+        write(QStringLiteral("hangs.sh"), "#!/bin/sh\nexec sleep 600\n");
+        QFile::setPermissions(path(QStringLiteral("hangs.sh")), QFile::ReadOwner | QFile::ExeOwner);
+    }
+    void cleanupTestCase() { server_.reset(); }
+
+    void init()
+    {
+        player_ = std::make_unique<SoundProcessPlayer>();
+        finished_ = std::make_unique<QSignalSpy>(player_.get(), &MediaPlayer::finished);
+        failed_ = std::make_unique<QSignalSpy>(player_.get(), &MediaPlayer::failed);
+    }
+    // Every helper ends with its player.
+    void cleanup()
+    {
+        SoundProcessPlayer::setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_sound"));
+        finished_.reset();
+        failed_.reset();
+        player_.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(helpersRunning().isEmpty(), 10000);
+    }
+
+    // Prepared ahead (decoded) or only set (played by the media player), a short sound plays to
+    // its end and says so, once.
+    void playsToItsEnd_data()
+    {
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("prepared") << true;
+        QTest::newRow("set") << false;
+    }
+    void playsToItsEnd()
+    {
+        QFETCH(bool, prepared);
+        needSoundServer();
+        const QString file = path(QStringLiteral("short.wav"));
+        if (prepared)
+            player_->prepare(file);
+        else
+            player_->setFileName(file);
+        player_->setVolume(0.5);
+        QCOMPARE(player_->fileName(), file);
+        QVERIFY(player_->helperProcessId() > 0);
+        QTest::qWait(500); // the helper decodes the prepared file meanwhile
+        player_->play();
+        QVERIFY(player_->isPlaying());
+        QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 1, 10000);
+        QVERIFY(!player_->isPlaying());
+        QTest::qWait(300);
+        QCOMPARE(finished_->count(), 1);
+        QCOMPARE(failed_->count(), 0);
+
+        // The same helper plays the next file.
+        const qint64 helper = player_->helperProcessId();
+        player_->clear();
+        player_->setFileName(file);
+        player_->play();
+        QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 2, 10000);
+        QCOMPARE(player_->helperProcessId(), helper);
+    }
+
+    // A player left unreleased after its sound (a sound tried in the settings window) does not
+    // keep its helper; playing the file again starts a new one.
+    void unusedHelperEndsOnItsOwn()
+    {
+        needSoundServer();
+        player_->setFileName(path(QStringLiteral("short.wav")));
+        player_->play();
+        QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 1, 10000);
+        const qint64 helper = player_->helperProcessId();
+        QVERIFY(helper > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(player_->helperProcessId(), 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!helpersRunning().contains(helper), 10000);
+        QCOMPARE(player_->fileName(), path(QStringLiteral("short.wav")));
+
+        player_->play();
+        QVERIFY(player_->helperProcessId() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 2, 10000);
+        QCOMPARE(failed_->count(), 0);
+    }
+
+    // A file that cannot be played reports one failure and no end; the helper stays usable.
+    void brokenFileFailsOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("junk named mp3, prepared") << QStringLiteral("junk.mp3") << true;
+        QTest::newRow("junk named mp3, set") << QStringLiteral("junk.mp3") << false;
+        QTest::newRow("empty wav, prepared") << QStringLiteral("empty.wav") << true;
+        QTest::newRow("missing file") << QStringLiteral("nothing-here.mp3") << false;
+    }
+    void brokenFileFailsOnce()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, prepared);
+        if (prepared)
+            player_->prepare(path(name));
+        else
+            player_->setFileName(path(name));
+        player_->play();
+        QTRY_COMPARE_WITH_TIMEOUT(failed_->count(), 1, 10000);
+        QTest::qWait(500);
+        QCOMPARE(failed_->count(), 1);
+        QCOMPARE(finished_->count(), 0);
+        QVERIFY(!player_->isPlaying());
+        QVERIFY(player_->helperProcessId() > 0);
+    }
+
+    // A helper that does not serve gives one failure, never blocks the caller, and leaves no
+    // process behind; the next file tries a new helper.
+    void helperThatDoesNotServeFailsOnce_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("missing program") << QStringLiteral("no-such-helper");
+        QTest::newRow("ends at once") << QStringLiteral("/bin/false");
+        QTest::newRow("never answers") << QStringLiteral("hangs.sh");
+    }
+    void helperThatDoesNotServeFailsOnce()
+    {
+        QFETCH(QString, program);
+        SoundProcessPlayer::setHelperProgram(program.contains(QLatin1Char('/')) ? program : path(program));
+        player_->prepare(path(QStringLiteral("short.wav")));
+        player_->play();
+        QTRY_COMPARE_WITH_TIMEOUT(failed_->count(), 1, 15000);
+        QCOMPARE(player_->helperProcessId(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(helpersRunning().isEmpty(), 10000);
+        QTest::qWait(300);
+        QCOMPARE(failed_->count(), 1);
+        QCOMPARE(finished_->count(), 0);
+
+        // The next file: a new helper is tried, and fails in the same way.
+        player_->prepare(path(QStringLiteral("short.wav")));
+        player_->play();
+        QTRY_COMPARE_WITH_TIMEOUT(failed_->count(), 2, 15000);
+    }
+
+    // A helper killed while it plays: one failure, and the next prepared file plays again.
+    void helperKilledWhilePlaying()
+    {
+        needSoundServer();
+        player_->prepare(path(QStringLiteral("long.wav")));
+        QTest::qWait(500);
+        player_->play();
+        QTest::qWait(500);
+        const qint64 killed = player_->helperProcessId();
+        QVERIFY(killed > 0);
+        QCOMPARE(failed_->count(), 0);
+        QCOMPARE(::kill(pid_t(killed), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(failed_->count(), 1, 10000);
+        QVERIFY(!player_->isPlaying());
+        QCOMPARE(player_->helperProcessId(), 0);
+
+        player_->prepare(path(QStringLiteral("short.wav")));
+        QVERIFY(player_->helperProcessId() > 0);
+        QVERIFY(player_->helperProcessId() != killed);
+        player_->play();
+        QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 1, 10000);
+        QCOMPARE(failed_->count(), 1);
+    }
+
+    // Released, while playing or at rest, the helper ends and nothing more is reported; the
+    // next file starts a new one.
+    void releaseEndsTheHelper_data()
+    {
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("at rest") << false;
+        QTest::newRow("while playing") << true;
+    }
+    void releaseEndsTheHelper()
+    {
+        QFETCH(bool, playing);
+        player_->prepare(path(QStringLiteral("long.wav")));
+        if (playing)
+            player_->play();
+        QTest::qWait(300);
+        const qint64 helper = player_->helperProcessId();
+        QVERIFY(helper > 0);
+        QVERIFY(helpersRunning().contains(helper));
+        player_->release();
+        QCOMPARE(player_->helperProcessId(), 0);
+        QVERIFY(player_->fileName().isEmpty());
+        QVERIFY(!player_->isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(!helpersRunning().contains(helper), 10000);
+        QCOMPARE(failed_->count(), 0);
+        QCOMPARE(finished_->count(), 0);
+
+        player_->setFileName(path(QStringLiteral("short.wav")));
+        QVERIFY(player_->helperProcessId() > 0);
+        QVERIFY(player_->helperProcessId() != helper);
+    }
+
+private:
+    void needSoundServer()
+    {
+        if (!server_->whyNot().isEmpty())
+            QSKIP(qPrintable(server_->whyNot()));
+    }
+    QString path(const QString &name) const { return folder_.filePath(name); }
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    QTemporaryDir folder_;
+    std::unique_ptr<SoundServer> server_;
+    std::unique_ptr<SoundProcessPlayer> player_;
+    std::unique_ptr<QSignalSpy> finished_;
+    std::unique_ptr<QSignalSpy> failed_;
+};
+
+QTEST_GUILESS_MAIN(TestSoundProcessPlayer)
+#include "test_sound_process_player.moc"
