@@ -11,7 +11,9 @@ gates nothing.
 """
 
 import argparse
+import datetime
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -25,11 +27,58 @@ import memory_bench  # noqa: E402  (the virtual display and the counting of wake
 SETTLE_SECONDS = 10  # start-up settles
 
 
-def measured(command, cwd, env, seconds):
+def measured(command, cwd, env, seconds, settle=SETTLE_SECONDS):
     process = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        time.sleep(SETTLE_SECONDS)
+        time.sleep(settle)
         return memory_bench.idle_text(process.pid, seconds)
+    finally:
+        process.kill()
+        process.wait()
+
+
+def music_on(build, folder):
+    """The folder's settings template with music during breaks (set_3 of row 1)."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources",
+                           "settings_defaults.sql"), encoding="utf-8") as f:
+        sql = f.read()
+    sql = re.sub(r"\(1, '([^']*)', +'([^']*)', +'[^']*'\)", r"(1, '\1', '\2', '1')", sql)
+    defaults = os.path.join(folder, "bench_defaults.sql")
+    with open(defaults, "w", encoding="utf-8") as f:
+        f.write(sql)
+    template = os.path.join(folder, "data.000")
+    os.remove(template)
+    subprocess.run([os.path.join(build, "tools", "make_settings_template"), defaults,
+                    os.path.join(folder, "urokomer.ini"), template], check=True)
+    os.remove(defaults)
+
+
+def measured_in_break(app, build, work, env, seconds):
+    """The program while its break music plays: a lesson that ends at the next whole minute (at
+    least 15 s away), then a break of a minute; measured from 10 s into the break."""
+    now = datetime.datetime.now()
+    lesson_end = now.replace(second=0, microsecond=0) + datetime.timedelta(minutes=1)
+    if (lesson_end - now).total_seconds() < 15:
+        lesson_end += datetime.timedelta(minutes=1)
+    folder = os.path.join(work, "music")
+    bell_bench.make_program_folder(app, folder, lesson_end - datetime.timedelta(minutes=1))
+    music_on(build, folder)
+    process = subprocess.Popen([os.path.join(folder, "urokomer")], cwd=folder, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(max(0.0, (lesson_end - datetime.datetime.now()).total_seconds()) + 10)
+        if len(memory_bench.tree(process.pid)) < 2:
+            return "no music started", ""
+        # The program alone and with its sound helper, over the same stretch of the break.
+        seconds = min(seconds, 20)
+        program = memory_bench.wakeups_and_cpu(process.pid, whole_tree=False)
+        whole = memory_bench.wakeups_and_cpu(process.pid)
+        time.sleep(seconds)
+        program_after = memory_bench.wakeups_and_cpu(process.pid, whole_tree=False)
+        whole_after = memory_bench.wakeups_and_cpu(process.pid)
+        text = lambda a, b: "%5.2f wake-ups/s, %.3f %% of a core (over %d s)" % (
+            (b[0] - a[0]) / seconds, (b[1] - a[1]) / seconds * 100, seconds)
+        return text(program, program_after), text(whole, whole_after)
     finally:
         process.kill()
         process.wait()
@@ -64,6 +113,14 @@ def main():
         print("idle, the widget shown (context switches of all threads, CPU):")
         print("  floor, a frameless Qt label:        %s" % floor)
         print("  the program at rest:                %s" % at_rest)
+        program, with_helper = measured_in_break(app, build, work, env, args.seconds)
+        wav = os.path.join(work, "music.wav")
+        bell_bench.write_wav(wav, seconds=args.seconds + 5)
+        player = measured(["paplay", wav], work, env, min(args.seconds, 20), settle=2)
+        print("while break music plays:")
+        print("  floor, paplay of a WAV:             %s" % player)
+        print("  the program itself:                 %s" % program)
+        print("  the program and its sound helper:   %s" % with_helper, flush=True)
     finally:
         server.close()
         xvfb.terminate()

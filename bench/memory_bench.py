@@ -179,11 +179,12 @@ def rss_text(pid):
     return "%6.1f MB (the program %.1f MB, %d processes)" % (total / 1024, own / 1024, len(pids))
 
 
-def wakeups_and_cpu(pid):
-    """Context switches of every thread of the process tree, and its CPU time in seconds."""
+def wakeups_and_cpu(pid, whole_tree=True):
+    """Context switches of every thread of the process tree (or of the process alone), and its
+    CPU time in seconds."""
     switches, cpu = 0, 0.0
     tick = os.sysconf("SC_CLK_TCK")
-    for p in tree(pid):
+    for p in tree(pid) if whole_tree else [pid]:
         try:
             for task in os.listdir("/proc/%d/task" % p):
                 with open("/proc/%d/task/%s/status" % (p, task)) as f:
@@ -198,10 +199,10 @@ def wakeups_and_cpu(pid):
     return switches, cpu
 
 
-def idle_text(pid, seconds):
-    s0, c0 = wakeups_and_cpu(pid)
+def idle_text(pid, seconds, whole_tree=True):
+    s0, c0 = wakeups_and_cpu(pid, whole_tree)
     time.sleep(seconds)
-    s1, c1 = wakeups_and_cpu(pid)
+    s1, c1 = wakeups_and_cpu(pid, whole_tree)
     return "%5.2f wake-ups/s, %.3f %% of a core (over %d s)" % ((s1 - s0) / seconds, (c1 - c0) / seconds * 100, seconds)
 
 
