@@ -37,10 +37,12 @@ BellClock::BellClock(const Parts &parts, QObject *parent)
     connect(announcements_, &MediaPlayer::failed, this, &BellClock::announcementEnded);
     connect(musicPlayer_, &MediaPlayer::finished, this, &BellClock::trackEnded);
     connect(musicPlayer_, &MediaPlayer::failed, this, &BellClock::trackFailed);
-    // The music that plays follows its volume as it is moved.
+    // The music that plays follows its volume as it is moved, and ends when its box is unticked.
     connect(&settings_, &Settings::changed, this, [this](Setting setting) {
         if (setting == Setting::musicVolume)
             musicPlayer_->setVolume(volume(Setting::musicVolume));
+        if (setting == Setting::musicInBreaks && !settings_.flag(Setting::musicInBreaks))
+            stopMusic();
     });
 
     state_.stop_obnov_spis = 0;
@@ -246,24 +248,26 @@ void BellClock::playFile(const QString &file)
 
 void BellClock::stopMusic()
 {
-    if (!music_->isActive())
+    if (!breakMusicOn_)
         return;
+    breakMusicOn_ = false;
     music_->stop();
     musicPlayer_->release();
 }
 
 void BellClock::startBreakMusic()
 {
-    if (!settings_.flag(Setting::musicInBreaks) || music_->isActive())
+    if (!settings_.flag(Setting::musicInBreaks) || breakMusicOn_)
         return;
+    breakMusicOn_ = true;
     state_.mus_peremen = 1;
     failedTracks_ = 0;
-    music_->setInterval(7000);
-    music_->start();
+    music_->start(); // the first track 7 s into the break
 }
 
 void BellClock::Timer1Timer()
 {
+    music_->stop();
     AppState &s = state_;
     if (s.mus_pl2_kol > 0 && s.mus_peremen == 1) {
         s.mus_pl2_num = s.mus_pl2_num + 1 > s.mus_pl2_kol - 1 ? 0 : s.mus_pl2_num + 1;
@@ -271,20 +275,16 @@ void BellClock::Timer1Timer()
         musicPlayer_->setFileName(s.musicFiles.value(s.mus_pl2_num));
         musicPlayer_->setVolume(volume(Setting::musicVolume));
         musicPlayer_->play();
-        s.mus_peremen = 2;
-        // The end of the track comes from the player; the timer only watches the music box.
-        music_->setInterval(1000);
+        s.mus_peremen = 2; // the end of the track comes from the player: no timer runs meanwhile
     }
-    if (!settings_.flag(Setting::musicInBreaks)) {
-        musicPlayer_->release();
-        music_->stop();
-    }
+    if (!settings_.flag(Setting::musicInBreaks))
+        stopMusic();
 }
 
 void BellClock::trackEnded()
 {
     failedTracks_ = 0;
-    if (state_.mus_peremen != 2 || !music_->isActive())
+    if (state_.mus_peremen != 2 || !breakMusicOn_)
         return;
     state_.mus_peremen = 1;
     Timer1Timer(); // the next track follows at once
@@ -292,7 +292,7 @@ void BellClock::trackEnded()
 
 void BellClock::trackFailed()
 {
-    if (state_.mus_peremen != 2 || !music_->isActive())
+    if (state_.mus_peremen != 2 || !breakMusicOn_)
         return;
     // A file that cannot be played is skipped at once. When every track has failed in a row the
     // music rests until the next break instead of trying them over and over.

@@ -52,7 +52,7 @@ public:
     void Timer2Timer();
     // The state of the day, its text, its sound, the break music.
     void Soob();
-    // The break music, on every event of the music timer.
+    // The break music: its first track, 7 s into the break (the music timer).
     void Timer1Timer();
 
     // The scheme before and after the current one in the list, wrapping round; the calendar's
@@ -64,6 +64,8 @@ public:
 
     SecondTimer *tickTimer() const { return tick_; }
     QTimer *musicTimer() const { return music_; }
+    // True from the first tick of a break with the music box ticked until the break, or the box, ends.
+    bool breakMusicOn() const { return breakMusicOn_; }
     MediaPlayer *announcementPlayer() const { return announcements_; }
     MediaPlayer *musicPlayer() const { return musicPlayer_; }
 
@@ -142,4 +144,5 @@ private:
     TickGuard tickGuard_;
     PreparedAnnouncement prepared_;
     int failedTracks_ = 0; // music tracks that failed one after another
+    bool breakMusicOn_ = false;
 };

@@ -370,7 +370,7 @@ void TestClock::musicFollowsTheBreaks()
     QCOMPARE(f.music().volume_, 0.4);
 
     f.run(9, 24, 59, 2); // the lesson stops the music
-    QVERIFY(!clock.musicTimer()->isActive());
+    QVERIFY(!clock.breakMusicOn());
     QVERIFY(!f.music().isPlaying());
     const QStringList firstBreak = f.music().played;
 
@@ -383,10 +383,9 @@ void TestClock::musicFollowsTheBreaks()
     QCOMPARE(f.music().played.size(), 5);
     QCOMPARE(f.music().played.last(), firstBreak.at(1));
 
-    // Turning the box off stops the music at the next event.
+    // Turning the box off stops the music at once.
     f.settings().CheckBox3->setChecked(false);
-    clock.Timer1Timer();
-    QVERIFY(!clock.musicTimer()->isActive());
+    QVERIFY(!clock.breakMusicOn());
     QVERIFY(!f.music().isPlaying());
 }
 
@@ -547,7 +546,8 @@ void TestClock::folderOfUnplayableTracksRests()
     f.bells().Timer1Timer(); // the music timer's next event
     QCoreApplication::processEvents();
     QCOMPARE(f.music().played.size(), 2); // each tried once, then the music rests
-    QVERIFY(f.bells().musicTimer()->isActive());
+    QVERIFY(f.bells().breakMusicOn());
+    QVERIFY(!f.bells().musicTimer()->isActive()); // and nothing wakes it until the next break
 
     // The next break tries again.
     f.run(9, 24, 59, 2);

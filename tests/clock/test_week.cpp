@@ -75,7 +75,7 @@ struct Week {
             if (announcements.played.size() != before)
                 bells.push_back({clock->now(), QFileInfo(announcements.played.last()).fileName()});
             const int status = program.state.star_status;
-            if ((status == 3) != program.bellClock->musicTimer()->isActive())
+            if ((status == 3) != program.bellClock->breakMusicOn())
                 musicMismatches << clock->now().toString(Qt::ISODate);
             clock->advanceSeconds(1);
         }
