@@ -7,7 +7,10 @@ a bell, and 10 s after the menu window was opened from the widget's menu and clo
 biggest shares of the program's resting memory by mapping; and the time from process start to
 the widget standing at its place (bench_startup) on the display and offscreen. The program
 takes its schemes and the day's menu page from the reference school server (tools/), started
-here on free loopback ports. A benchmark, not a test: it gates nothing.
+here on free loopback ports. The wake-ups of the program at rest are counted twice, before the
+bell and after the bell and the menu window, each while the widget counts whole minutes: in the
+last minute before a boundary it counts seconds and repaints each second, as the floor does. A
+benchmark, not a test: it gates nothing.
 
     bench/memory_bench.py [--build build]
 """
@@ -28,6 +31,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bell_bench  # noqa: E402  (the private sound server and the bench scheme)
 
 IDLE_SECONDS = 30
+SETTLE_SECONDS = 10
+LESSON_MINUTES = 30
 X_TOOLS = {"Xvfb": "xvfb", "xdotool": "xdotool"}
 
 
@@ -84,6 +89,15 @@ def start_school_server(build, work, folder):
         if word in ("tcp-port", "http-port"):
             ports[word] = int(value)
     return server, ports["tcp-port"]
+
+
+def one_long_lesson(folder, first_bell):
+    """The bench scheme as one lesson of LESSON_MINUTES from `first_bell`: after the bell the
+    widget counts the minutes to the lesson's end."""
+    end = min(first_bell + datetime.timedelta(minutes=LESSON_MINUTES), first_bell.replace(hour=23, minute=59))
+    lines = [bell_bench.scheme_line(first_bell, end, " ")] + [":".join([" : : : : : "] * 7) + ":"] * 9
+    with open(os.path.join(folder, "local", "Bench.ini"), "wb") as f:
+        f.write("\r\n".join(lines + [""]).encode("cp1251"))
 
 
 def use_school_server(build, folder, tcp_port):
@@ -270,18 +284,22 @@ def main():
         floor.wait()
 
         now = datetime.datetime.now()
-        first = (now + datetime.timedelta(seconds=105)).replace(second=0, microsecond=0)
-        if (first - now).total_seconds() < IDLE_SECONDS + 20:
+        # The idle count at rest ends more than a minute before the bell, before the widget
+        # begins to count seconds.
+        lead = SETTLE_SECONDS + IDLE_SECONDS + 60 + 5
+        first = (now + datetime.timedelta(seconds=lead + 60)).replace(second=0, microsecond=0)
+        if (first - now).total_seconds() < lead:
             first += datetime.timedelta(minutes=1)
         folder = os.path.join(work, "program")
         bell_bench.make_program_folder(app, folder, first)
+        one_long_lesson(folder, first)
         school, tcp_port = start_school_server(build, work, folder)
         started.append(school)
         use_school_server(build, folder, tcp_port)
         program = subprocess.Popen([os.path.join(folder, "urokomer")], cwd=folder, env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         started.append(program)
-        time.sleep(10)
+        time.sleep(SETTLE_SECONDS)
         rest = rss_text(program.pid)
         mappings = biggest_mappings(program.pid)
         rest_idle = idle_text(program.pid, IDLE_SECONDS)
@@ -310,6 +328,7 @@ def main():
         still_shown = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.pid),
                                       "--name", "^(Меню.*|Информация)$"], env=env, capture_output=True,
                                      text=True).stdout.split()
+        after_menu_idle = idle_text(program.pid, IDLE_SECONDS)
         program.terminate()
         program.wait(timeout=10)
 
@@ -328,7 +347,8 @@ def main():
             ", ".join(during_libraries) or "none", len(helper_libraries), ", ".join(helper_libraries[:4])))
         print("idle, the widget shown, no sound:")
         print("  floor, a frameless Qt label:        %s" % floor_idle)
-        print("  the program:                        %s" % rest_idle)
+        print("  the program before the bell:        %s" % rest_idle)
+        print("  after the bell and the menu window: %s" % after_menu_idle)
         print("the program's biggest shares at rest, by mapping:")
         for name, kib in mappings:
             print("  %8.1f MB  %s" % (kib / 1024, name))
