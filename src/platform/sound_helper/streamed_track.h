@@ -4,14 +4,14 @@
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 struct sf_private_tag;
+struct pa_context;
+struct pa_stream;
+struct pa_threaded_mainloop;
 
-// One file played straight to the sound server from a thread of its own, read from the file half
+// One file played straight to the sound server from its client thread, read from the file half
 // a second at a time into a stream that holds two seconds: the helper wakes a few times a second
 // while it plays, and a long track costs no more memory than a short one. Made by
 // `open` only for a file the reader takes (wav, flac, ogg, mp3); `finished` reports the end of
@@ -33,15 +33,21 @@ signals:
 
 private:
     StreamedTrack(sf_private_tag *file, int rate, int channels);
-    void play();
-    void waitForEnd(qint64 latencyUs);
+    static void contextChanged(pa_context *context, void *self);
+    static void streamChanged(pa_stream *stream, void *self);
+    static void streamWants(pa_stream *stream, size_t bytes, void *self);
+    static void drained(pa_stream *stream, int success, void *self);
+    void openStream();
+    void write(size_t bytes);
+    void report(void (StreamedTrack::*signal)());
 
     sf_private_tag *file_;
     int rate_;
     int channels_;
     std::atomic<float> volume_{1.0f};
-    std::atomic<bool> stopping_{false};
-    std::mutex mutex_;
-    std::condition_variable stopped_;
-    std::thread thread_;
+    pa_threaded_mainloop *loop_ = nullptr;
+    pa_context *context_ = nullptr;
+    pa_stream *stream_ = nullptr;
+    bool draining_ = false;            // in the sound server's thread
+    std::atomic<bool> reported_{false}; // finished or failed, once
 };
