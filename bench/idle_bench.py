@@ -53,22 +53,41 @@ def music_on(build, folder):
     os.remove(defaults)
 
 
-def measured_in_break(app, build, work, env, seconds):
+def long_track(work, seconds=60):
+    """A track of a realistic length for the music folder: an mp3 when lame is there (as the
+    folders of schools hold), else a WAV. Its path."""
+    wav = os.path.join(work, "long.wav")
+    bell_bench.write_wav(wav, seconds=seconds, freq=440)
+    if shutil.which("lame"):
+        mp3 = os.path.join(work, "01 long.mp3")
+        subprocess.run(["lame", "--quiet", "-b", "128", wav, mp3], check=True)
+        os.remove(wav)
+        return mp3
+    return wav
+
+
+def measured_in_break(app, build, work, env, seconds, track=None):
     """The program while its break music plays: a lesson that ends at the next whole minute (at
-    least 15 s away), then a break of a minute; measured from 10 s into the break."""
+    least 15 s away), then a break of a minute; measured from 10 s into the break. With `track`,
+    the music folder holds only that file instead of the demo tracks."""
     now = datetime.datetime.now()
     lesson_end = now.replace(second=0, microsecond=0) + datetime.timedelta(minutes=1)
     if (lesson_end - now).total_seconds() < 15:
         lesson_end += datetime.timedelta(minutes=1)
-    folder = os.path.join(work, "music")
+    folder = os.path.join(work, "music" if track is None else "music-long")
     bell_bench.make_program_folder(app, folder, lesson_end - datetime.timedelta(minutes=1))
     music_on(build, folder)
+    if track is not None:
+        music = os.path.join(folder, "music")
+        shutil.rmtree(music)
+        os.mkdir(music)
+        shutil.copy(track, music)
     process = subprocess.Popen([os.path.join(folder, "urokomer")], cwd=folder, env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
         time.sleep(max(0.0, (lesson_end - datetime.datetime.now()).total_seconds()) + 10)
         if len(memory_bench.tree(process.pid)) < 2:
-            return "no music started", ""
+            return "no music started", "", ""
         # The program alone and with its sound helper, over the same stretch of the break.
         seconds = min(seconds, 20)
         program = memory_bench.wakeups_and_cpu(process.pid, whole_tree=False)
@@ -76,9 +95,10 @@ def measured_in_break(app, build, work, env, seconds):
         time.sleep(seconds)
         program_after = memory_bench.wakeups_and_cpu(process.pid, whole_tree=False)
         whole_after = memory_bench.wakeups_and_cpu(process.pid)
+        helper_rss = sum(memory_bench.rss_kib(pid) for pid in memory_bench.tree(process.pid)[1:])
         text = lambda a, b: "%5.2f wake-ups/s, %.3f %% of a core (over %d s)" % (
             (b[0] - a[0]) / seconds, (b[1] - a[1]) / seconds * 100, seconds)
-        return text(program, program_after), text(whole, whole_after)
+        return text(program, program_after), text(whole, whole_after), "%.1f MB RSS" % (helper_rss / 1024)
     finally:
         process.kill()
         process.wait()
@@ -113,14 +133,23 @@ def main():
         print("idle, the widget shown (context switches of all threads, CPU):")
         print("  floor, a frameless Qt label:        %s" % floor)
         print("  the program at rest:                %s" % at_rest)
-        program, with_helper = measured_in_break(app, build, work, env, args.seconds)
+        program, with_helper, helper_rss = measured_in_break(app, build, work, env, args.seconds)
+        track = long_track(work)
+        long_program, long_with_helper, long_helper_rss = measured_in_break(app, build, work, env, args.seconds,
+                                                                            track)
         wav = os.path.join(work, "music.wav")
         bell_bench.write_wav(wav, seconds=args.seconds + 5)
         player = measured(["paplay", wav], work, env, min(args.seconds, 20), settle=2)
         print("while break music plays:")
         print("  floor, paplay of a WAV:             %s" % player)
-        print("  the program itself:                 %s" % program)
-        print("  the program and its sound helper:   %s" % with_helper, flush=True)
+        print("  the demo tracks (about 9 s each):")
+        print("    the program itself:               %s" % program)
+        print("    the program and its sound helper: %s" % with_helper)
+        print("    the sound helper:                 %s" % helper_rss)
+        print("  one track of 60 s (%s):" % os.path.splitext(track)[1][1:])
+        print("    the program itself:               %s" % long_program)
+        print("    the program and its sound helper: %s" % long_with_helper)
+        print("    the sound helper:                 %s" % long_helper_rss, flush=True)
     finally:
         server.close()
         xvfb.terminate()

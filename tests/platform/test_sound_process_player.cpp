@@ -136,6 +136,7 @@ private slots:
         server_ = std::make_unique<SoundServer>(folder_.path());
         write(QStringLiteral("short.wav"), toneWav(0.3));
         write(QStringLiteral("long.wav"), toneWav(20));
+        write(QStringLiteral("track.wav"), toneWav(3.5)); // longer than the music's stream holds
         write(QStringLiteral("junk.mp3"), QByteArray(4096, 'x'));
         write(QStringLiteral("empty.wav"), QByteArray());
         write(QStringLiteral("hangs.sh"), "#!/bin/sh\nexec sleep 600\n");
@@ -194,6 +195,30 @@ private slots:
         player_->setFileName(file);
         player_->play();
         QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 2, 10000);
+        QCOMPARE(player_->helperProcessId(), helper);
+    }
+
+    // A set file (the break music) streams in parts: stopped halfway it reports nothing, played
+    // again it starts over and ends with one `finished` once its last part has gone out.
+    void setTrackStreamsToItsEnd()
+    {
+        needSoundServer();
+        player_->setFileName(path(QStringLiteral("track.wav")));
+        player_->play();
+        QTest::qWait(1000);
+        QVERIFY(player_->isPlaying());
+        player_->stop();
+        QVERIFY(!player_->isPlaying());
+        QTest::qWait(3500);
+        QCOMPARE(finished_->count(), 0);
+
+        const qint64 helper = player_->helperProcessId();
+        player_->setVolume(0.3);
+        player_->play();
+        QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 1, 15000);
+        QTest::qWait(500);
+        QCOMPARE(finished_->count(), 1);
+        QCOMPARE(failed_->count(), 0);
         QCOMPARE(player_->helperProcessId(), helper);
     }
 

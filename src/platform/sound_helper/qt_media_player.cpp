@@ -1,5 +1,7 @@
 #include "platform/sound_helper/qt_media_player.h"
 
+#include "platform/sound_helper/streamed_track.h"
+
 #include <QAudioDecoder>
 #include <QAudioOutput>
 #include <QAudioSink>
@@ -18,30 +20,44 @@ namespace {
 // at `play` only the sound stream opens, a few milliseconds. (The media player cannot be
 // readied instead: one loaded and left paused skips as much of the file as it waited.) A
 // file not yet decoded at `play`, or one the decoder cannot read, goes to the media player.
+//
+// A file set to be played (the break music) is streamed (streamed_track.h): read in parts as it
+// plays into a stream that holds two seconds. The media player, and an audio sink of this Qt
+// version, feed their stream every 20 ms and their decoding threads wake as often: a track of
+// music kept the helper awake some seventy times a second. Decoded ahead whole, a long track
+// would cost its length in memory. A file the reader does not take goes to the media player.
 class QtMediaPlayer final : public MediaPlayer {
 public:
     using MediaPlayer::MediaPlayer;
     ~QtMediaPlayer() override
     {
         dropDecoded();
+        dropStream();
         delete player_;
     }
 
     void clear() override
     {
         dropDecoded();
+        dropStream();
         if (player_) {
             player_->stop();
             player_->setSource(QUrl());
         }
         file_.clear();
+        streamed_ = false;
     }
     void setFileName(const QString &path) override
     {
         dropDecoded();
+        dropStream();
+        if (player_) {
+            player_->stop();
+            player_->setSource(QUrl());
+        }
         file_ = path;
         failedReported_ = false;
-        player()->setSource(QUrl::fromLocalFile(path));
+        streamed_ = true;
     }
     void prepare(const QString &path) override
     {
@@ -53,11 +69,7 @@ public:
         connect(decoder_, &QAudioDecoder::finished, this, &QtMediaPlayer::decodingFinished);
         connect(decoder_, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, &QtMediaPlayer::decodingFailed);
         // Without a format of its own the decoder of this Qt version stops at its first buffer.
-        QAudioFormat format;
-        format.setSampleFormat(QAudioFormat::Int16);
-        format.setSampleRate(48000);
-        format.setChannelCount(2);
-        decoder_->setAudioFormat(format);
+        decoder_->setAudioFormat(decodedFormat());
         decoder_->setSource(QUrl::fromLocalFile(path));
         decoder_->start();
     }
@@ -69,6 +81,8 @@ public:
             player_->audioOutput()->setVolume(volume_);
         if (sink_)
             sink_->setVolume(volume_);
+        if (track_)
+            track_->setVolume(volume_);
     }
     void play() override
     {
@@ -80,15 +94,18 @@ public:
             sink_->start(&pcmDevice_);
             return;
         }
-        // Not ready in time, or not for the sink: the media player plays it.
-        if (!player_ || player_->source() != QUrl::fromLocalFile(file_)) {
-            const QString file = file_;
-            setFileName(file);
+        if (streamed_) {
+            startStream();
+            return;
         }
+        // Not ready in time, or not for the sink: the media player plays it.
+        if (!player_ || player_->source() != QUrl::fromLocalFile(file_))
+            player()->setSource(QUrl::fromLocalFile(file_));
         player()->play();
     }
     void stop() override
     {
+        dropStream();
         if (sink_)
             sink_->stop();
         if (player_)
@@ -96,12 +113,13 @@ public:
     }
     bool isPlaying() const override
     {
-        return (sink_ && sink_->state() == QAudio::ActiveState)
+        return (sink_ && sink_->state() == QAudio::ActiveState) || track_
             || (player_ && player_->playbackState() == QMediaPlayer::PlayingState);
     }
     void release() override
     {
         dropDecoded();
+        dropStream();
         file_.clear();
         if (!player_)
             return;
@@ -114,6 +132,44 @@ public:
     }
 
 private:
+    // The set file is streamed where the reader takes it, else the media player plays it.
+    void startStream()
+    {
+        track_ = StreamedTrack::open(file_);
+        if (!track_) {
+            playByMediaPlayer();
+            return;
+        }
+        connect(track_.get(), &StreamedTrack::finished, this, [this] {
+            dropStream();
+            emit finished();
+        });
+        connect(track_.get(), &StreamedTrack::failed, this, &QtMediaPlayer::playByMediaPlayer);
+        track_->start(volume_);
+    }
+    // Not reported here: the media player tries the file and reports what it finds.
+    void playByMediaPlayer()
+    {
+        dropStream();
+        streamed_ = false;
+        player()->setSource(QUrl::fromLocalFile(file_));
+        player()->play();
+    }
+    void dropStream()
+    {
+        if (track_)
+            track_->disconnect(this);
+        track_.reset();
+    }
+    static QAudioFormat decodedFormat()
+    {
+        QAudioFormat format;
+        format.setSampleFormat(QAudioFormat::Int16);
+        format.setSampleRate(48000);
+        format.setChannelCount(2);
+        return format;
+    }
+
     QMediaPlayer *player()
     {
         if (!player_) {
@@ -222,6 +278,8 @@ private:
     QBuffer pcmDevice_;
     QAudioFormat format_;
     bool decoded_ = false;
+    std::unique_ptr<StreamedTrack> track_; // while a set file is streamed
+    bool streamed_ = false;                // the file is set, not prepared
     QString file_;
     float volume_ = 1.0f;
     bool failedReported_ = false;

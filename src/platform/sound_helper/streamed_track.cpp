@@ -1,0 +1,155 @@
+#include "platform/sound_helper/streamed_track.h"
+
+#include <QFile>
+
+#include <pulse/pulseaudio.h>
+#include <sndfile.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kReadMs = 500;     // asked for by the sound server and read from the file at a time
+constexpr int kStreamMs = 2000;  // held by the sound server's stream
+
+} // namespace
+
+std::unique_ptr<StreamedTrack> StreamedTrack::open(const QString &path)
+{
+    SF_INFO info = {};
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return nullptr;
+    if (info.samplerate <= 0 || info.channels <= 0 || info.channels > int(PA_CHANNELS_MAX) || info.frames <= 0) {
+        sf_close(file);
+        return nullptr;
+    }
+    return std::unique_ptr<StreamedTrack>(new StreamedTrack(file, info.samplerate, info.channels));
+}
+
+StreamedTrack::StreamedTrack(SNDFILE *file, int rate, int channels)
+    : file_(file)
+    , rate_(rate)
+    , channels_(channels)
+{
+}
+
+StreamedTrack::~StreamedTrack()
+{
+    // The sound server's thread ends first: no callback runs while the stream goes.
+    if (loop_)
+        pa_threaded_mainloop_stop(loop_);
+    if (stream_) {
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+    }
+    if (context_) {
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+    }
+    if (loop_)
+        pa_threaded_mainloop_free(loop_);
+    sf_close(file_);
+}
+
+void StreamedTrack::start(float volume)
+{
+    volume_ = volume;
+    if (loop_)
+        return;
+    loop_ = pa_threaded_mainloop_new();
+    context_ = loop_ ? pa_context_new(pa_threaded_mainloop_get_api(loop_), "urokomer") : nullptr;
+    if (!context_) {
+        report(&StreamedTrack::failed);
+        return;
+    }
+    pa_context_set_state_callback(context_, &StreamedTrack::contextChanged, this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
+        || pa_threaded_mainloop_start(loop_) < 0)
+        report(&StreamedTrack::failed);
+}
+
+// In the sound server's thread from here on.
+void StreamedTrack::contextChanged(pa_context *context, void *self)
+{
+    auto *track = static_cast<StreamedTrack *>(self);
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY)
+        track->openStream();
+    else if (!PA_CONTEXT_IS_GOOD(state))
+        track->report(&StreamedTrack::failed);
+}
+
+void StreamedTrack::openStream()
+{
+    const pa_sample_spec spec{PA_SAMPLE_S16NE, uint32_t(rate_), uint8_t(channels_)};
+    const auto bytesFor = [&](int ms) { return uint32_t(pa_usec_to_bytes(pa_usec_t(ms) * 1000, &spec)); };
+    stream_ = pa_stream_new(context_, "music", &spec, nullptr);
+    if (!stream_) {
+        report(&StreamedTrack::failed);
+        return;
+    }
+    pa_stream_set_state_callback(stream_, &StreamedTrack::streamChanged, this);
+    pa_stream_set_write_callback(stream_, &StreamedTrack::streamWants, this);
+    pa_buffer_attr attr;
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = bytesFor(kStreamMs);
+    attr.prebuf = uint32_t(-1);
+    attr.minreq = bytesFor(kReadMs);
+    attr.fragsize = uint32_t(-1);
+    // No timing updates are asked for: the stream is only topped up when it asks.
+    if (pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+        report(&StreamedTrack::failed);
+}
+
+void StreamedTrack::streamChanged(pa_stream *stream, void *self)
+{
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        static_cast<StreamedTrack *>(self)->report(&StreamedTrack::failed);
+}
+
+void StreamedTrack::streamWants(pa_stream *, size_t bytes, void *self)
+{
+    static_cast<StreamedTrack *>(self)->write(bytes);
+}
+
+void StreamedTrack::write(size_t bytes)
+{
+    if (draining_)
+        return;
+    std::vector<short> samples(bytes / sizeof(short));
+    const sf_count_t frames = sf_count_t(samples.size()) / channels_;
+    const sf_count_t got = frames > 0 ? sf_readf_short(file_, samples.data(), frames) : 0;
+    if (got > 0) {
+        const size_t count = size_t(got) * size_t(channels_);
+        const float volume = volume_;
+        if (volume < 1.0f) {
+            for (size_t i = 0; i < count; ++i)
+                samples[i] = short(float(samples[i]) * volume);
+        }
+        if (pa_stream_write(stream_, samples.data(), count * sizeof(short), nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            report(&StreamedTrack::failed);
+    }
+    if (got < frames) { // the end of the file: done once what is written has been heard
+        draining_ = true;
+        pa_operation *drain = pa_stream_drain(stream_, &StreamedTrack::drained, this);
+        if (drain)
+            pa_operation_unref(drain);
+        else
+            report(&StreamedTrack::failed);
+    }
+}
+
+void StreamedTrack::drained(pa_stream *, int success, void *self)
+{
+    auto *track = static_cast<StreamedTrack *>(self);
+    track->report(success ? &StreamedTrack::finished : &StreamedTrack::failed);
+}
+
+// Once a track, to the thread the track lives in; not delivered once the track is gone.
+void StreamedTrack::report(void (StreamedTrack::*signal)())
+{
+    if (reported_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(this, signal, Qt::QueuedConnection);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+struct sf_private_tag;
+struct pa_context;
+struct pa_stream;
+struct pa_threaded_mainloop;
+
+// One file played straight to the sound server from its client thread, read from the file half
+// a second at a time into a stream that holds two seconds: the helper wakes a few times a second
+// while it plays, and a long track costs no more memory than a short one. Made by
+// `open` only for a file the reader takes (wav, flac, ogg, mp3); `finished` reports the end of
+// the file as heard, `failed` a sound server that cannot be reached or breaks off.
+class StreamedTrack final : public QObject {
+    Q_OBJECT
+public:
+    static std::unique_ptr<StreamedTrack> open(const QString &path);
+    ~StreamedTrack() override; // stops at once
+
+    void start(float volume);
+    // Applies to what is read from now on: what the stream holds already (two seconds at most)
+    // keeps its volume.
+    void setVolume(float volume) { volume_ = volume; }
+
+signals:
+    void finished();
+    void failed();
+
+private:
+    StreamedTrack(sf_private_tag *file, int rate, int channels);
+    static void contextChanged(pa_context *context, void *self);
+    static void streamChanged(pa_stream *stream, void *self);
+    static void streamWants(pa_stream *stream, size_t bytes, void *self);
+    static void drained(pa_stream *stream, int success, void *self);
+    void openStream();
+    void write(size_t bytes);
+    void report(void (StreamedTrack::*signal)());
+
+    sf_private_tag *file_;
+    int rate_;
+    int channels_;
+    std::atomic<float> volume_{1.0f};
+    pa_threaded_mainloop *loop_ = nullptr;
+    pa_context *context_ = nullptr;
+    pa_stream *stream_ = nullptr;
+    bool draining_ = false;            // in the sound server's thread
+    std::atomic<bool> reported_{false}; // finished or failed, once
+};
