@@ -68,14 +68,21 @@ def long_track(work, seconds=60):
 
 def measured_in_break(app, build, work, env, seconds, track=None):
     """The program while its break music plays: a lesson that ends at the next whole minute (at
-    least 15 s away), then a break of a minute; measured from 10 s into the break. With `track`,
-    the music folder holds only that file instead of the demo tracks."""
+    least 15 s away), then a break of ten minutes, so that the widget counts minutes, not the
+    seconds of a bell's last minute; measured from 10 s into the break. With `track`, the music
+    folder holds only that file instead of the demo tracks."""
     now = datetime.datetime.now()
     lesson_end = now.replace(second=0, microsecond=0) + datetime.timedelta(minutes=1)
     if (lesson_end - now).total_seconds() < 15:
         lesson_end += datetime.timedelta(minutes=1)
     folder = os.path.join(work, "music" if track is None else "music-long")
     bell_bench.make_program_folder(app, folder, lesson_end - datetime.timedelta(minutes=1))
+    minute = datetime.timedelta(minutes=1)
+    lines = [bell_bench.scheme_line(lesson_end - minute, lesson_end, "1"),
+             bell_bench.scheme_line(lesson_end + 10 * minute, lesson_end + 11 * minute, " ")]
+    lines += [":".join([" : : : : : "] * 7) + ":"] * 8
+    with open(os.path.join(folder, "local", "Bench.ini"), "wb") as f:
+        f.write("\r\n".join(lines + [""]).encode("cp1251"))
     music_on(build, folder)
     if track is not None:
         music = os.path.join(folder, "music")
