@@ -82,9 +82,9 @@ void StreamedTrack::contextChanged(pa_context *context, void *self)
 
 void StreamedTrack::openStream()
 {
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, uint32_t(rate_), uint8_t(channels_)};
-    const auto bytesFor = [&](int ms) { return uint32_t(pa_usec_to_bytes(pa_usec_t(ms) * 1000, &spec)); };
-    stream_ = pa_stream_new(context_, "music", &spec, nullptr);
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16NE, uint32_t(rate_), uint8_t(channels_)};
+    const auto bytesFor = [&](int ms) { return uint32_t(pa_usec_to_bytes(pa_usec_t(ms) * 1000, &sampleFormat)); };
+    stream_ = pa_stream_new(context_, "music", &sampleFormat, nullptr);
     if (!stream_) {
         report(&StreamedTrack::failed);
         return;
