@@ -39,18 +39,8 @@ def measured(command, cwd, env, seconds, settle=SETTLE_SECONDS):
 
 def music_on(build, folder):
     """The folder's settings template with music during breaks (set_3 of row 1)."""
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources",
-                           "settings_defaults.sql"), encoding="utf-8") as f:
-        sql = f.read()
-    sql = re.sub(r"\(1, '([^']*)', +'([^']*)', +'[^']*'\)", r"(1, '\1', '\2', '1')", sql)
-    defaults = os.path.join(folder, "bench_defaults.sql")
-    with open(defaults, "w", encoding="utf-8") as f:
-        f.write(sql)
-    template = os.path.join(folder, "data.000")
-    os.remove(template)
-    subprocess.run([os.path.join(build, "tools", "make_settings_template"), defaults,
-                    os.path.join(folder, "urokomer.ini"), template], check=True)
-    os.remove(defaults)
+    memory_bench.write_settings_template(build, folder, lambda sql: re.sub(
+        r"\(1, '([^']*)', +'([^']*)', +'[^']*'\)", r"(1, '\1', '\2', '1')", sql))
 
 
 def long_track(work, seconds=60):

@@ -102,13 +102,17 @@ def one_long_lesson(folder, first_bell):
 
 def use_school_server(build, folder, tcp_port):
     """Makes the program folder's settings template say: schemes from the server at this port."""
+    # set_1: 3 the server's address, 4 its port, 7 schemes local (1) or from the server (0).
+    write_settings_template(build, folder, lambda sql: re.sub(
+        r"\(7, '[^']*',", "(7, '0',", re.sub(r"\(4, '[^']*',", "(4, '%d'," % tcp_port,
+                                           re.sub(r"\(3, '[^']*',", "(3, '127.0.0.1',", sql))))
+
+
+def write_settings_template(build, folder, edit):
+    """Writes the folder's settings template from the shipped defaults, changed by `edit`."""
     with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources",
                            "settings_defaults.sql"), encoding="utf-8") as f:
-        sql = f.read()
-    # set_1: 3 the server's address, 4 its port, 7 schemes local (1) or from the server (0).
-    sql = re.sub(r"\(3, '[^']*',", "(3, '127.0.0.1',", sql)
-    sql = re.sub(r"\(4, '[^']*',", "(4, '%d'," % tcp_port, sql)
-    sql = re.sub(r"\(7, '[^']*',", "(7, '0',", sql)
+        sql = edit(f.read())
     defaults = os.path.join(folder, "bench_defaults.sql")
     with open(defaults, "w", encoding="utf-8") as f:
         f.write(sql)
