@@ -68,7 +68,8 @@ def measured_in_break(app, build, work, env, seconds, track=None):
     folder = os.path.join(work, "music" if track is None else "music-long")
     bell_bench.make_program_folder(app, folder, lesson_end - datetime.timedelta(minutes=1))
     minute = datetime.timedelta(minutes=1)
-    lines = [bell_bench.scheme_line(lesson_end - minute, lesson_end, "1"),
+    # The third field of a lesson is the break after it, in minutes.
+    lines = [bell_bench.scheme_line(lesson_end - minute, lesson_end, "10"),
              bell_bench.scheme_line(lesson_end + 10 * minute, lesson_end + 11 * minute, " ")]
     lines += [":".join([" : : : : : "] * 7) + ":"] * 8
     with open(os.path.join(folder, "local", "Bench.ini"), "wb") as f:

@@ -20,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QSystemTrayIcon>
-#include <QDeadlineTimer>
 #include <QTimer>
 
 Program::Program(const QString &programFolder)
@@ -29,16 +28,9 @@ Program::Program(const QString &programFolder)
     onEnd = [] { QCoreApplication::exit(0); };
     makeMediaPlayer = makeQtMediaPlayer;
     trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    // The widget and the side panel ask every second; the X server is asked at most every
-    // 3 s, so an idle program does not wake the X connection twice a second for an answer
-    // that changes only when a compositor is started or ended.
-    screenComposites = [asked = QDeadlineTimer(0), composites = true]() mutable {
-        if (asked.hasExpired()) {
-            composites = screenCompositesWindows();
-            asked.setRemainingTime(3000);
-        }
-        return composites;
-    };
+    // The widget and the side panel ask every second; the answer comes from what the X11
+    // platform already knows, without a round trip to the X server.
+    screenComposites = screenCompositesWindows;
     settings.whileBusy = [](const std::function<void()> &work) {
         const BusyCursor busy;
         work();
