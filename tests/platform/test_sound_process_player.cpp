@@ -160,8 +160,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(helpersRunning().isEmpty(), 10000);
     }
 
-    // Prepared ahead (decoded) or only set (played by the media player), a short sound plays to
-    // its end and says so, once.
+    // Prepared ahead (held ready in its stream) or only set, a short sound plays to its end and
+    // says so, once; prepared, it waits for `play`, however long that takes.
     void playsToItsEnd_data()
     {
         QTest::addColumn<bool>("prepared");
@@ -180,7 +180,8 @@ private slots:
         player_->setVolume(0.5);
         QCOMPARE(player_->fileName(), file);
         QVERIFY(player_->helperProcessId() > 0);
-        QTest::qWait(500); // the helper decodes the prepared file meanwhile
+        QTest::qWait(2000); // a prepared sound that played by itself has ended by now
+        QCOMPARE(finished_->count(), 0);
         player_->play();
         QVERIFY(player_->isPlaying());
         QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 1, 10000);

@@ -16,10 +16,13 @@ namespace {
 // making them connects to the sound system, and a player that has played holds its decoder
 // and stream, which a resting program should not keep.
 //
-// A prepared file is decoded into memory ahead and played through an audio sink of its own:
-// at `play` only the sound stream opens, a few milliseconds. (The media player cannot be
-// readied instead: one loaded and left paused skips as much of the file as it waited.) A
-// file not yet decoded at `play`, or one the decoder cannot read, goes to the media player.
+// A prepared file (a bell) is streamed too: its stream is opened and filled ahead and held
+// still until `play` lets it go, so that the bell is heard as from a stream already open. A file
+// the reader does not take, or a stream that fails before `play`, is decoded into memory ahead
+// instead and played through an audio sink of its own: at `play` only its sound stream opens.
+// (The media player cannot be readied instead: one loaded and left paused skips as much of
+// the file as it waited.) A file not yet decoded at `play`, or one the decoder cannot read,
+// goes to the media player.
 //
 // A file set to be played (the break music) is streamed (streamed_track.h): read in parts as it
 // plays into a stream that holds two seconds. The media player, and an audio sink of this Qt
@@ -64,13 +67,22 @@ public:
         clear();
         file_ = path;
         failedReported_ = false;
+        streamed_ = true; // played again after a stop, it streams from the start
+        if (!openTrack())
+            prepareDecoded();
+        else
+            track_->prepare(volume_);
+    }
+    void prepareDecoded()
+    {
+        streamed_ = false;
         decoder_ = new QAudioDecoder;
         connect(decoder_, &QAudioDecoder::bufferReady, this, &QtMediaPlayer::takeDecoded);
         connect(decoder_, &QAudioDecoder::finished, this, &QtMediaPlayer::decodingFinished);
         connect(decoder_, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, &QtMediaPlayer::decodingFailed);
         // Without a format of its own the decoder of this Qt version stops at its first buffer.
         decoder_->setAudioFormat(decodedFormat());
-        decoder_->setSource(QUrl::fromLocalFile(path));
+        decoder_->setSource(QUrl::fromLocalFile(file_));
         decoder_->start();
     }
     QString fileName() const override { return file_; }
@@ -81,11 +93,23 @@ public:
             player_->audioOutput()->setVolume(volume_);
         if (sink_)
             sink_->setVolume(volume_);
-        if (track_)
+        if (track_ && !trackPlaying_ && volume_ != track_->volume()) {
+            // What the held stream holds was read at the old volume: it is read again.
+            if (openTrack())
+                track_->prepare(volume_);
+            else
+                prepareDecoded();
+        } else if (track_) {
             track_->setVolume(volume_);
+        }
     }
     void play() override
     {
+        if (track_ && !trackPlaying_) {
+            trackPlaying_ = true;
+            track_->play();
+            return;
+        }
         if (sink_ && decoded_) {
             pcmDevice_.close();
             pcmDevice_.setBuffer(&pcm_);
@@ -113,7 +137,7 @@ public:
     }
     bool isPlaying() const override
     {
-        return (sink_ && sink_->state() == QAudio::ActiveState) || track_
+        return (sink_ && sink_->state() == QAudio::ActiveState) || (track_ && trackPlaying_)
             || (player_ && player_->playbackState() == QMediaPlayer::PlayingState);
     }
     void release() override
@@ -135,17 +159,37 @@ private:
     // The set file is streamed where the reader takes it, else the media player plays it.
     void startStream()
     {
-        track_ = StreamedTrack::open(file_);
-        if (!track_) {
+        if (!openTrack()) {
             playByMediaPlayer();
             return;
         }
+        trackPlaying_ = true;
+        track_->start(volume_);
+    }
+    // A stream for the file, not yet started; false where the reader does not take the file.
+    bool openTrack()
+    {
+        dropStream();
+        track_ = StreamedTrack::open(file_);
+        if (!track_)
+            return false;
         connect(track_.get(), &StreamedTrack::finished, this, [this] {
             dropStream();
             emit finished();
         });
-        connect(track_.get(), &StreamedTrack::failed, this, &QtMediaPlayer::playByMediaPlayer);
-        track_->start(volume_);
+        connect(track_.get(), &StreamedTrack::failed, this, &QtMediaPlayer::trackFailed);
+        return true;
+    }
+    // A sound server that cannot be reached or breaks off: a playing track goes on in the media
+    // player; a held one is decoded ahead for the audio sink instead.
+    void trackFailed()
+    {
+        if (trackPlaying_) {
+            playByMediaPlayer();
+            return;
+        }
+        dropStream();
+        prepareDecoded();
     }
     // Not reported here: the media player tries the file and reports what it finds.
     void playByMediaPlayer()
@@ -160,6 +204,7 @@ private:
         if (track_)
             track_->disconnect(this);
         track_.reset();
+        trackPlaying_ = false;
     }
     static QAudioFormat decodedFormat()
     {
@@ -278,8 +323,9 @@ private:
     QBuffer pcmDevice_;
     QAudioFormat format_;
     bool decoded_ = false;
-    std::unique_ptr<StreamedTrack> track_; // while a set file is streamed
-    bool streamed_ = false;                // the file is set, not prepared
+    std::unique_ptr<StreamedTrack> track_; // while a file is streamed, or held ready to be
+    bool trackPlaying_ = false;            // the track was started, not only held ready
+    bool streamed_ = false;                // `play` streams the file
     QString file_;
     float volume_ = 1.0f;
     bool failedReported_ = false;

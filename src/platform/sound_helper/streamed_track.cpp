@@ -54,9 +54,42 @@ StreamedTrack::~StreamedTrack()
 
 void StreamedTrack::start(float volume)
 {
+    connect(volume, false);
+}
+
+void StreamedTrack::prepare(float volume)
+{
+    connect(volume, true);
+}
+
+void StreamedTrack::play()
+{
+    if (!loop_) {
+        start(volume_);
+        return;
+    }
+    pa_threaded_mainloop_lock(loop_);
+    if (held_) {
+        held_ = false;
+        // A stream still being opened starts when it is ready (streamChanged).
+        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
+            if (pa_operation *uncork = pa_stream_cork(stream_, 0, nullptr, nullptr))
+                pa_operation_unref(uncork);
+            else
+                report(&StreamedTrack::failed);
+            if (endRead_)
+                drain();
+        }
+    }
+    pa_threaded_mainloop_unlock(loop_);
+}
+
+void StreamedTrack::connect(float volume, bool held)
+{
     volume_ = volume;
     if (loop_)
         return;
+    held_ = held; // no sound server thread yet: nothing else reads it
     loop_ = pa_threaded_mainloop_new();
     context_ = loop_ ? pa_context_new(pa_threaded_mainloop_get_api(loop_), "urokomer") : nullptr;
     if (!context_) {
@@ -94,18 +127,32 @@ void StreamedTrack::openStream()
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
     attr.tlength = bytesFor(kStreamMs);
-    attr.prebuf = uint32_t(-1);
+    openedHeld_ = held_;
+    // A held stream plays what it has as soon as it is let go, however little that is.
+    attr.prebuf = held_ ? 0 : uint32_t(-1);
     attr.minreq = bytesFor(kReadMs);
     attr.fragsize = uint32_t(-1);
     // No timing updates are asked for: the stream is only topped up when it asks.
-    if (pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+    if (pa_stream_connect_playback(stream_, nullptr, &attr, held_ ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS,
+                                   nullptr, nullptr) < 0)
         report(&StreamedTrack::failed);
 }
 
 void StreamedTrack::streamChanged(pa_stream *stream, void *self)
 {
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
-        static_cast<StreamedTrack *>(self)->report(&StreamedTrack::failed);
+    auto *track = static_cast<StreamedTrack *>(self);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (!PA_STREAM_IS_GOOD(state)) {
+        track->report(&StreamedTrack::failed);
+        return;
+    }
+    // Played while its stream was being opened held: it is let go now.
+    if (state == PA_STREAM_READY && track->openedHeld_ && !track->held_) {
+        if (pa_operation *uncork = pa_stream_cork(stream, 0, nullptr, nullptr))
+            pa_operation_unref(uncork);
+        if (track->endRead_)
+            track->drain();
+    }
 }
 
 void StreamedTrack::streamWants(pa_stream *, size_t bytes, void *self)
@@ -115,7 +162,7 @@ void StreamedTrack::streamWants(pa_stream *, size_t bytes, void *self)
 
 void StreamedTrack::write(size_t bytes)
 {
-    if (draining_)
+    if (endRead_)
         return;
     std::vector<short> samples(bytes / sizeof(short));
     const sf_count_t frames = sf_count_t(samples.size()) / channels_;
@@ -131,13 +178,23 @@ void StreamedTrack::write(size_t bytes)
             report(&StreamedTrack::failed);
     }
     if (got < frames) { // the end of the file: done once what is written has been heard
-        draining_ = true;
-        pa_operation *drain = pa_stream_drain(stream_, &StreamedTrack::drained, this);
-        if (drain)
-            pa_operation_unref(drain);
-        else
-            report(&StreamedTrack::failed);
+        endRead_ = true;
+        if (!held_)
+            drain();
     }
+}
+
+// Not while held: a held stream's end would wait for a `play` that may never come.
+void StreamedTrack::drain()
+{
+    if (draining_)
+        return;
+    draining_ = true;
+    pa_operation *drain = pa_stream_drain(stream_, &StreamedTrack::drained, this);
+    if (drain)
+        pa_operation_unref(drain);
+    else
+        report(&StreamedTrack::failed);
 }
 
 void StreamedTrack::drained(pa_stream *, int success, void *self)

@@ -23,9 +23,14 @@ public:
     ~StreamedTrack() override; // stops at once
 
     void start(float volume);
+    // Opens the stream ahead and fills it, held still (corked) until `play`: a bell then starts
+    // at once, as from a stream already open. A track shorter than the stream waits whole.
+    void prepare(float volume);
+    void play();
     // Applies to what is read from now on: what the stream holds already (two seconds at most)
     // keeps its volume.
     void setVolume(float volume) { volume_ = volume; }
+    float volume() const { return volume_; }
 
 signals:
     void finished();
@@ -37,7 +42,9 @@ private:
     static void streamChanged(pa_stream *stream, void *self);
     static void streamWants(pa_stream *stream, size_t bytes, void *self);
     static void drained(pa_stream *stream, int success, void *self);
+    void connect(float volume, bool held);
     void openStream();
+    void drain();
     void write(size_t bytes);
     void report(void (StreamedTrack::*signal)());
 
@@ -48,6 +55,10 @@ private:
     pa_threaded_mainloop *loop_ = nullptr;
     pa_context *context_ = nullptr;
     pa_stream *stream_ = nullptr;
-    bool draining_ = false;            // in the sound server's thread
+    // Guarded by the sound server thread's lock.
+    bool held_ = false;       // prepared and not yet played
+    bool openedHeld_ = false; // the stream was opened held
+    bool endRead_ = false;    // the whole file is in the stream
+    bool draining_ = false;
     std::atomic<bool> reported_{false}; // finished or failed, once
 };
