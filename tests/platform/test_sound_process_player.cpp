@@ -164,15 +164,19 @@ private slots:
     // says so, once; prepared, it waits for `play`, however long that takes.
     void playsToItsEnd_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("prepared");
-        QTest::newRow("prepared") << true;
-        QTest::newRow("set") << false;
+        QTest::newRow("prepared") << QStringLiteral("short.wav") << true;
+        QTest::newRow("set") << QStringLiteral("short.wav") << false;
+        // Longer than its stream holds: the rest is read, and its end found, while it plays.
+        QTest::newRow("prepared, longer than its stream") << QStringLiteral("track.wav") << true;
     }
     void playsToItsEnd()
     {
+        QFETCH(QString, name);
         QFETCH(bool, prepared);
         needSoundServer();
-        const QString file = path(QStringLiteral("short.wav"));
+        const QString file = path(name);
         if (prepared)
             player_->prepare(file);
         else

@@ -72,16 +72,26 @@ void StreamedTrack::play()
     if (held_) {
         held_ = false;
         // A stream still being opened starts when it is ready (streamChanged).
-        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
-            if (pa_operation *uncork = pa_stream_cork(stream_, 0, nullptr, nullptr))
-                pa_operation_unref(uncork);
-            else
-                report(&StreamedTrack::failed);
-            if (endRead_)
-                drain();
-        }
+        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY)
+            letGo();
     }
     pa_threaded_mainloop_unlock(loop_);
+}
+
+// Uncorked, and started at once even when it holds less than the stream's pre-buffer (a bell
+// shorter than two seconds); drained if the whole file is in already.
+void StreamedTrack::letGo()
+{
+    pa_operation *uncork = pa_stream_cork(stream_, 0, nullptr, nullptr);
+    pa_operation *trigger = uncork ? pa_stream_trigger(stream_, nullptr, nullptr) : nullptr;
+    if (!uncork || !trigger)
+        report(&StreamedTrack::failed);
+    for (pa_operation *operation : {uncork, trigger}) {
+        if (operation)
+            pa_operation_unref(operation);
+    }
+    if (endRead_)
+        drain();
 }
 
 void StreamedTrack::connect(float volume, bool held)
@@ -128,8 +138,7 @@ void StreamedTrack::openStream()
     attr.maxlength = uint32_t(-1);
     attr.tlength = bytesFor(kStreamMs);
     openedHeld_ = held_;
-    // A held stream plays what it has as soon as it is let go, however little that is.
-    attr.prebuf = held_ ? 0 : uint32_t(-1);
+    attr.prebuf = uint32_t(-1);
     attr.minreq = bytesFor(kReadMs);
     attr.fragsize = uint32_t(-1);
     // No timing updates are asked for: the stream is only topped up when it asks.
@@ -147,12 +156,8 @@ void StreamedTrack::streamChanged(pa_stream *stream, void *self)
         return;
     }
     // Played while its stream was being opened held: it is let go now.
-    if (state == PA_STREAM_READY && track->openedHeld_ && !track->held_) {
-        if (pa_operation *uncork = pa_stream_cork(stream, 0, nullptr, nullptr))
-            pa_operation_unref(uncork);
-        if (track->endRead_)
-            track->drain();
-    }
+    if (state == PA_STREAM_READY && track->openedHeld_ && !track->held_)
+        track->letGo();
 }
 
 void StreamedTrack::streamWants(pa_stream *, size_t bytes, void *self)

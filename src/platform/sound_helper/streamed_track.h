@@ -44,6 +44,7 @@ private:
     static void drained(pa_stream *stream, int success, void *self);
     void connect(float volume, bool held);
     void openStream();
+    void letGo();
     void drain();
     void write(size_t bytes);
     void report(void (StreamedTrack::*signal)());
