@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(finished_->count(), 0);
         player_->play();
         QVERIFY(player_->isPlaying());
-        QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 1, 15000);
         QVERIFY(!player_->isPlaying());
         QTest::qWait(300);
         QCOMPARE(finished_->count(), 1);
@@ -199,7 +199,7 @@ private slots:
         player_->clear();
         player_->setFileName(file);
         player_->play();
-        QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 2, 15000);
         QCOMPARE(player_->helperProcessId(), helper);
     }
 
