@@ -73,18 +73,6 @@ public:
         else
             track_->prepare(volume_);
     }
-    void prepareDecoded()
-    {
-        streamed_ = false;
-        decoder_ = new QAudioDecoder;
-        connect(decoder_, &QAudioDecoder::bufferReady, this, &QtMediaPlayer::takeDecoded);
-        connect(decoder_, &QAudioDecoder::finished, this, &QtMediaPlayer::decodingFinished);
-        connect(decoder_, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, &QtMediaPlayer::decodingFailed);
-        // Without a format of its own the decoder of this Qt version stops at its first buffer.
-        decoder_->setAudioFormat(decodedFormat());
-        decoder_->setSource(QUrl::fromLocalFile(file_));
-        decoder_->start();
-    }
     QString fileName() const override { return file_; }
     void setVolume(double volume) override
     {
@@ -156,6 +144,19 @@ public:
     }
 
 private:
+    // Decoded into memory ahead, for an audio sink of its own.
+    void prepareDecoded()
+    {
+        streamed_ = false;
+        decoder_ = new QAudioDecoder;
+        connect(decoder_, &QAudioDecoder::bufferReady, this, &QtMediaPlayer::takeDecoded);
+        connect(decoder_, &QAudioDecoder::finished, this, &QtMediaPlayer::decodingFinished);
+        connect(decoder_, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, &QtMediaPlayer::decodingFailed);
+        // Without a format of its own the decoder of this Qt version stops at its first buffer.
+        decoder_->setAudioFormat(decodedFormat());
+        decoder_->setSource(QUrl::fromLocalFile(file_));
+        decoder_->start();
+    }
     // The set file is streamed where the reader takes it, else the media player plays it.
     void startStream()
     {
