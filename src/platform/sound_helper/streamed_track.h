@@ -15,7 +15,9 @@ struct pa_threaded_mainloop;
 // a second at a time into a stream that holds two seconds: the helper wakes a few times a second
 // while it plays, and a long track costs no more memory than a short one. Made by
 // `open` only for a file the reader takes (wav, flac, ogg, mp3); `finished` reports the end of
-// the file as heard, `failed` a sound server that cannot be reached or breaks off.
+// the file as heard, `failed` a sound server that cannot be reached or breaks off. Started at
+// once (`start`, the break music) or held ready ahead and let go at its moment (`prepare`, then
+// `play`: a bell).
 class StreamedTrack final : public QObject {
     Q_OBJECT
 public:
