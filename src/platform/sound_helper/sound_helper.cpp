@@ -9,6 +9,7 @@
 // The helper ends when told ("quit") or when its input closes: the program that started it has
 // gone.
 
+#include "platform/helper_input.h"
 #include "platform/sound_channel.h"
 #include "platform/sound_helper/qt_media_player.h"
 
@@ -16,9 +17,6 @@
 #include <QFile>
 #include <QSocketNotifier>
 
-#include <cerrno>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -39,19 +37,12 @@ public:
 private:
     void readInput()
     {
-        // Input does not block (see main): read what has come, to the end of the pipe.
-        char bytes[4096];
-        for (;;) {
-            const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
-            if (got > 0) {
-                reader_.append(QByteArray(bytes, qsizetype(got)));
-                continue;
-            }
-            if (got < 0 && (errno == EAGAIN || errno == EINTR))
-                break;
+        const std::optional<QByteArray> input = readStandardInput();
+        if (!input) {
             quit(); // the program has gone
             return;
         }
+        reader_.append(*input);
         while (const std::optional<SoundMessage> message = reader_.next()) {
             if (!handle(*message))
                 return;
@@ -107,8 +98,7 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // The input is watched by the event loop and must never hold it up.
-    ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    makeStandardInputNonBlocking();
     SoundHelper helper;
     return QCoreApplication::exec();
 }

@@ -12,6 +12,7 @@
 // a page of any size shows; no script runs, and every other request (pictures, style sheets,
 // links, frames) is refused, so the page tells no server that it was opened.
 
+#include "platform/helper_input.h"
 #include "timetable/page_channel.h"
 
 #include <QApplication>
@@ -33,9 +34,6 @@
 
 #include <atomic>
 
-#include <cerrno>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -142,19 +140,12 @@ private:
 
     void readInput()
     {
-        // Input does not block (see main): read what has come, to the end of the pipe.
-        char bytes[65536];
-        for (;;) {
-            const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
-            if (got > 0) {
-                reader_.append(QByteArray(bytes, qsizetype(got)));
-                continue;
-            }
-            if (got < 0 && (errno == EAGAIN || errno == EINTR))
-                break;
+        const std::optional<QByteArray> input = readStandardInput();
+        if (!input) {
             QCoreApplication::quit(); // the program has gone
             return;
         }
+        reader_.append(*input);
         while (const std::optional<PageMessage> message = reader_.next())
             handle(*message);
         if (reader_.broken())
@@ -240,8 +231,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    // The input is watched by the event loop and must never hold it up.
-    ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    makeStandardInputNonBlocking();
 
     WId parent = 0;
     const QStringList arguments = QCoreApplication::arguments();
