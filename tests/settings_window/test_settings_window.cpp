@@ -47,14 +47,25 @@ struct Started {
         folder.writeFile(QStringLiteral("sound/1/begin/a.mp3"), "a");
         folder.writeFile(QStringLiteral("sound/1/begin/b.mp3"), "b");
         clock->set(QDateTime(today, QTime(12, 0)));
+        makeProgram(tray);
+        if (beforeStart)
+            beforeStart(database());
+        program->start();
+    }
+    // The program ended and started again on the same folder, with a tray.
+    void restart()
+    {
+        program.reset();
+        makeProgram(true);
+        program->start();
+    }
+    void makeProgram(bool tray)
+    {
         program = std::make_unique<Program>(folder.path());
         program->clock = clock;
         program->makeMediaPlayer = players.factory();
         program->onEnd = [] {};
         program->trayAvailable = [tray] { return tray; };
-        if (beforeStart)
-            beforeStart(database());
-        program->start();
     }
     QString database() const { return folder.file(QStringLiteral("data.bcs")); }
     QString cell(const char *column, int id) const { return cellOf(database(), column, id); }
@@ -184,14 +195,9 @@ void TestSettingsWindow::loadAppliesEveryValue()
     QVERIFY(shownError().isEmpty());
 
     // Restarted, the program finds every value again.
-    s.program.reset();
-    Program again(s.folder.path());
-    again.clock = s.clock;
-    again.makeMediaPlayer = s.players.factory();
-    again.trayAvailable = [] { return true; };
-    again.start();
-    QCOMPARE(again.Form3->TrackBar2->value(), 35);
-    QVERIFY(again.Form3->sRadioButton2->isChecked());
+    s.restart();
+    QCOMPARE(s.settings().TrackBar2->value(), 35);
+    QVERIFY(s.settings().sRadioButton2->isChecked());
 }
 
 void TestSettingsWindow::badNumbersTakeDesignValuesAndAreNamed()
@@ -213,13 +219,8 @@ void TestSettingsWindow::badNumbersTakeDesignValuesAndAreNamed()
     QCOMPARE(s.cell("set_3", 7), QStringLiteral("17"));
     QCOMPARE(s.cell("set_3", 6), QStringLiteral("55"));
     closeErrors();
-    s.program.reset();
-    Program again(s.folder.path());
-    again.clock = s.clock;
-    again.makeMediaPlayer = s.players.factory();
-    again.trayAvailable = [] { return true; };
-    again.start();
-    QCOMPARE(again.Form3->TrackBar1->value(), 80);
+    s.restart();
+    QCOMPARE(s.settings().TrackBar1->value(), 80);
     QVERIFY2(shownError().isEmpty(), qPrintable(shownError()));
 }
 
