@@ -1,7 +1,7 @@
 // Download benchmark: the program in server mode fetches a list of ten schemes from the
 // reference school server on loopback, again and again, as its refresh does. For each round
-// it measures the connect and greeting (Timer2Timer), the download with the list load (the
-// poll's handler, Timer1Timer), and how long the user-interface thread was blocked meanwhile:
+// it measures the connect and greeting (retryOrRefresh), the download with the list load (the
+// poll's handler, pollAnswer), and how long the user-interface thread was blocked meanwhile:
 // the largest gap between the shots of a 10 ms timer.
 //   build/bench/bench_download [rounds]
 // Prints its figures; asserts nothing.
@@ -173,7 +173,7 @@ int main(int argc, char **argv)
     program.makeMediaPlayer = players.factory();
     program.onEnd = [] {};
     program.start();
-    ServerConnection &link = *program.Form3->link;
+    ServerConnection &link = *program.settingsWindow->link;
     // The refresh is driven by hand below.
     link.setTimes({200, 60 * 60 * 1000, 60 * 60 * 1000, 400});
     QSignalSpy downloads(&link, &ServerConnection::downloadFinished);
@@ -184,12 +184,12 @@ int main(int argc, char **argv)
     for (int round = 0; round <= rounds; ++round) {
         const int before = int(downloads.count());
         if (round > 0) {
-            link.Timer1->stop(); // the handler is called below, timed
-            program.state.stop_obnov_spis = 0;
+            link.answerPoll->stop(); // the handler is called below, timed
+            program.state.holdListRefresh = 0;
             const qint64 t0 = ticker.now();
-            link.Timer2Timer();
+            link.retryOrRefresh();
             connect.add(double(ticker.now() - t0) / 1e6);
-            link.Timer1->stop();
+            link.answerPoll->stop();
         }
         // The first round is the download at start, through the program's own poll.
         QElapsedTimer patience;
@@ -203,7 +203,7 @@ int main(int argc, char **argv)
             }
             waitMs(5);
             from = ticker.now();
-            link.Timer1Timer();
+            link.pollAnswer();
             to = ticker.now();
         }
         if (downloads.count() == before || !downloads.last().at(0).toBool()) {
@@ -215,12 +215,12 @@ int main(int argc, char **argv)
             gap.add(ticker.largestGapMs(from, to));
         }
     }
-    const QStringList listed = program.Form3->editor->schemeNames();
+    const QStringList listed = program.settingsWindow->editor->schemeNames();
     std::printf("schemes in the list:                         %lld\n", static_cast<long long>(listed.size()));
     std::printf("rounds:                                      %d (%d failed)\n", rounds, failed);
     if (!download.values.empty()) {
-        connect.print("connect and greeting (Timer2Timer):");
-        download.print("list + 10 schemes + list load (Timer1Timer):");
+        connect.print("connect and greeting (retryOrRefresh):");
+        download.print("list + 10 schemes + list load (pollAnswer):");
         gap.print("largest gap of a 10 ms timer during it:");
     }
     server.kill();

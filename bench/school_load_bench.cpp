@@ -165,18 +165,18 @@ void session(const Ports &ports, Record &record)
         return;
     }
     HttpDownloader http;
-    const QString port = answer->port_HTTP;
+    const QString port = answer->httpPort;
     const auto fetch = [&](const QString &url) {
         return timed([&] {
-            const QString text = http.ZaprosHTTP(url, answer->login_HTTP, answer->pas_HTTP);
+            const QString text = http.httpGet(url, answer->httpLogin, answer->httpPassword);
             return text != kHttpError && !text.isEmpty();
         });
     };
-    fetch(urlSpisok(kLocal, port));
+    fetch(schemeListUrl(kLocal, port));
     for (const QString &name : schemeNames())
-        fetch(urlShema(kLocal, port, name));
-    fetch(urlRasp(kLocal, port, kDate));
-    fetch(urlKab(kLocal, port));
+        fetch(schemeUrl(kLocal, port, name));
+    fetch(timetableUrl(kLocal, port, kDate));
+    fetch(roomListUrl(kLocal, port));
     fetch(urlMenu(kLocal, port, kDate));
     record.sessionMs.push_back(double(whole.nsecsElapsed()) / 1e6);
 }

@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, [&] { eventLoopMs = millisecondsSinceProcessStart(); });
 
     // The widget stands at its place: shown, exposed by the window system, at the bottom centre.
-    TForm1 *widget = program.Form1.get();
+    ClockWidget *widget = program.clockWidget.get();
     const auto placed = [widget] {
         QScreen *screen = QGuiApplication::primaryScreen();
         const QPoint place = widgetPlacement(screen->geometry(), screen->availableGeometry(), widget->size());

@@ -214,7 +214,7 @@ QString photoPage(qsizetype bytes)
 }
 
 // Loads `html` in the window's browser; the time until the helper says it is shown, in ms.
-double timeToShown(TForm2 &w, const QString &html)
+double timeToShown(TimetableWindow &w, const QString &html)
 {
     bool done = false;
     bool ok = false;
@@ -265,7 +265,7 @@ void print(const char *what, const Figures &f)
 // window, and 10 s after the window closed.
 int memoryRun(Program &program)
 {
-    TForm2 &w = *program.Form2;
+    TimetableWindow &w = *program.timetableWindow;
     w.prepareGrid();
     waitMs(2000);
     printMemory("memory at rest");
@@ -321,13 +321,13 @@ int main(int argc, char **argv)
                                          .filePath(QStringLiteral("../app/urokomer_page")));
         return memoryRun(program);
     }
-    TForm2 &w = *program.Form2;
+    TimetableWindow &w = *program.timetableWindow;
     const double prepare = milliseconds([&] { w.prepareGrid(); });
     program.state.serverAddress = QStringLiteral("127.0.0.1");
-    program.state.port_HTTP = server.port();
+    program.state.httpPort = server.port();
 
     std::printf("timetable: %d classes x %d lessons, %lld characters, column width %d\n", kBenchClasses, kBenchLessons,
-                static_cast<long long>(file.size()), program.Form3->TrackBar3->value());
+                static_cast<long long>(file.size()), program.settingsWindow->TrackBar3->value());
     std::printf("%-44s %8.2f ms\n", "start-up grid (17 x 6 classes x lessons)", prepare);
 
     // The first load grows the grid to the timetable's size and stores it; the window then

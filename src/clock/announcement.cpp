@@ -31,7 +31,7 @@ const AnnouncementChoice &choiceOf(Announcement event, const AnnouncementSetting
     }
 }
 
-QString voiceFile(Announcement event, const AnnouncementSettings &settings, const QString &adr,
+QString voiceFile(Announcement event, const AnnouncementSettings &settings, const QString &programFolder,
                   const std::function<int(int)> &randomIndex)
 {
     const AnnouncementChoice &choice = choiceOf(event, settings);
@@ -39,20 +39,20 @@ QString voiceFile(Announcement event, const AnnouncementSettings &settings, cons
         return choice.all.isEmpty() ? QString() : choice.all.at(randomIndex(int(choice.all.size())));
     if (choice.chosen.isEmpty())
         return QString();
-    return adr + QString::fromLatin1(filesOf(event).voiceFolder) + choice.chosen;
+    return programFolder + QString::fromLatin1(filesOf(event).voiceFolder) + choice.chosen;
 }
 
 } // namespace
 
 QString announcementFile(Announcement event, const AnnouncementSettings &settings, bool isLastScheme,
-                         const QString &adr, const std::function<int(int)> &randomIndex)
+                         const QString &programFolder, const std::function<int(int)> &randomIndex)
 {
     if (event == Announcement::None || !settings.on)
         return QString();
     if (!settings.voice)
-        return adr + QString::fromLatin1(filesOf(event).bellFile);
+        return programFolder + QString::fromLatin1(filesOf(event).bellFile);
     // A scheme that is not the last ends with the break announcement when so set; the bell
     // file stays the end bell.
     const bool asBreak = event == Announcement::LessonsEnd && settings.breakInsteadOfEnd && !isLastScheme;
-    return voiceFile(asBreak ? Announcement::BreakStart : event, settings, adr, randomIndex);
+    return voiceFile(asBreak ? Announcement::BreakStart : event, settings, programFolder, randomIndex);
 }

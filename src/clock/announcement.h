@@ -36,4 +36,4 @@ struct AnnouncementSettings final {
 // The full path of the file to play for `event`, "" for none. `isLastScheme` tells whether
 // the current scheme is the last of the list; `randomIndex(n)` draws 0..n-1 uniformly.
 QString announcementFile(Announcement event, const AnnouncementSettings &settings, bool isLastScheme,
-                         const QString &adr, const std::function<int(int)> &randomIndex);
+                         const QString &programFolder, const std::function<int(int)> &randomIndex);

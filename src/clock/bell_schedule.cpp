@@ -17,27 +17,27 @@ QString timeOfFields(const QString &hour, const QString &minute)
 
 } // namespace
 
-Zvon zvonOf(const Shema &shema)
+BellTimes bellTimesOf(const SchemeFields &shema)
 {
-    Zvon zvon;
+    BellTimes bellTimes;
     for (int i = 1; i <= kLessons; ++i) {
         for (int d = 1; d <= kWeekdays; ++d) {
             const int field = kItemsPerDay * (d - 1);
             const int entry = 3 * (d - 1);
-            zvon(i, entry + 1) = timeOfFields(shema(i, field + 1), shema(i, field + 2));
-            zvon(i, entry + 2) = timeOfFields(shema(i, field + 3), shema(i, field + 4));
-            zvon(i, entry + 3) = unsetIfSpace(shema(i, field + 6));
+            bellTimes(i, entry + 1) = timeOfFields(shema(i, field + 1), shema(i, field + 2));
+            bellTimes(i, entry + 2) = timeOfFields(shema(i, field + 3), shema(i, field + 4));
+            bellTimes(i, entry + 3) = unsetIfSpace(shema(i, field + 6));
         }
     }
-    return zvon;
+    return bellTimes;
 }
 
-void readSchemeInto(Zvon &zvon, const QStringList &lines)
+void readSchemeInto(BellTimes &bellTimes, const QStringList &lines)
 {
-    zvon = zvonOf(readShemaLines(lines));
+    bellTimes = bellTimesOf(readSchemeLines(lines));
 }
 
-QString DenNed(int i)
+QString weekdayName(int i)
 {
     static const char *const names[] = {"Понедельник", "Вторник", "Среда", "Четверг",
                                         "Пятница", "Суббота", "Воскресенье"};

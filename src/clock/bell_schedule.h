@@ -7,15 +7,15 @@
 
 #include <array>
 
-// The clock's form of a bell scheme, beside the file's fields (`Shema`); indexed from 1 like
+// The clock's form of a bell scheme, beside the file's fields (`SchemeFields`); indexed from 1 like
 // the file.
 
-constexpr int kZvonEntries = kWeekdays * 3;                // start, end, break a day
+constexpr int kBellTimesEntries = kWeekdays * 3;                // start, end, break a day
 
-// `zvon`: the current scheme as the clock reads it. For lesson i and weekday d, entry
+// `bellTimes`: the current scheme as the clock reads it. For lesson i and weekday d, entry
 // 3(d-1)+1 is the start "H:MM", 3(d-1)+2 the end, 3(d-1)+3 the break in minutes; "" is unset.
-struct Zvon final {
-    std::array<std::array<QString, kZvonEntries>, kLessons> entry;
+struct BellTimes final {
+    std::array<std::array<QString, kBellTimesEntries>, kLessons> entry;
     QString &operator()(int i, int j) { return entry[size_t(i - 1)][size_t(j - 1)]; }
     const QString &operator()(int i, int j) const { return entry[size_t(i - 1)][size_t(j - 1)]; }
 
@@ -27,11 +27,11 @@ struct Zvon final {
 // The clock's table of `shema`: per lesson and weekday the start and end "H:MM" (empty when the
 // hour is unset, "H:" when only the minute is) and the break; " " reads as unset. The lesson
 // length is not read: the clock works from start and end.
-Zvon zvonOf(const Shema &shema);
+BellTimes bellTimesOf(const SchemeFields &shema);
 
 // The clock's table of the scheme file's `lines`, read by the one reader of scheme lines
-// (readShemaLines). Every entry of `zvon` is written.
-void readSchemeInto(Zvon &zvon, const QStringList &lines);
+// (readSchemeLines). Every entry of `bellTimes` is written.
+void readSchemeInto(BellTimes &bellTimes, const QStringList &lines);
 
 // The weekday's name, "Понедельник" .. "Воскресенье" for 1..7, "" for anything else.
-QString DenNed(int i);
+QString weekdayName(int i);

@@ -5,9 +5,9 @@ namespace {
 // Records `status` as entered; true when it was not the state last acted on.
 bool enter(TickFlags &flags, int status)
 {
-    if (flags.star_status == status)
+    if (flags.lastState == status)
         return false;
-    flags.star_status = status;
+    flags.lastState = status;
     return true;
 }
 
@@ -27,23 +27,23 @@ Announcement soundOnEntering(int status)
 
 } // namespace
 
-TickDecision decideTick(TickFlags flags, const Zvon &zvon, int d, int now, const ClockTexts &texts,
+TickDecision decideTick(TickFlags flags, const BellTimes &bellTimes, int d, int now, const ClockTexts &texts,
                         int offsetGain)
 {
     TickDecision decision;
-    decision.state = findDayState(zvon, d, now);
-    decision.text = dayStateText(decision.state, zvon, d, texts);
+    decision.state = findDayState(bellTimes, d, now);
+    decision.text = dayStateText(decision.state, bellTimes, d, texts);
     const int status = decision.state.status;
     if (status == NothingApplies)
         return decision;
 
     decision.report = true;
-    if (flags.start_prog == 1) {
-        flags.star_status = status;
-        flags.start_prog = 0;
+    if (flags.schemeJustLoaded == 1) {
+        flags.lastState = status;
+        flags.schemeJustLoaded = 0;
     }
     if (status != LessonsOver)
-        flags.stop_obnov_spis = bellIsNear(decision.state.remaining) ? 1 : 0;
+        flags.holdListRefresh = bellIsNear(decision.state.remaining) ? 1 : 0;
     const bool onTime = decision.state.since - offsetGain < kLateBellSeconds;
 
     switch (status) {
@@ -59,13 +59,13 @@ TickDecision decideTick(TickFlags flags, const Zvon &zvon, int d, int now, const
         break;
     case BeforeLessons:
         if (enter(flags, BeforeLessons))
-            flags.stop_obnov_spis = 0;
+            flags.holdListRefresh = 0;
         decision.stopMusic = true;
         break;
     case LessonsOver:
         decision.stopMusic = true;
         if (enter(flags, LessonsOver)) {
-            flags.stop_obnov_spis = 0;
+            flags.holdListRefresh = 0;
             if (onTime) {
                 decision.sound = Announcement::LessonsEnd;
                 decision.moveOn = true;
@@ -93,15 +93,15 @@ QString announcementName(Announcement event)
     return QStringLiteral("нет события");
 }
 
-std::optional<NextBell> nextBell(const Zvon &zvon, int d, int now)
+std::optional<NextBell> nextBell(const BellTimes &bellTimes, int d, int now)
 {
-    const DayState state = findDayState(zvon, d, now);
+    const DayState state = findDayState(bellTimes, d, now);
     if (state.status == NothingApplies || state.status == LessonsOver || state.remaining <= 0)
         return std::nullopt;
     const int at = now + state.remaining;
     if (at >= 24 * 3600)
         return std::nullopt; // a break into the next day: that day's scheme decides
-    const int next = findDayState(zvon, d, at).status;
+    const int next = findDayState(bellTimes, d, at).status;
     // A state that goes on into the next lesson (no break between) is not entered again.
     return NextBell{at, next == state.status ? Announcement::None : soundOnEntering(next)};
 }

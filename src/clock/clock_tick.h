@@ -19,9 +19,9 @@ struct TickDecision final {
 
 // The flags the tick keeps between seconds (members of the shared state).
 struct TickFlags final {
-    int &star_status;     // the state last acted on
-    int &start_prog;      // 1: take the next state silently
-    int &stop_obnov_spis; // 1: a bell is less than two minutes away
+    int &lastState;     // the state last acted on
+    int &schemeJustLoaded;      // 1: take the next state silently
+    int &holdListRefresh; // 1: a bell is less than two minutes away
 };
 
 // A bell rings when its state is entered less than this many seconds after its time: late is
@@ -34,7 +34,7 @@ constexpr int kLateBellSeconds = 60;
 // bell is less than `kLateBellSeconds` late; after a scheme load the first state is only
 // recorded. `offsetGain` is how far the local clock jumped ahead of the real time at this tick
 // (summer time begins): a bell due in the skipped hour is that much less late.
-TickDecision decideTick(TickFlags flags, const Zvon &zvon, int d, int now, const ClockTexts &texts,
+TickDecision decideTick(TickFlags flags, const BellTimes &bellTimes, int d, int now, const ClockTexts &texts,
                         int offsetGain = 0);
 
 // The next bell after `now` on weekday `d`: the second of the day it rings and what it
@@ -43,7 +43,7 @@ struct NextBell final {
     int at = 0;
     Announcement sound = Announcement::None;
 };
-std::optional<NextBell> nextBell(const Zvon &zvon, int d, int now);
+std::optional<NextBell> nextBell(const BellTimes &bellTimes, int d, int now);
 
 // The event's name as the log writes it.
 QString announcementName(Announcement event);

@@ -4,19 +4,19 @@ namespace {
 
 // The break after lesson `i`: whole minutes, at most a day (a longer one is no break and would
 // overflow the seconds it is counted in).
-std::optional<int> breakMinutes(const Zvon &zvon, int i, int d)
+std::optional<int> breakMinutes(const BellTimes &bellTimes, int i, int d)
 {
     bool ok = false;
-    const int minutes = zvon.brk(i, d).toInt(&ok);
-    if (!ok || minutes < 0 || minutes > 24 * 60 || i >= kLessons || !minutesOfDay(zvon.start(i + 1, d)))
+    const int minutes = bellTimes.brk(i, d).toInt(&ok);
+    if (!ok || minutes < 0 || minutes > 24 * 60 || i >= kLessons || !minutesOfDay(bellTimes.start(i + 1, d)))
         return std::nullopt;
     return minutes;
 }
 
-std::optional<int> firstStart(const Zvon &zvon, int d)
+std::optional<int> firstStart(const BellTimes &bellTimes, int d)
 {
     for (int i = 1; i <= kLessons; ++i)
-        if (const auto start = minutesOfDay(zvon.start(i, d)))
+        if (const auto start = minutesOfDay(bellTimes.start(i, d)))
             return start;
     return std::nullopt;
 }
@@ -49,15 +49,15 @@ std::optional<int> minutesOfDay(const QString &time)
     return h * 60 + m;
 }
 
-DayState findDayState(const Zvon &zvon, int d, int now)
+DayState findDayState(const BellTimes &bellTimes, int d, int now)
 {
-    const std::optional<int> first = firstStart(zvon, d);
+    const std::optional<int> first = firstStart(bellTimes, d);
     for (int i = 1; i <= kLessons; ++i) {
-        const std::optional<int> start = minutesOfDay(zvon.start(i, d));
+        const std::optional<int> start = minutesOfDay(bellTimes.start(i, d));
         if (!start)
             continue;
-        const std::optional<int> end = minutesOfDay(zvon.end(i, d));
-        const std::optional<int> brk = breakMinutes(zvon, i, d);
+        const std::optional<int> end = minutesOfDay(bellTimes.end(i, d));
+        const std::optional<int> brk = breakMinutes(bellTimes, i, d);
         DayState state;
         // Each later test overrides an earlier one for the same lesson.
         if (*first * 60 > now)
@@ -87,25 +87,25 @@ bool bellIsNear(int remaining)
     return remaining / 60 + 1 <= 2;
 }
 
-QString dayStateText(const DayState &state, const Zvon &zvon, int d, const ClockTexts &texts)
+QString dayStateText(const DayState &state, const BellTimes &bellTimes, int d, const ClockTexts &texts)
 {
     const QString head = texts.schemeName + QStringLiteral("\r\n");
     const int n = state.n;
     switch (state.status) {
     case LessonUnderWay:
-        return head + QStringLiteral("Идет ") + QString::number(n - texts.nul_ur) + QStringLiteral(" урок до ")
-            + zvon.end(n, d) + QStringLiteral(". До конца ") + countdownText(state.remaining);
+        return head + QStringLiteral("Идет ") + QString::number(n - texts.lessonZero) + QStringLiteral(" урок до ")
+            + bellTimes.end(n, d) + QStringLiteral(". До конца ") + countdownText(state.remaining);
     case BreakAfterLesson:
-        return head + QStringLiteral("Перемена. ") + QString::number(n - texts.nul_ur + 1)
+        return head + QStringLiteral("Перемена. ") + QString::number(n - texts.lessonZero + 1)
             + QStringLiteral(" урок через ") + countdownText(state.remaining) + QStringLiteral(" в ")
-            + zvon.start(n + 1, d);
+            + bellTimes.start(n + 1, d);
     case BeforeLessons:
         if (state.remaining / 60 <= 19)
             return head + QStringLiteral("Уроки начнутся через ") + countdownText(state.remaining)
-                + QStringLiteral(" в ") + zvon.start(n, d);
-        return head + texts.zakonch3;
+                + QStringLiteral(" в ") + bellTimes.start(n, d);
+        return head + texts.beforeLessonsText;
     case LessonsOver:
-        return head + texts.zakonch1;
+        return head + texts.afterLessonsText;
     default:
         return head + QStringLiteral("Список звонков пуст");
     }

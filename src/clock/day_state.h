@@ -28,14 +28,14 @@ std::optional<int> minutesOfDay(const QString &time);
 // The state at `now` (seconds of the day) on weekday `d` (1 = Monday). A time that is not a
 // valid hour and minute counts as unset. A break that no later lesson follows (after lesson
 // 10, or before an unset lesson) counts as no break: lessons are over at its lesson's end.
-DayState findDayState(const Zvon &zvon, int d, int now);
+DayState findDayState(const BellTimes &bellTimes, int d, int now);
 
 // The texts that go with the state.
 struct ClockTexts final {
     QString schemeName;
-    QString zakonch1; // after lessons
-    QString zakonch3; // before lessons, when no countdown is shown
-    int nul_ur = 0;   // 1: the first lesson is shown as lesson 0
+    QString afterLessonsText; // after lessons
+    QString beforeLessonsText; // before lessons, when no countdown is shown
+    int lessonZero = 0;   // 1: the first lesson is shown as lesson 0
 };
 
 // The count shown for `remaining` seconds: whole minutes + 1 "мин.", under a minute the
@@ -46,4 +46,4 @@ QString countdownText(int remaining);
 bool bellIsNear(int remaining);
 
 // The widget's two lines: the scheme name, CR LF, and what is going on.
-QString dayStateText(const DayState &state, const Zvon &zvon, int d, const ClockTexts &texts);
+QString dayStateText(const DayState &state, const BellTimes &bellTimes, int d, const ClockTexts &texts);

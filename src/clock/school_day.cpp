@@ -37,13 +37,13 @@ QString dayPreviewText(const Calendar &calendar, const QStringList &names, const
 {
     const DayPlan plan = planDay(calendar, names, date);
     QString text = date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" (")
-        + DenNed(date.dayOfWeek()).toLower() + QStringLiteral("): ");
+        + weekdayName(date.dayOfWeek()).toLower() + QStringLiteral("): ");
     if (plan.noLessons)
         text += QStringLiteral("уроков нет");
     else if (!plan.scheme.isEmpty())
         text += QStringLiteral("схема «") + plan.scheme + QStringLiteral("»");
     else if (plan.weekday != date.dayOfWeek())
-        text += QStringLiteral("схема по списку, как ") + DenNed(plan.weekday).toLower();
+        text += QStringLiteral("схема по списку, как ") + weekdayName(plan.weekday).toLower();
     else
         text += QStringLiteral("схема по списку");
     if (!plan.note.isEmpty())

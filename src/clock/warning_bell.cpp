@@ -2,12 +2,12 @@
 
 #include "clock/day_state.h"
 
-int warningWindowAt(const Zvon &zvon, int d, int now, int minutes)
+int warningWindowAt(const BellTimes &bellTimes, int d, int now, int minutes)
 {
     if (minutes < WarningBell::kMinMinutes || minutes > WarningBell::kMaxMinutes)
         return -1;
     for (int i = 1; i <= kLessons; ++i) {
-        const std::optional<int> start = minutesOfDay(zvon.start(i, d));
+        const std::optional<int> start = minutesOfDay(bellTimes.start(i, d));
         if (!start)
             continue;
         const int lessonStart = *start * 60;
@@ -15,7 +15,7 @@ int warningWindowAt(const Zvon &zvon, int d, int now, int minutes)
         if (warning < 0)
             continue;
         if (i > 1) {
-            const std::optional<int> before = minutesOfDay(zvon.end(i - 1, d));
+            const std::optional<int> before = minutesOfDay(bellTimes.end(i - 1, d));
             if (before && warning <= *before * 60)
                 continue;
         }
@@ -25,9 +25,9 @@ int warningWindowAt(const Zvon &zvon, int d, int now, int minutes)
     return -1;
 }
 
-bool WarningBell::due(const Zvon &zvon, int d, int now, int minutes, bool silent)
+bool WarningBell::due(const BellTimes &bellTimes, int d, int now, int minutes, bool silent)
 {
-    const int window = warningWindowAt(zvon, d, now, minutes);
+    const int window = warningWindowAt(bellTimes, d, now, minutes);
     if (window == window_)
         return false;
     window_ = window;

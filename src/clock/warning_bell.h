@@ -14,11 +14,11 @@ public:
 
     // One tick at `now` (seconds of the day) on weekday `d`: true when the warning is to sound.
     // With `silent` (after a load, or with the warning off) a window entered is only recorded.
-    bool due(const Zvon &zvon, int d, int now, int minutes, bool silent);
+    bool due(const BellTimes &bellTimes, int d, int now, int minutes, bool silent);
 
 private:
     int window_ = -1; // the start (seconds of the day) of the lesson whose window holds now
 };
 
 // The warning window that holds `now`: the start of its lesson in seconds of the day, or -1.
-int warningWindowAt(const Zvon &zvon, int d, int now, int minutes);
+int warningWindowAt(const BellTimes &bellTimes, int d, int now, int minutes);

@@ -142,12 +142,12 @@ BellEditor::BellEditor(ProgramContext &program, QGroupBox *group, AskQuestion as
 
     AppState &s = program_.state;
     sEdit6->clear();
-    s.tek_spis.clear();
-    s.shema = shemaFilledWith(blankItem());
+    s.schemeToReselect.clear();
+    s.shema = schemeFilledWith(blankItem());
     const int today = program_.clock->now().date().dayOfWeek();
     setShownDay(today);
     denradbut[size_t(today)]->setChecked(true);
-    sLabelFX1->setText(QStringLiteral("сегодня ") + DenNed(today));
+    sLabelFX1->setText(QStringLiteral("сегодня ") + weekdayName(today));
 }
 
 void BellEditor::buildList()
@@ -315,7 +315,7 @@ void BellEditor::layOut(bool full)
 
 QString BellEditor::schemeFolder() const
 {
-    return program_.path(program_.state.dir_spis);
+    return program_.path(program_.state.sourceFolder);
 }
 
 QStringList BellEditor::schemeNames() const
@@ -378,18 +378,18 @@ void BellEditor::LoadSpisok()
 {
     AppState &s = program_.state;
     program_.clockStatus.stop();
-    if (s.dir_spis == QLatin1String("local"))
+    if (s.sourceFolder == QLatin1String("local"))
         emit localListLoading();
     setNames({});
-    s.shema = shemaFilledWith(QString());
+    s.shema = schemeFilledWith(QString());
 
     QString error;
     if (const std::optional<SchemeList> list =
             readSchemeListFile(schemeFolder(), program_.config.codepage, &error)) {
-        s.zakonch1 = list->zakonch1;
-        s.zakonch2 = list->zakonch2;
-        s.zakonch3 = list->zakonch3;
-        s.zakonch4 = list->zakonch4;
+        s.afterLessonsText = list->afterLessonsText;
+        s.secondAfterLessonsText = list->secondAfterLessonsText;
+        s.beforeLessonsText = list->beforeLessonsText;
+        s.secondBeforeLessonsText = list->secondBeforeLessonsText;
         setNames(list->names);
     } else if (!error.isEmpty()) {
         ErrorReport::show(error);
@@ -400,7 +400,7 @@ void BellEditor::LoadSpisok()
     }
     program_.clockStatus.setArrowsShown(true);
     program_.loadCalendar();
-    makeCurrent(schemeToSelect(schemeNames(), s.tek_spis));
+    makeCurrent(schemeToSelect(schemeNames(), s.schemeToReselect));
 }
 
 void BellEditor::showEmptyList()
@@ -416,10 +416,10 @@ void BellEditor::showEmptyList()
 
 void BellEditor::makeCurrent(int position)
 {
-    program_.state.shem_num = position + 1;
+    program_.state.currentScheme = position + 1;
     selectRow(position);
     const QString name = sListView2->item(position)->text();
-    LoadShema(name);
+    loadEditedScheme(name);
     ListView2Click();
     sGroupBox6->setEnabled(true);
     restartClockOn(name);
@@ -429,8 +429,8 @@ void BellEditor::restartClockOn(const QString &name)
 {
     AppState &s = program_.state;
     program_.loadScheme(name);
-    s.start_prog = 1;
-    s.star_status = 0;
+    s.schemeJustLoaded = 1;
+    s.lastState = 0;
     s.schoolDay.reconsider();
     program_.clockStatus.start();
 }
@@ -439,11 +439,11 @@ bool BellEditor::SaveSpisokLocal()
 {
     AppState &s = program_.state;
     const SchemeList list =
-        withDefaultTexts(SchemeList{s.zakonch1, s.zakonch2, s.zakonch3, s.zakonch4, schemeNames()});
-    s.zakonch1 = list.zakonch1;
-    s.zakonch2 = list.zakonch2;
-    s.zakonch3 = list.zakonch3;
-    s.zakonch4 = list.zakonch4;
+        withDefaultTexts(SchemeList{s.afterLessonsText, s.secondAfterLessonsText, s.beforeLessonsText, s.secondBeforeLessonsText, schemeNames()});
+    s.afterLessonsText = list.afterLessonsText;
+    s.secondAfterLessonsText = list.secondAfterLessonsText;
+    s.beforeLessonsText = list.beforeLessonsText;
+    s.secondBeforeLessonsText = list.secondBeforeLessonsText;
     QString error;
     if (writeSchemeListFile(schemeFolder(), list, program_.config.codepage, &error))
         return true;
@@ -451,27 +451,27 @@ bool BellEditor::SaveSpisokLocal()
     return false;
 }
 
-bool BellEditor::CreateNewShema(const QString &im)
+bool BellEditor::createSchemeFile(const QString &im)
 {
     QString error;
-    if (writeEmptyShemaFile(schemeFolder(), im, program_.config.codepage, &error))
+    if (writeEmptySchemeFile(schemeFolder(), im, program_.config.codepage, &error))
         return true;
     ErrorReport::show(error);
     return false;
 }
 
-void BellEditor::LoadShema(const QString &im)
+void BellEditor::loadEditedScheme(const QString &im)
 {
     // A scheme without a readable file is shown empty: its grid must not keep the times of the
     // scheme before it, which a save would write under this name.
     QString error;
     const QString path = schemeFilePath(schemeFolder(), im);
-    if (const std::optional<Shema> shema = readShemaFile(schemeFolder(), im, program_.config.codepage, &error)) {
+    if (const std::optional<SchemeFields> shema = readSchemeFile(schemeFolder(), im, program_.config.codepage, &error)) {
         program_.state.shema = *shema;
         program_.fileProblems.forget(path);
         return;
     }
-    program_.state.shema = shemaFilledWith(QStringLiteral(" "));
+    program_.state.shema = schemeFilledWith(QStringLiteral(" "));
     if (!error.isEmpty())
         program_.fileProblems.show(path, error);
 }
@@ -489,7 +489,7 @@ void BellEditor::ListView2Click()
     s.combo_vibor = 0;
     const int den = shownDay();
     denradbut[size_t(den)]->setChecked(true);
-    LoadShema(sListView2->item(row)->text());
+    loadEditedScheme(sListView2->item(row)->text());
     LoadDen(den);
     s.combo_vibor = 1;
 }
@@ -511,7 +511,7 @@ void BellEditor::Image4Click()
     }
     setNames(schemeNames() << name);
     selectRow(outcome.selected);
-    if (!SaveSpisokLocal() || !CreateNewShema(name))
+    if (!SaveSpisokLocal() || !createSchemeFile(name))
         return;
     ListView2Click();
     sEdit6->clear();
@@ -541,16 +541,16 @@ void BellEditor::E1Click()
         program_.clockStatus.setArrowsShown(false);
         program_.clockStatus.setTextShown(false);
     }
-    removeShemaFile(schemeFolder(), name);
+    removeSchemeFile(schemeFolder(), name);
     setNames(outcome->names);
-    s.shema = shemaFilledWith(QString());
+    s.shema = schemeFilledWith(QString());
     resetGrid();
     if (!SaveSpisokLocal() || outcome->names.isEmpty())
         return;
     selectRow(outcome->selected);
-    s.shem_num = *outcome->shem_num;
+    s.currentScheme = *outcome->currentScheme;
     const QString first = sListView2->item(outcome->selected)->text();
-    LoadShema(first);
+    loadEditedScheme(first);
     ListView2Click();
     restartClockOn(first);
 }
@@ -611,11 +611,11 @@ void BellEditor::sCombChange()
 // user's edit would be (the weekday copy relies on it).
 void BellEditor::LoadDen(int den)
 {
-    const Shema &shema = program_.state.shema;
+    const SchemeFields &shema = program_.state.shema;
     for (int i = 1; i <= kLessons; ++i)
         for (int k = 1; k <= kItemsPerDay; ++k) {
             QComboBox *box = comb[size_t(i)][size_t(k)];
-            const int item = int(box->findText(shema(i, shemaField(den, k))));
+            const int item = int(box->findText(shema(i, schemeField(den, k))));
             if (item >= 0)
                 box->setCurrentIndex(item);
         }
@@ -645,10 +645,10 @@ void BellEditor::MenuItem1Click(const QAction *entry)
     for (int d = 1; d <= kWeekdays; ++d)
         if (denradbut[size_t(d)]->isChecked())
             den = d;
-    Shema &shema = program_.state.shema;
+    SchemeFields &shema = program_.state.shema;
     for (int i = 1; i <= kLessons; ++i)
         for (int k = 1; k <= kItemsPerDay; ++k)
-            shema(i, shemaField(den, k)) = shema(i, shemaField(from, k));
+            shema(i, schemeField(den, k)) = shema(i, schemeField(from, k));
     LoadDen(den);
 }
 
@@ -657,14 +657,14 @@ void BellEditor::Rectangle9Click()
     const int row = selectedRow();
     if (row >= 0) {
         AppState &s = program_.state;
-        s.shema = shemaToSave(s.shema, grid(), shownDay());
+        s.shema = schemeToSave(s.shema, grid(), shownDay());
         QString error;
-        if (!writeShemaFile(schemeFolder(), sListView2->item(row)->text(), s.shema, program_.config.codepage,
+        if (!writeSchemeFile(schemeFolder(), sListView2->item(row)->text(), s.shema, program_.config.codepage,
                             &error)) {
             ErrorReport::show(error);
             return;
         }
-        s.shem_num = 1;
+        s.currentScheme = 1;
         selectRow(row);
         ListView2Click();
         restartClockOn(sListView2->item(0)->text());
@@ -688,7 +688,7 @@ void BellEditor::ComboEnabl()
             comb[size_t(i)][size_t(j)]->setEnabled(isComboEnabled(i, j, Switch, count));
 }
 
-void BellEditor::Pereschet_num_ur()
+void BellEditor::renumberLessons()
 {
     for (int i = 1; i <= kLessons; ++i)
         labnom[size_t(i)]->setText(lessonLabelText(i, program_.state.lessonZero));
@@ -715,7 +715,7 @@ void BellEditor::showView(bool full, int today)
     denradbut[size_t(d)]->setChecked(true);
     LoadDen(d);
     s.combo_vibor = 1;
-    sLabelFX1->setText(QStringLiteral("сегодня ") + DenNed(d));
+    sLabelFX1->setText(QStringLiteral("сегодня ") + weekdayName(d));
 }
 
 void BellEditor::setEditingAllowed(bool allowed)

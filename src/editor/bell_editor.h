@@ -47,10 +47,10 @@ public:
     void clearShownSchemes() override;
     void reloadShownSchemes() override;
     // Writes the empty scheme file of `im`; false (the error shown) when it could not.
-    bool CreateNewShema(const QString &im);
+    bool createSchemeFile(const QString &im);
     // Reads the scheme file of `im` into the working copy; without a readable file the copy is
     // an empty scheme and the file is named in one message.
-    void LoadShema(const QString &im);
+    void loadEditedScheme(const QString &im);
     // Takes the selected scheme into the grid (discarding edits that were not saved).
     void ListView2Click();
     void sListView2Click();
@@ -79,7 +79,7 @@ public:
     // Which time boxes can be edited.
     void ComboEnabl();
     // The lesson numbers beside the rows, shifted by the zero lesson.
-    void Pereschet_num_ur();
+    void renumberLessons();
 
     // The editor's share of opening the settings window: full form or bell schedules only,
     // showing weekday `today`.

@@ -2,30 +2,30 @@
 
 namespace {
 
-void setLesson(Shema &shema, int i, int d, const QString &text)
+void setLesson(SchemeFields &shema, int i, int d, const QString &text)
 {
     for (int k = 1; k <= kItemsPerDay; ++k)
-        shema(i, shemaField(d, k)) = text;
+        shema(i, schemeField(d, k)) = text;
 }
 
-bool isUnset(const Shema &shema, int i, int d, int k)
+bool isUnset(const SchemeFields &shema, int i, int d, int k)
 {
-    return shema(i, shemaField(d, k)) == blankItem();
+    return shema(i, schemeField(d, k)) == blankItem();
 }
 
 // A lesson from the second on without an end hour is dropped, and so is the break before it.
-void dropLessonsWithoutEnd(Shema &shema, int d)
+void dropLessonsWithoutEnd(SchemeFields &shema, int d)
 {
     for (int i = 2; i <= kLessons; ++i) {
         if (isUnset(shema, i, d, EndHour)) {
             setLesson(shema, i, d, blankItem());
-            shema(i - 1, shemaField(d, Break)) = blankItem();
+            shema(i - 1, schemeField(d, Break)) = blankItem();
         }
     }
 }
 
 // A weekday whose first lesson has no start or no end minute has no lessons at all.
-void dropDayWithoutFirstLesson(Shema &shema, int d)
+void dropDayWithoutFirstLesson(SchemeFields &shema, int d)
 {
     if (isUnset(shema, 1, d, StartHour) || isUnset(shema, 1, d, StartMinute) || isUnset(shema, 1, d, EndMinute))
         for (int i = 1; i <= kLessons; ++i)
@@ -43,20 +43,20 @@ TimeGrid loadBoxAsEdit(TimeGrid grid, int i, int j, const QString &text)
 
 } // namespace
 
-TimeGrid loadDay(const TimeGrid &grid, const Shema &shema, int den)
+TimeGrid loadDay(const TimeGrid &grid, const SchemeFields &shema, int den)
 {
     TimeGrid shown = grid;
     for (int i = 1; i <= kLessons; ++i)
         for (int k = 1; k <= kItemsPerDay; ++k)
-            selectItem(shown, i, k, shema(i, shemaField(den, k)));
+            selectItem(shown, i, k, shema(i, schemeField(den, k)));
     return shown;
 }
 
-Shema storeDay(Shema shema, const TimeGrid &grid, int w)
+SchemeFields storeDay(SchemeFields shema, const TimeGrid &grid, int w)
 {
     for (int i = 1; i <= kLessons; ++i)
         for (int k = 1; k <= kItemsPerDay; ++k)
-            shema(i, shemaField(w, k)) = grid(i, k);
+            shema(i, schemeField(w, k)) = grid(i, k);
     return shema;
 }
 
@@ -76,30 +76,30 @@ QString weekdayButtonCaption(int d)
     return d >= 1 && d <= kWeekdays ? captions.at(d - 1) : QString();
 }
 
-DayCopy copyDay(const Shema &shema, const TimeGrid &grid, int from, int shown)
+DayCopy copyDay(const SchemeFields &shema, const TimeGrid &grid, int from, int shown)
 {
     DayCopy copy{shema, grid};
     for (int i = 1; i <= kLessons; ++i)
         for (int k = 1; k <= kItemsPerDay; ++k)
-            copy.shema(i, shemaField(shown, k)) = shema(i, shemaField(from, k));
+            copy.shema(i, schemeField(shown, k)) = shema(i, schemeField(from, k));
     for (int i = 1; i <= kLessons; ++i)
         for (int k = 1; k <= kItemsPerDay; ++k)
-            copy.grid = loadBoxAsEdit(copy.grid, i, k, copy.shema(i, shemaField(shown, k)));
+            copy.grid = loadBoxAsEdit(copy.grid, i, k, copy.shema(i, schemeField(shown, k)));
     return copy;
 }
 
-Shema normalizedForSave(Shema shema)
+SchemeFields normalizedForSave(SchemeFields shema)
 {
     for (int d = 1; d <= kWeekdays; ++d)
         dropLessonsWithoutEnd(shema, d);
     for (int d = 1; d <= kWeekdays; ++d)
         dropDayWithoutFirstLesson(shema, d);
     for (int d = 1; d <= kWeekdays; ++d)
-        shema(kLessons, shemaField(d, Break)) = QString();
+        shema(kLessons, schemeField(d, Break)) = QString();
     return shema;
 }
 
-Shema shemaToSave(const Shema &shema, const TimeGrid &grid, int w)
+SchemeFields schemeToSave(const SchemeFields &shema, const TimeGrid &grid, int w)
 {
     return normalizedForSave(storeDay(shema, grid, w));
 }

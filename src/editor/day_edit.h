@@ -11,14 +11,14 @@
 // another weekday, and the rules by which the save normalises a scheme before writing it.
 
 // Field number of item `k` (1..6) of weekday `d` (1..7) in a scheme line.
-constexpr int shemaField(int d, int k) { return kItemsPerDay * (d - 1) + k; }
+constexpr int schemeField(int d, int k) { return kItemsPerDay * (d - 1) + k; }
 
 // LoadDen: the grid showing weekday `den` of `shema`. A field that equals no item of its box
 // (the empty field among them) leaves that box as `grid` had it; no recalculation runs.
-TimeGrid loadDay(const TimeGrid &grid, const Shema &shema, int den);
+TimeGrid loadDay(const TimeGrid &grid, const SchemeFields &shema, int den);
 
 // The grid stored into `shema` as weekday `w` (before a weekday change and before a save).
-Shema storeDay(Shema shema, const TimeGrid &grid, int w);
+SchemeFields storeDay(SchemeFields shema, const TimeGrid &grid, int w);
 
 // The entries of the weekday copy menu: the text and the weekday copied from (GroupIndex).
 struct DayCopyEntry final {
@@ -34,15 +34,15 @@ QString weekdayButtonCaption(int d);
 // loaded box by box as a user's edits would be, each changed box followed by the
 // recalculation, so what the copy shows is what the editor computes from it.
 struct DayCopy final {
-    Shema shema;
+    SchemeFields shema;
     TimeGrid grid;
 };
-DayCopy copyDay(const Shema &shema, const TimeGrid &grid, int from, int shown);
+DayCopy copyDay(const SchemeFields &shema, const TimeGrid &grid, int from, int shown);
 
 // The save's rules on a scheme: on every weekday, a lesson from the second on without an end
 // hour is emptied along with the break before it; a weekday whose first lesson lacks its start
 // hour, start minute or end minute is emptied whole; the break of lesson 10 becomes "".
-Shema normalizedForSave(Shema shema);
+SchemeFields normalizedForSave(SchemeFields shema);
 
 // Rectangle9Click's scheme: the shown weekday `w` stored from the grid, then normalised.
-Shema shemaToSave(const Shema &shema, const TimeGrid &grid, int w);
+SchemeFields schemeToSave(const SchemeFields &shema, const TimeGrid &grid, int w);

@@ -52,5 +52,5 @@ TimeGrid withUserChoice(TimeGrid grid, int i, int j, const QString &text);
 // scheme; then lesson 1's start, length and break, and every other lesson's length and break.
 bool isComboEnabled(int i, int j, int Switch, int schemeCount);
 
-// Pereschet_num_ur: the text of lesson label `i`, counted from 0 when the day has a lesson 0.
+// renumberLessons: the text of lesson label `i`, counted from 0 when the day has a lesson 0.
 QString lessonLabelText(int i, bool lessonZero);

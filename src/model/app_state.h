@@ -11,17 +11,17 @@
 // One instance lives in the Program; nothing of it is a namespace-level global.
 struct AppState final {
     // Program folder and the folders derived from it.
-    QString adr;               // current directory at start; every file lies below it
-    QString avtozagr;          // the folder the desktop starts programs from at log-on
-    QString dir_spis = QStringLiteral("local"); // "local" or "server": where the schemes are
+    QString programFolder;               // current directory at start; every file lies below it
+    QString autostartFolder;          // the folder the desktop starts programs from at log-on
+    QString sourceFolder = QStringLiteral("local"); // "local" or "server": where the schemes are
 
     // Clock.
-    Zvon zvon;                 // the current scheme's times
-    Shema shema;               // the editor's working copy of the selected scheme
-    int start_prog = 0;        // 1 after a scheme load: the next state is taken silently
-    int star_status = 0;       // the state the tick last acted on
-    int stop_obnov_spis = 0;   // 1 while a bell is less than two minutes away
-    int shem_num = 0;          // 1-based position of the current scheme in the list
+    BellTimes bellTimes;                 // the current scheme's times
+    SchemeFields shema;               // the editor's working copy of the selected scheme
+    int schemeJustLoaded = 0;        // 1 after a scheme load: the next state is taken silently
+    int lastState = 0;       // the state the tick last acted on
+    int holdListRefresh = 0;   // 1 while a bell is less than two minutes away
+    int currentScheme = 0;          // 1-based position of the current scheme in the list
     // The day has a lesson 0: lessons are counted from 0. Follows its check box for the run,
     // even when the settings database refuses to store it.
     bool lessonZero = false;
@@ -35,26 +35,26 @@ struct AppState final {
     QStringList beginSounds, breakSounds, endSounds; // the voices of the three announcements
 
     // Scheme list texts.
-    QString zakonch1, zakonch2, zakonch3, zakonch4;
-    QString tek_spis;          // scheme to select again after a refresh
+    QString afterLessonsText, secondAfterLessonsText, beforeLessonsText, secondBeforeLessonsText;
+    QString schemeToReselect;          // scheme to select again after a refresh
 
     // Settings kept in globals.
     bool localSource = true;   // the schedules come from the local folder, not from the server
     // The server in use: as stored when valid at start, as typed once the settings window stored it.
     QString serverAddress, serverPort;
-    int mus_pl2_num = -1;      // music track played last
-    int mus_pl2_kol = 0;       // number of music tracks
-    int mus_peremen = 0;       // 1 a track is to start, 2 a track is playing
+    int lastMusicTrack = -1;      // music track played last
+    int musicTrackCount = 0;       // number of music tracks
+    int musicStage = 0;       // 1 a track is to start, 2 a track is playing
 
     // Guards: 0 while the program itself changes a chooser or the timetable date.
     int combo_vibor = 1;
     int dat_vibor = 1;
 
     // Given by the server for this run only.
-    QString port_HTTP, login_HTTP, pas_HTTP;
+    QString httpPort, httpLogin, httpPassword;
 
     // Tray menu and timetable window state.
-    bool IsMenuOpen = false;
-    int kart = 0;
-    int napr_kart = 1;
+    bool trayMenuOpen = false;
+    int nextFrame = 0;
+    int frameStep = 1;
 };

@@ -20,7 +20,7 @@ BellClock::BellClock(const Parts &parts, QObject *parent)
     , randomIndex_(parts.randomIndex)
 {
     tick_ = new SecondTimer([this] { return now(); }, this);
-    connect(tick_, &SecondTimer::timeout, this, &BellClock::Timer2Timer);
+    connect(tick_, &SecondTimer::timeout, this, &BellClock::tick);
     // The clock ticks while its status says so, whoever starts or stops it.
     connect(&status_, &ClockStatus::tickingChanged, this, [this](bool ticking) {
         if (ticking)
@@ -30,7 +30,7 @@ BellClock::BellClock(const Parts &parts, QObject *parent)
     });
     music_ = new QTimer(this);
     music_->setInterval(7000);
-    connect(music_, &QTimer::timeout, this, &BellClock::Timer1Timer);
+    connect(music_, &QTimer::timeout, this, &BellClock::playNextBreakTrack);
     announcements_ = parts.makeMediaPlayer(this);
     musicPlayer_ = parts.makeMediaPlayer(this);
     connect(announcements_, &MediaPlayer::finished, this, &BellClock::announcementEnded);
@@ -45,14 +45,14 @@ BellClock::BellClock(const Parts &parts, QObject *parent)
             stopMusic();
     });
 
-    state_.stop_obnov_spis = 0;
-    state_.start_prog = 1;
-    state_.star_status = 0;
+    state_.holdListRefresh = 0;
+    state_.schemeJustLoaded = 1;
+    state_.lastState = 0;
 }
 
 QString BellClock::path(const QString &relative) const
 {
-    return state_.adr + QLatin1Char('/') + relative;
+    return state_.programFolder + QLatin1Char('/') + relative;
 }
 
 double BellClock::volume(Setting setting) const
@@ -60,31 +60,31 @@ double BellClock::volume(Setting setting) const
     return settings_.number(setting).value / 100.0;
 }
 
-void BellClock::LoadFile(const QString &im)
+void BellClock::loadScheme(const QString &im)
 {
-    const QString file = path(state_.dir_spis + QLatin1Char('/') + im + QStringLiteral(".ini"));
+    const QString file = path(state_.sourceFolder + QLatin1Char('/') + im + QStringLiteral(".ini"));
     QString error;
     const std::optional<QStringList> lines = readTextLines(file, config_.codepage, &error);
     logSchemeLoad(file, lines.has_value());
     // Neither a short file nor a missing one may leave the times of the scheme before it: a
     // scheme without a readable file has no bells.
-    state_.zvon = Zvon();
+    state_.bellTimes = BellTimes();
     if (lines) {
         emit fileProblemSolved(file);
-        readSchemeInto(state_.zvon, *lines);
+        readSchemeInto(state_.bellTimes, *lines);
     } else {
         emit fileProblem(file, error);
     }
-    state_.start_prog = 1;
+    state_.schemeJustLoaded = 1;
 }
 
-void BellClock::Timer2Timer()
+void BellClock::tick()
 {
     if (tickGuard_.silent(now()))
-        state_.start_prog = 1;
+        state_.schemeJustLoaded = 1;
     followCalendar();
     ringWarningIfDue();
-    Soob();
+    followDayState();
 }
 
 void BellClock::reportState(const QString &text)
@@ -94,18 +94,18 @@ void BellClock::reportState(const QString &text)
     emit stripTextChanged(text);
 }
 
-void BellClock::Soob()
+void BellClock::followDayState()
 {
     AppState &s = state_;
     const QDateTime time = now();
     const int d = s.schoolDay.weekday(time.date());
     const int second = time.time().msecsSinceStartOfDay() / 1000;
-    const ClockTexts texts{schemes_.nameAt(s.shem_num), s.zakonch1, s.zakonch3, s.lessonZero ? 1 : 0};
+    const ClockTexts texts{schemes_.nameAt(s.currentScheme), s.afterLessonsText, s.beforeLessonsText, s.lessonZero ? 1 : 0};
     if (showDayWithoutLessons(texts.schemeName))
         return;
 
     s.clockTextCurrent = true;
-    const TickDecision decision = decideTick({s.star_status, s.start_prog, s.stop_obnov_spis}, s.zvon, d, second,
+    const TickDecision decision = decideTick({s.lastState, s.schemeJustLoaded, s.holdListRefresh}, s.bellTimes, d, second,
                                              texts, tickGuard_.offsetGain());
     if (!decision.report) {
         status_.setText(decision.text);
@@ -121,7 +121,7 @@ void BellClock::Soob()
     if (decision.breakMusic)
         startBreakMusic();
     if (decision.moveOn && settings_.flag(Setting::schemesInTurn)) {
-        const int next = s.shem_num + 1 > schemeCount() ? 1 : s.shem_num + 1;
+        const int next = s.currentScheme + 1 > schemeCount() ? 1 : s.currentScheme + 1;
         logMoveOn(next);
         moveToScheme(next);
     }
@@ -137,7 +137,7 @@ QString chosenSound(const QStringList &files, const StoredNumber &index)
     if (files.isEmpty())
         return QString();
     const bool listed = index.value >= 0 && index.value < files.size();
-    return del_slesh(files.at(listed ? index.value : 0));
+    return fileNameOf(files.at(listed ? index.value : 0));
 }
 
 } // namespace
@@ -165,7 +165,7 @@ BellClock::PreparedAnnouncement BellClock::chooseAnnouncement(Announcement sound
     chosen.sound = sound;
     chosen.settings = announcementSettings();
     chosen.isLastScheme = isLastScheme();
-    chosen.file = announcementFile(sound, chosen.settings, chosen.isLastScheme, state_.adr, randomIndex_);
+    chosen.file = announcementFile(sound, chosen.settings, chosen.isLastScheme, state_.programFolder, randomIndex_);
     const QFileInfo info(chosen.file);
     chosen.fileModified = info.lastModified();
     chosen.fileSize = info.exists() ? info.size() : -1;
@@ -187,7 +187,7 @@ bool BellClock::stillChosen(const PreparedAnnouncement &prepared, Announcement s
 void BellClock::prepareNextBell(const QDateTime &now)
 {
     const int second = now.time().msecsSinceStartOfDay() / 1000;
-    const std::optional<NextBell> next = nextBell(state_.zvon, state_.schoolDay.weekday(now.date()), second);
+    const std::optional<NextBell> next = nextBell(state_.bellTimes, state_.schoolDay.weekday(now.date()), second);
     if (!next || next->sound == Announcement::None || next->at - second > kPrepareSeconds)
         return;
     // Chosen once; chosen again only when what it was chosen from has changed since.
@@ -260,22 +260,22 @@ void BellClock::startBreakMusic()
     if (!settings_.flag(Setting::musicInBreaks) || breakMusicOn_)
         return;
     breakMusicOn_ = true;
-    state_.mus_peremen = 1;
+    state_.musicStage = 1;
     failedTracks_ = 0;
     music_->start(); // the first track 7 s into the break
 }
 
-void BellClock::Timer1Timer()
+void BellClock::playNextBreakTrack()
 {
     music_->stop();
     AppState &s = state_;
-    if (s.mus_pl2_kol > 0 && s.mus_peremen == 1) {
-        s.mus_pl2_num = s.mus_pl2_num + 1 > s.mus_pl2_kol - 1 ? 0 : s.mus_pl2_num + 1;
+    if (s.musicTrackCount > 0 && s.musicStage == 1) {
+        s.lastMusicTrack = s.lastMusicTrack + 1 > s.musicTrackCount - 1 ? 0 : s.lastMusicTrack + 1;
         musicPlayer_->clear();
-        musicPlayer_->setFileName(s.musicFiles.value(s.mus_pl2_num));
+        musicPlayer_->setFileName(s.musicFiles.value(s.lastMusicTrack));
         musicPlayer_->setVolume(volume(Setting::musicVolume));
         musicPlayer_->play();
-        s.mus_peremen = 2; // the end of the track comes from the player: no timer runs meanwhile
+        s.musicStage = 2; // the end of the track comes from the player: no timer runs meanwhile
     }
     if (!settings_.flag(Setting::musicInBreaks))
         stopMusic();
@@ -284,42 +284,42 @@ void BellClock::Timer1Timer()
 void BellClock::trackEnded()
 {
     failedTracks_ = 0;
-    if (state_.mus_peremen != 2 || !breakMusicOn_)
+    if (state_.musicStage != 2 || !breakMusicOn_)
         return;
-    state_.mus_peremen = 1;
-    Timer1Timer(); // the next track follows at once
+    state_.musicStage = 1;
+    playNextBreakTrack(); // the next track follows at once
 }
 
 void BellClock::trackFailed()
 {
-    if (state_.mus_peremen != 2 || !breakMusicOn_)
+    if (state_.musicStage != 2 || !breakMusicOn_)
         return;
     // A file that cannot be played is skipped at once. When every track has failed in a row the
     // music rests until the next break instead of trying them over and over.
-    if (++failedTracks_ >= state_.mus_pl2_kol)
+    if (++failedTracks_ >= state_.musicTrackCount)
         return;
-    state_.mus_peremen = 1;
-    Timer1Timer();
+    state_.musicStage = 1;
+    playNextBreakTrack();
 }
 
-void BellClock::moveToScheme(int shem_num)
+void BellClock::moveToScheme(int currentScheme)
 {
-    if (shem_num < 1 || shem_num > schemeCount())
+    if (currentScheme < 1 || currentScheme > schemeCount())
         return;
-    state_.shem_num = shem_num;
-    LoadFile(schemes_.nameAt(shem_num));
+    state_.currentScheme = currentScheme;
+    loadScheme(schemes_.nameAt(currentScheme));
 }
 
 void BellClock::previousScheme()
 {
     state_.schoolDay.hold(now().date());
     const int count = schemeCount();
-    moveToScheme(state_.shem_num - 1 < 1 ? count : state_.shem_num - 1);
+    moveToScheme(state_.currentScheme - 1 < 1 ? count : state_.currentScheme - 1);
 }
 
 void BellClock::nextScheme()
 {
     state_.schoolDay.hold(now().date());
     const int count = schemeCount();
-    moveToScheme(state_.shem_num + 1 > count ? 1 : state_.shem_num + 1);
+    moveToScheme(state_.currentScheme + 1 > count ? 1 : state_.currentScheme + 1);
 }

@@ -44,16 +44,16 @@ public:
 
     // Makes scheme `im` of the current source folder the clock's scheme. A missing or
     // unreadable file gives a scheme without bells and one problem naming the file.
-    void LoadFile(const QString &im);
+    void loadScheme(const QString &im);
     // Reads the calendar of the current source folder; the next tick decides the day again.
     void loadCalendar();
 
     // One tick of the clock: the calendar, the warning bell and the state of the day.
-    void Timer2Timer();
+    void tick();
     // The state of the day, its text, its sound, the break music.
-    void Soob();
+    void followDayState();
     // The break music: its first track, 7 s into the break (the music timer).
-    void Timer1Timer();
+    void playNextBreakTrack();
 
     // The scheme before and after the current one in the list, wrapping round; the calendar's
     // choice for today gives way to it.
@@ -90,10 +90,10 @@ private:
     QString path(const QString &relative) const;
     double volume(Setting setting) const;
     int schemeCount() const { return schemes_.count(); }
-    bool isLastScheme() const { return state_.shem_num >= schemeCount(); }
+    bool isLastScheme() const { return state_.currentScheme >= schemeCount(); }
 
     void reportState(const QString &text);
-    void moveToScheme(int shem_num);
+    void moveToScheme(int currentScheme);
 
     void playAnnouncement(Announcement event, const QDateTime &now);
     // True when the sound file is there; a missing one is reported as a file problem.

@@ -10,7 +10,7 @@
 void BellClock::loadCalendar()
 {
     AppState &s = state_;
-    const QString file = path(s.dir_spis + QLatin1Char('/') + calendarFileName());
+    const QString file = path(s.sourceFolder + QLatin1Char('/') + calendarFileName());
     Calendar calendar = readCalendar(readTextLines(file, config_.codepage).value_or(QStringList()));
     const QStringList names = schemes_.names();
     const int skipped = int(calendar.badLines.size()) + entriesWithUnknownScheme(calendar, names);
@@ -30,7 +30,7 @@ void BellClock::followCalendar()
     if (!s.schoolDay.isDue(today))
         return;
     const QStringList names = schemes_.names();
-    const QString current = names.value(s.shem_num - 1);
+    const QString current = names.value(s.currentScheme - 1);
     const DayPlan before = s.schoolDay.plan();
     const std::optional<QString> scheme = s.schoolDay.decide(today, names, current);
     if (!scheme)
@@ -43,7 +43,7 @@ void BellClock::followCalendar()
     const bool ordinaryNextDay = before.date.isValid() && before.date != today && !before.fromCalendar
         && !s.schoolDay.plan().fromCalendar;
     if (!ordinaryNextDay)
-        s.start_prog = 1;
+        s.schemeJustLoaded = 1;
 }
 
 bool BellClock::showDayWithoutLessons(const QString &schemeName)
@@ -52,8 +52,8 @@ bool BellClock::showDayWithoutLessons(const QString &schemeName)
     if (!s.schoolDay.noLessons(now().date()))
         return false;
     // Whatever comes after such a day (midnight, the arrows) is taken silently.
-    s.start_prog = 1;
-    s.stop_obnov_spis = 0;
+    s.schemeJustLoaded = 1;
+    s.holdListRefresh = 0;
     s.clockTextCurrent = true;
     emit stateReported();
     stopMusic();
@@ -67,10 +67,10 @@ void BellClock::ringWarningIfDue()
 {
     AppState &s = state_;
     const QDateTime time = now();
-    const bool silent = s.start_prog == 1 || !config_.warningOn || !settings_.flag(Setting::announcementsOn)
+    const bool silent = s.schemeJustLoaded == 1 || !config_.warningOn || !settings_.flag(Setting::announcementsOn)
         || s.schoolDay.noLessons(time.date());
     const int second = time.time().msecsSinceStartOfDay() / 1000;
-    if (!s.warningBell.due(s.zvon, s.schoolDay.weekday(time.date()), second, config_.warningMinutes, silent))
+    if (!s.warningBell.due(s.bellTimes, s.schoolDay.weekday(time.date()), second, config_.warningMinutes, silent))
         return;
     if (!config_.warningFile.isEmpty())
         playFile(path(QStringLiteral("sound/3/") + config_.warningFile));
@@ -82,7 +82,7 @@ void BellClock::ringBellNow()
     // and how loud follow the lesson start bell.
     AnnouncementSettings chosen = announcementSettings();
     chosen.on = true;
-    const QString file = announcementFile(Announcement::LessonStart, chosen, false, state_.adr, randomIndex_);
+    const QString file = announcementFile(Announcement::LessonStart, chosen, false, state_.programFolder, randomIndex_);
     if (!file.isEmpty())
         playFile(file);
 }

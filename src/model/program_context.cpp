@@ -8,8 +8,8 @@
 ProgramContext::ProgramContext(const QString &programFolder)
     : config(ProgramConfig::load(programFolder))
 {
-    state.adr = QDir::cleanPath(programFolder);
-    state.avtozagr = autostartFolder();
+    state.programFolder = QDir::cleanPath(programFolder);
+    state.autostartFolder = autostartFolder();
     randomIndex = [](int n) { return int(QRandomGenerator::global()->bounded(n)); };
 }
 
@@ -22,5 +22,5 @@ void ProgramContext::endProgram()
 
 QString ProgramContext::path(const QString &relative) const
 {
-    return state.adr + QLatin1Char('/') + relative;
+    return state.programFolder + QLatin1Char('/') + relative;
 }

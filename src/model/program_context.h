@@ -75,7 +75,7 @@ public:
 
     // The program's one HTTP client, with the credentials the server gave on the TCP link.
     // The body, "" for a status other than 200, "*error*" for a failure.
-    virtual QString ZaprosHTTP(const QString &address) = 0;
+    virtual QString httpGet(const QString &address) = 0;
     // The same request for a schedule file that must come whole, within `withinMs`.
     virtual std::optional<QString> fetchWhole(const QString &address, int withinMs, int *status = nullptr) = 0;
     // True while a request waits for its answer; another one would be refused.

@@ -90,7 +90,7 @@ void listFilesDepthFirst(const QString &folder, QStringList &files,
     }
 }
 
-QString del_slesh(const QString &s)
+QString fileNameOf(const QString &s)
 {
 #ifdef Q_OS_WIN
     const int cut = int(std::max(s.lastIndexOf(QLatin1Char('/')), s.lastIndexOf(QLatin1Char('\\'))));

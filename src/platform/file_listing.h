@@ -18,4 +18,4 @@ void listFilesDepthFirst(const QString &folder, QStringList &files,
 void sortNaturally(QStringList &names);
 
 // The file name part of a full path: the text after the last path separator.
-QString del_slesh(const QString &s);
+QString fileNameOf(const QString &s);

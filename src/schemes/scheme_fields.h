@@ -14,7 +14,7 @@ constexpr int kSchemeFields = kWeekdays * kItemsPerDay;    // 42 fields a line
 
 // `shema`: the raw fields of a scheme file, the editor's working copy. A single space means
 // "not set".
-struct Shema final {
+struct SchemeFields final {
     std::array<std::array<QString, kSchemeFields>, kLessons> field;
     QString &operator()(int i, int j) { return field[size_t(i - 1)][size_t(j - 1)]; }
     const QString &operator()(int i, int j) const { return field[size_t(i - 1)][size_t(j - 1)]; }

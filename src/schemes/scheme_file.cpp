@@ -55,23 +55,23 @@ bool refuseBadName(const QString &name, QString *error)
 
 } // namespace
 
-Shema shemaFilledWith(const QString &text)
+SchemeFields schemeFilledWith(const QString &text)
 {
-    Shema shema;
+    SchemeFields shema;
     for (auto &line : shema.field)
         line.fill(text);
     return shema;
 }
 
-Shema readShemaLines(const QStringList &lines)
+SchemeFields readSchemeLines(const QStringList &lines)
 {
-    Shema shema;
+    SchemeFields shema;
     for (int i = 0; i < kLessons; ++i)
         shema.field[size_t(i)] = fieldsOfLine(lineAt(lines, i));
     return shema;
 }
 
-QStringList shemaLines(const Shema &shema)
+QStringList schemeFileLines(const SchemeFields &shema)
 {
     QStringList lines;
     for (const auto &fields : shema.field)
@@ -79,9 +79,9 @@ QStringList shemaLines(const Shema &shema)
     return lines;
 }
 
-QStringList emptyShemaLines()
+QStringList emptySchemeLines()
 {
-    return shemaLines(shemaFilledWith(QStringLiteral(" ")));
+    return schemeFileLines(schemeFilledWith(QStringLiteral(" ")));
 }
 
 QString schemeListPath(const QString &folder)
@@ -109,7 +109,7 @@ bool writeSchemeListFile(const QString &folder, const SchemeList &list, const QS
     return writeTextLines(schemeListPath(folder), schemeListLines(list), codepage, error);
 }
 
-std::optional<Shema> readShemaFile(const QString &folder, const QString &name,
+std::optional<SchemeFields> readSchemeFile(const QString &folder, const QString &name,
                                    const QString &codepage, QString *error)
 {
     if (!isPlainSchemeName(name))
@@ -117,24 +117,24 @@ std::optional<Shema> readShemaFile(const QString &folder, const QString &name,
     const std::optional<QStringList> lines = readTextLines(schemeFilePath(folder, name), codepage, error);
     if (!lines)
         return std::nullopt;
-    return readShemaLines(*lines);
+    return readSchemeLines(*lines);
 }
 
-bool writeShemaFile(const QString &folder, const QString &name, const Shema &shema,
+bool writeSchemeFile(const QString &folder, const QString &name, const SchemeFields &shema,
                     const QString &codepage, QString *error)
 {
     if (refuseBadName(name, error))
         return false;
-    return writeTextLines(schemeFilePath(folder, name), shemaLines(shema), codepage, error);
+    return writeTextLines(schemeFilePath(folder, name), schemeFileLines(shema), codepage, error);
 }
 
-bool writeEmptyShemaFile(const QString &folder, const QString &name, const QString &codepage,
+bool writeEmptySchemeFile(const QString &folder, const QString &name, const QString &codepage,
                          QString *error)
 {
-    return writeShemaFile(folder, name, shemaFilledWith(QStringLiteral(" ")), codepage, error);
+    return writeSchemeFile(folder, name, schemeFilledWith(QStringLiteral(" ")), codepage, error);
 }
 
-void removeShemaFile(const QString &folder, const QString &name)
+void removeSchemeFile(const QString &folder, const QString &name)
 {
     if (isPlainSchemeName(name))
         QFile::remove(schemeFilePath(folder, name));

@@ -13,18 +13,18 @@
 // "local" or "server".
 
 // Every field of a scheme set to `text` (" " for "not set", "" for a cleared working copy).
-Shema shemaFilledWith(const QString &text);
+SchemeFields schemeFilledWith(const QString &text);
 
 // The editor's reading of a scheme file's lines: per line 42 fields, each the text before the
 // next colon, verbatim; fields missing at the end of a short line (or of a missing line) are
 // empty, text after the 42nd field is ignored.
-Shema readShemaLines(const QStringList &lines);
+SchemeFields readSchemeLines(const QStringList &lines);
 
 // The ten lines of a scheme, each field followed by ":".
-QStringList shemaLines(const Shema &shema);
+QStringList schemeFileLines(const SchemeFields &shema);
 
 // The ten lines of a new, empty scheme: " :" 42 times each.
-QStringList emptyShemaLines();
+QStringList emptySchemeLines();
 
 QString schemeListPath(const QString &folder);
 QString schemeFilePath(const QString &folder, const QString &name);
@@ -37,17 +37,17 @@ std::optional<SchemeList> readSchemeListFile(const QString &folder, const QStrin
 bool writeSchemeListFile(const QString &folder, const SchemeList &list, const QString &codepage,
                          QString *error);
 
-// LoadShema: the scheme file of `name`; nothing when the name is no plain scheme name, or when
+// loadEditedScheme: the scheme file of `name`; nothing when the name is no plain scheme name, or when
 // the file is missing, cannot be read or is too large, and then `error` (if given) names the
 // file and says why.
-std::optional<Shema> readShemaFile(const QString &folder, const QString &name,
+std::optional<SchemeFields> readSchemeFile(const QString &folder, const QString &name,
                                    const QString &codepage, QString *error = nullptr);
 // Writes the scheme file of `name` whole; refuses a name that is no plain scheme name.
-bool writeShemaFile(const QString &folder, const QString &name, const Shema &shema,
+bool writeSchemeFile(const QString &folder, const QString &name, const SchemeFields &shema,
                     const QString &codepage, QString *error);
-// CreateNewShema: writes the empty scheme file of `name`.
-bool writeEmptyShemaFile(const QString &folder, const QString &name, const QString &codepage,
+// createSchemeFile: writes the empty scheme file of `name`.
+bool writeEmptySchemeFile(const QString &folder, const QString &name, const QString &codepage,
                     QString *error);
 // Deletes the scheme file of `name`; a missing file or a failure is ignored, a name that is no
 // plain scheme name deletes nothing.
-void removeShemaFile(const QString &folder, const QString &name);
+void removeSchemeFile(const QString &folder, const QString &name);

@@ -51,20 +51,20 @@ QString defaultBeforeLessonsText()
 
 SchemeList withDefaultTexts(SchemeList list)
 {
-    list.zakonch1 = orDefault(list.zakonch1, defaultAfterLessonsText());
-    list.zakonch2 = orDefault(list.zakonch2, defaultAfterLessonsText());
-    list.zakonch3 = orDefault(list.zakonch3, defaultBeforeLessonsText());
-    list.zakonch4 = orDefault(list.zakonch4, defaultBeforeLessonsText());
+    list.afterLessonsText = orDefault(list.afterLessonsText, defaultAfterLessonsText());
+    list.secondAfterLessonsText = orDefault(list.secondAfterLessonsText, defaultAfterLessonsText());
+    list.beforeLessonsText = orDefault(list.beforeLessonsText, defaultBeforeLessonsText());
+    list.secondBeforeLessonsText = orDefault(list.secondBeforeLessonsText, defaultBeforeLessonsText());
     return list;
 }
 
 SchemeList readSchemeList(const QStringList &lines)
 {
     SchemeList list;
-    list.zakonch1 = lineAt(lines, 0);
-    list.zakonch2 = lineAt(lines, 1);
-    list.zakonch3 = lineAt(lines, 3);
-    list.zakonch4 = lineAt(lines, 4);
+    list.afterLessonsText = lineAt(lines, 0);
+    list.secondAfterLessonsText = lineAt(lines, 1);
+    list.beforeLessonsText = lineAt(lines, 3);
+    list.secondBeforeLessonsText = lineAt(lines, 4);
     for (int i = kFirstNameLine; i < kFirstNameLine + kNameLines; ++i) {
         const QString name = lineAt(lines, i);
         if (isPlainSchemeName(name))
@@ -76,8 +76,8 @@ SchemeList readSchemeList(const QStringList &lines)
 QStringList schemeListLines(const SchemeList &list)
 {
     const SchemeList texts = withDefaultTexts(list);
-    QStringList lines{texts.zakonch1, texts.zakonch2, separatorLine(),
-                      texts.zakonch3, texts.zakonch4, separatorLine()};
+    QStringList lines{texts.afterLessonsText, texts.secondAfterLessonsText, separatorLine(),
+                      texts.beforeLessonsText, texts.secondBeforeLessonsText, separatorLine()};
     lines += list.names;
     return lines;
 }
@@ -102,11 +102,11 @@ QString badSchemeNameMessage()
     return QStringLiteral("Недопустимое имя расписания");
 }
 
-int schemeToSelect(const QStringList &names, const QString &tek_spis)
+int schemeToSelect(const QStringList &names, const QString &schemeToReselect)
 {
     if (names.isEmpty())
         return -1;
-    const int last = tek_spis.isEmpty() ? -1 : int(names.lastIndexOf(tek_spis));
+    const int last = schemeToReselect.isEmpty() ? -1 : int(names.lastIndexOf(schemeToReselect));
     return last >= 0 ? last : 0;
 }
 
@@ -169,7 +169,7 @@ std::optional<DeleteOutcome> deleteScheme(const QStringList &names, int selected
     outcome.wasOnlyScheme = names.size() == 1;
     if (!outcome.names.isEmpty()) {
         outcome.selected = 0;
-        outcome.shem_num = 1;
+        outcome.currentScheme = 1;
     }
     return outcome;
 }

@@ -13,10 +13,10 @@ constexpr int kMaxSchemes = 10;
 
 // "spisok.ini": the four closing texts and up to ten scheme names in list order.
 struct SchemeList final {
-    QString zakonch1;          // after the last lesson, shown by the clock
-    QString zakonch2;          // kept and written back
-    QString zakonch3;          // before the first lesson, shown by the clock
-    QString zakonch4;          // kept and written back
+    QString afterLessonsText;          // after the last lesson, shown by the clock
+    QString secondAfterLessonsText;          // kept and written back
+    QString beforeLessonsText;          // before the first lesson, shown by the clock
+    QString secondBeforeLessonsText;          // kept and written back
     QStringList names;
 };
 
@@ -47,8 +47,8 @@ QString badSchemeNameMessage();      // "Недопустимое имя рас�
 QString unsavableNameMessage(const QString &name, const QString &codepage);
 
 // The list position to select when the list has been loaded: the last name equal to
-// `tek_spis`, else the first (0). -1 for an empty list.
-int schemeToSelect(const QStringList &names, const QString &tek_spis);
+// `schemeToReselect`, else the first (0). -1 for an empty list.
+int schemeToSelect(const QStringList &names, const QString &schemeToReselect);
 
 // Adding the name typed into the name field.
 struct AddOutcome final {
@@ -87,7 +87,7 @@ struct DeleteOutcome final {
     QStringList names;
     bool wasOnlyScheme = false;   // the editor is disabled and the widget's arrows and label hidden
     int selected = -1;            // the item to select afterwards; -1 when the list is empty
-    std::optional<int> shem_num;  // the clock's new scheme number; unset when the list is empty
+    std::optional<int> currentScheme;  // the clock's new scheme number; unset when the list is empty
 };
 // Nothing when no item is selected.
 std::optional<DeleteOutcome> deleteScheme(const QStringList &names, int selected);

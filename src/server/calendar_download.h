@@ -12,7 +12,7 @@ enum class CalendarAnswer {
     WriteFailed, // the file could not be written or removed (the reason is in `error`)
 };
 
-// What one answer of that request does to `folder`. `answer` is as ZaprosHTTP gives it: the
+// What one answer of that request does to `folder`. `answer` is as httpGet gives it: the
 // text, "" for a status other than 200, "*error*" for a failure. A text is stored followed
 // by CR LF in `codepage`, whole or not at all.
 CalendarAnswer storeCalendarAnswer(const QString &folder, const QString &answer, const QString &codepage,

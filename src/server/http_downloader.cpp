@@ -40,7 +40,7 @@ std::optional<QString> decodeBody(const QByteArray &body, const QString &charset
 class Transfer final {
 public:
     Transfer(QNetworkReply *reply, const HttpOptions &options, int totalMs, QEventLoop::ProcessEventsFlags events);
-    // The result as ZaprosHTTP returns it.
+    // The result as httpGet returns it.
     QString run();
     // The HTTP status of the answer; 0 when there was none or the transfer failed.
     int status() const;
@@ -203,7 +203,7 @@ QString charsetOfContentType(const QByteArray &contentType)
     return QString();
 }
 
-QString HttpDownloader::ZaprosHTTP(const QString &url, const QString &login, const QString &password)
+QString HttpDownloader::httpGet(const QString &url, const QString &login, const QString &password)
 {
     Outcome outcome;
     return request(url, login, password, {options_.totalMs, QEventLoop::ExcludeUserInputEvents}, &outcome);

@@ -35,7 +35,7 @@ QString charsetOfContentType(const QByteArray &contentType);
 QString httpBodyText(const QByteArray &contentType, const QByteArray &body);
 
 // Sends one request at a time. While a request waits, it runs a local event loop, so timers
-// (the clock tick among them) and network events go on. User input waits until a ZaprosHTTP
+// (the clock tick among them) and network events go on. User input waits until a httpGet
 // is done; during a fetchWhole (the schedule download) it goes on too.
 //
 // A request asked for while another one waits (from a timer that fired meanwhile) is refused
@@ -50,7 +50,7 @@ public:
     // "*error*" without a request. The files are asked for uncompressed.
     // Redirects are not followed (their status is not 200, so the result is "").
     // A 200 answer whose body ends short of its Content-Length fails with "*error*".
-    QString ZaprosHTTP(const QString &url, const QString &login, const QString &password);
+    QString httpGet(const QString &url, const QString &login, const QString &password);
 
     // The same request for a file that must come whole: its text only for a status of 200
     // and a body received to its end, nothing for any other outcome. The end must show: the
@@ -76,7 +76,7 @@ private:
         int status = 0;       // the HTTP status, 0 for none
         bool chunked = false; // the body came in chunks
     };
-    // One request: the result as ZaprosHTTP gives it.
+    // One request: the result as httpGet gives it.
     QString request(const QString &url, const QString &login, const QString &password, Wait wait, Outcome *outcome);
 
     HttpOptions options_;

@@ -85,7 +85,7 @@ ScheduleDownload::ScheduleDownload(QString serverFolder, QString codepage, QStri
 ScheduleDownload::Step ScheduleDownload::downloadList(int withinMs)
 {
     Step step;
-    const std::optional<QString> fetched = fetch_(urlSpisok(ip_, portHttp_), withinMs, nullptr);
+    const std::optional<QString> fetched = fetch_(schemeListUrl(ip_, portHttp_), withinMs, nullptr);
     if (!fetched)
         return step;
     const QString text = withUnsavableNamesLeftOut(*fetched);
@@ -117,7 +117,7 @@ ScheduleDownload::Step ScheduleDownload::downloadScheme(const QString &name, int
         step.result = Result::Skipped;
         return step;
     }
-    const std::optional<QString> text = fetch_(urlShema(ip_, portHttp_, name), withinMs, nullptr);
+    const std::optional<QString> text = fetch_(schemeUrl(ip_, portHttp_, name), withinMs, nullptr);
     if (!text)
         return step;
     step.result = SaveWeb(stagingFolder_, name, *text, codepage_, &step.error)

@@ -20,9 +20,9 @@ std::optional<ServerAnswer> parseServerAnswer(const QByteArray &bytes)
         rest.remove(0, end + 1);
     }
     ServerAnswer answer;
-    answer.port_HTTP = QString::fromUtf8(fields[1]);
-    answer.login_HTTP = QString::fromUtf8(fields[8]);
-    answer.pas_HTTP = QString::fromUtf8(fields[9]);
+    answer.httpPort = QString::fromUtf8(fields[1]);
+    answer.httpLogin = QString::fromUtf8(fields[8]);
+    answer.httpPassword = QString::fromUtf8(fields[9]);
     return answer;
 }
 

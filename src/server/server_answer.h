@@ -9,9 +9,9 @@
 // fields, each ended by "$". Field 2 is the HTTP port, field 9 the HTTP user name, field 10
 // the password; the other fields are not used. Anything after the eleventh "$" is ignored.
 struct ServerAnswer final {
-    QString port_HTTP;
-    QString login_HTTP;
-    QString pas_HTTP;
+    QString httpPort;
+    QString httpLogin;
+    QString httpPassword;
 };
 
 constexpr int kServerAnswerFields = 11;

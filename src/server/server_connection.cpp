@@ -31,53 +31,53 @@ ServerConnection::ServerConnection(ProgramContext &program, QGroupBox *GroupBox1
     auto *row = new QHBoxLayout(GroupBox1);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(4);
-    Rectangle21 = new SourceSwitch(GroupBox1);
+    sourceSwitch = new SourceSwitch(GroupBox1);
     row->addWidget(new QLabel(QStringLiteral("Сервер"), GroupBox1));
-    row->addWidget(Rectangle21);
+    row->addWidget(sourceSwitch);
     row->addWidget(new QLabel(QStringLiteral("Локально"), GroupBox1));
-    connect(Rectangle21, &SourceSwitch::released, this, &ServerConnection::Rectangle21MouseUp);
+    connect(sourceSwitch, &SourceSwitch::released, this, &ServerConnection::switchClickedAt);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(times_.pollMs);
-    connect(Timer1, &QTimer::timeout, this, &ServerConnection::Timer1Timer);
-    Timer2 = new QTimer(this);
-    connect(Timer2, &QTimer::timeout, this, &ServerConnection::Timer2Timer);
+    answerPoll = new QTimer(this);
+    answerPoll->setInterval(times_.pollMs);
+    connect(answerPoll, &QTimer::timeout, this, &ServerConnection::pollAnswer);
+    retryTimer = new QTimer(this);
+    connect(retryTimer, &QTimer::timeout, this, &ServerConnection::retryOrRefresh);
 }
 
 void ServerConnection::setTimes(const LinkTimes &times)
 {
     times_ = times;
-    Timer1->setInterval(times_.pollMs);
-    if (Timer2->isActive())
-        armTimer2(timer2Wait_);
+    answerPoll->setInterval(times_.pollMs);
+    if (retryTimer->isActive())
+        armRetryTimer(retryWait_);
 }
 
-void ServerConnection::Rectangle21MouseUp(int x)
+void ServerConnection::switchClickedAt(int x)
 {
-    program_.state.localSource = x > Rectangle21->width() / 2;
-    PologSwitch();
-    DejstvSwitch();
+    program_.state.localSource = x > sourceSwitch->width() / 2;
+    showSourceOnSwitch();
+    storeAndApplyBellSource();
 }
 
-void ServerConnection::PologSwitch()
+void ServerConnection::showSourceOnSwitch()
 {
-    const int x = !program_.state.localSource ? 2 : Rectangle21->width() - Rectangle21->Circle1->width() - 2;
-    Rectangle21->Circle1->move(x, 2);
+    const int x = !program_.state.localSource ? 2 : sourceSwitch->width() - sourceSwitch->Circle1->width() - 2;
+    sourceSwitch->Circle1->move(x, 2);
 }
 
-void ServerConnection::DejstvSwitch()
+void ServerConnection::storeAndApplyBellSource()
 {
     program_.settings.setFlag(Setting::localSource, program_.state.localSource);
     program_.clockStatus.stop();
-    Timer2->stop();
-    ServLockal();
+    retryTimer->stop();
+    applyBellSource();
     emit sourceSwitched();
 }
 
-void ServerConnection::ServLockal()
+void ServerConnection::applyBellSource()
 {
     program_.clockStatus.stop();
-    Timer2->stop();
+    retryTimer->stop();
     if (program_.state.localSource)
         enterLocalMode();
     else
@@ -87,29 +87,29 @@ void ServerConnection::ServLockal()
 
 void ServerConnection::enterLocalMode()
 {
-    program_.state.tek_spis.clear();
+    program_.state.schemeToReselect.clear();
     connectAfterDownload_ = false;
     if (link_.isConnected())
-        TCPDis();
-    program_.state.dir_spis = QStringLiteral("local");
+        closeLink();
+    program_.state.sourceFolder = QStringLiteral("local");
     emit sourceEntered(true);
     shownList_->reloadShownSchemes();
 }
 
 void ServerConnection::enterServerMode()
 {
-    program_.state.dir_spis = QStringLiteral("server");
+    program_.state.sourceFolder = QStringLiteral("server");
     shownList_->clearShownSchemes();
     emit sourceEntered(false);
-    ServerConekt();
+    connectToServer();
 }
 
 bool ServerConnection::inServerMode() const
 {
-    return !program_.state.localSource && program_.state.dir_spis == QLatin1String("server");
+    return !program_.state.localSource && program_.state.sourceFolder == QLatin1String("server");
 }
 
-void ServerConnection::ServerConekt()
+void ServerConnection::connectToServer()
 {
     AppState &s = program_.state;
     if (s.serverAddress.isEmpty() || s.serverPort.isEmpty()) {
@@ -134,28 +134,28 @@ void ServerConnection::ServerConekt()
         case ServerLink::Connect::Unreachable:
             if (shownList_->shownSchemeCount() == 0)
                 showWaitingForServer();
-            armTimer2(Wait::Retry);
+            armRetryTimer(Wait::Retry);
             return;
         }
     }
-    armTimer2(Wait::Refresh);
-    if (!Timer1->isActive())
-        Timer1->start();
-    soobsen(ServerLink::greeting());
+    armRetryTimer(Wait::Refresh);
+    if (!answerPoll->isActive())
+        answerPoll->start();
+    sendLine(ServerLink::greeting());
 }
 
-void ServerConnection::armTimer2(Wait wait)
+void ServerConnection::armRetryTimer(Wait wait)
 {
-    timer2Wait_ = wait;
+    retryWait_ = wait;
     switch (wait) {
     case Wait::Retry:
-        Timer2->start(times_.retryMs);
+        retryTimer->start(times_.retryMs);
         break;
     case Wait::Refresh:
-        Timer2->start(times_.refreshMs);
+        retryTimer->start(times_.refreshMs);
         break;
     case Wait::RetryDownload:
-        Timer2->start(retryAfterFailedDownloadsMs(times_, failedDownloads_));
+        retryTimer->start(retryAfterFailedDownloadsMs(times_, failedDownloads_));
         break;
     }
 }
@@ -168,19 +168,19 @@ void ServerConnection::showWaitingForServer()
     program_.state.clockTextCurrent = false;
 }
 
-void ServerConnection::soobsen(const QByteArray &text)
+void ServerConnection::sendLine(const QByteArray &text)
 {
     if (!link_.writeLine(text))
-        TCPDis();
+        closeLink();
 }
 
-void ServerConnection::TCPDis()
+void ServerConnection::closeLink()
 {
-    Timer1->stop();
+    answerPoll->stop();
     link_.disconnectFromServer();
 }
 
-void ServerConnection::Timer1Timer()
+void ServerConnection::pollAnswer()
 {
     if (downloading_)
         return;
@@ -190,19 +190,19 @@ void ServerConnection::Timer1Timer()
     const std::optional<ServerAnswer> answer = link_.takeAnswer();
     if (!answer) {
         if (!link_.isConnected())
-            TCPDis();
+            closeLink();
         return;
     }
     AppState &s = program_.state;
-    s.port_HTTP = answer->port_HTTP;
-    s.login_HTTP = answer->login_HTTP;
-    s.pas_HTTP = answer->pas_HTTP;
+    s.httpPort = answer->httpPort;
+    s.httpLogin = answer->httpLogin;
+    s.httpPassword = answer->httpPassword;
     const bool loaded = downloadSchedules();
-    TCPDis();
+    closeLink();
     emit downloadFinished(loaded);
     if (connectAfterDownload_) {
         connectAfterDownload_ = false;
-        ServerConekt();
+        connectToServer();
     }
 }
 
@@ -213,10 +213,10 @@ void ServerConnection::Timer1Timer()
 bool ServerConnection::downloadSchedules()
 {
     const QScopedValueRollback<bool> busy(downloading_, true);
-    Timer1->stop();
+    answerPoll->stop();
     const AppState &s = program_.state;
     ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, s.serverAddress,
-                              s.port_HTTP, times_.downloadMs, [this](const QString &url, int withinMs, int *status) {
+                              s.httpPort, times_.downloadMs, [this](const QString &url, int withinMs, int *status) {
                                   return program_.isEnding() ? std::nullopt
                                                              : program_.fetchWhole(url, withinMs, status);
                               });
@@ -231,7 +231,7 @@ bool ServerConnection::downloadSchedules()
         program_.fileProblems.show(problem, report.errors.join(QLatin1Char('\n')));
     if (!report.replaced) {
         ++failedDownloads_;
-        armTimer2(Wait::RetryDownload);
+        armRetryTimer(Wait::RetryDownload);
         keepLastGoodSchedule();
         return false;
     }
@@ -270,11 +270,11 @@ void ServerConnection::showListMissing()
     program_.clockStatus.stop();
 }
 
-void ServerConnection::Timer2Timer()
+void ServerConnection::retryOrRefresh()
 {
     AppState &s = program_.state;
-    if (s.stop_obnov_spis != 0 || downloading_)
+    if (s.holdListRefresh != 0 || downloading_)
         return;
-    s.tek_spis = schemeNameOnWidget(program_.clockStatus.text());
-    ServerConekt();
+    s.schemeToReselect = schemeNameOnWidget(program_.clockStatus.text());
+    connectToServer();
 }

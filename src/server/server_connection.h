@@ -11,15 +11,15 @@ class SourceSwitch;
 
 // How long the link waits, in milliseconds.
 struct LinkTimes final {
-    int pollMs = 200;                // Timer1: looks for the server's answer
-    int retryMs = 10 * 1000;         // Timer2 after a failed connect
-    int refreshMs = 25 * 60 * 1000;  // Timer2 after a successful connect: the next download
+    int pollMs = 200;                // answerPoll: looks for the server's answer
+    int retryMs = 10 * 1000;         // retryTimer after a failed connect
+    int refreshMs = 25 * 60 * 1000;  // retryTimer after a successful connect: the next download
     int connectMs = 400;             // the longest wait for the connection
     int downloadMs = 15 * 1000;      // the whole download: the list and every scheme
     int firstRetryAfterFailedDownloadMs = 60 * 1000; // doubled after each failure, up to refreshMs
 };
 
-// Timer2's wait after `failures` downloads in a row did not come whole: the first retry, then
+// retryTimer's wait after `failures` downloads in a row did not come whole: the first retry, then
 // twice as long each time, never longer than the refresh.
 int retryAfterFailedDownloadsMs(const LinkTimes &times, int failures);
 
@@ -41,7 +41,7 @@ protected:
 
 // Where the bell schedules come from: local files, or the school server over the TCP link and
 // HTTP. It owns the source switch of the settings window, the poll of the server's answer
-// (Timer1) and the retry and refresh timer (Timer2). What the other windows do about the source
+// (answerPoll) and the retry and refresh timer (retryTimer). What the other windows do about the source
 // (the editor edits local schemes only, the tray's timetable and menu entries ask the server)
 // they do on its signals.
 //
@@ -55,25 +55,25 @@ class ServerConnection final : public QObject {
 public:
     ServerConnection(ProgramContext &program, QGroupBox *GroupBox1);
 
-    void Rectangle21MouseUp(int x);
+    void switchClickedAt(int x);
     // Puts the knob on the side of the current source.
-    void PologSwitch();
+    void showSourceOnSwitch();
     // Stores the source and applies it.
-    void DejstvSwitch();
+    void storeAndApplyBellSource();
     // Applies the source: local files load at once, the server is connected.
-    void ServLockal();
+    void applyBellSource();
 
     // Connects to the server unless connected and sends the greeting; a failed connect is
     // tried again after `retryMs`, a successful one refreshes after `refreshMs`.
-    void ServerConekt();
+    void connectToServer();
     // Sends one line; the link is closed when that fails.
-    void soobsen(const QByteArray &text);
+    void sendLine(const QByteArray &text);
     // Closes the link and stops the poll.
-    void TCPDis();
+    void closeLink();
     // The poll: once the server's answer is whole, downloads the list and its schemes.
-    void Timer1Timer();
+    void pollAnswer();
     // Retry and refresh, held back while a bell is near.
-    void Timer2Timer();
+    void retryOrRefresh();
 
     // The list the link empties and refills as the source changes and downloads come in;
     // given once the windows exist, before a source is applied.
@@ -84,17 +84,17 @@ public:
     bool isConnected() const { return link_.isConnected(); }
     bool isDownloading() const { return downloading_; }
 
-    SourceSwitch *Rectangle21 = nullptr;
-    QTimer *Timer1 = nullptr; // polls the server's answer
-    QTimer *Timer2 = nullptr; // retry after a failed connect, refresh after a download
+    SourceSwitch *sourceSwitch = nullptr;
+    QTimer *answerPoll = nullptr; // polls the server's answer
+    QTimer *retryTimer = nullptr; // retry after a failed connect, refresh after a download
 
 signals:
     // Local files (`local`) or the server became the source: told before the list is refilled
     // from local files, and before the server is connected.
     void sourceEntered(bool local);
-    // The source has been applied (ServLockal is done).
+    // The source has been applied (applyBellSource is done).
     void sourceApplied();
-    // The source has been stored and applied (DejstvSwitch is done).
+    // The source has been stored and applied (storeAndApplyBellSource is done).
     void sourceSwitched();
     // A download has ended; `loaded` when the list and every scheme came whole, replaced the
     // "server" folder and were loaded into the clock.
@@ -105,7 +105,7 @@ private:
 
     void enterLocalMode();
     void enterServerMode();
-    void armTimer2(Wait wait);
+    void armRetryTimer(Wait wait);
     void showWaitingForServer();
     bool downloadSchedules();
     void keepLastGoodSchedule();
@@ -117,7 +117,7 @@ private:
     ShownSchemeList *shownList_ = nullptr;
     ServerLink link_;
     LinkTimes times_;
-    Wait timer2Wait_ = Wait::Retry;
+    Wait retryWait_ = Wait::Retry;
     bool downloading_ = false;
     bool connectAfterDownload_ = false;
     int failedDownloads_ = 0; // downloads in a row that did not come whole

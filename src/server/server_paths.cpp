@@ -31,12 +31,12 @@ QString serverUrl(const QString &ip, const QString &port, const QString &path)
     return address.toString(QUrl::FullyEncoded);
 }
 
-QString urlSpisok(const QString &ip, const QString &port)
+QString schemeListUrl(const QString &ip, const QString &port)
 {
     return serverUrl(ip, port, QStringLiteral("/zvonok/spisok.ini"));
 }
 
-QString urlShema(const QString &ip, const QString &port, const QString &name)
+QString schemeUrl(const QString &ip, const QString &port, const QString &name)
 {
     return serverUrl(ip, port, QStringLiteral("/zvonok/") + pathPart(name) + QStringLiteral(".ini"));
 }
@@ -46,12 +46,12 @@ QString urlCalendar(const QString &ip, const QString &port)
     return serverUrl(ip, port, QStringLiteral("/zvonok/calendar.ini"));
 }
 
-QString urlRasp(const QString &ip, const QString &port, const QString &date)
+QString timetableUrl(const QString &ip, const QString &port, const QString &date)
 {
     return serverUrl(ip, port, QStringLiteral("/raspisanie/") + pathPart(date) + QStringLiteral(".ini2"));
 }
 
-QString urlKab(const QString &ip, const QString &port)
+QString roomListUrl(const QString &ip, const QString &port)
 {
     return serverUrl(ip, port, QStringLiteral("/raspisanie/kab.ini"));
 }

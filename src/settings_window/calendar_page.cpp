@@ -89,7 +89,7 @@ void CalendarPage::buildEditor()
     ComboKind = new QComboBox(this);
     ComboWeekday = new QComboBox(this);
     for (int d = 1; d <= kWeekdays; ++d)
-        ComboWeekday->addItem(DenNed(d), d);
+        ComboWeekday->addItem(weekdayName(d), d);
     EditNote = new QLineEdit(this);
     EditNote->setPlaceholderText(QStringLiteral("Каникулы, Праздничный день ..."));
     ButtonAdd = new QPushButton(QStringLiteral("Добавить"), this);
@@ -116,8 +116,8 @@ QStringList CalendarPage::schemeNames() const
 void CalendarPage::LoadCalendar()
 {
     const AppState &s = program_.state;
-    readOnly_ = s.dir_spis != QLatin1String("local");
-    const QString path = program_.path(s.dir_spis + QLatin1Char('/') + calendarFileName());
+    readOnly_ = s.sourceFolder != QLatin1String("local");
+    const QString path = program_.path(s.sourceFolder + QLatin1Char('/') + calendarFileName());
     calendar_ = readCalendar(readTextLines(path, program_.config.codepage).value_or(QStringList()));
 
     ComboKind->clear();
@@ -288,7 +288,7 @@ bool CalendarPage::save(const Calendar &next)
     }
     calendar_ = next;
     showCalendar();
-    if (program_.state.dir_spis == QLatin1String("local"))
+    if (program_.state.sourceFolder == QLatin1String("local"))
         program_.loadCalendar();
     return true;
 }

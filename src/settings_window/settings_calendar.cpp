@@ -8,7 +8,7 @@
 
 #include <QVBoxLayout>
 
-void TForm3::buildCalendarAndWarning()
+void SettingsWindow::buildCalendarAndWarning()
 {
     auto *column = qobject_cast<QVBoxLayout *>(Rct_prochee->layout());
     warningBell = new WarningBellBox(program_, Rct_prochee);
@@ -18,10 +18,10 @@ void TForm3::buildCalendarAndWarning()
     column->insertWidget(column->count() - 1, warningBell);
     column->insertWidget(column->count() - 1, ButtonCalendar);
     calendarPage = new CalendarPage(program_, this);
-    connect(ButtonCalendar, &QPushButton::clicked, this, &TForm3::ButtonCalendarClick);
+    connect(ButtonCalendar, &QPushButton::clicked, this, &SettingsWindow::ButtonCalendarClick);
 }
 
-void TForm3::ButtonCalendarClick()
+void SettingsWindow::ButtonCalendarClick()
 {
     calendarPage->LoadCalendar();
     calendarPage->open();

@@ -16,38 +16,38 @@
 #include <QDir>
 #include <QPushButton>
 
-void TForm3::connectHandlers()
+void SettingsWindow::connectHandlers()
 {
-    connect(CheckBox1, &QCheckBox::toggled, this, &TForm3::CheckBox1Change);
-    connect(sRadioButton3, &QRadioButton::clicked, this, &TForm3::sRadioButton3Click);
-    connect(sRadioButton4, &QRadioButton::clicked, this, &TForm3::sRadioButton4Click);
-    connect(sRadioButton1, &QRadioButton::clicked, this, &TForm3::sRadioButton1Click);
-    connect(sRadioButton2, &QRadioButton::clicked, this, &TForm3::sRadioButton2Click);
-    connect(sCheckBox1, &QCheckBox::toggled, this, &TForm3::sCheckBox1Change);
-    connect(CheckBox2, &QCheckBox::toggled, this, &TForm3::CheckBox2Change);
-    connect(CheckBox3, &QCheckBox::toggled, this, &TForm3::CheckBox3Change);
-    connect(CheckBox4, &QCheckBox::toggled, this, &TForm3::CheckBox4Change);
-    connect(CheckBox5, &QCheckBox::toggled, this, &TForm3::CheckBox5Change);
-    connect(CheckBox6, &QCheckBox::toggled, this, &TForm3::CheckBox6Change);
-    connect(CheckBox7, &QCheckBox::toggled, this, &TForm3::CheckBox7Change);
-    connect(ButtonLog, &QPushButton::clicked, this, &TForm3::ButtonLogClick);
-    connect(TrackBar1, &QSlider::valueChanged, this, &TForm3::TrackBar1Change);
-    connect(TrackBar2, &QSlider::valueChanged, this, &TForm3::TrackBar2Change);
-    connect(TrackBar3, &QSlider::valueChanged, this, &TForm3::TrackBar3Change);
-    connect(RadioButton1, &QRadioButton::clicked, this, &TForm3::RadioButton1Click);
-    connect(RadioButton2, &QRadioButton::clicked, this, &TForm3::RadioButton2Click);
-    connect(RadioButton3, &QRadioButton::clicked, this, &TForm3::RadioButton3Click);
-    connect(RadioButton4, &QRadioButton::clicked, this, &TForm3::RadioButton4Click);
-    connect(RadioButton5, &QRadioButton::clicked, this, &TForm3::RadioButton5Click);
-    connect(RadioButton6, &QRadioButton::clicked, this, &TForm3::RadioButton6Click);
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm3::ComboBox1Change);
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm3::ComboBox2Change);
-    connect(ComboBox3, &QComboBox::currentIndexChanged, this, &TForm3::ComboBox3Change);
+    connect(CheckBox1, &QCheckBox::toggled, this, &SettingsWindow::CheckBox1Change);
+    connect(sRadioButton3, &QRadioButton::clicked, this, &SettingsWindow::sRadioButton3Click);
+    connect(sRadioButton4, &QRadioButton::clicked, this, &SettingsWindow::sRadioButton4Click);
+    connect(sRadioButton1, &QRadioButton::clicked, this, &SettingsWindow::sRadioButton1Click);
+    connect(sRadioButton2, &QRadioButton::clicked, this, &SettingsWindow::sRadioButton2Click);
+    connect(sCheckBox1, &QCheckBox::toggled, this, &SettingsWindow::sCheckBox1Change);
+    connect(CheckBox2, &QCheckBox::toggled, this, &SettingsWindow::CheckBox2Change);
+    connect(CheckBox3, &QCheckBox::toggled, this, &SettingsWindow::CheckBox3Change);
+    connect(CheckBox4, &QCheckBox::toggled, this, &SettingsWindow::CheckBox4Change);
+    connect(CheckBox5, &QCheckBox::toggled, this, &SettingsWindow::CheckBox5Change);
+    connect(CheckBox6, &QCheckBox::toggled, this, &SettingsWindow::CheckBox6Change);
+    connect(CheckBox7, &QCheckBox::toggled, this, &SettingsWindow::CheckBox7Change);
+    connect(ButtonLog, &QPushButton::clicked, this, &SettingsWindow::ButtonLogClick);
+    connect(TrackBar1, &QSlider::valueChanged, this, &SettingsWindow::TrackBar1Change);
+    connect(TrackBar2, &QSlider::valueChanged, this, &SettingsWindow::TrackBar2Change);
+    connect(TrackBar3, &QSlider::valueChanged, this, &SettingsWindow::TrackBar3Change);
+    connect(RadioButton1, &QRadioButton::clicked, this, &SettingsWindow::RadioButton1Click);
+    connect(RadioButton2, &QRadioButton::clicked, this, &SettingsWindow::RadioButton2Click);
+    connect(RadioButton3, &QRadioButton::clicked, this, &SettingsWindow::RadioButton3Click);
+    connect(RadioButton4, &QRadioButton::clicked, this, &SettingsWindow::RadioButton4Click);
+    connect(RadioButton5, &QRadioButton::clicked, this, &SettingsWindow::RadioButton5Click);
+    connect(RadioButton6, &QRadioButton::clicked, this, &SettingsWindow::RadioButton6Click);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &SettingsWindow::ComboBox1Change);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &SettingsWindow::ComboBox2Change);
+    connect(ComboBox3, &QComboBox::currentIndexChanged, this, &SettingsWindow::ComboBox3Change);
     for (PictureButton *preview : {Image5, Image6, Image7})
         connect(preview, &PictureButton::clicked, this, [this, preview] { Image5Click(preview->objectName()); });
 }
 
-void TForm3::CheckBox1Change()
+void SettingsWindow::CheckBox1Change()
 {
     GroupBox3->hide();
     if (CheckBox1->isChecked()) {
@@ -59,29 +59,29 @@ void TForm3::CheckBox1Change()
     program_.settings.setFlag(Setting::announcementsOn, CheckBox1->isChecked());
 }
 
-void TForm3::sRadioButton3Click()
+void SettingsWindow::sRadioButton3Click()
 {
     program_.settings.setFlag(Setting::voiceAnnouncements, true);
 }
 
-void TForm3::sRadioButton4Click()
+void SettingsWindow::sRadioButton4Click()
 {
     program_.settings.setFlag(Setting::voiceAnnouncements, false);
 }
 
-void TForm3::sRadioButton1Click()
+void SettingsWindow::sRadioButton1Click()
 {
     sRadioButton1->setChecked(true);
     program_.settings.setFlag(Setting::whiteText, true);
 }
 
-void TForm3::sRadioButton2Click()
+void SettingsWindow::sRadioButton2Click()
 {
     sRadioButton2->setChecked(true);
     program_.settings.setFlag(Setting::whiteText, false);
 }
 
-bool TForm3::keepsLastWayToMenu(QCheckBox *box, const QString &how)
+bool SettingsWindow::keepsLastWayToMenu(QCheckBox *box, const QString &how)
 {
     if (box->isChecked() || !hidesLastWayToMenu(program_.trayAvailable(), CheckBox2->isChecked(), sCheckBox1->isChecked()))
         return false;
@@ -95,7 +95,7 @@ bool TForm3::keepsLastWayToMenu(QCheckBox *box, const QString &how)
     return true;
 }
 
-void TForm3::sCheckBox1Change()
+void SettingsWindow::sCheckBox1Change()
 {
     if (keepsLastWayToMenu(sCheckBox1, QStringLiteral("Чтобы скрыть панель, сначала включите "
                                                       "«Информация на панели задач».")))
@@ -103,7 +103,7 @@ void TForm3::sCheckBox1Change()
     program_.settings.setFlag(Setting::sidePanelShown, sCheckBox1->isChecked());
 }
 
-void TForm3::CheckBox2Change()
+void SettingsWindow::CheckBox2Change()
 {
     if (keepsLastWayToMenu(CheckBox2, QStringLiteral("Чтобы скрыть часы, сначала включите "
                                                      "«Отображать боковую панель».")))
@@ -111,23 +111,23 @@ void TForm3::CheckBox2Change()
     program_.settings.setFlag(Setting::clockShown, CheckBox2->isChecked());
 }
 
-void TForm3::CheckBox3Change()
+void SettingsWindow::CheckBox3Change()
 {
     program_.settings.setFlag(Setting::musicInBreaks, CheckBox3->isChecked());
 }
 
-void TForm3::CheckBox4Change()
+void SettingsWindow::CheckBox4Change()
 {
     program_.state.lessonZero = CheckBox4->isChecked();
     program_.settings.setFlag(Setting::lessonZero, CheckBox4->isChecked());
 }
 
-AutostartEntry TForm3::autostartEntry() const
+AutostartEntry SettingsWindow::autostartEntry() const
 {
-    return {QCoreApplication::applicationFilePath(), program_.state.adr, program_.state.avtozagr};
+    return {QCoreApplication::applicationFilePath(), program_.state.programFolder, program_.state.autostartFolder};
 }
 
-void TForm3::makeAutostartEntries()
+void SettingsWindow::makeAutostartEntries()
 {
     const AutostartEntry entry = autostartEntry();
     QString error;
@@ -137,7 +137,7 @@ void TForm3::makeAutostartEntries()
         ErrorReport::show(error);
 }
 
-void TForm3::CheckBox5Change()
+void SettingsWindow::CheckBox5Change()
 {
     if (CheckBox5->isChecked()) {
         makeAutostartEntries();
@@ -149,42 +149,42 @@ void TForm3::CheckBox5Change()
 }
 
 // The log as written so far, in the desktop's text viewer.
-void TForm3::ButtonLogClick()
+void SettingsWindow::ButtonLogClick()
 {
     EventLog::flushOpenLog();
-    const QString file = EventLog::fileIn(program_.state.adr);
+    const QString file = EventLog::fileIn(program_.state.programFolder);
     if (!program_.openInViewer(file))
         ErrorReport::show(QStringLiteral("Журнал «%1» не удалось открыть.").arg(QDir::toNativeSeparators(file)));
 }
 
-void TForm3::CheckBox6Change()
+void SettingsWindow::CheckBox6Change()
 {
     program_.settings.setFlag(Setting::schemesInTurn, CheckBox6->isChecked());
 }
 
-void TForm3::CheckBox7Change()
+void SettingsWindow::CheckBox7Change()
 {
     program_.settings.setFlag(Setting::endAsBreak, CheckBox7->isChecked());
 }
 
-void TForm3::TrackBar1Change()
+void SettingsWindow::TrackBar1Change()
 {
     program_.settings.setNumber(Setting::announcementVolume, TrackBar1->value());
     Label14->setText(QStringLiteral("Оповещение - ") + QString::number(TrackBar1->value()));
 }
 
-void TForm3::TrackBar2Change()
+void SettingsWindow::TrackBar2Change()
 {
     program_.settings.setNumber(Setting::musicVolume, TrackBar2->value());
     Label15->setText(QStringLiteral("Музыка - ") + QString::number(TrackBar2->value()));
 }
 
-void TForm3::TrackBar3Change()
+void SettingsWindow::TrackBar3Change()
 {
     program_.settings.setNumber(Setting::columnWidth, TrackBar3->value());
 }
 
-TForm3::SoundBox TForm3::soundBox(int which) const
+SettingsWindow::SoundBox SettingsWindow::soundBox(int which) const
 {
     switch (which) {
     case 1:
@@ -196,14 +196,14 @@ TForm3::SoundBox TForm3::soundBox(int which) const
     }
 }
 
-void TForm3::enableChooser(const SoundBox &box)
+void SettingsWindow::enableChooser(const SoundBox &box)
 {
     const bool any = box.chooser->count() > 0;
     box.chooser->setEnabled(any);
     box.preview->setEnabled(any);
 }
 
-void TForm3::chooseStoredSound(const SoundBox &box)
+void SettingsWindow::chooseStoredSound(const SoundBox &box)
 {
     program_.settings.reread(box.indexSetting);
     const StoredNumber index = program_.settings.number(box.indexSetting);
@@ -212,7 +212,7 @@ void TForm3::chooseStoredSound(const SoundBox &box)
         box.chooser->setCurrentIndex(index.value);
 }
 
-void TForm3::chosenClick(int which)
+void SettingsWindow::chosenClick(int which)
 {
     const SoundBox box = soundBox(which);
     chooseStoredSound(box);
@@ -220,7 +220,7 @@ void TForm3::chosenClick(int which)
     program_.settings.setFlag(box.randomSetting, false);
 }
 
-void TForm3::randomClick(int which)
+void SettingsWindow::randomClick(int which)
 {
     const SoundBox box = soundBox(which);
     box.chooser->setEnabled(false);
@@ -228,7 +228,7 @@ void TForm3::randomClick(int which)
     program_.settings.setFlag(box.randomSetting, true);
 }
 
-void TForm3::chooserChange(int which)
+void SettingsWindow::chooserChange(int which)
 {
     if (program_.state.combo_vibor != 1)
         return;
@@ -236,17 +236,17 @@ void TForm3::chooserChange(int which)
     program_.settings.setNumber(box.indexSetting, box.chooser->currentIndex());
 }
 
-void TForm3::RadioButton1Click() { chosenClick(1); }
-void TForm3::RadioButton2Click() { randomClick(1); }
-void TForm3::RadioButton3Click() { chosenClick(2); }
-void TForm3::RadioButton4Click() { randomClick(2); }
-void TForm3::RadioButton5Click() { chosenClick(3); }
-void TForm3::RadioButton6Click() { randomClick(3); }
-void TForm3::ComboBox1Change() { chooserChange(1); }
-void TForm3::ComboBox2Change() { chooserChange(2); }
-void TForm3::ComboBox3Change() { chooserChange(3); }
+void SettingsWindow::RadioButton1Click() { chosenClick(1); }
+void SettingsWindow::RadioButton2Click() { randomClick(1); }
+void SettingsWindow::RadioButton3Click() { chosenClick(2); }
+void SettingsWindow::RadioButton4Click() { randomClick(2); }
+void SettingsWindow::RadioButton5Click() { chosenClick(3); }
+void SettingsWindow::RadioButton6Click() { randomClick(3); }
+void SettingsWindow::ComboBox1Change() { chooserChange(1); }
+void SettingsWindow::ComboBox2Change() { chooserChange(2); }
+void SettingsWindow::ComboBox3Change() { chooserChange(3); }
 
-void TForm3::Image5Click(const QString &name)
+void SettingsWindow::Image5Click(const QString &name)
 {
     const struct {
         const char *name;

@@ -1,4 +1,4 @@
-// LoadSetting: every stored setting into the controls and globals, in a fixed order. Setting
+// loadSettings: every stored setting into the controls and globals, in a fixed order. Setting
 // a check box, track bar or chooser to a new value runs its handler, as a user's change would.
 // The other windows take what concerns them from the settings as they are loaded.
 
@@ -15,7 +15,7 @@
 #include <QDate>
 #include <QDir>
 
-void TForm3::LoadSetting()
+void SettingsWindow::loadSettings()
 {
     badNumbers_.clear();
     repairs_.clear();
@@ -30,8 +30,8 @@ void TForm3::LoadSetting()
     loadGridSizes();
     for (const char *folder : {"local", "music", "server"})
         QDir().mkdir(program_.path(QString::fromLatin1(folder)));
-    ServLockal();
-    Pereschet_num_ur();
+    applyBellSource();
+    renumberLessons();
     emit settingsLoaded();
     if (!badNumbers_.isEmpty())
         ErrorReport::show(QStringLiteral("Неверные сохранённые настройки, взяты значения по умолчанию: ")
@@ -44,7 +44,7 @@ void TForm3::LoadSetting()
 
 // A stored integer, or its design value when the cell is damaged; the setting is then named
 // in one message at the end of the load.
-int TForm3::storedNumber(Setting setting)
+int SettingsWindow::storedNumber(Setting setting)
 {
     const StoredNumber number = program_.settings.number(setting);
     if (number.damaged) {
@@ -54,7 +54,7 @@ int TForm3::storedNumber(Setting setting)
     return number.value;
 }
 
-void TForm3::loadAnnouncements()
+void SettingsWindow::loadAnnouncements()
 {
     GroupBox3->hide();
     const bool on = program_.settings.flag(Setting::announcementsOn);
@@ -69,7 +69,7 @@ void TForm3::loadAnnouncements()
     (voice ? sRadioButton3 : sRadioButton4)->setChecked(true);
 }
 
-void TForm3::loadServerAddress()
+void SettingsWindow::loadServerAddress()
 {
     const QString address = program_.settings.text(Setting::serverAddress);
     sEdit2->setText(IpRes(address) ? address : QString());
@@ -82,13 +82,13 @@ void TForm3::loadServerAddress()
     program_.state.serverPort = sEdit3->text();
 }
 
-void TForm3::loadTextColour()
+void SettingsWindow::loadTextColour()
 {
     const bool white = program_.settings.flag(Setting::whiteText);
     (white ? sRadioButton1 : sRadioButton2)->setChecked(true);
 }
 
-void TForm3::loadVisibility()
+void SettingsWindow::loadVisibility()
 {
     const Settings &settings = program_.settings;
     sCheckBox1->setChecked(settings.flag(Setting::sidePanelShown));
@@ -100,7 +100,7 @@ void TForm3::loadVisibility()
     CheckBox3->setChecked(settings.flag(Setting::musicInBreaks));
 }
 
-void TForm3::loadVolumes()
+void SettingsWindow::loadVolumes()
 {
     TrackBar1->setValue(storedNumber(Setting::announcementVolume));
     TrackBar2->setValue(storedNumber(Setting::musicVolume));
@@ -110,7 +110,7 @@ void TForm3::loadVolumes()
     program_.state.lessonZero = zero;
 }
 
-void TForm3::loadSoundChoices()
+void SettingsWindow::loadSoundChoices()
 {
     for (int which = 1; which <= 3; ++which) {
         const SoundBox box = soundBox(which);
@@ -128,7 +128,7 @@ void TForm3::loadSoundChoices()
     }
 }
 
-void TForm3::loadSchemeOptions()
+void SettingsWindow::loadSchemeOptions()
 {
     const Settings &settings = program_.settings;
     // At load the entry is only brought in line: made and copied when on, and when off only
@@ -142,11 +142,11 @@ void TForm3::loadSchemeOptions()
     CheckBox6->setChecked(settings.flag(Setting::schemesInTurn));
     CheckBox7->setChecked(settings.flag(Setting::endAsBreak));
     program_.state.localSource = settings.flag(Setting::localSource);
-    PologSwitch();
-    DejstvSwitch();
+    showSourceOnSwitch();
+    storeAndApplyBellSource();
 }
 
-void TForm3::loadGridSizes()
+void SettingsWindow::loadGridSizes()
 {
     Settings &settings = program_.settings;
     const QString format = program_.config.dateFormat;

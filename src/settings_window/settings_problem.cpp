@@ -21,7 +21,7 @@ QByteArray templateDefaultsSql()
 
 } // namespace
 
-void TForm3::openSettingsDatabase()
+void SettingsWindow::openSettingsDatabase()
 {
     const QString database = program_.path(QStringLiteral("data.bcs"));
     SettingsStore::copyTemplateIfMissing(program_.path(QStringLiteral("data.000")), database);
@@ -31,7 +31,7 @@ void TForm3::openSettingsDatabase()
         runOnTemplateSettings(what);
 }
 
-void TForm3::runOnTemplateSettings(const QString &what)
+void SettingsWindow::runOnTemplateSettings(const QString &what)
 {
     QString error;
     if (!program_.settings.store().useDefaults(templateDefaultsSql(), &error))
@@ -39,7 +39,7 @@ void TForm3::runOnTemplateSettings(const QString &what)
     showSettingsProblem(what);
 }
 
-void TForm3::showSettingsProblem(const QString &what)
+void SettingsWindow::showSettingsProblem(const QString &what)
 {
     SettingsProblem problem{program_.path(QStringLiteral("data.bcs")), what, program_.config.fileFound, false};
     if (problem.configFound) {
@@ -59,14 +59,14 @@ void TForm3::showSettingsProblem(const QString &what)
         QPushButton *again = box->addButton(QStringLiteral("Начать заново"), QMessageBox::AcceptRole);
         again->setObjectName(QStringLiteral("StartOver"));
         box->addButton(QStringLiteral("Не сейчас"), QMessageBox::RejectRole);
-        connect(again, &QPushButton::clicked, this, &TForm3::startSettingsOver);
+        connect(again, &QPushButton::clicked, this, &SettingsWindow::startSettingsOver);
     } else {
         box->addButton(QMessageBox::Ok);
     }
     box->show();
 }
 
-void TForm3::startSettingsOver()
+void SettingsWindow::startSettingsOver()
 {
     const QString database = program_.path(QStringLiteral("data.bcs"));
     QString keptAs;

@@ -57,12 +57,12 @@ QSlider *trackBar(int from, int to, int step, QWidget *parent)
 
 } // namespace
 
-TForm3::TForm3(ProgramContext &program)
+SettingsWindow::SettingsWindow(ProgramContext &program)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
                            | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
     , program_(program)
 {
-    setObjectName(QStringLiteral("Form3"));
+    setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(QStringLiteral("Урокомер 1.0.6 (60127)"));
     setFixedSize(950, 782);
     // A compact font, so every caption fits its group at the window's fixed size.
@@ -74,6 +74,8 @@ TForm3::TForm3(ProgramContext &program)
     buildCalendarAndWarning();
     buildEditor();
     buildOverlay();
+    link->showSchemesIn(*editor);
+    connect(link, &ServerConnection::sourceEntered, this, &SettingsWindow::bellSourceEntered);
     MediaPlayer1 = program_.makeMediaPlayer(this);
     connectHandlers();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -81,7 +83,7 @@ TForm3::TForm3(ProgramContext &program)
     FormCreate();
 }
 
-void TForm3::buildUpperBand()
+void SettingsWindow::buildUpperBand()
 {
     sGroupBox2 = group(QStringLiteral("Настройки"), "sGroupBox2", this, {10, 10, 685, 320});
 
@@ -136,7 +138,7 @@ void TForm3::buildUpperBand()
     buildSoundBoxes(GroupBox3);
 }
 
-void TForm3::buildSoundBoxes(QWidget *parent)
+void SettingsWindow::buildSoundBoxes(QWidget *parent)
 {
     auto *row = new QHBoxLayout(parent);
     row->setContentsMargins(6, 4, 6, 6);
@@ -181,7 +183,7 @@ void TForm3::buildSoundBoxes(QWidget *parent)
     }
 }
 
-void TForm3::buildProchee()
+void SettingsWindow::buildProchee()
 {
     // As wide as its longest caption, "Перемена вместо окончания уроков", needs.
     Rct_prochee = group(QStringLiteral("Прочее"), "Rct_prochee", this, {698, 10, 247, 320});
@@ -203,22 +205,22 @@ void TForm3::buildProchee()
     column->addWidget(ButtonLog);
 }
 
-void TForm3::buildEditor()
+void SettingsWindow::buildEditor()
 {
     sGroupBox5 = group(QStringLiteral("Звонки"), "sGroupBox5", this, {10, 340, 930, 432});
     editor = new BellEditor(program_, sGroupBox5, [this](const QString &question) {
-        return Dial(question) == QStringLiteral("Да");
+        return askYesNo(question) == QStringLiteral("Да");
     });
-    connect(editor, &BellEditor::localListLoading, link->Timer2, &QTimer::stop);
+    connect(editor, &BellEditor::localListLoading, link->retryTimer, &QTimer::stop);
     // The editor follows the source: it edits local schemes only.
     connect(link, &ServerConnection::sourceEntered, editor, &BellEditor::setEditingAllowed);
     connect(link, &ServerConnection::sourceApplied, editor, &BellEditor::ComboEnabl);
-    connect(link, &ServerConnection::sourceSwitched, editor, &BellEditor::Pereschet_num_ur);
+    connect(link, &ServerConnection::sourceSwitched, editor, &BellEditor::renumberLessons);
     CheckBox6 = new QCheckBox(QStringLiteral("Проигрывать схемы по порядку"), sGroupBox5);
     CheckBox6->setGeometry(10, 400, 260, 22);
 }
 
-void TForm3::buildOverlay()
+void SettingsWindow::buildOverlay()
 {
     Rct_soobDlg = new QFrame(this);
     Rct_soobDlg->setObjectName(QStringLiteral("Rct_soobDlg"));
@@ -245,41 +247,41 @@ void TForm3::buildOverlay()
     ButtonSoob1->setGeometry(48, 110, 90, 28);
     ButtonSoob2 = new QPushButton(QStringLiteral("Нет"), Rct_soobDlg);
     ButtonSoob2->setGeometry(159, 110, 90, 28);
-    connect(ButtonSoob1, &QPushButton::clicked, this, &TForm3::ButtonSoob1Click);
-    connect(ButtonSoob2, &QPushButton::clicked, this, &TForm3::ButtonSoob2Click);
+    connect(ButtonSoob1, &QPushButton::clicked, this, &SettingsWindow::ButtonSoob1Click);
+    connect(ButtonSoob2, &QPushButton::clicked, this, &SettingsWindow::ButtonSoob2Click);
     clickOnEnter(ButtonSoob1);
     clickOnEnter(ButtonSoob2);
     Rct_soobDlg->hide();
 }
 
-void TForm3::FormCreate()
+void SettingsWindow::FormCreate()
 {
     openSettingsDatabase();
 
     // Music during breaks: listed once, at creation.
     program_.state.musicFiles.clear();
-    program_.state.mus_pl2_num = -1;
-    GetAllFiles(program_.path(QStringLiteral("music")), program_.state.musicFiles);
-    program_.state.mus_pl2_kol = int(program_.state.musicFiles.size());
+    program_.state.lastMusicTrack = -1;
+    listFilesUnder(program_.path(QStringLiteral("music")), program_.state.musicFiles);
+    program_.state.musicTrackCount = int(program_.state.musicFiles.size());
 }
 
-QString TForm3::SchitDan(const QString &pole, const QString &tbl, const QString &id)
+QString SettingsWindow::readCell(const QString &pole, const QString &tbl, const QString &id)
 {
     const BusyCursor busy;
     return program_.settings.store().read(pole, tbl, id);
 }
 
-bool TForm3::ZapisDan(const QString &tbl, const QString &stlb, const QString &dan, const QString &id)
+bool SettingsWindow::writeCell(const QString &tbl, const QString &stlb, const QString &dan, const QString &id)
 {
     return program_.settings.writeCell(tbl, stlb, dan, id);
 }
 
-const SettingsStore &TForm3::store() const
+const SettingsStore &SettingsWindow::store() const
 {
     return program_.settings.store();
 }
 
-QString TForm3::Dial(const QString &s)
+QString SettingsWindow::askYesNo(const QString &s)
 {
     if (program_.isEnding())
         return QStringLiteral("Нет");
@@ -295,7 +297,7 @@ QString TForm3::Dial(const QString &s)
     // Timers and other windows go on while the question waits. The loop also ends when the
     // application is told to exit; an unanswered question then counts as "Нет".
     QEventLoop wait;
-    connect(this, &TForm3::dialAnswered, &wait, &QEventLoop::quit);
+    connect(this, &SettingsWindow::dialAnswered, &wait, &QEventLoop::quit);
     if (resDial.isEmpty())
         wait.exec();
     if (resDial.isEmpty())
@@ -307,24 +309,53 @@ QString TForm3::Dial(const QString &s)
     return resDial;
 }
 
-void TForm3::ButtonSoob1Click()
+void SettingsWindow::ButtonSoob1Click()
 {
     resDial = QStringLiteral("Да");
     emit dialAnswered();
 }
 
-void TForm3::ButtonSoob2Click()
+void SettingsWindow::ButtonSoob2Click()
 {
     resDial = QStringLiteral("Нет");
     emit dialAnswered();
 }
 
-void TForm3::GetAllFiles(const QString &Path, QStringList &mem)
+void SettingsWindow::fillSoundChoosers()
+{
+    const struct {
+        const char *folder;
+        QStringList *paths;
+        QComboBox *chooser;
+    } choosers[] = {
+        {"sound/1/begin", &program_.state.beginSounds, ComboBox1},
+        {"sound/1/peremena", &program_.state.breakSounds, ComboBox2},
+        {"sound/1/end", &program_.state.endSounds, ComboBox3},
+    };
+    for (const auto &c : choosers) {
+        c.paths->clear();
+        listFilesUnder(program_.path(QString::fromLatin1(c.folder)), *c.paths);
+        // The first item added becomes the selected one: that is the program's change, not a
+        // choice to store.
+        program_.state.combo_vibor = 0;
+        c.chooser->clear();
+        for (const QString &file : std::as_const(*c.paths))
+            c.chooser->addItem(fileNameOf(file));
+        program_.state.combo_vibor = 1;
+    }
+    for (const auto &c : choosers) {
+        program_.state.combo_vibor = 0;
+        c.chooser->setCurrentIndex(c.chooser->count() > 0 ? 0 : -1);
+        program_.state.combo_vibor = 1;
+    }
+}
+
+void SettingsWindow::listFilesUnder(const QString &Path, QStringList &mem)
 {
     listFilesDepthFirst(Path, mem, [] { QCoreApplication::processEvents(); });
 }
 
-void TForm3::showForm(bool full, int today)
+void SettingsWindow::showForm(bool full, int today)
 {
     if (full)
         setFixedSize(950, 782);
@@ -337,31 +368,31 @@ void TForm3::showForm(bool full, int today)
     editor->showView(full, today);
 }
 
-void TForm3::PologSwitch() { link->PologSwitch(); }
-void TForm3::DejstvSwitch() { link->DejstvSwitch(); }
-void TForm3::ServLockal() { link->ServLockal(); }
-void TForm3::Pereschet_num_ur() { editor->Pereschet_num_ur(); }
+void SettingsWindow::showSourceOnSwitch() { link->showSourceOnSwitch(); }
+void SettingsWindow::storeAndApplyBellSource() { link->storeAndApplyBellSource(); }
+void SettingsWindow::applyBellSource() { link->applyBellSource(); }
+void SettingsWindow::renumberLessons() { editor->renumberLessons(); }
 
-void TForm3::closeEvent(QCloseEvent *event)
+void SettingsWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
     FormClose();
 }
 
-void TForm3::FormClose()
+void SettingsWindow::FormClose()
 {
     // Opened for the bell schedules only: nothing to store, the clock stays as it is.
     if (sGroupBox2->isHidden())
         return;
     storeServerAddressIfChanged();
     program_.clockStatus.stop();
-    link->Timer2->stop();
+    link->retryTimer->stop();
     restartClockOnSelectedScheme();
-    ServLockal();
-    Pereschet_num_ur();
+    applyBellSource();
+    renumberLessons();
 }
 
-void TForm3::storeServerAddressIfChanged()
+void SettingsWindow::storeServerAddressIfChanged()
 {
     AppState &s = program_.state;
     if (sEdit2->text() == s.serverAddress && sEdit3->text() == s.serverPort)
@@ -373,7 +404,7 @@ void TForm3::storeServerAddressIfChanged()
     s.serverPort = sEdit3->text();
 }
 
-void TForm3::restartClockOnSelectedScheme()
+void SettingsWindow::restartClockOnSelectedScheme()
 {
     ClockStatus &status = program_.clockStatus;
     QListWidget *list = editor->sListView2;
@@ -390,16 +421,16 @@ void TForm3::restartClockOnSelectedScheme()
         return;
     }
     const int selected = std::max(0, list->currentRow());
-    program_.state.shem_num = selected + 1;
+    program_.state.currentScheme = selected + 1;
     program_.loadScheme(list->item(selected)->text());
     status.setTextShown(true);
-    program_.state.start_prog = 1;
-    program_.state.star_status = 0;
+    program_.state.schemeJustLoaded = 1;
+    program_.state.lastState = 0;
     program_.state.schoolDay.reconsider();
     status.start();
 }
 
-void TForm3::hideEvent(QHideEvent *event)
+void SettingsWindow::hideEvent(QHideEvent *event)
 {
     // A question nobody can see cannot be answered: hiding the window answers it "Нет".
     if (Rct_soobDlg->isVisible() && resDial.isEmpty())

@@ -32,24 +32,26 @@ class ServerConnection;
 // schedule editor below them, and the yes/no overlay that asks questions. It opens the
 // program's settings database at creation and loads the settings into its controls once;
 // each change of a control writes its one setting through the program's settings.
-class TForm3 final : public QWidget {
+class SettingsWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm3(ProgramContext &program);
+    explicit SettingsWindow(ProgramContext &program);
 
     // One cell of the store read as it stands in the database (never fails), and one cell
     // written through the program's settings (a failure is shown).
-    QString SchitDan(const QString &pole, const QString &tbl, const QString &id);
-    bool ZapisDan(const QString &tbl, const QString &stlb, const QString &dan, const QString &id);
+    QString readCell(const QString &pole, const QString &tbl, const QString &id);
+    bool writeCell(const QString &tbl, const QString &stlb, const QString &dan, const QString &id);
 
     // Asks a yes/no question in the overlay and returns "Да" or "Нет". The program keeps
     // running while it waits; a program that is ending answers "Нет".
-    QString Dial(const QString &s);
+    QString askYesNo(const QString &s);
     void ButtonSoob1Click();
     void ButtonSoob2Click();
 
     // Appends the full path of every file under `Path` to `mem`, staying responsive.
-    void GetAllFiles(const QString &Path, QStringList &mem);
+    void listFilesUnder(const QString &Path, QStringList &mem);
+    // Fills the three announcement choosers from the voice folders, the first file chosen.
+    void fillSoundChoosers();
 
     // The store the program's settings are read from and written to.
     const SettingsStore &store() const;
@@ -58,17 +60,17 @@ public:
     void startSettingsOver();
 
     // Loads every stored setting into the controls and applies it (once, at start).
-    void LoadSetting();
+    void loadSettings();
 
     // Shows the full window (settings and editor) or only the bell schedules, with the
     // editor on weekday `today`.
     void showForm(bool full, int today);
 
     // The bell source (local files or the server) and the editor's parts of it.
-    void PologSwitch();
-    void DejstvSwitch();
-    void ServLockal();
-    void Pereschet_num_ur();
+    void showSourceOnSwitch();
+    void storeAndApplyBellSource();
+    void applyBellSource();
+    void renumberLessons();
 
     // Upper band "Настройки".
     QGroupBox *sGroupBox2 = nullptr;
@@ -154,7 +156,9 @@ public:
 
 signals:
     void dialAnswered();
-    // LoadSetting has put every stored setting into the controls.
+    // Local files (`local`) or the server became the bell source.
+    void bellSourceEntered(bool local);
+    // loadSettings has put every stored setting into the controls.
     void settingsLoaded();
 
 protected:
@@ -199,7 +203,7 @@ private:
     AutostartEntry autostartEntry() const;
     void makeAutostartEntries(); // the program-folder entry, copied to the autostart folder
 
-    // LoadSetting's steps.
+    // loadSettings's steps.
     void loadAnnouncements();
     void loadServerAddress();
     void loadTextColour();

@@ -48,6 +48,6 @@ void WarningBellBox::store()
     config.warningMinutes = warningMinutes->value();
     config.warningFile = warningSound->currentText();
     QString error;
-    if (!config.storeWarning(program_.state.adr, &error))
+    if (!config.storeWarning(program_.state.programFolder, &error))
         ErrorReport::show(error);
 }

@@ -14,12 +14,12 @@
 #include <QIcon>
 #include <QPainter>
 
-TForm1::TForm1(ProgramContext &program, BellClock &clock)
+ClockWidget::ClockWidget(ProgramContext &program, BellClock &clock)
     : QWidget(nullptr, placedWindowFlags())
     , program_(program)
     , clock_(clock)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("clockWidget"));
     setWindowTitle(QStringLiteral("Время"));
     setAttribute(Qt::WA_TranslucentBackground);
     // The widget keeps its width whatever the text: it is placed by its size, and a wider
@@ -43,9 +43,9 @@ TForm1::TForm1(ProgramContext &program, BellClock &clock)
     Image3 = makeArrow(QStringLiteral(":/images/arrow_left_black.png"));
     Image4 = makeArrow(QStringLiteral(":/images/arrow_right_black.png"));
     for (PictureButton *left : {Image1, Image3})
-        connect(left, &PictureButton::clicked, this, &TForm1::Image1Click);
+        connect(left, &PictureButton::clicked, this, &ClockWidget::previousScheme);
     for (PictureButton *right : {Image2, Image4})
-        connect(right, &PictureButton::clicked, this, &TForm1::Image2Click);
+        connect(right, &PictureButton::clicked, this, &ClockWidget::nextScheme);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +63,7 @@ TForm1::TForm1(ProgramContext &program, BellClock &clock)
     FormCreate();
 }
 
-PictureButton *TForm1::makeArrow(const QString &picture)
+PictureButton *ClockWidget::makeArrow(const QString &picture)
 {
     auto *arrow = new PictureButton(this);
     arrow->setFixedSize(15, 36);
@@ -72,25 +72,25 @@ PictureButton *TForm1::makeArrow(const QString &picture)
     return arrow;
 }
 
-void TForm1::FormCreate()
+void ClockWidget::FormCreate()
 {
     // Off screen until the placement timer brings the widget to the bottom centre.
     move(-width(), -height());
     buildTray();
 }
 
-void TForm1::buildTray()
+void ClockWidget::buildTray()
 {
     QIcon icon(program_.path(QStringLiteral("logo.ico")));
     if (icon.availableSizes().isEmpty())
         icon = QIcon(QStringLiteral(":/images/panel_bells.png")); // no usable logo.ico
     TrayIcon = new QSystemTrayIcon(icon, this);
     TrayIcon->setToolTip(QStringLiteral("Урокомер \"Звонкоград\""));
-    connect(TrayIcon, &QSystemTrayIcon::activated, this, &TForm1::TrayDblClick);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, &ClockWidget::TrayDblClick);
 
     PopupVCL = new QMenu(this);
-    connect(PopupVCL, &QMenu::aboutToShow, this, &TForm1::PopupVCLPopup);
-    connect(PopupVCL, &QMenu::aboutToHide, this, &TForm1::PopupVCLClose);
+    connect(PopupVCL, &QMenu::aboutToShow, this, &ClockWidget::PopupVCLPopup);
+    connect(PopupVCL, &QMenu::aboutToHide, this, &ClockWidget::PopupVCLClose);
     QMenu *N1 = PopupVCL->addMenu(QStringLiteral("Звонки"));
     const auto item = [this](QMenu *menu, const char *name, const QString &caption) {
         QAction *action = menu->addAction(caption);
@@ -108,18 +108,18 @@ void TForm1::buildTray()
     TrayIcon->show();
 }
 
-void TForm1::TrayDblClick(QSystemTrayIcon::ActivationReason reason)
+void ClockWidget::TrayDblClick(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason == QSystemTrayIcon::DoubleClick)
         program_.openSettings(true);
 }
 
-void TForm1::MenuVCL(const QString &name)
+void ClockWidget::MenuVCL(const QString &name)
 {
     if (name == QLatin1String("N2"))
-        ClickRasp();
+        openTimetable();
     else if (name == QLatin1String("N3"))
-        ClickMenu();
+        openMenu();
     else if (name == QLatin1String("N4"))
         close();
     else if (name == QLatin1String("N5"))
@@ -130,29 +130,29 @@ void TForm1::MenuVCL(const QString &name)
         clock_.ringBellNow();
 }
 
-void TForm1::PopupVCLPopup()
+void ClockWidget::PopupVCLPopup()
 {
-    program_.state.IsMenuOpen = true; // the placement waits while the menu is open
+    program_.state.trayMenuOpen = true; // the placement waits while the menu is open
 }
 
-void TForm1::PopupVCLClose()
+void ClockWidget::PopupVCLClose()
 {
-    program_.state.IsMenuOpen = false;
+    program_.state.trayMenuOpen = false;
 }
 
-void TForm1::contextMenuEvent(QContextMenuEvent *event)
+void ClockWidget::contextMenuEvent(QContextMenuEvent *event)
 {
     // Desktops without a tray: the same menu opens on a right click on the widget.
     PopupVCL->popup(event->globalPos());
 }
 
-void TForm1::paintEvent(QPaintEvent *)
+void ClockWidget::paintEvent(QPaintEvent *)
 {
     if (backdrop_)
         QPainter(this).fillRect(rect(), *backdrop_);
 }
 
-void TForm1::resizeEvent(QResizeEvent *event)
+void ClockWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // Placed by its size: a text of another height (the first tick's two lines) places it again
@@ -161,23 +161,23 @@ void TForm1::resizeEvent(QResizeEvent *event)
         emit placementWanted();
 }
 
-void TForm1::closeEvent(QCloseEvent *event)
+void ClockWidget::closeEvent(QCloseEvent *event)
 {
     event->accept();
     program_.endProgram();
 }
 
 // The text and the arrows follow the clock's status, whoever changes it.
-void TForm1::followClockStatus()
+void ClockWidget::followClockStatus()
 {
     ClockStatus &status = program_.clockStatus;
     Label1->setText(status.text());
     connect(&status, &ClockStatus::textChanged, Label1, &FittedLabel::setText);
-    connect(&status, &ClockStatus::arrowsShownChanged, this, &TForm1::showArrows);
+    connect(&status, &ClockStatus::arrowsShownChanged, this, &ClockWidget::showArrows);
     connect(&status, &ClockStatus::textShownChanged, Label1, &QWidget::setVisible);
 }
 
-void TForm1::showArrows()
+void ClockWidget::showArrows()
 {
     const bool shown = program_.clockStatus.arrowsShown();
     Image1->setVisible(shown && whiteText_);
@@ -186,7 +186,7 @@ void TForm1::showArrows()
     Image4->setVisible(shown && !whiteText_);
 }
 
-void TForm1::applyTextColour(bool white)
+void ClockWidget::applyTextColour(bool white)
 {
     whiteText_ = white;
     program_.clockStatus.setArrowsShown(true);
@@ -195,14 +195,14 @@ void TForm1::applyTextColour(bool white)
     refreshBackdrop();
 }
 
-void TForm1::refreshBackdrop()
+void ClockWidget::refreshBackdrop()
 {
     const std::optional<QColor> colour = solidBackdrop(program_.screenComposites(), whiteText_);
     setBackdrop(colour);
     emit backdropChanged(colour);
 }
 
-void TForm1::setBackdrop(std::optional<QColor> colour)
+void ClockWidget::setBackdrop(std::optional<QColor> colour)
 {
     if (colour == backdrop_)
         return;
@@ -210,42 +210,42 @@ void TForm1::setBackdrop(std::optional<QColor> colour)
     update();
 }
 
-void TForm1::hideArrows()
+void ClockWidget::hideArrows()
 {
     program_.clockStatus.setArrowsShown(false);
 }
 
-void TForm1::LoadFile(const QString &im)
+void ClockWidget::loadScheme(const QString &im)
 {
-    clock_.LoadFile(im);
+    clock_.loadScheme(im);
 }
 
-void TForm1::Timer2Timer()
+void ClockWidget::tick()
 {
-    clock_.Timer2Timer();
+    clock_.tick();
 }
 
-void TForm1::Image1Click()
+void ClockWidget::previousScheme()
 {
     clock_.previousScheme();
 }
 
-void TForm1::Image2Click()
+void ClockWidget::nextScheme()
 {
     clock_.nextScheme();
 }
 
-void TForm1::LoadOknoNastrojki(int skrit)
+void ClockWidget::openSettingsForm(int skrit)
 {
     program_.openSettings(skrit == 0);
 }
 
-void TForm1::ClickRasp()
+void ClockWidget::openTimetable()
 {
     program_.showTimetable(false);
 }
 
-void TForm1::ClickMenu()
+void ClockWidget::openMenu()
 {
     program_.showTimetable(true);
 }

@@ -22,24 +22,24 @@ class SecondTimer;
 // step through the bell schemes, and the tray icon with its menu. It shows the clock's status;
 // the clock itself (the tick, the sounds, the schemes) is the BellClock it is given. Closing it
 // ends the program.
-class TForm1 final : public QWidget {
+class ClockWidget final : public QWidget {
     Q_OBJECT
 public:
-    TForm1(ProgramContext &program, BellClock &clock);
+    ClockWidget(ProgramContext &program, BellClock &clock);
 
     // The clock's operations, for those that still call them on the widget: the clock runs on
     // scheme `im`; one tick of the clock, as its timer gives it.
-    void LoadFile(const QString &im);
-    void Timer2Timer();
+    void loadScheme(const QString &im);
+    void tick();
     // Previous and next scheme (the left and the right arrows).
-    void Image1Click();
-    void Image2Click();
+    void previousScheme();
+    void nextScheme();
 
     // Opens the settings window: 0 full form, 1 only the bell schedules.
-    void LoadOknoNastrojki(int skrit);
+    void openSettingsForm(int skrit);
     // Opens the timetable window on today's timetable or menu.
-    void ClickRasp();
-    void ClickMenu();
+    void openTimetable();
+    void openMenu();
 
     // The text colour and the matching pair of arrows: white or near-black.
     void applyTextColour(bool white);

@@ -7,15 +7,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-TForm6::TForm6(ProgramContext &program)
+MessageWindow::MessageWindow(ProgramContext &program)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
                            | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
     , program_(program)
 {
-    setObjectName(QStringLiteral("Form6"));
+    setObjectName(QStringLiteral("messageWindow"));
     setWindowTitle(QStringLiteral("Информация"));
     setFixedSize(237, 142);
-    setStyleSheet(QStringLiteral("#Form6 { background: white; }"));
+    setStyleSheet(QStringLiteral("#messageWindow { background: white; }"));
     setAttribute(Qt::WA_StyledBackground);
 
     Label1 = new QLabel(QStringLiteral("Сообщение"), this);
@@ -25,14 +25,14 @@ TForm6::TForm6(ProgramContext &program)
     Label1->setTextFormat(Qt::PlainText);
     Button1 = new QPushButton(QStringLiteral("Понятно"), this);
     Button1->setGeometry(68, 106, 100, 28);
-    connect(Button1, &QPushButton::clicked, this, &TForm6::FClose);
+    connect(Button1, &QPushButton::clicked, this, &MessageWindow::FClose);
     clickOnEnter(Button1);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }
 
-void TForm6::Soob(const QString &s, int er)
+void MessageWindow::showMessage(const QString &s, int er)
 {
     code_ = er;
     Label1->setText(s);
@@ -42,18 +42,18 @@ void TForm6::Soob(const QString &s, int er)
     Button1->setFocus(); // Enter or Space closes it once the window has the keyboard
 }
 
-void TForm6::FClose()
+void MessageWindow::FClose()
 {
     close();
 }
 
-void TForm6::closeEvent(QCloseEvent *event)
+void MessageWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
     FormClose();
 }
 
-void TForm6::FormClose()
+void MessageWindow::FormClose()
 {
     emit messageClosed();
     if (code_ == 1)

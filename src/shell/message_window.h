@@ -8,13 +8,13 @@ class ProgramContext;
 
 // The message window: a small always-on-top window with one button that tells the user
 // things. A message with code 1 ends the program when the window closes, however it closes.
-class TForm6 final : public QWidget {
+class MessageWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm6(ProgramContext &program);
+    explicit MessageWindow(ProgramContext &program);
 
     // Shows `s` with code `er` (0 information, 1 fatal); returns at once.
-    void Soob(const QString &s, int er);
+    void showMessage(const QString &s, int er);
     void FClose();
     // The code of the message shown last: 1 ends the program when the window closes.
     int messageCode() const { return code_; }

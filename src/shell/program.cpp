@@ -41,12 +41,12 @@ Program::Program(const QString &programFolder)
 Program::~Program()
 {
     // Windows go in the reverse order of their creation; later ones may point at earlier ones.
-    Form7.reset();
-    Form6.reset();
-    Form4.reset();
-    Form3.reset();
-    Form2.reset();
-    Form1.reset();
+    freeRoomsWindow.reset();
+    messageWindow.reset();
+    sidePanel.reset();
+    settingsWindow.reset();
+    timetableWindow.reset();
+    clockWidget.reset();
 }
 
 void Program::start()
@@ -56,67 +56,66 @@ void Program::start()
     if (takeInstanceLock()) {
         checkCodepage();
         fillSoundChoosers();
-        Form3->LoadSetting();
-        Form2->prepareGrid();
+        settingsWindow->loadSettings();
+        timetableWindow->prepareGrid();
     }
     // The widget is placed as soon as the event loop runs, not a second later.
-    QTimer::singleShot(0, Form4.get(), &TForm4::Timer3Timer);
+    QTimer::singleShot(0, sidePanel.get(), &SidePanel::placeWindows);
 }
 
 // The windows in their fixed order; the ones made later may point at the earlier ones.
 void Program::makeWindows()
 {
     makeBellClock();
-    Form1 = std::make_unique<TForm1>(*this, *bellClock);
-    Form2 = std::make_unique<TForm2>(*this);
-    Form3 = std::make_unique<TForm3>(*this);
-    Form3->link->showSchemesIn(*Form3->editor);
-    Form4 = std::make_unique<TForm4>(*this);
-    Form1->hide(); // until the stored settings say whether it is shown
-    Form6 = std::make_unique<TForm6>(*this);
+    clockWidget = std::make_unique<ClockWidget>(*this, *bellClock);
+    timetableWindow = std::make_unique<TimetableWindow>(*this);
+    settingsWindow = std::make_unique<SettingsWindow>(*this);
+    sidePanel = std::make_unique<SidePanel>(*this);
+    clockWidget->hide(); // until the stored settings say whether it is shown
+    messageWindow = std::make_unique<MessageWindow>(*this);
     for (const auto &[text, code] : std::exchange(waitingMessages_, {}))
-        Form6->Soob(text, code);
-    Form7 = std::make_unique<TForm7>();
-    Form2->setFreeRoomsWindow(*Form7);
+        messageWindow->showMessage(text, code);
+    freeRoomsWindow = std::make_unique<FreeRoomsWindow>();
+    timetableWindow->setFreeRoomsWindow(*freeRoomsWindow);
 }
 
 // How the windows follow each other and the settings; made before anything is loaded.
 void Program::connectWindows()
 {
     // The tray's timetable and menu entries ask the server: usable only while it is the source.
-    QObject::connect(Form3->link, &ServerConnection::sourceEntered, Form1.get(), [this](bool local) {
-        for (QAction *item : {Form1->mas_popup_men[2], Form1->mas_popup_men[3]})
+    QObject::connect(settingsWindow.get(), &SettingsWindow::bellSourceEntered, clockWidget.get(), [this](bool local) {
+        for (QAction *item : {clockWidget->mas_popup_men[2], clockWidget->mas_popup_men[3]})
             if (item)
                 item->setEnabled(!local);
     });
     connectClockWidget();
     followSettings();
-    QObject::connect(Form4.get(), &TForm4::placementDue, Form1.get(), [this] { placeWidget(); });
-    QObject::connect(Form4.get(), &TForm4::bellsChosen, Form7.get(), &QWidget::hide);
-    QObject::connect(Form4.get(), &TForm4::menuAsked, Form1->PopupVCL, [this](const QPoint &where) {
-        Form1->PopupVCL->popup(where);
+    QObject::connect(sidePanel.get(), &SidePanel::placementDue, clockWidget.get(), [this] { placeWidget(); });
+    QObject::connect(sidePanel.get(), &SidePanel::bellsChosen, freeRoomsWindow.get(), &QWidget::hide);
+    QObject::connect(sidePanel.get(), &SidePanel::menuAsked, clockWidget->PopupVCL, [this](const QPoint &where) {
+        clockWidget->PopupVCL->popup(where);
     });
-    QObject::connect(Form6.get(), &TForm6::aboutToShowMessage, Form6.get(), [this] { keepOnTopBehindMessage(false); });
-    QObject::connect(Form6.get(), &TForm6::messageClosed, Form6.get(), [this] { keepOnTopBehindMessage(true); });
+    QObject::connect(messageWindow.get(), &MessageWindow::aboutToShowMessage, messageWindow.get(), [this] { keepOnTopBehindMessage(false); });
+    QObject::connect(messageWindow.get(), &MessageWindow::messageClosed, messageWindow.get(), [this] { keepOnTopBehindMessage(true); });
 
     // One wake-up a second: the placement rides on the clock's tick.
-    QObject::connect(Form1->Timer2, &SecondTimer::timeout, Form4.get(), [this] { placeOnSecond(); });
+    QObject::connect(bellClock->tickTimer(), &SecondTimer::timeout, sidePanel.get(), [this] { placeOnSecond(); });
     placementWhileStill_.setInterval(1000);
-    QObject::connect(&placementWhileStill_, &QTimer::timeout, Form4.get(), [this] { placeOnSecond(); });
-    QObject::connect(Form1->Timer2, &SecondTimer::activeChanged, Form4.get(),
+    QObject::connect(&placementWhileStill_, &QTimer::timeout, sidePanel.get(), [this] { placeOnSecond(); });
+    QObject::connect(bellClock->tickTimer(), &SecondTimer::activeChanged, sidePanel.get(),
                      [this](bool ticking) { followTickForPlacement(ticking); });
-    followTickForPlacement(Form1->Timer2->isActive());
+    followTickForPlacement(bellClock->tickTimer()->isActive());
 }
 
 bool Program::takeInstanceLock()
 {
     switch (instance.tryAcquire(10)) {
     case InstanceGuard::Outcome::HeldElsewhere:
-        Form6->Soob(QStringLiteral("Программа уже запущена"), 1);
+        messageWindow->showMessage(QStringLiteral("Программа уже запущена"), 1);
         return false;
     case InstanceGuard::Outcome::Failed:
         // Without the lock another copy may be saving: its temporary files stay.
-        Form6->Soob(instance.failure(), 0);
+        messageWindow->showMessage(instance.failure(), 0);
         return true;
     case InstanceGuard::Outcome::Acquired:
         tidyAfterInterruptedSaves();
@@ -141,37 +140,13 @@ void Program::checkCodepage()
 
 void Program::fillSoundChoosers()
 {
-    const struct {
-        const char *folder;
-        QStringList *paths;
-        QComboBox *chooser;
-    } choosers[] = {
-        {"sound/1/begin", &state.beginSounds, Form3->ComboBox1},
-        {"sound/1/peremena", &state.breakSounds, Form3->ComboBox2},
-        {"sound/1/end", &state.endSounds, Form3->ComboBox3},
-    };
-    for (const auto &c : choosers) {
-        c.paths->clear();
-        Form3->GetAllFiles(path(QString::fromLatin1(c.folder)), *c.paths);
-        // The first item added becomes the selected one: that is the program's change, not a
-        // choice to store.
-        state.combo_vibor = 0;
-        c.chooser->clear();
-        for (const QString &file : std::as_const(*c.paths))
-            c.chooser->addItem(del_slesh(file));
-        state.combo_vibor = 1;
-    }
-    for (const auto &c : choosers) {
-        state.combo_vibor = 0;
-        c.chooser->setCurrentIndex(c.chooser->count() > 0 ? 0 : -1);
-        state.combo_vibor = 1;
-    }
+    settingsWindow->fillSoundChoosers();
 }
 
 void Program::placeOnSecond()
 {
-    if (!state.IsMenuOpen)
-        Form4->Timer3Timer();
+    if (!state.trayMenuOpen)
+        sidePanel->placeWindows();
 }
 
 void Program::followTickForPlacement(bool ticking)
@@ -186,18 +161,18 @@ void Program::followTickForPlacement(bool ticking)
 // only when it is to be shown and neither the settings nor the timetable window is open.
 void Program::placeWidget()
 {
-    Form1->refreshBackdrop();
-    Form1->move(widgetPlacementOnScreen(Form1->size()));
-    setStayOnTop(Form1.get(), true);
-    const bool othersHidden = !Form3->isVisible() && !Form2->isVisible();
-    Form1->setVisible(othersHidden && widgetWanted());
-    if (Form2->isVisible())
-        Form2->raise();
+    clockWidget->refreshBackdrop();
+    clockWidget->move(widgetPlacementOnScreen(clockWidget->size()));
+    setStayOnTop(clockWidget.get(), true);
+    const bool othersHidden = !settingsWindow->isVisible() && !timetableWindow->isVisible();
+    clockWidget->setVisible(othersHidden && widgetWanted());
+    if (timetableWindow->isVisible())
+        timetableWindow->raise();
 }
 
 void Program::keepOnTopBehindMessage(bool onTop)
 {
-    for (QWidget *window : {static_cast<QWidget *>(Form2.get()), static_cast<QWidget *>(Form3.get())})
+    for (QWidget *window : {static_cast<QWidget *>(timetableWindow.get()), static_cast<QWidget *>(settingsWindow.get())})
         if (onTop || window->isVisible())
             setStayOnTop(window, onTop);
 }
@@ -214,7 +189,7 @@ void Program::followSettings()
     });
     // The widget takes its working height once the settings window has loaded everything: a
     // resize places the widget and the side panel, by what the settings window shows.
-    QObject::connect(Form3.get(), &TForm3::settingsLoaded, Form1.get(), [this] { Form1->resize(Form1->width(), 40); });
+    QObject::connect(settingsWindow.get(), &SettingsWindow::settingsLoaded, clockWidget.get(), [this] { clockWidget->resize(clockWidget->width(), 40); });
 }
 
 // The widget is wanted where its setting says so, and against it where it is the last way to
@@ -232,13 +207,13 @@ void Program::showSetting(Setting setting)
 {
     switch (setting) {
     case Setting::whiteText:
-        Form1->applyTextColour(settings.flag(setting));
+        clockWidget->applyTextColour(settings.flag(setting));
         break;
     case Setting::sidePanelShown:
-        Form4->setVisible(settings.flag(setting));
+        sidePanel->setVisible(settings.flag(setting));
         break;
     case Setting::clockShown:
-        Form1->setVisible(widgetWanted());
+        clockWidget->setVisible(widgetWanted());
         break;
     default:
         break;
@@ -247,8 +222,8 @@ void Program::showSetting(Setting setting)
 
 void Program::showMessage(const QString &text, int code)
 {
-    if (Form6) {
-        Form6->Soob(text, code);
+    if (messageWindow) {
+        messageWindow->showMessage(text, code);
         return;
     }
     // Asked while the windows are still being made: shown once the message window is there.
@@ -265,12 +240,12 @@ void Program::makeBellClock()
     QObject::connect(bells, &BellClock::fileProblemSolved, bells, [this](const QString &key) { fileProblems.forget(key); });
     QObject::connect(bells, &BellClock::stateReported, bells, [this] { showClockIfAllowed(); });
     QObject::connect(bells, &BellClock::stripTextChanged, bells, [this](const QString &text) {
-        if (Form2)
-            Form2->Label3->setText(text);
+        if (timetableWindow)
+            timetableWindow->showClockText(text);
     });
     QObject::connect(bells, &BellClock::calendarProblem, bells, [this, bells](const QString &report) {
         // The first load runs while the message window is being made: it is told once that exists.
-        if (Form6)
+        if (messageWindow)
             showMessage(report);
         else
             QMetaObject::invokeMethod(bells, [this, report] { showMessage(report); }, Qt::QueuedConnection);
@@ -279,37 +254,37 @@ void Program::makeBellClock()
 
 void Program::showClockIfAllowed()
 {
-    if (Form1 && Form2 && Form3 && !Form3->isVisible() && !Form2->isVisible()
+    if (clockWidget && timetableWindow && settingsWindow && !settingsWindow->isVisible() && !timetableWindow->isVisible()
         && widgetWanted())
-        Form1->show();
+        clockWidget->show();
 }
 
 // The side panel is placed with the widget and shares its backdrop.
 void Program::connectClockWidget()
 {
-    TForm1 *widget = Form1.get();
-    TForm4 *panel = Form4.get();
-    QObject::connect(widget, &TForm1::placementWanted, panel, &TForm4::Timer3Timer);
-    QObject::connect(widget, &TForm1::backdropChanged, panel, &TForm4::setBackdrop);
+    ClockWidget *widget = clockWidget.get();
+    SidePanel *panel = sidePanel.get();
+    QObject::connect(widget, &ClockWidget::placementWanted, panel, &SidePanel::placeWindows);
+    QObject::connect(widget, &ClockWidget::backdropChanged, panel, &SidePanel::setBackdrop);
 }
 
 void Program::openSettings(bool fullForm)
 {
-    Form3->showForm(fullForm, clock->now().date().dayOfWeek());
-    Form2->hide();
-    Form3->show();
-    Form3->raise();
-    Form3->activateWindow();
+    settingsWindow->showForm(fullForm, clock->now().date().dayOfWeek());
+    timetableWindow->hide();
+    settingsWindow->show();
+    settingsWindow->raise();
+    settingsWindow->activateWindow();
 }
 
 void Program::showTimetable(bool menu)
 {
-    Form2->showToday(menu);
+    timetableWindow->showToday(menu);
 }
 
 void Program::loadScheme(const QString &name)
 {
-    bellClock->LoadFile(name);
+    bellClock->loadScheme(name);
 }
 
 void Program::loadCalendar()
@@ -319,19 +294,19 @@ void Program::loadCalendar()
 
 void Program::reloadSchemes()
 {
-    Form3->ServLockal();
+    settingsWindow->applyBellSource();
 }
 
-QString Program::ZaprosHTTP(const QString &address)
+QString Program::httpGet(const QString &address)
 {
-    const QString body = http_.ZaprosHTTP(address, state.login_HTTP, state.pas_HTTP);
+    const QString body = http_.httpGet(address, state.httpLogin, state.httpPassword);
     logDownload(address, body);
     return body;
 }
 
 std::optional<QString> Program::fetchWhole(const QString &address, int withinMs, int *status)
 {
-    const std::optional<QString> body = http_.fetchWhole(address, state.login_HTTP, state.pas_HTTP, withinMs, status);
+    const std::optional<QString> body = http_.fetchWhole(address, state.httpLogin, state.httpPassword, withinMs, status);
     logDownload(address, body);
     return body;
 }

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-class TForm1;
-class TForm2;
-class TForm3;
-class TForm4;
-class TForm6;
-class TForm7;
+class ClockWidget;
+class TimetableWindow;
+class SettingsWindow;
+class SidePanel;
+class MessageWindow;
+class FreeRoomsWindow;
 
 // The application object: the context every window shares, and the six windows, created in
 // their fixed order and living until the program ends. It alone knows the windows: a window's
@@ -36,18 +36,18 @@ public:
     void loadScheme(const QString &name) override;
     void loadCalendar() override;
     void reloadSchemes() override;
-    QString ZaprosHTTP(const QString &address) override;
+    QString httpGet(const QString &address) override;
     std::optional<QString> fetchWhole(const QString &address, int withinMs, int *status = nullptr) override;
     bool isRequestWaiting() const override { return http_.isWaiting(); }
 
     // The bell clock under the widget, made before it and living until the windows are gone.
     std::unique_ptr<BellClock> bellClock;
-    std::unique_ptr<TForm1> Form1;
-    std::unique_ptr<TForm2> Form2;
-    std::unique_ptr<TForm3> Form3;
-    std::unique_ptr<TForm4> Form4;
-    std::unique_ptr<TForm6> Form6;
-    std::unique_ptr<TForm7> Form7;
+    std::unique_ptr<ClockWidget> clockWidget;
+    std::unique_ptr<TimetableWindow> timetableWindow;
+    std::unique_ptr<SettingsWindow> settingsWindow;
+    std::unique_ptr<SidePanel> sidePanel;
+    std::unique_ptr<MessageWindow> messageWindow;
+    std::unique_ptr<FreeRoomsWindow> freeRoomsWindow;
 
 private:
     void makeBellClock();

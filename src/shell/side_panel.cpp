@@ -45,49 +45,49 @@ QPoint widgetPlacementOnScreen(const QSize &widget)
     return widgetPlacement(screenGeometry(), desktopGeometry(), widget);
 }
 
-TForm4::TForm4(ProgramContext &program)
+SidePanel::SidePanel(ProgramContext &program)
     : QWidget(nullptr, placedWindowFlags())
     , program_(program)
 {
-    setObjectName(QStringLiteral("Form4"));
+    setObjectName(QStringLiteral("sidePanel"));
     setWindowTitle(QStringLiteral("Информационная панель"));
     setAttribute(Qt::WA_TranslucentBackground);
     resize(PanelSlide::kPicture, 300);
     sImage1 = makeButton(QStringLiteral(":/images/panel_timetable.png"), 0);
     sImage2 = makeButton(QStringLiteral(":/images/panel_menu.png"), 100);
     sImage3 = makeButton(QStringLiteral(":/images/panel_bells.png"), 200);
-    connect(sImage1, &PictureButton::clicked, this, &TForm4::sImage1Click);
-    connect(sImage2, &PictureButton::clicked, this, &TForm4::sImage2Click);
-    connect(sImage3, &PictureButton::clicked, this, &TForm4::sImage3Click);
+    connect(sImage1, &PictureButton::clicked, this, &SidePanel::sImage1Click);
+    connect(sImage2, &PictureButton::clicked, this, &SidePanel::sImage2Click);
+    connect(sImage3, &PictureButton::clicked, this, &SidePanel::sImage3Click);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(kSlideStepMs);
-    connect(Timer1, &QTimer::timeout, this, &TForm4::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &SidePanel::slideStep);
     Timer2 = new QTimer(this);
     Timer2->setInterval(1000);
-    connect(Timer2, &QTimer::timeout, this, &TForm4::Skrit);
+    connect(Timer2, &QTimer::timeout, this, &SidePanel::Skrit);
 
     slidesContent_ = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     FormCreate();
 }
 
-PictureButton *TForm4::makeButton(const QString &picture, int y)
+PictureButton *SidePanel::makeButton(const QString &picture, int y)
 {
     auto *button = new PictureButton(this);
     button->setGeometry(0, y, PanelSlide::kPicture, 100);
     button->setPixmap(QPixmap(picture));
-    connect(button, &PictureButton::mouseMoved, this, &TForm4::sImage1MouseMove);
+    connect(button, &PictureButton::mouseMoved, this, &SidePanel::sImage1MouseMove);
     return button;
 }
 
-void TForm4::FormCreate()
+void SidePanel::FormCreate()
 {
     setVisible(program_.settings.flag(Setting::sidePanelShown));
     slide = PanelSlide();
     restingPlace();
 }
 
-void TForm4::applySlide()
+void SidePanel::applySlide()
 {
     const int top = screenGeometry().height() / 2 - 170;
     const int shift = slidesContent_ ? flx : 0;
@@ -98,14 +98,14 @@ void TForm4::applySlide()
     sImage3->move(slide.x3 + shift, sImage3->y());
 }
 
-void TForm4::restingPlace()
+void SidePanel::restingPlace()
 {
     slide.x1 = slide.x2 = slide.x3 = 0;
     slide.width = PanelSlide::kPicture;
     applySlide();
 }
 
-void TForm4::sImage1MouseMove()
+void SidePanel::sImage1MouseMove()
 {
     if (slide.mov != 0)
         return;
@@ -113,14 +113,14 @@ void TForm4::sImage1MouseMove()
     Timer1->start();
 }
 
-void TForm4::Skrit()
+void SidePanel::Skrit()
 {
     slide.startBack();
     Timer1->start();
     Timer2->stop();
 }
 
-void TForm4::Timer1Timer()
+void SidePanel::slideStep()
 {
     const bool ended = slide.step();
     applySlide();
@@ -133,7 +133,7 @@ void TForm4::Timer1Timer()
         Timer2->stop();
 }
 
-bool TForm4::inLocalMode()
+bool SidePanel::inLocalMode()
 {
     if (!program_.state.localSource)
         return false;
@@ -141,7 +141,7 @@ bool TForm4::inLocalMode()
     return true;
 }
 
-void TForm4::sImage1Click()
+void SidePanel::sImage1Click()
 {
     if (inLocalMode())
         return;
@@ -149,7 +149,7 @@ void TForm4::sImage1Click()
     program_.showTimetable(false);
 }
 
-void TForm4::sImage2Click()
+void SidePanel::sImage2Click()
 {
     if (inLocalMode())
         return;
@@ -157,14 +157,14 @@ void TForm4::sImage2Click()
     program_.showTimetable(true);
 }
 
-void TForm4::sImage3Click()
+void SidePanel::sImage3Click()
 {
     Skrit();
     emit bellsChosen();
     program_.openSettings(false);
 }
 
-void TForm4::Timer3Timer()
+void SidePanel::placeWindows()
 {
     emit placementDue();
     setStayOnTop(this, true);
@@ -173,14 +173,14 @@ void TForm4::Timer3Timer()
 }
 
 
-void TForm4::contextMenuEvent(QContextMenuEvent *event)
+void SidePanel::contextMenuEvent(QContextMenuEvent *event)
 {
     if (program_.trayAvailable())
         return;
     emit menuAsked(event->globalPos());
 }
 
-void TForm4::setBackdrop(std::optional<QColor> colour)
+void SidePanel::setBackdrop(std::optional<QColor> colour)
 {
     if (colour == backdrop_)
         return;
@@ -188,7 +188,7 @@ void TForm4::setBackdrop(std::optional<QColor> colour)
     update();
 }
 
-void TForm4::paintEvent(QPaintEvent *)
+void SidePanel::paintEvent(QPaintEvent *)
 {
     if (backdrop_)
         QPainter(this).fillRect(rect(), *backdrop_);

@@ -21,10 +21,10 @@ QPoint widgetPlacementOnScreen(const QSize &widget);
 // screen edge with a few pixels showing. A mouse over them slides them out one after another;
 // a second after they are out they slide back. Once a second (from the clock's second tick)
 // the panel returns to its resting place and asks for the clock widget to be placed.
-class TForm4 final : public QWidget {
+class SidePanel final : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm4(ProgramContext &program);
+    explicit SidePanel(ProgramContext &program);
 
     PictureButton *sImage1 = nullptr; // timetable
     PictureButton *sImage2 = nullptr; // menu
@@ -40,7 +40,7 @@ public:
 
     void sImage1MouseMove();
     void Skrit();
-    void Timer1Timer();
+    void slideStep();
     void sImage1Click();
     void sImage2Click();
     void sImage3Click();
@@ -49,7 +49,7 @@ public:
     void restingPlace();
     // Once a second: the widget placed (its background, the bottom centre, stay-on-top, shown
     // or hidden: `placementDue`), the panel on top and, unless it slides, at its resting place.
-    void Timer3Timer();
+    void placeWindows();
 
     // Where windows cannot stand partly off screen (Wayland), the window stays on screen and
     // its content slides instead, so the 8-pixel strip is always there to reach.

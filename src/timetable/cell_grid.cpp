@@ -61,7 +61,7 @@ FittedSubject fitSubject(const QString &text, const QFont &font, int width)
     return {elided, kSmallestSubjectPixelSize, true};
 }
 
-void TRasp::setShape(int rows, int columns)
+void TimetableCells::setShape(int rows, int columns)
 {
     resizeTable(rct, rows, columns);
     resizeTable(ur, rows, columns);
@@ -69,7 +69,7 @@ void TRasp::setShape(int rows, int columns)
     resizeTable(uch, rows, columns);
 }
 
-CellGrid::CellGrid(const TRasp &rasp, QWidget *parent)
+CellGrid::CellGrid(const TimetableCells &rasp, QWidget *parent)
     : QWidget(parent)
     , rasp_(rasp)
     , headerFont_(font())
@@ -94,7 +94,7 @@ CellAt CellGrid::cellAt(const QPoint &pos) const
     for (int i = rasp_.rows() - 1; i >= 0; --i) {
         const auto &row = rasp_.rct[size_t(i)];
         for (int j = int(row.size()) - 1; j >= 0; --j) {
-            const RaspRect &r = row[size_t(j)];
+            const CellRect &r = row[size_t(j)];
             // A cell that ignores the mouse lets it through to whatever lies below.
             if (r.exists && r.visible && r.hitTest && r.geometry.contains(pos))
                 return {i, j};
@@ -108,8 +108,8 @@ QString CellGrid::hintAt(const QPoint &pos) const
     const CellAt at = cellAt(pos);
     if (!at.valid())
         return QString();
-    const RaspRect &cell = rasp_.rct[size_t(at.i)][size_t(at.j)];
-    const RaspLabel &subject = rasp_.ur[size_t(at.i)][size_t(at.j)];
+    const CellRect &cell = rasp_.rct[size_t(at.i)][size_t(at.j)];
+    const CellLabel &subject = rasp_.ur[size_t(at.i)][size_t(at.j)];
     if (subject.kind == LabelKind::Subject && !subject.text.isEmpty()
         && laidOut(subject, labelRect(subject.kind, cell.geometry).width()).elided)
         return cell.hint.isEmpty() ? subject.text : subject.text + QLatin1Char('\n') + cell.hint;
@@ -123,7 +123,7 @@ void CellGrid::cellsChanged()
         texts.clear();
     QRect shown;
     for (const auto &row : rasp_.rct)
-        for (const RaspRect &r : row)
+        for (const CellRect &r : row)
             if (r.exists && r.visible)
                 shown |= r.geometry;
     resize(std::max(0, shown.right() + 1), std::max(0, shown.bottom() + 1));
@@ -162,7 +162,7 @@ const QFont &CellGrid::fontOf(LabelKind kind) const
     return headerFont_;
 }
 
-const CellGrid::LaidOut &CellGrid::laidOut(const RaspLabel &label, int width) const
+const CellGrid::LaidOut &CellGrid::laidOut(const CellLabel &label, int width) const
 {
     auto &texts = laidOut_[size_t(label.kind)];
     // Every subject label of the grid has the same width, so the text alone is the key; the
@@ -192,7 +192,7 @@ void CellGrid::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect exposed = event->rect();
     painter.fillRect(exposed, Qt::white);
-    const auto drawLabel = [&](const RaspLabel &label, const QRect &cell) {
+    const auto drawLabel = [&](const CellLabel &label, const QRect &cell) {
         if (label.text.isEmpty())
             return;
         // On one line, centred both ways; a subject is fitted to its width, the other labels
@@ -214,7 +214,7 @@ void CellGrid::paintEvent(QPaintEvent *event)
             painter.restore();
     };
     const auto drawCell = [&](int i, int j, QPoint offset) {
-        const RaspRect &r = rasp_.rct[size_t(i)][size_t(j)];
+        const CellRect &r = rasp_.rct[size_t(i)][size_t(j)];
         const QRect at = r.geometry.translated(offset);
         if (!r.exists || !r.visible || !at.intersects(exposed))
             return;

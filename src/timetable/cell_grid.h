@@ -18,7 +18,7 @@
 // cell's hint as its tooltip and reports clicks on data cells.
 
 // The rectangle of a cell, in the coordinates of the grid widget.
-struct RaspRect final {
+struct CellRect final {
     bool exists = false;     // made by the window's YachRaskCreate
     QRect geometry;
     bool visible = true;
@@ -36,7 +36,7 @@ enum class LabelKind {
     Room,         // data cell: the rest below the subject, size 11
 };
 
-struct RaspLabel final {
+struct CellLabel final {
     LabelKind kind = LabelKind::Subject;
     QString text;
     QRgb colour = 0xFF000000;
@@ -60,10 +60,10 @@ FittedSubject fitSubject(const QString &text, const QFont &font, int width);
 
 // The timetable grid as four tables indexed [lesson row][class column]: the rectangles, the
 // subject (or header) labels, the room labels (data cells only) and the teacher keys.
-struct TRasp final {
-    std::vector<std::vector<RaspRect>> rct;
-    std::vector<std::vector<RaspLabel>> ur;
-    std::vector<std::vector<std::optional<RaspLabel>>> kab;
+struct TimetableCells final {
+    std::vector<std::vector<CellRect>> rct;
+    std::vector<std::vector<CellLabel>> ur;
+    std::vector<std::vector<std::optional<CellLabel>>> kab;
     std::vector<std::vector<QString>> uch;
 
     // Gives all four tables `rows` x `columns` entries, keeping every entry that exists.
@@ -82,7 +82,7 @@ struct CellAt final {
 class CellGrid final : public QWidget {
     Q_OBJECT
 public:
-    explicit CellGrid(const TRasp &rasp, QWidget *parent = nullptr);
+    explicit CellGrid(const TimetableCells &rasp, QWidget *parent = nullptr);
 
     // The shown cell that takes clicks and hints at `pos`, if any (cells that ignore the mouse
     // are passed over, and so is the part under the lesson numbers and class names while they
@@ -119,9 +119,9 @@ private:
     QSize frozenStrip() const;
     // The label's text laid out in its font for a box `width` wide, kept from one paint to
     // the next.
-    const LaidOut &laidOut(const RaspLabel &label, int width) const;
+    const LaidOut &laidOut(const CellLabel &label, int width) const;
 
-    const TRasp &rasp_;
+    const TimetableCells &rasp_;
     QFont headerFont_;
     QFont subjectFont_;
     QFont roomFont_;

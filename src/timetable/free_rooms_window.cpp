@@ -71,11 +71,11 @@ QTableWidgetItem *readOnlyItem(const QString &text)
 
 } // namespace
 
-TForm7::TForm7()
+FreeRoomsWindow::FreeRoomsWindow()
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint
                            | Qt::WindowCloseButtonHint)
 {
-    setObjectName(QStringLiteral("Form7"));
+    setObjectName(QStringLiteral("freeRoomsWindow"));
     setWindowTitle(QStringLiteral("Свободные кабинеты"));
     resize(846, 245);
 
@@ -98,7 +98,7 @@ TForm7::TForm7()
     layout->addWidget(StringGrid3);
 }
 
-void TForm7::fill(const FreeRoomsTable &table)
+void FreeRoomsWindow::fill(const FreeRoomsTable &table)
 {
     const int lessons = int(table.freeRooms.size());
     StringGrid3->clearContents();
@@ -133,18 +133,18 @@ void TForm7::fill(const FreeRoomsTable &table)
     }
 }
 
-void TForm7::FormClose()
+void FreeRoomsWindow::FormClose()
 {
     emit closed();
     hide();
 }
 
-void TForm7::closeWithTimetable()
+void FreeRoomsWindow::closeWithTimetable()
 {
     hide();
 }
 
-void TForm7::closeEvent(QCloseEvent *event)
+void FreeRoomsWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
     FormClose();

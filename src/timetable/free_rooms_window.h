@@ -8,10 +8,10 @@
 // The free-rooms window: for every lesson of the shown timetable, the rooms no class uses. It
 // takes the timetable window's place while it is open; closing it brings that one back (the
 // timetable window follows `closed`).
-class TForm7 final : public QWidget {
+class FreeRoomsWindow final : public QWidget {
     Q_OBJECT
 public:
-    TForm7();
+    FreeRoomsWindow();
 
     // One row per lesson with its number and free rooms; the rooms column and the window take
     // the table's widths.

@@ -161,11 +161,11 @@ CellColours dataCellColours(bool highlighted)
     return {0xFFFFFFFF, 0xFF000000, 0xFF4B4B4B};
 }
 
-AnimationStep nextAnimationStep(int kart, int napr_kart)
+AnimationStep nextAnimationStep(int nextFrame, int frameStep)
 {
-    AnimationStep step{kart, kart + napr_kart, napr_kart};
-    if (step.kart == kAnimationFrames - 1 || step.kart == 0)
-        step.napr_kart = -napr_kart;
+    AnimationStep step{nextFrame, nextFrame + frameStep, frameStep};
+    if (step.nextFrame == kAnimationFrames - 1 || step.nextFrame == 0)
+        step.frameStep = -frameStep;
     return step;
 }
 

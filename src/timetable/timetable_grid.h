@@ -112,14 +112,14 @@ struct CellColours final {
 CellColours dataCellColours(bool highlighted);
 
 // Empty-state animation: frames 0..74 shown forwards and back, each end frame once a pass;
-// `kart` is the next frame, `napr_kart` +1 or -1. Each step shows `frame` and moves on.
+// `nextFrame` is the next frame, `frameStep` +1 or -1. Each step shows `frame` and moves on.
 constexpr int kAnimationFrames = 75;
 struct AnimationStep final {
     int frame;
-    int kart;
-    int napr_kart;
+    int nextFrame;
+    int frameStep;
 };
-AnimationStep nextAnimationStep(int kart, int napr_kart);
+AnimationStep nextAnimationStep(int nextFrame, int frameStep);
 
 // The words of the empty state: no timetable, or no menu, for the picked date.
 QString noTimetableText();

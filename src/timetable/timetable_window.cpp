@@ -107,12 +107,12 @@ int placePlates(const std::vector<Panel *> &plates)
 
 } // namespace
 
-TForm2::TForm2(ProgramContext &program)
+TimetableWindow::TimetableWindow(ProgramContext &program)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint
                            | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
     , program_(program)
 {
-    setObjectName(QStringLiteral("Form2"));
+    setObjectName(QStringLiteral("timetableWindow"));
     setWindowTitle(QStringLiteral("Расписание Меню Звонки"));
     resize(927, 480);
 
@@ -135,27 +135,27 @@ TForm2::TForm2(ProgramContext &program)
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(40);
-    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
-    connect(&program_.settings, &Settings::changed, this, &TForm2::settingChanged);
+    connect(Timer1, &QTimer::timeout, this, &TimetableWindow::Timer1Timer);
+    connect(&program_.settings, &Settings::changed, this, &TimetableWindow::settingChanged);
 
     FormCreate();
 }
 
-TForm2::~TForm2() = default;
+TimetableWindow::~TimetableWindow() = default;
 
-void TForm2::setFreeRoomsWindow(TForm7 &rooms)
+void TimetableWindow::setFreeRoomsWindow(FreeRoomsWindow &rooms)
 {
     freeRooms_ = &rooms;
-    connect(&rooms, &TForm7::closed, this, &QWidget::show);
+    connect(&rooms, &FreeRoomsWindow::closed, this, &QWidget::show);
 }
 
-void TForm2::settingChanged(Setting setting)
+void TimetableWindow::settingChanged(Setting setting)
 {
     if (setting == Setting::columnWidth)
         ShirColon();
 }
 
-void TForm2::buildTopBar()
+void TimetableWindow::buildTopBar()
 {
     Rct_top = makePanel(this, "Rct_top");
     Rct_top->setFixedHeight(kBarHeight);
@@ -186,7 +186,7 @@ void TForm2::buildTopBar()
     Rct_top->installEventFilter(this); // keeps Rct_uch filling the bar
 }
 
-void TForm2::buildTeacherPlates()
+void TimetableWindow::buildTeacherPlates()
 {
     Rectangle1 = makePlate(Rct_uch, "Rectangle1", QRect(0, 0, 232, kBarHeight));
     Label2 = makeLabel(Rectangle1, QStringLiteral("учитель"), QRect(8, 8, 49, 17));
@@ -194,7 +194,7 @@ void TForm2::buildTeacherPlates()
     ComboBox1 = new QComboBox(Rectangle1);
     ComboBox1->setGeometry(std::max(56, Label2->geometry().right() + 4), 5, 161, 22);
     Rectangle1->resize(std::max(232, ComboBox1->geometry().right() + 16), kBarHeight);
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm2::ComboBox1Change);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TimetableWindow::ComboBox1Change);
 
     Rectangle3 = makePanel(Rct_uch, "Rectangle3", QRect(232, 0, 280, kBarHeight));
     Rct_prosl_3 = makePanel(Rectangle3, "Rct_prosl_3", QRect(0, 0, 10, kBarHeight));
@@ -210,17 +210,17 @@ void TForm2::buildTeacherPlates()
     Image2->setGeometry(10, 0, 33, 33);
     Image2->setPixmap(freeRoomsPicture());
     Image2->setToolTip(QStringLiteral("Свободные кабинеты"));
-    connect(Image2, &PictureButton::clicked, this, &TForm2::Image2Click);
+    connect(Image2, &PictureButton::clicked, this, &TimetableWindow::Image2Click);
     Rectangle13 = makePanel(Rectangle5, "Rectangle13", QRect(43, 0, 10, kBarHeight));
     Image9 = new PictureButton(Rectangle5);
     Image9->setObjectName(QStringLiteral("Image9"));
     Image9->setGeometry(53, 0, 22, 33);
     Image9->setPixmap(copyPicture());
     Image9->setToolTip(QStringLiteral("Копировать в буфер обмена"));
-    connect(Image9, &PictureButton::clicked, this, &TForm2::Image9Click);
+    connect(Image9, &PictureButton::clicked, this, &TimetableWindow::Image9Click);
 }
 
-void TForm2::buildPages()
+void TimetableWindow::buildPages()
 {
     auto *pages = new QWidget(this);
     auto *stack = new QGridLayout(pages);
@@ -234,7 +234,7 @@ void TForm2::buildPages()
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     paintWhite(ScrollBox1->viewport());
     grid = new CellGrid(rasp);
-    connect(grid, &CellGrid::cellClicked, this, &TForm2::RaspRctClick);
+    connect(grid, &CellGrid::cellClicked, this, &TimetableWindow::RaspRctClick);
     ScrollBox1->setWidget(grid);
     auto *raspLayout = new QVBoxLayout(Rct_rasp);
     raspLayout->setContentsMargins(0, 0, 0, 0);
@@ -243,7 +243,7 @@ void TForm2::buildPages()
     Rct_menu = makePanel(pages, "Rct_menu");
     paintWhite(Rct_menu);
     WebBrowser1 = new WebBrowser(Rct_menu);
-    connect(WebBrowser1, &WebBrowser::loadFinished, this, &TForm2::menuPageFinished);
+    connect(WebBrowser1, &WebBrowser::loadFinished, this, &TimetableWindow::menuPageFinished);
     auto *menuLayout = new QVBoxLayout(Rct_menu);
     menuLayout->setContentsMargins(0, 0, 0, 0);
     menuLayout->addWidget(WebBrowser1);
@@ -259,7 +259,7 @@ void TForm2::buildPages()
     Rct_osh->hide();
 }
 
-void TForm2::buildEmptyState()
+void TimetableWindow::buildEmptyState()
 {
     // The animation frame with a green arc over it and a small plate on the arc, kept in the
     // middle of the page. The arc (116 x 120) starts 34 left of and 32 above the frame.
@@ -307,20 +307,20 @@ void TForm2::buildEmptyState()
         picture->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TForm2::FormCreate()
+void TimetableWindow::FormCreate()
 {
     ComboBox1->setMaxVisibleItems(12);
 }
 
-void TForm2::prepareGrid()
+void TimetableWindow::prepareGrid()
 {
-    program_.state.kart = 0;
-    program_.state.napr_kart = 1;
+    program_.state.nextFrame = 0;
+    program_.state.frameStep = 1;
     buildStoredGrid();
     grid->cellsChanged();
 }
 
-void TForm2::buildStoredGrid()
+void TimetableWindow::buildStoredGrid()
 {
     // The grid has at least the stored size, the largest timetable's of the last weeks.
     const Settings &settings = program_.settings;
@@ -333,49 +333,49 @@ void TForm2::buildStoredGrid()
                 YachRaskCreate(i, j);
 }
 
-int TForm2::columnWidth() const
+int TimetableWindow::columnWidth() const
 {
     // The width the settings window's slider shows; before the settings are read, the least.
     return columnWidthOnStep(program_.settings.number(Setting::columnWidth).value);
 }
 
-void TForm2::YachRaskCreate(int i, int j)
+void TimetableWindow::YachRaskCreate(int i, int j)
 {
     h = kRowHeight;
     const int w = columnWidth();
-    const auto existing = [this](int row, int column) -> const RaspRect * {
+    const auto existing = [this](int row, int column) -> const CellRect * {
         if (row < 0 || column < 0 || row >= rasp.rows() || column >= rasp.columns())
             return nullptr;
-        const RaspRect &r = rasp.rct[size_t(row)][size_t(column)];
+        const CellRect &r = rasp.rct[size_t(row)][size_t(column)];
         return r.exists ? &r : nullptr;
     };
 
-    RaspRect cell;
+    CellRect cell;
     cell.exists = true;
     cell.geometry = cellGeometry(i, j, w); // unless the neighbours say otherwise, below
     if (i == 0) {
         cell.fill = kHeaderFill;
         cell.stroke = kHeaderStroke;
         cell.hitTest = false;
-        if (const RaspRect *left = existing(0, j - 1))
+        if (const CellRect *left = existing(0, j - 1))
             cell.geometry.moveLeft(left->geometry.x() + left->geometry.width() - 1);
     } else if (j == 0) {
         cell.stroke = kCellStroke;
         cell.hitTest = false;
         cell.geometry.setHeight(h);
-        if (const RaspRect *above = existing(i - 1, 0))
+        if (const CellRect *above = existing(i - 1, 0))
             cell.geometry.moveTop(above->geometry.y() + above->geometry.height() - 1);
     } else {
         cell.stroke = kCellStroke;
         cell.geometry.setSize(QSize(w, h));
-        if (const RaspRect *header = existing(0, j))
+        if (const CellRect *header = existing(0, j))
             cell.geometry.moveLeft(header->geometry.x());
-        if (const RaspRect *number = existing(i, 0))
+        if (const CellRect *number = existing(i, 0))
             cell.geometry.moveTop(number->geometry.y());
     }
     rasp.rct[size_t(i)][size_t(j)] = cell;
 
-    RaspLabel ur;
+    CellLabel ur;
     if (i == 0) {
         ur = {LabelKind::Header, j == 0 ? QStringLiteral("№") : QString(), kWhite};
     } else if (j == 0) {
@@ -385,13 +385,13 @@ void TForm2::YachRaskCreate(int i, int j)
     }
     rasp.ur[size_t(i)][size_t(j)] = ur;
     if (i >= 1 && j >= 1)
-        rasp.kab[size_t(i)][size_t(j)] = RaspLabel{LabelKind::Room, QString(), kRoomText};
+        rasp.kab[size_t(i)][size_t(j)] = CellLabel{LabelKind::Room, QString(), kRoomText};
     else
         rasp.kab[size_t(i)][size_t(j)].reset();
     rasp.uch[size_t(i)][size_t(j)].clear();
 }
 
-void TForm2::ShirColon()
+void TimetableWindow::ShirColon()
 {
     const int w = columnWidth();
     // Before the first timetable there are no columns to fit; the window keeps its size.
@@ -399,7 +399,7 @@ void TForm2::ShirColon()
         resizeWithinScreen(QSize(std::max(timetableWindowWidth(kol_klas, w), topBarWidth()), height()));
     for (int i = 0; i < rasp.rows(); ++i) {
         for (int j = 1; j < rasp.columns(); ++j) {
-            RaspRect &cell = rasp.rct[size_t(i)][size_t(j)];
+            CellRect &cell = rasp.rct[size_t(i)][size_t(j)];
             cell.geometry.setWidth(w);
             if (i == 0) {
                 const QRect &left = rasp.rct[0][size_t(j - 1)].geometry;
@@ -412,14 +412,14 @@ void TForm2::ShirColon()
     grid->cellsChanged();
 }
 
-int TForm2::topBarWidth() const
+int TimetableWindow::topBarWidth() const
 {
     const int margin = Rct_prosl_1->width();
     return plateRowOf({Rct_prosl_1, Rct_dat, Rct_prosl_2}).end
         + plateRowOf({Rectangle1, Rectangle3, Rct_prosl_4, Rectangle5}).end + margin;
 }
 
-void TForm2::KoordPlashek()
+void TimetableWindow::KoordPlashek()
 {
     const int x = placePlates({Rct_prosl_1, Rct_dat, Rct_prosl_2});
     Rct_uch->setGeometry(x, 0, std::max(0, Rct_top->width() - x), kBarHeight);
@@ -429,7 +429,7 @@ void TForm2::KoordPlashek()
 
 // ---- Loading the timetable
 
-void TForm2::showToday(bool menu)
+void TimetableWindow::showToday(bool menu)
 {
     program_.state.dat_vibor = 0;
     DateEdit1->setDate(program_.clock->now().date());
@@ -446,17 +446,17 @@ void TForm2::showToday(bool menu)
     }
 }
 
-QString TForm2::download(const QString &url)
+QString TimetableWindow::download(const QString &url)
 {
     // The user asked for this page: the pointer shows the wait.
     const BusyCursor busy;
-    return program_.ZaprosHTTP(url);
+    return program_.httpGet(url);
 }
 
-void TForm2::LoadRasp()
+void TimetableWindow::LoadRasp()
 {
     const AppState &s = program_.state;
-    const QString answer = download(urlRasp(s.serverAddress, s.port_HTTP, DateEdit1->text()));
+    const QString answer = download(timetableUrl(s.serverAddress, s.httpPort, DateEdit1->text()));
     const TimetableAnswer result = readTimetableAnswer(answer);
     switch (result.kind) {
     case TimetableAnswer::Kind::RequestFailed:
@@ -480,7 +480,7 @@ void TForm2::LoadRasp()
     }
 }
 
-void TForm2::showEmptyTimetable()
+void TimetableWindow::showEmptyTimetable()
 {
     Timer1->start();
     emptyText->setText(noTimetableText());
@@ -491,7 +491,7 @@ void TForm2::showEmptyTimetable()
     centreOnScreen();
 }
 
-void TForm2::showTimetable(const Timetable &t)
+void TimetableWindow::showTimetable(const Timetable &t)
 {
     Timer1->stop();
     resetTeacherBox();
@@ -518,7 +518,7 @@ void TForm2::showTimetable(const Timetable &t)
     Rct_rasp->show();
 }
 
-void TForm2::growGridFor(const Timetable &t)
+void TimetableWindow::growGridFor(const Timetable &t)
 {
     const GridGrowth growth = growGrid(gridClasses(), gridLessons(), t.kol_ur, t.kol_klas);
     if (growth.newCells.empty())
@@ -530,11 +530,11 @@ void TForm2::growGridFor(const Timetable &t)
         program_.settings.setNumber(cell.setting, cell.value);
 }
 
-void TForm2::resetCells()
+void TimetableWindow::resetCells()
 {
     for (int i = 0; i < rasp.rows(); ++i) {
         for (int j = 0; j < rasp.columns(); ++j) {
-            RaspRect &cell = rasp.rct[size_t(i)][size_t(j)];
+            CellRect &cell = rasp.rct[size_t(i)][size_t(j)];
             cell.visible = cellShown(i, j, kol_ur, kol_klas);
             if (!cell.visible)
                 continue;
@@ -549,7 +549,7 @@ void TForm2::resetCells()
     }
 }
 
-void TForm2::writeTexts(const Timetable &t)
+void TimetableWindow::writeTexts(const Timetable &t)
 {
     for (int j = 1; j <= t.kol_klas; ++j)
         rasp.ur[0][size_t(j)].text = urText(t, 0, j);
@@ -566,12 +566,12 @@ void TForm2::writeTexts(const Timetable &t)
     }
 }
 
-void TForm2::showStatusStripForDate()
+void TimetableWindow::showStatusStripForDate()
 {
     Rectangle3->setVisible(program_.state.clockTextCurrent && DateEdit1->text() == today());
 }
 
-void TForm2::putBackShownDate()
+void TimetableWindow::putBackShownDate()
 {
     if (!shownDate_.isValid())
         return;
@@ -581,7 +581,7 @@ void TForm2::putBackShownDate()
     s.dat_vibor = 1;
 }
 
-void TForm2::finishLoad(const QString &organisation)
+void TimetableWindow::finishLoad(const QString &organisation)
 {
     shownDate_ = DateEdit1->date();
     setWindowTitle(timetableCaption(organisation));
@@ -593,7 +593,7 @@ void TForm2::finishLoad(const QString &organisation)
     KoordPlashek();
 }
 
-void TForm2::repaintTopBar()
+void TimetableWindow::repaintTopBar()
 {
     // The bar's shadow is drawn around it on the window: when plates come or go, the whole
     // strip is painted again so that no shadow of a plate that went stays behind.
@@ -601,12 +601,12 @@ void TForm2::repaintTopBar()
     update(Rct_top->geometry().adjusted(-8, -8, 8, 8));
 }
 
-QString TForm2::today() const
+QString TimetableWindow::today() const
 {
     return program_.clock->now().date().toString(program_.config.dateFormat);
 }
 
-void TForm2::centreOnScreen()
+void TimetableWindow::centreOnScreen()
 {
     const QScreen *s = screen();
     if (!s)
@@ -615,14 +615,14 @@ void TForm2::centreOnScreen()
     move(placedOnScreen(s->availableGeometry(), size() + frame));
 }
 
-void TForm2::keepOnScreen()
+void TimetableWindow::keepOnScreen()
 {
     // Once shown, the window's frame is known: it too has to fit.
     resizeWithinScreen(size());
     centreOnScreen();
 }
 
-void TForm2::resizeWithinScreen(QSize wanted)
+void TimetableWindow::resizeWithinScreen(QSize wanted)
 {
     const QScreen *s = screen();
     const QSize frame = frameGeometry().size() - size();
@@ -631,7 +631,7 @@ void TForm2::resizeWithinScreen(QSize wanted)
 
 // ---- Teacher box and filter
 
-void TForm2::resetTeacherBox()
+void TimetableWindow::resetTeacherBox()
 {
     AppState &s = program_.state;
     s.combo_vibor = 0;
@@ -641,7 +641,7 @@ void TForm2::resetTeacherBox()
     s.combo_vibor = 1;
 }
 
-void TForm2::DobVCombo(const QString &s)
+void TimetableWindow::DobVCombo(const QString &s)
 {
     if (teacherNames_.contains(s))
         return;
@@ -649,7 +649,7 @@ void TForm2::DobVCombo(const QString &s)
     ComboBox1->addItem(s);
 }
 
-void TForm2::SortCombo()
+void TimetableWindow::SortCombo()
 {
     QStringList items;
     for (int k = 0; k < ComboBox1->count(); ++k)
@@ -659,7 +659,7 @@ void TForm2::SortCombo()
         ComboBox1->setItemText(k, items[k]);
 }
 
-void TForm2::paintCell(int i, int j, const CellColours &colours)
+void TimetableWindow::paintCell(int i, int j, const CellColours &colours)
 {
     rasp.rct[size_t(i)][size_t(j)].fill = colours.fill;
     rasp.ur[size_t(i)][size_t(j)].colour = colours.subject;
@@ -667,7 +667,7 @@ void TForm2::paintCell(int i, int j, const CellColours &colours)
         room->colour = colours.room;
 }
 
-void TForm2::SbrosVidelen()
+void TimetableWindow::SbrosVidelen()
 {
     const CellColours plain = dataCellColours(false);
     for (int i = 1; i <= kol_ur; ++i)
@@ -676,7 +676,7 @@ void TForm2::SbrosVidelen()
     grid->update();
 }
 
-void TForm2::ComboBox1Change()
+void TimetableWindow::ComboBox1Change()
 {
     if (program_.state.combo_vibor != 1 || ComboBox1->currentIndex() < 0)
         return;
@@ -693,7 +693,7 @@ void TForm2::ComboBox1Change()
     grid->update();
 }
 
-void TForm2::RaspRctClick(int, int)
+void TimetableWindow::RaspRctClick(int, int)
 {
     SbrosVidelen();
     AppState &s = program_.state;
@@ -704,12 +704,12 @@ void TForm2::RaspRctClick(int, int)
 
 // ---- Date picker and animation
 
-void TForm2::DateEdit1OpenPicker()
+void TimetableWindow::DateEdit1OpenPicker()
 {
     vibr_dat = DateEdit1->text();
 }
 
-void TForm2::DateEdit1ClosePicker()
+void TimetableWindow::DateEdit1ClosePicker()
 {
     if (program_.state.dat_vibor != 1 || DateEdit1->text() == vibr_dat)
         return;
@@ -727,29 +727,29 @@ void TForm2::DateEdit1ClosePicker()
     }
 }
 
-void TForm2::Timer1Timer()
+void TimetableWindow::Timer1Timer()
 {
     if (ImageList1.empty())
         ImageList1 = emptyStateFrames();
     AppState &s = program_.state;
-    const AnimationStep step = nextAnimationStep(s.kart, s.napr_kart);
+    const AnimationStep step = nextAnimationStep(s.nextFrame, s.frameStep);
     Image1->setPixmap(ImageList1[size_t(std::clamp(step.frame, 0, int(ImageList1.size()) - 1))]);
-    s.kart = step.kart;
-    s.napr_kart = step.napr_kart;
+    s.nextFrame = step.nextFrame;
+    s.frameStep = step.frameStep;
 }
 
 // ---- Menu page
 
-QString TForm2::organizac() const
+QString TimetableWindow::organizac() const
 {
     return program_.config.organizac.isEmpty() ? shown_.organisation : program_.config.organizac;
 }
 
-void TForm2::LoadMenu()
+void TimetableWindow::LoadMenu()
 {
     setWindowTitle(menuCaption(organizac()));
     const AppState &s = program_.state;
-    const QString answer = download(urlMenu(s.serverAddress, s.port_HTTP, DateEdit1->text()));
+    const QString answer = download(urlMenu(s.serverAddress, s.httpPort, DateEdit1->text()));
     const MenuAnswer result = readMenuAnswer(answer);
     switch (result.kind) {
     case MenuAnswer::Kind::RequestFailed:
@@ -777,12 +777,12 @@ void TForm2::LoadMenu()
     activateWindow();
 }
 
-void TForm2::TextInWeb(WebBrowser *web, const QString &s)
+void TimetableWindow::TextInWeb(WebBrowser *web, const QString &s)
 {
     web->loadHtml(s);
 }
 
-void TForm2::menuPageFinished(bool ok)
+void TimetableWindow::menuPageFinished(bool ok)
 {
     if (ok)
         return;
@@ -793,10 +793,10 @@ void TForm2::menuPageFinished(bool ok)
 
 // ---- Free rooms and copy
 
-void TForm2::Image2Click()
+void TimetableWindow::Image2Click()
 {
     const AppState &s = program_.state;
-    const QString answer = download(urlKab(s.serverAddress, s.port_HTTP));
+    const QString answer = download(roomListUrl(s.serverAddress, s.httpPort));
     const FreeRoomsAnswer result = readFreeRoomsAnswer(answer, shown_);
     if (result.message) {
         program_.showMessage(*result.message);
@@ -811,7 +811,7 @@ void TForm2::Image2Click()
     freeRooms_->activateWindow();
 }
 
-void TForm2::Image9Click()
+void TimetableWindow::Image9Click()
 {
     QString error;
     if (!StrToClipboard(timetableHtml(shown_), timetableText(shown_), &error))
@@ -820,7 +820,7 @@ void TForm2::Image9Click()
 
 // ---- Window events
 
-bool TForm2::eventFilter(QObject *watched, QEvent *event)
+bool TimetableWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Rct_top && event->type() == QEvent::Resize) {
         KoordPlashek();
@@ -829,19 +829,19 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event)
             DateEdit1OpenPicker();
         } else if (event->type() == QEvent::Hide) {
             // After the picker has put its date into the editor and finished closing.
-            QMetaObject::invokeMethod(this, &TForm2::DateEdit1ClosePicker, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &TimetableWindow::DateEdit1ClosePicker, Qt::QueuedConnection);
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm2::closeEvent(QCloseEvent *event)
+void TimetableWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
     FormClose();
 }
 
-void TForm2::FormClose()
+void TimetableWindow::FormClose()
 {
     Timer1->stop();
     // Closing the free-rooms window would bring this one back; both end up hidden.
@@ -849,14 +849,14 @@ void TForm2::FormClose()
         freeRooms_->closeWithTimetable();
 }
 
-void TForm2::showEvent(QShowEvent *event)
+void TimetableWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!Rct_osh->isHidden())
         Timer1->start();
 }
 
-void TForm2::hideEvent(QHideEvent *event)
+void TimetableWindow::hideEvent(QHideEvent *event)
 {
     // A hidden window needs no animation, and no browser: its helper ends and gives its
     // memory back; showing them again restarts them.
@@ -865,9 +865,14 @@ void TForm2::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
-void TForm2::resizeEvent(QResizeEvent *event)
+void TimetableWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     Rct_fon->setGeometry(rect());
     Rct_fon->lower();
+}
+
+void TimetableWindow::showClockText(const QString &text)
+{
+    Label3->setText(text);
 }

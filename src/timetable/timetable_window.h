@@ -20,21 +20,21 @@
 
 class PictureButton;
 class ProgramContext;
-class TForm7;
+class FreeRoomsWindow;
 class WebBrowser;
 
 // The timetable and menu window: the lessons of all classes for a date with a teacher filter,
 // or the canteen menu page; its status strip repeats the clock's text. Its caption tells which
 // of the two pages it shows, and a new date reloads that page. The free-rooms window takes its
 // place for the free rooms of the shown timetable.
-class TForm2 final : public QWidget {
+class TimetableWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm2(ProgramContext &program);
-    ~TForm2() override;
+    explicit TimetableWindow(ProgramContext &program);
+    ~TimetableWindow() override;
 
     // The window that shows the free rooms in this one's place; closing it brings this one back.
-    void setFreeRoomsWindow(TForm7 &rooms);
+    void setFreeRoomsWindow(FreeRoomsWindow &rooms);
 
     // Opens the window on today's timetable, or on today's menu.
     void showToday(bool menu);
@@ -86,11 +86,13 @@ public:
 
     // The timetable that the grid shows (the last one read).
     const Timetable &shownTimetable() const { return shown_; }
+    // The clock's text in the status strip.
+    void showClockText(const QString &text);
     // The school's name after "Меню ": the configured one, else the last timetable's.
     QString organizac() const;
 
     // Timetable state: the cells, the counts of the last timetable, the lesson row height.
-    TRasp rasp;
+    TimetableCells rasp;
     int kol_ur = 0;
     int kol_klas = 0;
     int h = kRowHeight;
@@ -173,7 +175,7 @@ private:
     QString today() const;
 
     ProgramContext &program_;
-    QPointer<TForm7> freeRooms_;
+    QPointer<FreeRoomsWindow> freeRooms_;
     Timetable shown_;
     QDate shownDate_;            // the date of the page last shown
     QWidget *picker_ = nullptr;  // the date picker's drop-down calendar

@@ -268,20 +268,20 @@ void TestCalendar::warningWindow()
     QFETCH(int, minutes);
     QFETCH(int, now);
     QFETCH(int, window);
-    Zvon zvon;
-    readSchemeInto(zvon, schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}}}));
-    QCOMPARE(warningWindowAt(zvon, 1, now, minutes), window);
-    QCOMPARE(warningWindowAt(zvon, 2, now, minutes), -1); // nothing on Tuesday
+    BellTimes bellTimes;
+    readSchemeInto(bellTimes, schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}}}));
+    QCOMPARE(warningWindowAt(bellTimes, 1, now, minutes), window);
+    QCOMPARE(warningWindowAt(bellTimes, 2, now, minutes), -1); // nothing on Tuesday
 }
 
 void TestCalendar::warningSoundsOncePerWindow()
 {
-    Zvon zvon;
-    readSchemeInto(zvon, schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}}}));
-    const auto dueAt = [&zvon](WarningBell &bell, int from, int to, bool silentFirst) {
+    BellTimes bellTimes;
+    readSchemeInto(bellTimes, schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}}}));
+    const auto dueAt = [&bellTimes](WarningBell &bell, int from, int to, bool silentFirst) {
         QList<int> rings;
         for (int now = from; now < to; ++now)
-            if (bell.due(zvon, 1, now, 3, silentFirst && now == from))
+            if (bell.due(bellTimes, 1, now, 3, silentFirst && now == from))
                 rings << now;
         return rings;
     };

@@ -82,44 +82,44 @@ private:
 
 void TestClock::readerEdgeCases()
 {
-    Zvon zvon;
+    BellTimes bellTimes;
     QStringList lines = schemeLines({{1, {{8, 5, 45, 10}}}});
-    readSchemeInto(zvon, lines);
-    QCOMPARE(zvon(1, 1), QStringLiteral("8:05"));
-    QCOMPARE(zvon(1, 2), QStringLiteral("8:50"));
-    QCOMPARE(zvon(1, 3), QStringLiteral("10"));
+    readSchemeInto(bellTimes, lines);
+    QCOMPARE(bellTimes(1, 1), QStringLiteral("8:05"));
+    QCOMPARE(bellTimes(1, 2), QStringLiteral("8:50"));
+    QCOMPARE(bellTimes(1, 3), QStringLiteral("10"));
     for (int j = 4; j <= 21; ++j)
-        QCOMPARE(zvon(1, j), QString());
-    QCOMPARE(zvon(2, 1), QString());
+        QCOMPARE(bellTimes(1, j), QString());
+    QCOMPARE(bellTimes(2, 1), QString());
 
     // Hour unset with a minute: no time; hour with an unset minute: "8:" (no valid time).
-    readSchemeInto(zvon, {QStringLiteral(" :30:8: :45:10:")});
-    QCOMPARE(zvon(1, 1), QString());
-    QCOMPARE(zvon(1, 2), QStringLiteral("8:"));
-    QVERIFY(!minutesOfDay(zvon(1, 2)));
+    readSchemeInto(bellTimes, {QStringLiteral(" :30:8: :45:10:")});
+    QCOMPARE(bellTimes(1, 1), QString());
+    QCOMPARE(bellTimes(1, 2), QStringLiteral("8:"));
+    QVERIFY(!minutesOfDay(bellTimes(1, 2)));
 
     // 41 fields: the missing Sunday break reads empty. Text after the 42nd field or after the
     // last colon is ignored.
     QString full = lines.first();
-    readSchemeInto(zvon, {full.left(full.size() - 2)});
-    QCOMPARE(zvon(1, 21), QString());
-    readSchemeInto(zvon, {full + QStringLiteral("9:00:9:45:45:10:junk")});
-    QCOMPARE(zvon(1, 1), QStringLiteral("8:05"));
-    QCOMPARE(zvon(1, 21), QString());
-    readSchemeInto(zvon, {QStringLiteral("8:30:9:15:45:10:tail")});
-    QCOMPARE(zvon(1, 1), QStringLiteral("8:30"));
-    QCOMPARE(zvon(1, 4), QString());
+    readSchemeInto(bellTimes, {full.left(full.size() - 2)});
+    QCOMPARE(bellTimes(1, 21), QString());
+    readSchemeInto(bellTimes, {full + QStringLiteral("9:00:9:45:45:10:junk")});
+    QCOMPARE(bellTimes(1, 1), QStringLiteral("8:05"));
+    QCOMPARE(bellTimes(1, 21), QString());
+    readSchemeInto(bellTimes, {QStringLiteral("8:30:9:15:45:10:tail")});
+    QCOMPARE(bellTimes(1, 1), QStringLiteral("8:30"));
+    QCOMPARE(bellTimes(1, 4), QString());
 }
 
 void TestClock::breakLongerThanADayIsNoBreak()
 {
     // Found by fuzzing: such a break overflowed the seconds it was counted in.
-    Zvon zvon;
-    readSchemeInto(zvon, schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}}}));
-    zvon(1, 3) = QStringLiteral("666667165");
-    QCOMPARE(findDayState(zvon, 1, at(9, 20)).status, int(LessonsOver));
-    zvon(1, 3) = QStringLiteral("1440");
-    const DayState longest = findDayState(zvon, 1, at(9, 20));
+    BellTimes bellTimes;
+    readSchemeInto(bellTimes, schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}}}));
+    bellTimes(1, 3) = QStringLiteral("666667165");
+    QCOMPARE(findDayState(bellTimes, 1, at(9, 20)).status, int(LessonsOver));
+    bellTimes(1, 3) = QStringLiteral("1440");
+    const DayState longest = findDayState(bellTimes, 1, at(9, 20));
     QCOMPARE(longest.status, int(BreakAfterLesson));
     QCOMPARE(longest.remaining, 24 * 3600 - 5 * 60);
 }
@@ -157,12 +157,12 @@ void TestClock::dayState()
     QFETCH(int, nulUr);
     QFETCH(int, status);
     QFETCH(QString, line);
-    Zvon zvon;
-    readSchemeInto(zvon, weekScheme());
-    const DayState state = findDayState(zvon, weekday, now);
+    BellTimes bellTimes;
+    readSchemeInto(bellTimes, weekScheme());
+    const DayState state = findDayState(bellTimes, weekday, now);
     QCOMPARE(state.status, status);
     const ClockTexts texts{QStringLiteral("Основное"), kAfter, kBefore, nulUr};
-    QCOMPARE(dayStateText(state, zvon, weekday, texts), QStringLiteral("Основное\r\n") + line);
+    QCOMPARE(dayStateText(state, bellTimes, weekday, texts), QStringLiteral("Основное\r\n") + line);
 }
 
 void TestClock::tickAlignsToTheSecond_data()
@@ -218,23 +218,23 @@ struct TestClock::Fixture {
 
     RecordingPlayer &announcements() { return *players.made.at(0); }
     RecordingPlayer &music() { return *players.made.at(1); }
-    TForm1 &widget() { return *program.Form1; }
+    ClockWidget &widget() { return *program.clockWidget; }
     BellClock &bells() { return *program.bellClock; }
-    TForm3 &settings() { return *program.Form3; }
+    SettingsWindow &settings() { return *program.settingsWindow; }
     QString sound(const char *relative) const { return folder.path() + QLatin1Char('/') + QString::fromLatin1(relative); }
 
     // Ticks once at h:m:s.
     void tickAt(int h, int m, int s = 0)
     {
         clock->set(QDateTime(QDate(2026, 12, 21), QTime(h, m, s)));
-        widget().Timer2Timer();
+        widget().tick();
     }
     // Ticks every second from h:m:s for `seconds` seconds.
     void run(int h, int m, int s, int seconds)
     {
         clock->set(QDateTime(QDate(2026, 12, 21), QTime(h, m, s)));
         for (int i = 0; i < seconds; ++i) {
-            widget().Timer2Timer();
+            widget().tick();
             clock->advanceSeconds(1);
         }
     }
@@ -245,24 +245,24 @@ struct TestClock::Fixture {
         clock->set(start);
         for (int i = 0; i < seconds; ++i) {
             const qsizetype before = announcements().played.size();
-            widget().Timer2Timer();
+            widget().tick();
             if (announcements().played.size() != before)
                 bells << clock->now().toString(QStringLiteral("ddd HH:mm:ss ")) + QFileInfo(announcements().played.last()).fileName();
             clock->advanceSeconds(1);
         }
     }
-    QString secondLine() const { return program.Form1->Label1->text().section(QStringLiteral("\r\n"), 1); }
+    QString secondLine() const { return program.clockWidget->Label1->text().section(QStringLiteral("\r\n"), 1); }
 };
 
 void TestClock::announcementsPlayOncePerState()
 {
     Fixture f;
     QVERIFY(f.widget().Timer2->isActive());
-    QCOMPARE(f.program.state.shem_num, 1);
+    QCOMPARE(f.program.state.currentScheme, 1);
     f.run(8, 29, 58, 5); // the first tick takes "before lessons" silently
     QCOMPARE(f.announcements().played, QStringList{f.sound("sound/1/begin/b1.mp3")});
     QCOMPARE(f.widget().Label1->text(), QStringLiteral("Первая\r\nИдет 1 урок до 9:15. До конца 45 мин."));
-    QCOMPARE(f.program.Form2->Label3->text(), f.widget().Label1->text());
+    QCOMPARE(f.program.timetableWindow->Label3->text(), f.widget().Label1->text());
     QVERIFY(f.program.state.clockTextCurrent);
     QCOMPARE(f.announcements().volume_, 0.8);
 
@@ -273,7 +273,7 @@ void TestClock::announcementsPlayOncePerState()
     QCOMPARE(f.announcements().played.size(), 3);
     QCOMPARE(f.announcements().played.last(), f.sound("sound/1/end/e1.mp3"));
     QCOMPARE(f.secondLine(), kAfter);
-    QCOMPARE(f.program.state.stop_obnov_spis, 0);
+    QCOMPARE(f.program.state.holdListRefresh, 0);
 }
 
 void TestClock::startedMidLessonIsSilentUntilTheNextBell()
@@ -284,7 +284,7 @@ void TestClock::startedMidLessonIsSilentUntilTheNextBell()
     QVERIFY(f.announcements().played.isEmpty());
     QCOMPARE(f.secondLine(), QStringLiteral("Идет 1 урок до 9:15. До конца 15 мин."));
     f.run(9, 13, 0, 61);
-    QCOMPARE(f.program.state.stop_obnov_spis, 1); // a bell within two minutes holds the refresh
+    QCOMPARE(f.program.state.holdListRefresh, 1); // a bell within two minutes holds the refresh
     f.run(9, 14, 1, 60);
     QCOMPARE(f.announcements().played, QStringList{f.sound("sound/1/peremena/p1.mp3")});
 }
@@ -325,27 +325,27 @@ void TestClock::soundChoices()
 void TestClock::schemesInTurnAndArrowsWrap()
 {
     Fixture f;
-    TForm1 &w = f.widget();
-    w.Image1Click();
-    QCOMPARE(f.program.state.shem_num, 2);
-    QCOMPARE(f.program.state.start_prog, 1);
+    ClockWidget &w = f.widget();
+    w.previousScheme();
+    QCOMPARE(f.program.state.currentScheme, 2);
+    QCOMPARE(f.program.state.schemeJustLoaded, 1);
     f.tickAt(10, 0);
     QCOMPARE(f.widget().Label1->text().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Вторая"));
-    w.Image2Click();
-    QCOMPARE(f.program.state.shem_num, 1);
-    w.Image2Click();
-    w.Image2Click();
-    QCOMPARE(f.program.state.shem_num, 1);
+    w.nextScheme();
+    QCOMPARE(f.program.state.currentScheme, 1);
+    w.nextScheme();
+    w.nextScheme();
+    QCOMPARE(f.program.state.currentScheme, 1);
 
     // In turn: the end of the last scheme moves on to the first, and the end of the first to
     // the second; the end of the last one is the end sound even with the break option on.
     f.settings().CheckBox6->setChecked(true);
     f.settings().CheckBox7->setChecked(true);
     f.run(10, 9, 58, 4);
-    QCOMPARE(f.program.state.shem_num, 2);
+    QCOMPARE(f.program.state.currentScheme, 2);
     QCOMPARE(f.announcements().played.last(), f.sound("sound/1/peremena/p1.mp3"));
     f.run(12, 39, 58, 4);
-    QCOMPARE(f.program.state.shem_num, 1);
+    QCOMPARE(f.program.state.currentScheme, 1);
     QCOMPARE(f.announcements().played.last(), f.sound("sound/1/end/e1.mp3"));
 }
 
@@ -355,13 +355,13 @@ void TestClock::musicFollowsTheBreaks()
     f.settings().CheckBox3->setChecked(true);
     f.settings().TrackBar2->setValue(40);
     BellClock &clock = f.bells();
-    QCOMPARE(f.program.state.mus_pl2_kol, 3);
+    QCOMPARE(f.program.state.musicTrackCount, 3);
 
     f.run(9, 14, 59, 2); // the break begins
     QVERIFY(clock.musicTimer()->isActive());
     QCOMPARE(clock.musicTimer()->interval(), 7000);
     QVERIFY(f.music().played.isEmpty());
-    clock.Timer1Timer(); // 7 s later
+    clock.playNextBreakTrack(); // 7 s later
     f.music().endTrack();
     f.music().endTrack();
     f.music().endTrack();
@@ -375,11 +375,11 @@ void TestClock::musicFollowsTheBreaks()
     const QStringList firstBreak = f.music().played;
 
     // The next break goes on with the track after the last one played.
-    f.program.state.zvon(2, 3) = QStringLiteral("10");
-    f.program.state.zvon(3, 1) = QStringLiteral("10:20");
-    f.program.state.zvon(3, 2) = QStringLiteral("11:05");
+    f.program.state.bellTimes(2, 3) = QStringLiteral("10");
+    f.program.state.bellTimes(3, 1) = QStringLiteral("10:20");
+    f.program.state.bellTimes(3, 2) = QStringLiteral("11:05");
     f.tickAt(10, 10, 0);
-    clock.Timer1Timer();
+    clock.playNextBreakTrack();
     QCOMPARE(f.music().played.size(), 5);
     QCOMPARE(f.music().played.last(), firstBreak.at(1));
 
@@ -396,7 +396,7 @@ void TestClock::staleTickIsSilent()
     // The machine sleeps from 8:29:55 to 9:20 (a break has begun): no break bell rings then.
     f.tickAt(9, 20, 0);
     QVERIFY(f.announcements().played.isEmpty());
-    QCOMPARE(f.program.state.star_status, 3);
+    QCOMPARE(f.program.state.lastState, 3);
     f.run(9, 24, 59, 2);
     QCOMPARE(f.announcements().played.size(), 1);
 }
@@ -524,7 +524,7 @@ void TestClock::unplayableTrackIsSkipped()
     f.music().unplayable = {bad};
     f.settings().CheckBox3->setChecked(true);
     f.run(9, 14, 59, 2);
-    f.bells().Timer1Timer();
+    f.bells().playNextBreakTrack();
     QCOMPARE(f.music().played, QStringList{first});
     f.music().endTrack();
     QTRY_COMPARE(f.music().played, (QStringList{first, bad, third})); // skipped at once
@@ -540,10 +540,10 @@ void TestClock::folderOfUnplayableTracksRests()
                             f.folder.file(QStringLiteral("music/desktop.ini"))};
     f.settings().CheckBox3->setChecked(true);
     f.run(9, 14, 59, 2);
-    f.bells().Timer1Timer();
+    f.bells().playNextBreakTrack();
     QTRY_COMPARE(f.music().played.size(), 2);
     QTest::qWait(50);
-    f.bells().Timer1Timer(); // the music timer's next event
+    f.bells().playNextBreakTrack(); // the music timer's next event
     QCoreApplication::processEvents();
     QCOMPARE(f.music().played.size(), 2); // each tried once, then the music rests
     QVERIFY(f.bells().breakMusicOn());
@@ -551,11 +551,11 @@ void TestClock::folderOfUnplayableTracksRests()
 
     // The next break tries again.
     f.run(9, 24, 59, 2);
-    f.program.state.zvon(2, 3) = QStringLiteral("10");
-    f.program.state.zvon(3, 1) = QStringLiteral("10:20");
-    f.program.state.zvon(3, 2) = QStringLiteral("11:05");
+    f.program.state.bellTimes(2, 3) = QStringLiteral("10");
+    f.program.state.bellTimes(3, 1) = QStringLiteral("10:20");
+    f.program.state.bellTimes(3, 2) = QStringLiteral("11:05");
     f.tickAt(10, 10, 0);
-    f.bells().Timer1Timer();
+    f.bells().playNextBreakTrack();
     QTRY_COMPARE(f.music().played.size(), 4);
 }
 
@@ -567,13 +567,13 @@ void TestClock::widgetPlacementOnScreen()
     QCOMPARE(widgetPlacement({0, 0, 1001, 700}, {0, 0, 1001, 700}, QSize(303, 40)), QPoint(500 - 152, 660));
 
     Fixture f;
-    f.program.Form4->Timer3Timer();
+    f.program.sidePanel->placeWindows();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QCOMPARE(f.widget().size(), widget);
     QCOMPARE(f.widget().geometry().center().x(), screen.width() / 2 - (screen.width() % 2 ? 0 : 1));
     QVERIFY(f.widget().isVisible());
-    f.program.Form3->show();
-    f.program.Form4->Timer3Timer();
+    f.program.settingsWindow->show();
+    f.program.sidePanel->placeWindows();
     QVERIFY(!f.widget().isVisible());
 }
 
@@ -599,7 +599,7 @@ void TestClock::hiddenWidgetStaysHidden()
     else if (hiddenBy == QLatin1String("settings"))
         f.settings().show();
     else if (hiddenBy == QLatin1String("timetable"))
-        f.program.Form2->show();
+        f.program.timetableWindow->show();
     f.widget().hide();
     f.run(8, 0, 2, 3);
     QTEST(f.widget().isVisible(), "shownAfterTicks");
@@ -616,7 +616,7 @@ void TestClock::deletedSoundPlaysNothingAndTheClockGoesOn()
     f.run(8, 29, 58, 4);
     QCOMPARE(f.secondLine(), QStringLiteral("Идет 1 урок до 9:15. До конца 45 мин."));
     f.run(9, 14, 59, 2);
-    f.bells().Timer1Timer(); // the music timer tries the missing track
+    f.bells().playNextBreakTrack(); // the music timer tries the missing track
     QTest::qWait(200);        // let the player report what it could not play
     f.run(9, 15, 1, 2);
     QCOMPARE(f.secondLine(), QStringLiteral("Перемена. 2 урок через 10 мин. в 9:25"));

@@ -20,20 +20,20 @@ int at(int h, int m, int s = 0)
 
 // Monday: lesson 1 8:30-9:15, a break to 9:25, lesson 2 to 10:10, then lessons are over.
 // Tuesday: a gap from 9:20 (the end of a 5-minute break) to 9:25.
-Zvon mondayScheme()
+BellTimes mondayScheme()
 {
-    Zvon zvon;
-    readSchemeInto(zvon, schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}},
+    BellTimes bellTimes;
+    readSchemeInto(bellTimes, schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}},
                                       {2, {{8, 30, 45, 5}, {9, 25, 45, 0}}}}));
-    return zvon;
+    return bellTimes;
 }
 
 // The flags a tick reads and leaves: the state last acted on, "take the next state
 // silently" and "a bell is near".
 struct Flags final {
-    int star_status = 0;
-    int start_prog = 0;
-    int stop_obnov_spis = 0;
+    int lastState = 0;
+    int schemeJustLoaded = 0;
+    int holdListRefresh = 0;
 };
 
 } // namespace
@@ -115,12 +115,12 @@ void TestClockTick::decideTick()
     QFETCH(int, now);
     QFETCH(Flags, before);
     Flags flags = before;
-    const Zvon zvon = mondayScheme();
+    const BellTimes bellTimes = mondayScheme();
     const ClockTexts texts{QStringLiteral("Основное"), QStringLiteral("Уроки закончились."),
                            QStringLiteral("Уроки еще не начались. Ожидайте."), 0};
 
     const TickDecision decision =
-        ::decideTick({flags.star_status, flags.start_prog, flags.stop_obnov_spis}, zvon, weekday, now, texts);
+        ::decideTick({flags.lastState, flags.schemeJustLoaded, flags.holdListRefresh}, bellTimes, weekday, now, texts);
 
     QTEST(decision.state.status, "status");
     QTEST(decision.report, "report");
@@ -129,10 +129,10 @@ void TestClockTick::decideTick()
     QTEST(decision.stopMusic, "stopMusic");
     QTEST(decision.moveOn, "moveOn");
     QFETCH(Flags, after);
-    QCOMPARE(flags.star_status, after.star_status);
-    QCOMPARE(flags.start_prog, after.start_prog);
-    QCOMPARE(flags.stop_obnov_spis, after.stop_obnov_spis);
-    QCOMPARE(decision.text, dayStateText(decision.state, zvon, weekday, texts));
+    QCOMPARE(flags.lastState, after.lastState);
+    QCOMPARE(flags.schemeJustLoaded, after.schemeJustLoaded);
+    QCOMPARE(flags.holdListRefresh, after.holdListRefresh);
+    QCOMPARE(decision.text, dayStateText(decision.state, bellTimes, weekday, texts));
 }
 
 void TestClockTick::bellIsNearBoundaries_data()
@@ -154,11 +154,11 @@ void TestClockTick::bellIsNearBoundaries_data()
 void TestClockTick::bellIsNearBoundaries()
 {
     QFETCH(int, now);
-    const Zvon zvon = mondayScheme();
-    const DayState state = findDayState(zvon, 1, now);
+    const BellTimes bellTimes = mondayScheme();
+    const DayState state = findDayState(bellTimes, 1, now);
     Flags flags{state.status, 0, -1}; // the state is kept: only the nearness changes the flag
-    ::decideTick({flags.star_status, flags.start_prog, flags.stop_obnov_spis}, zvon, 1, now, ClockTexts{});
-    QTEST(flags.stop_obnov_spis, "near");
+    ::decideTick({flags.lastState, flags.schemeJustLoaded, flags.holdListRefresh}, bellTimes, 1, now, ClockTexts{});
+    QTEST(flags.holdListRefresh, "near");
     QTEST(int(bellIsNear(state.remaining)), "near");
 }
 

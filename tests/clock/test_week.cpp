@@ -56,7 +56,7 @@ struct Week {
         program.makeMediaPlayer = players.factory();
         program.onEnd = [] {};
         program.start();
-        program.Form3->CheckBox3->setChecked(true);
+        program.settingsWindow->CheckBox3->setChecked(true);
     }
 
     struct Bell {
@@ -71,10 +71,10 @@ struct Week {
         RecordingPlayer &announcements = *players.made.at(0);
         for (qint64 i = 0; i < seconds; ++i) {
             const qsizetype before = announcements.played.size();
-            program.Form1->Timer2Timer();
+            program.clockWidget->tick();
             if (announcements.played.size() != before)
                 bells.push_back({clock->now(), QFileInfo(announcements.played.last()).fileName()});
-            const int status = program.state.star_status;
+            const int status = program.state.lastState;
             if ((status == 3) != program.bellClock->breakMusicOn())
                 musicMismatches << clock->now().toString(Qt::ISODate);
             clock->advanceSeconds(1);
@@ -157,21 +157,21 @@ void TestWeek::aWeekRingsEveryBellOnce()
     QCOMPARE(week.bellsOn(monday.addDays(6)), QStringList()); // Sunday
     QCOMPARE(int(week.bells.size()), 5 * 12 + 10);
     QVERIFY2(week.musicMismatches.isEmpty(), qPrintable(week.musicMismatches.mid(0, 5).join(QLatin1Char(' '))));
-    QCOMPARE(week.program.state.shem_num, 1);
+    QCOMPARE(week.program.state.currentScheme, 1);
 }
 
 void TestWeek::schemesInTurnAcrossTheWeek()
 {
     const QDate monday(2026, 12, 21);
     Week week(QDateTime(monday, QTime(0, 0)));
-    week.program.Form3->CheckBox6->setChecked(true);
+    week.program.settingsWindow->CheckBox6->setChecked(true);
     int moves = 0;
-    int last = week.program.state.shem_num;
+    int last = week.program.state.currentScheme;
     for (int hour = 0; hour < 7 * 24 * 60; ++hour) {
         week.run(60);
-        if (week.program.state.shem_num != last) {
+        if (week.program.state.currentScheme != last) {
             ++moves;
-            last = week.program.state.shem_num;
+            last = week.program.state.currentScheme;
             // A move happens only on the tick that plays an end of lessons.
             QCOMPARE(week.bells.back().file, QStringLiteral("e.mp3"));
         }
@@ -215,7 +215,7 @@ void TestWeek::summerTime()
         week.run(1);
         const QDateTime shown = week.clock->now().addSecs(-1);
         if (shown.time() == QTime(3, 0) && atThree.isEmpty())
-            atThree = week.program.Form1->Label1->text().section(QStringLiteral("\r\n"), 1);
+            atThree = week.program.clockWidget->Label1->text().section(QStringLiteral("\r\n"), 1);
     }
     QCOMPARE(week.bellsOn(sunday), bells);
     QCOMPARE(atThree, lineAtThree);
@@ -237,7 +237,7 @@ void TestWeek::holidayWeekRingsNothing()
     QStringList noon;
     for (int day = 0; day < 9; ++day) {
         week.run(24 * 3600);
-        noon << week.program.Form1->Label1->text().section(QStringLiteral("\r\n"), 1);
+        noon << week.program.clockWidget->Label1->text().section(QStringLiteral("\r\n"), 1);
     }
     for (int d = 0; d < 7; ++d)
         QCOMPARE(week.bellsOn(monday.addDays(d)), QStringList());
@@ -262,9 +262,9 @@ void TestWeek::calendarChangesTheDays()
         week.run(3600);
         const QDateTime now = week.program.clock->now();
         if (now == QDateTime(monday.addDays(4), QTime(9, 0)))
-            friday = week.program.Form1->Label1->text();
+            friday = week.program.clockWidget->Label1->text();
         if (now == QDateTime(monday.addDays(2), QTime(9, 0)))
-            schemeOnWednesday = week.program.state.shem_num;
+            schemeOnWednesday = week.program.state.currentScheme;
     }
     const QStringList shortDay = {"08:30:00 b.mp3", "09:05:00 p.mp3", "09:15:00 b.mp3", "09:50:00 p.mp3",
                                   "10:00:00 b.mp3", "10:35:00 p.mp3"};
@@ -278,7 +278,7 @@ void TestWeek::calendarChangesTheDays()
     QCOMPARE(week.bellsOn(monday.addDays(6)), QStringList());
     // The two lines it could not use are told in one message.
     QCoreApplication::processEvents();
-    QVERIFY(week.program.Form6->Label1->text().endsWith(QStringLiteral(" 2")));
+    QVERIFY(week.program.messageWindow->Label1->text().endsWith(QStringLiteral(" 2")));
 }
 
 void TestWeek::arrowsBringTheLessonsBackUntilMidnight()
@@ -286,16 +286,16 @@ void TestWeek::arrowsBringTheLessonsBackUntilMidnight()
     const QDate monday(2026, 12, 28);
     Week week(QDateTime(monday, QTime(8, 0)), {}, {QStringLiteral("28.12.2026-29.12.2026:-:Каникулы")});
     week.run(1);
-    QCOMPARE(week.program.Form1->Label1->text(), QStringLiteral("Основное расписание\r\nКаникулы"));
-    week.program.Form1->Image2Click();
+    QCOMPARE(week.program.clockWidget->Label1->text(), QStringLiteral("Основное расписание\r\nКаникулы"));
+    week.program.clockWidget->nextScheme();
     week.run(1);
-    QCOMPARE(week.program.Form1->Label1->text().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Сокращённый день"));
+    QCOMPARE(week.program.clockWidget->Label1->text().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Сокращённый день"));
     // A load of the list on the same day keeps the lessons on.
-    week.program.Form3->ServLockal();
+    week.program.settingsWindow->applyBellSource();
     week.run(30 * 60);
     QCOMPARE(week.bellsOn(monday).value(0), QStringLiteral("08:30:00 b.mp3"));
     week.run(24 * 3600 - 30 * 60 - 2);
-    QCOMPARE(week.program.Form1->Label1->text().section(QStringLiteral("\r\n"), 1), QStringLiteral("Каникулы"));
+    QCOMPARE(week.program.clockWidget->Label1->text().section(QStringLiteral("\r\n"), 1), QStringLiteral("Каникулы"));
     QCOMPARE(week.bellsOn(monday.addDays(1)), QStringList());
 }
 
@@ -318,7 +318,7 @@ void TestWeek::warningBellRingsOnceBeforeEachLesson()
         // loaded again inside the next window, after its warning: no second warning.
         Week week(QDateTime(monday, QTime(8, 28)), {}, {}, warning);
         week.run(54 * 60 + 30); // to 9:22:30, inside the window of the 9:25 lesson
-        week.program.Form3->ServLockal();
+        week.program.settingsWindow->applyBellSource();
         week.run(3 * 60);
         QCOMPARE(week.bellsOn(monday),
                  QStringList({"08:30:00 b.mp3", "09:15:00 p.mp3", "09:22:00 w.mp3", "09:25:00 b.mp3"}));
@@ -327,7 +327,7 @@ void TestWeek::warningBellRingsOnceBeforeEachLesson()
         // The arrows move at 9:58 onto the shortened scheme, whose 10:00 lesson is 2 minutes away.
         Week week(QDateTime(monday, QTime(9, 50)), {}, {}, warning);
         week.run(8 * 60);
-        week.program.Form1->Image2Click();
+        week.program.clockWidget->nextScheme();
         week.run(3 * 60);
         QCOMPARE(week.bellsOn(monday), QStringList({"10:00:00 b.mp3"}));
     }

@@ -168,11 +168,11 @@ struct TestBellEditor::Fixture {
         program.onEnd = [] {};
         clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 0))); // a Monday
         program.start();
-        program.Form1->LoadOknoNastrojki(0);
+        program.clockWidget->openSettingsForm(0);
     }
 
-    BellEditor &editor() { return *program.Form3->editor; }
-    TForm3 &settings() { return *program.Form3; }
+    BellEditor &editor() { return *program.settingsWindow->editor; }
+    SettingsWindow &settings() { return *program.settingsWindow; }
     QString schemeFile(const QString &name) const { return folder.file(QStringLiteral("local/") + name + QStringLiteral(".ini")); }
     QByteArray bytesOf(const QString &name) const { return folder.readFile(QStringLiteral("local/") + name + QStringLiteral(".ini")); }
     QStringList listFile() const
@@ -191,7 +191,7 @@ struct TestBellEditor::Fixture {
                     QStringLiteral("the scheme list holds ") + program.schemes.names().join(QLatin1Char(','))};
         return texts;
     }
-    QString message() const { return program.Form6->isVisible() ? program.Form6->Label1->text() : QString(); }
+    QString message() const { return program.messageWindow->isVisible() ? program.messageWindow->Label1->text() : QString(); }
 
     // Picks the items of `script` ("lesson.column=item ...") in the boxes, one after the other.
     void choose(const QString &script)
@@ -273,7 +273,7 @@ void TestBellEditor::addsScheme()
     Fixture f(names);
     BellEditor &e = f.editor();
     const bool clockRan = !names.isEmpty();
-    QCOMPARE(f.program.Form1->Timer2->isActive(), clockRan);
+    QCOMPARE(f.program.clockWidget->Timer2->isActive(), clockRan);
     QCOMPARE(e.sGroupBox6->isEnabled(), clockRan);
     const QByteArray listBefore = f.folder.readFile(QStringLiteral("local/spisok.ini"));
     e.sListView2->setFocus();
@@ -301,8 +301,8 @@ void TestBellEditor::addsScheme()
     QVERIFY(e.comb[2][5]->isEnabled());
     QVERIFY(!e.comb[2][1]->isEnabled());
     // The clock stays on its scheme.
-    QCOMPARE(f.program.state.shem_num, clockRan ? 1 : 0);
-    QCOMPARE(f.program.Form1->Timer2->isActive(), clockRan);
+    QCOMPARE(f.program.state.currentScheme, clockRan ? 1 : 0);
+    QCOMPARE(f.program.clockWidget->Timer2->isActive(), clockRan);
 }
 
 void TestBellEditor::deletesScheme_data()
@@ -337,7 +337,7 @@ void TestBellEditor::deletesScheme()
     QCOMPARE(f.listed(), after);
     QCOMPARE(QFileInfo::exists(f.schemeFile(name)), !yes);
     QCOMPARE(f.listFile(), kListHeader + after);
-    TForm1 &widget = *f.program.Form1;
+    ClockWidget &widget = *f.program.clockWidget;
     QCOMPARE(widget.Timer2->isActive(), !after.isEmpty());
     if (after.isEmpty()) {
         QVERIFY(!e.sGroupBox6->isEnabled());
@@ -352,10 +352,10 @@ void TestBellEditor::deletesScheme()
         return;
     }
     QCOMPARE(e.sListView2->currentRow(), 0);
-    QCOMPARE(f.program.state.shem_num, 1);
+    QCOMPARE(f.program.state.currentScheme, 1);
     const bool secondIsLeft = after.first() == QStringLiteral("Вторая");
     QCOMPARE(f.shown(), secondIsLeft ? kSecondMonday : kFirstMonday);
-    QCOMPARE(f.program.state.zvon.start(1, 1), secondIsLeft ? QStringLiteral("11:00") : QStringLiteral("8:00"));
+    QCOMPARE(f.program.state.bellTimes.start(1, 1), secondIsLeft ? QStringLiteral("11:00") : QStringLiteral("8:00"));
 }
 
 void TestBellEditor::movesSchemeAndDisablesEntriesAtTheEnds()
@@ -391,7 +391,7 @@ void TestBellEditor::movesSchemeAndDisablesEntriesAtTheEnds()
     // Past the end nothing moves, and the clock's scheme number stays.
     e.MenuItem8Click(e.MenuItem9);
     QCOMPARE(f.listed(), steps[2].names);
-    QCOMPARE(f.program.state.shem_num, 1);
+    QCOMPARE(f.program.state.currentScheme, 1);
 }
 
 void TestBellEditor::selectingSchemeShowsItsTimesAsStored()
@@ -415,7 +415,7 @@ void TestBellEditor::selectingSchemeShowsItsTimesAsStored()
     QCOMPARE(f.shown(), QString());
     f.settings().close();
     f.clickRow(1);
-    f.program.Form1->LoadOknoNastrojki(0);
+    f.program.clockWidget->openSettingsForm(0);
     QCOMPARE(e.shownDay(), 1);
     QCOMPARE(f.shown(), kSecondMonday);
 }
@@ -522,22 +522,22 @@ void TestBellEditor::savesWholeSchemeAndReloadsClock()
     QCOMPARE(e.sListView2->currentItem()->text(), QStringLiteral("Новая"));
     QCOMPARE(e.shownDay(), 2);
     QCOMPARE(f.shown(), QString()); // re-read: Tuesday was saved empty
-    QCOMPARE(f.program.state.shem_num, 1);
-    QCOMPARE(f.program.state.zvon.start(1, 1), QStringLiteral("8:00"));
-    QVERIFY(f.program.Form1->Timer2->isActive());
-    QCOMPARE(f.program.state.start_prog, 1);
+    QCOMPARE(f.program.state.currentScheme, 1);
+    QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:00"));
+    QVERIFY(f.program.clockWidget->Timer2->isActive());
+    QCOMPARE(f.program.state.schemeJustLoaded, 1);
 
     // Saved on the first scheme, the clock takes the new times at once.
-    f.program.Form6->close();
+    f.program.messageWindow->close();
     f.clickRow(0);
     QTest::mouseClick(e.denradbut[1], Qt::LeftButton);
     f.choose(QStringLiteral("1.2=30"));
     QTest::mouseClick(e.Rectangle9, Qt::LeftButton);
     QCOMPARE(f.message(), QStringLiteral("Данные сохранены"));
-    QCOMPARE(f.program.state.zvon.start(1, 1), QStringLiteral("8:30"));
-    QCOMPARE(f.program.state.zvon.end(1, 1), QStringLiteral("9:15"));
-    QCOMPARE(f.program.state.zvon.start(2, 1), QStringLiteral("9:25"));
-    QCOMPARE(f.program.state.zvon.start(1, 5), QStringLiteral("9:00"));
+    QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:30"));
+    QCOMPARE(f.program.state.bellTimes.end(1, 1), QStringLiteral("9:15"));
+    QCOMPARE(f.program.state.bellTimes.start(2, 1), QStringLiteral("9:25"));
+    QCOMPARE(f.program.state.bellTimes.start(1, 5), QStringLiteral("9:00"));
 }
 
 void TestBellEditor::failedWriteIsReportedAndKeepsOldFile_data()
@@ -562,7 +562,7 @@ void TestBellEditor::failedWriteIsReportedAndKeepsOldFile()
     const QStringList listBefore = f.listFile();
     QFile::remove(path);
     QVERIFY(QDir().mkpath(path));
-    const Zvon zvon = f.program.state.zvon;
+    const BellTimes bellTimes = f.program.state.bellTimes;
 
     if (action == QLatin1String("save")) {
         f.choose(QStringLiteral("1.5=40"));
@@ -581,8 +581,8 @@ void TestBellEditor::failedWriteIsReportedAndKeepsOldFile()
     QVERIFY2(reports.first().contains(blocked), qPrintable(reports.first()));
     QVERIFY(QFileInfo(path).isDir());
     QCOMPARE(f.message(), QString());
-    QCOMPARE(f.program.state.zvon.entry, zvon.entry);
-    QVERIFY(f.program.Form1->Timer2->isActive());
+    QCOMPARE(f.program.state.bellTimes.entry, bellTimes.entry);
+    QVERIFY(f.program.clockWidget->Timer2->isActive());
     if (action == QLatin1String("add") && !listed)
         QVERIFY(!QFileInfo::exists(f.schemeFile(QStringLiteral("Новая"))));
 }
@@ -610,7 +610,7 @@ void TestBellEditor::saveInReadOnlyFolderKeepsOldFile()
     QCOMPARE(takeErrorReports().size(), 1);
     QCOMPARE(bytes(), before);
     QCOMPARE(f.message(), QString()); // no "Данные сохранены"
-    QVERIFY(f.program.Form1->Timer2->isActive());
+    QVERIFY(f.program.clockWidget->Timer2->isActive());
 }
 
 void TestBellEditor::fullDiskKeepsSchemesAndListWhole_data()
@@ -664,9 +664,9 @@ void TestBellEditor::unknownCodepageWritesNoSchemeFiles()
     // Told at start (beside the scheme that the list, read as UTF-8, seems to name).
     QCOMPARE(reports.filter(QStringLiteral("\"windows-9999\"")).size(), 1);
 
-    program.Form1->LoadOknoNastrojki(0);
-    program.Form3->editor->sEdit6->setText(QStringLiteral("Вторая"));
-    QTest::mouseClick(program.Form3->editor->Image4, Qt::LeftButton);
+    program.clockWidget->openSettingsForm(0);
+    program.settingsWindow->editor->sEdit6->setText(QStringLiteral("Вторая"));
+    QTest::mouseClick(program.settingsWindow->editor->Image4, Qt::LeftButton);
     reports = takeErrorReports();
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports.first().contains(QStringLiteral("\"windows-9999\"")), qPrintable(reports.first()));
@@ -695,22 +695,22 @@ void TestBellEditor::schemeWithoutReadableFileHasNoBells()
         QVERIFY(QDir().mkpath(path));
     if (fault == QLatin1String("large"))
         f.folder.writeFile(QStringLiteral("local/Вторая.ini"), QByteArray(kMaxTextFileBytes + 1, ':'));
-    QCOMPARE(f.program.state.zvon.start(1, 1), QStringLiteral("8:00")); // on "Первая"
+    QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:00")); // on "Первая"
 
-    f.program.Form1->Image2Click();
-    QCOMPARE(f.program.state.shem_num, 2);
-    QVERIFY(f.program.state.zvon.entry == Zvon().entry);
+    f.program.clockWidget->nextScheme();
+    QCOMPARE(f.program.state.currentScheme, 2);
+    QVERIFY(f.program.state.bellTimes.entry == BellTimes().entry);
     f.clickRow(1);
     QCOMPARE(f.shown(), QString());
-    f.program.Form1->Timer2Timer();
-    QVERIFY(f.program.Form1->Label1->text().startsWith(QStringLiteral("Вторая")));
+    f.program.clockWidget->tick();
+    QVERIFY(f.program.clockWidget->Label1->text().startsWith(QStringLiteral("Вторая")));
     const QStringList reports = takeErrorReports();
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports.first().contains(path), qPrintable(reports.first()));
 
     // Back on a readable scheme the clock has its times again.
-    f.program.Form1->Image1Click();
-    QCOMPARE(f.program.state.zvon.start(1, 1), QStringLiteral("8:00"));
+    f.program.clockWidget->previousScheme();
+    QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:00"));
 }
 
 void TestBellEditor::exportsShownWeekday()
@@ -719,7 +719,7 @@ void TestBellEditor::exportsShownWeekday()
     BellEditor &e = f.editor();
     QCOMPARE(e.Image9->toolTip(), QStringLiteral("Копировать в буфер обмена"));
     f.program.state.lessonZero = true;
-    e.Pereschet_num_ur();
+    e.renumberLessons();
     f.choose(QStringLiteral("2.6=5")); // an edit not saved goes along
     QGuiApplication::clipboard()->clear();
     QTest::mouseClick(e.Image9, Qt::LeftButton);
@@ -742,7 +742,7 @@ void TestBellEditor::lessonLabelsFollowZeroLesson()
     QCOMPARE(e.labnom[1]->text(), QStringLiteral("0"));
     QCOMPARE(e.labnom[10]->text(), QStringLiteral("9"));
     f.settings().CheckBox4->click();
-    e.Pereschet_num_ur();
+    e.renumberLessons();
     QCOMPARE(e.labnom[10]->text(), QStringLiteral("10"));
 }
 
@@ -763,10 +763,10 @@ void TestBellEditor::formsShowTheirControlsTidily()
     Fixture f;
     BellEditor &e = f.editor();
     // Opened in the other form first, on a Wednesday: the form and the day follow each opening.
-    f.program.Form1->LoadOknoNastrojki(full ? 1 : 0);
+    f.program.clockWidget->openSettingsForm(full ? 1 : 0);
     f.settings().close();
     f.clock->set(QDateTime(QDate(2026, 12, 23), QTime(8, 0)));
-    f.program.Form1->LoadOknoNastrojki(full ? 0 : 1);
+    f.program.clockWidget->openSettingsForm(full ? 0 : 1);
 
     QCOMPARE(f.settings().size(), window);
     QCOMPARE(e.sGroupBox5->geometry(), group);
@@ -804,8 +804,8 @@ void TestBellEditor::serverSchemesAreReadOnly()
     BellEditor &e = f.editor();
     AppState &s = f.program.state;
     s.localSource = false;
-    f.settings().ServLockal();
-    QCOMPARE(s.dir_spis, QStringLiteral("server"));
+    f.settings().applyBellSource();
+    QCOMPARE(s.sourceFolder, QStringLiteral("server"));
     // The list as a download leaves it.
     QString error;
     QVERIFY(writeTextLines(f.folder.file(QStringLiteral("server/spisok.ini")), kListHeader + QStringList{QStringLiteral("Первая")},
@@ -829,7 +829,7 @@ void TestBellEditor::serverSchemesAreReadOnly()
     QCOMPARE(f.shown(), kFirstFriday);
 
     s.localSource = true;
-    f.settings().ServLockal();
+    f.settings().applyBellSource();
     QCOMPARE(f.listed(), (QStringList{QStringLiteral("Первая"), QStringLiteral("Вторая")}));
     for (QWidget *editing : {static_cast<QWidget *>(e.sEdit6), static_cast<QWidget *>(e.Image4),
                              static_cast<QWidget *>(e.Image8), static_cast<QWidget *>(e.Rectangle9)})

@@ -25,20 +25,20 @@ const QString kFourLessonsShown = QStringLiteral(
     "5.1=11 5.2=40 5.3=12 5.4=25 5.5=45");
 
 // Weekday `d` of `shema` in the grid notation, non-blank fields only ("" shows as "").
-QString dayFields(const Shema &shema, int d)
+QString dayFields(const SchemeFields &shema, int d)
 {
     QStringList words;
     for (int i = 1; i <= kLessons; ++i)
         for (int k = 1; k <= kItemsPerDay; ++k)
-            if (shema(i, shemaField(d, k)) != blankItem())
-                words << QStringLiteral("%1.%2=%3").arg(i).arg(k).arg(shema(i, shemaField(d, k)));
+            if (shema(i, schemeField(d, k)) != blankItem())
+                words << QStringLiteral("%1.%2=%3").arg(i).arg(k).arg(shema(i, schemeField(d, k)));
     return words.join(QLatin1Char(' '));
 }
 
 // Lesson `i` of the clock's table as a list of its 21 entries.
-QStringList zvonLesson(const Zvon &zvon, int i)
+QStringList bellTimesOfLesson(const BellTimes &bellTimes, int i)
 {
-    return QStringList(zvon.entry[size_t(i - 1)].begin(), zvon.entry[size_t(i - 1)].end());
+    return QStringList(bellTimes.entry[size_t(i - 1)].begin(), bellTimes.entry[size_t(i - 1)].end());
 }
 
 } // namespace
@@ -125,12 +125,12 @@ void TestTimeGrid::enablesBoxes()
 
 void TestTimeGrid::loadsDayBoxByBox()
 {
-    Shema shema = shemaFilledWith(blankItem());
-    shema(1, shemaField(3, StartHour)) = QStringLiteral("8");
-    shema(1, shemaField(3, StartMinute)) = QStringLiteral("07");  // no such item
-    shema(1, shemaField(3, EndHour)) = QStringLiteral("24");      // no such item
-    shema(1, shemaField(3, Length)) = QString();                  // the empty field
-    shema(2, shemaField(4, StartHour)) = QStringLiteral("12");    // another weekday
+    SchemeFields shema = schemeFilledWith(blankItem());
+    shema(1, schemeField(3, StartHour)) = QStringLiteral("8");
+    shema(1, schemeField(3, StartMinute)) = QStringLiteral("07");  // no such item
+    shema(1, schemeField(3, EndHour)) = QStringLiteral("24");      // no such item
+    shema(1, schemeField(3, Length)) = QString();                  // the empty field
+    shema(2, schemeField(4, StartHour)) = QStringLiteral("12");    // another weekday
 
     const TimeGrid before = gridAfterChoices(QStringLiteral("1.1=9 1.2=30 1.5=45 1.6=10"));
     const TimeGrid shown = loadDay(before, shema, 3);
@@ -140,7 +140,7 @@ void TestTimeGrid::loadsDayBoxByBox()
 void TestTimeGrid::copiesWeekday()
 {
     const TimeGrid friday = gridAfterChoices(kFourLessons);
-    const Shema stored = storeDay(storeDay(shemaFilledWith(blankItem()), friday, 5),
+    const SchemeFields stored = storeDay(storeDay(schemeFilledWith(blankItem()), friday, 5),
                                   gridAfterChoices(QStringLiteral("1.1=12 1.2=05 1.5=30")), 2);
     const TimeGrid monday = gridAfterChoices(QStringLiteral("1.1=9 1.2=00 1.5=20 1.6=20 2.5=55"));
 
@@ -151,12 +151,12 @@ void TestTimeGrid::copiesWeekday()
     QCOMPARE(dayFields(copy.shema, 2), QStringLiteral("1.1=12 1.2=05 1.3=12 1.4=35 1.5=30"));
 
     // Times that do not add up (a file from elsewhere) are recalculated as they are loaded.
-    Shema uneven = shemaFilledWith(blankItem());
+    SchemeFields uneven = schemeFilledWith(blankItem());
     const QStringList lesson1{"8", "30", "9", "10", "45", "10"};
     const QStringList lesson2{"9", "20", "10", "05", "45", " "};
     for (int k = 1; k <= kItemsPerDay; ++k) {
-        uneven(1, shemaField(5, k)) = lesson1.at(k - 1);
-        uneven(2, shemaField(5, k)) = lesson2.at(k - 1);
+        uneven(1, schemeField(5, k)) = lesson1.at(k - 1);
+        uneven(2, schemeField(5, k)) = lesson2.at(k - 1);
     }
     const DayCopy recalculated = copyDay(uneven, TimeGrid(), 5, 1);
     QCOMPARE(nonBlankBoxes(recalculated.grid),
@@ -195,27 +195,27 @@ void TestTimeGrid::saveRules()
     QFETCH(QString, choices);
     QFETCH(QString, saved);
 
-    Shema shema = shemaFilledWith(blankItem());
-    shema(3, shemaField(6, StartHour)) = QStringLiteral("13"); // Saturday lesson 3 without an end
-    shema(3, shemaField(6, EndHour)) = blankItem();
-    shema(2, shemaField(6, Break)) = QStringLiteral("10");
-    const Shema result = shemaToSave(shema, gridAfterChoices(choices), 1);
+    SchemeFields shema = schemeFilledWith(blankItem());
+    shema(3, schemeField(6, StartHour)) = QStringLiteral("13"); // Saturday lesson 3 without an end
+    shema(3, schemeField(6, EndHour)) = blankItem();
+    shema(2, schemeField(6, Break)) = QStringLiteral("10");
+    const SchemeFields result = schemeToSave(shema, gridAfterChoices(choices), 1);
 
     QCOMPARE(dayFields(result, 1), saved);
     QCOMPARE(dayFields(result, 6), QStringLiteral("10.6="));
     for (int d = 1; d <= kWeekdays; ++d)
-        QCOMPARE(result(10, shemaField(d, Break)), QString());
+        QCOMPARE(result(10, schemeField(d, Break)), QString());
 }
 
 void TestTimeGrid::savedFileReadsBack()
 {
-    Shema edited = shemaFilledWith(blankItem());
+    SchemeFields edited = schemeFilledWith(blankItem());
     edited = storeDay(edited, gridAfterChoices(QStringLiteral("1.1=13 1.2=05 1.5=40 1.6=15 2.5=45")), 3);
-    const Shema saved = shemaToSave(edited, gridAfterChoices(QStringLiteral("1.1=8 1.2=30 1.5=45 1.6=10 2.5=45")), 1);
+    const SchemeFields saved = schemeToSave(edited, gridAfterChoices(QStringLiteral("1.1=8 1.2=30 1.5=45 1.6=10 2.5=45")), 1);
 
     QTemporaryDir folder;
     QString error;
-    QVERIFY2(writeShemaFile(folder.path(), QStringLiteral("Основное"), saved, kCodepage, &error), qPrintable(error));
+    QVERIFY2(writeSchemeFile(folder.path(), QStringLiteral("Основное"), saved, kCodepage, &error), qPrintable(error));
     QVERIFY(QFile::exists(folder.filePath(QStringLiteral("Основное.ini"))));
 
     QFile file(schemeFilePath(folder.path(), QStringLiteral("Основное")));
@@ -229,40 +229,40 @@ void TestTimeGrid::savedFileReadsBack()
     QCOMPARE(bytes.count("\r\n"), kLessons);
     QCOMPARE(bytes.count('\n'), kLessons);
 
-    const std::optional<Shema> back = readShemaFile(folder.path(), QStringLiteral("Основное"), kCodepage);
+    const std::optional<SchemeFields> back = readSchemeFile(folder.path(), QStringLiteral("Основное"), kCodepage);
     QVERIFY(back);
     QVERIFY(back->field == saved.field);
 
     // The clock reads the same file: every entry of the previous scheme is overwritten.
     const QStringList lines = splitLines(decodeText(bytes, kCodepage));
     QCOMPARE(lines.size(), kLessons);
-    Zvon zvon;
-    for (auto &lesson : zvon.entry)
+    BellTimes bellTimes;
+    for (auto &lesson : bellTimes.entry)
         lesson.fill(QStringLiteral("old"));
-    readSchemeInto(zvon, lines);
-    QStringList lesson1(kZvonEntries);
+    readSchemeInto(bellTimes, lines);
+    QStringList lesson1(kBellTimesEntries);
     lesson1[0] = QStringLiteral("8:30");
     lesson1[1] = QStringLiteral("9:15");
     lesson1[2] = QStringLiteral("10");
     lesson1[6] = QStringLiteral("13:05");
     lesson1[7] = QStringLiteral("13:45");
     lesson1[8] = QStringLiteral("15");
-    QStringList lesson2(kZvonEntries);
+    QStringList lesson2(kBellTimesEntries);
     lesson2[0] = QStringLiteral("9:25");
     lesson2[1] = QStringLiteral("10:10");
     lesson2[6] = QStringLiteral("14:00");
     lesson2[7] = QStringLiteral("14:45");
-    QCOMPARE(zvonLesson(zvon, 1), lesson1);
-    QCOMPARE(zvonLesson(zvon, 2), lesson2);
+    QCOMPARE(bellTimesOfLesson(bellTimes, 1), lesson1);
+    QCOMPARE(bellTimesOfLesson(bellTimes, 2), lesson2);
     for (int i = 3; i <= kLessons; ++i)
-        QCOMPARE(zvonLesson(zvon, i), QStringList(kZvonEntries));
+        QCOMPARE(bellTimesOfLesson(bellTimes, i), QStringList(kBellTimesEntries));
 
     error.clear();
     // A scheme the list names without its file is an error naming the file.
-    QVERIFY(!readShemaFile(folder.path(), QStringLiteral("Нет такого"), kCodepage, &error));
+    QVERIFY(!readSchemeFile(folder.path(), QStringLiteral("Нет такого"), kCodepage, &error));
     QVERIFY2(error.contains(schemeFilePath(folder.path(), QStringLiteral("Нет такого"))), qPrintable(error));
 
-    QVERIFY(writeEmptyShemaFile(folder.path(), QStringLiteral("Новое"), kCodepage, &error));
+    QVERIFY(writeEmptySchemeFile(folder.path(), QStringLiteral("Новое"), kCodepage, &error));
     QFile empty(schemeFilePath(folder.path(), QStringLiteral("Новое")));
     QVERIFY(empty.open(QIODevice::ReadOnly));
     QCOMPARE(empty.readAll(), (QByteArray(" :").repeated(kSchemeFields) + "\r\n").repeated(kLessons));
@@ -277,7 +277,7 @@ void TestTimeGrid::readsSchemeLines_data()
 
     const QString unset41 = QStringLiteral(" :").repeated(41);
     QTest::newRow("written by the editor")
-        << emptyShemaLines() << 10 << QStringList{QStringLiteral(" "), QStringLiteral(" ")}
+        << emptySchemeLines() << 10 << QStringList{QStringLiteral(" "), QStringLiteral(" ")}
         << QStringLiteral(" ");
     QTest::newRow("verbatim fields")
         << QStringList{QStringLiteral(" 8 :3 0::x:") + unset41} << 1
@@ -303,7 +303,7 @@ void TestTimeGrid::readsSchemeLines()
     QFETCH(QStringList, fields);
     QFETCH(QString, field42);
 
-    const Shema shema = readShemaLines(lines);
+    const SchemeFields shema = readSchemeLines(lines);
     for (int j = 1; j <= fields.size(); ++j)
         QCOMPARE(shema(lesson, j), fields.at(j - 1));
     QCOMPARE(shema(lesson, kSchemeFields), field42);

@@ -12,13 +12,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QStringList lines = splitLines(decodeText(fuzzBytes(data, size), QStringLiteral("windows-1251")));
-    Zvon zvon;
-    readSchemeInto(zvon, lines);
+    BellTimes bellTimes;
+    readSchemeInto(bellTimes, lines);
     const ClockTexts texts{QStringLiteral("s"), QStringLiteral("after"), QStringLiteral("before"), 1};
     for (int d = 1; d <= 7; ++d)
         for (int now : {0, 8 * 3600 + 30 * 60, 12 * 3600 + 1, 86399})
-            dayStateText(findDayState(zvon, d, now), zvon, d, texts);
-    const Shema shema = readShemaLines(lines);
+            dayStateText(findDayState(bellTimes, d, now), bellTimes, d, texts);
+    const SchemeFields shema = readSchemeLines(lines);
     normalizedForSave(shema);
     for (int d = 1; d <= 7; ++d)
         loadDay(TimeGrid(), shema, d);

@@ -2,7 +2,7 @@
 # The house's two rules of structure, checked on the source tree at ROOT (default: the project):
 #  - no two folders of src/ include each other: dependencies point one way only;
 #  - only the program object (src/shell/program.*) knows the windows: no other file reaches
-#    into a window through `FormN->`.
+#    into a window through the program's window pointers (`settingsWindow->`).
 # Prints each breach with the files behind it and exits 1 when there is one.
 #
 #   tests/layout/check_layout.sh [ROOT]
@@ -20,7 +20,7 @@ check() {
         echo "folders include each other: $a <-> $b"
         echo "$edges" | awk -v a="$a" -v b="$b" '($1 == a && $2 == b) || ($1 == b && $2 == a) {$1 = ""; $2 = ""; print "   " $0}'
     done <<<"$pairs"
-    reaches=$(cd "$root" && grep -rn 'Form[0-9]->' src --include='*.cpp' --include='*.h' | grep -v '^src/shell/program\.\(h\|cpp\):')
+    reaches=$(cd "$root" && grep -rnE '\b(clockWidget|timetableWindow|settingsWindow|sidePanel|messageWindow|freeRoomsWindow)->' src --include='*.cpp' --include='*.h' | grep -v '^src/shell/program\.\(h\|cpp\):')
     if [ -n "$reaches" ]; then
         failed=1
         echo "reaches into a window outside the program object:"
@@ -35,8 +35,8 @@ if [ "${1:-}" = "--self-test" ]; then
     mkdir -p "$tree/src/a" "$tree/src/b" "$tree/src/shell"
     printf '#include "b/b.h"\n' >"$tree/src/a/a.cpp"
     printf '#include "a/a.h"\n' >"$tree/src/b/b.cpp"
-    printf 'void f() { program_.Form3->show(); }\n' >"$tree/src/a/window.cpp"
-    printf 'void g() { Form3->show(); }\n' >"$tree/src/shell/program.cpp"
+    printf 'void f() { program_.settingsWindow->show(); }\n' >"$tree/src/a/window.cpp"
+    printf 'void g() { settingsWindow->show(); }\n' >"$tree/src/shell/program.cpp"
     out=$(check "$tree")
     grep -q 'folders include each other: a <-> b' <<<"$out" && grep -q 'src/a/window.cpp' <<<"$out" &&
         ! grep -q 'src/shell/program.cpp' <<<"$out" || { echo "the check missed a breach:"; echo "$out"; exit 1; }

@@ -54,7 +54,7 @@ struct TestBellClock::Fixture {
     Fixture()
     {
         clock = time;
-        state.adr = folder.path();
+        state.programFolder = folder.path();
         settings.store().setDatabase(folder.file(QStringLiteral("data.000")), shippedPassword());
         settings.load();
         QDir().mkpath(folder.file(QStringLiteral("local")));
@@ -71,8 +71,8 @@ struct TestBellClock::Fixture {
         schemes.setNames({QStringLiteral("Первая")});
         bells = std::make_unique<BellClock>(
             BellClock::Parts{state, settings, schemes, status, config, clock, makeMediaPlayer, randomIndex});
-        state.shem_num = 1;
-        bells->LoadFile(QStringLiteral("Первая"));
+        state.currentScheme = 1;
+        bells->loadScheme(QStringLiteral("Первая"));
     }
 
     RecordingPlayer &announcements() { return *players.made.at(0); }
@@ -84,7 +84,7 @@ struct TestBellClock::Fixture {
     {
         time->set(QDateTime(kMonday, QTime(h, m, s)));
         for (int i = 0; i < seconds; ++i) {
-            bells->Timer2Timer();
+            bells->tick();
             time->advanceSeconds(1);
         }
     }
@@ -138,8 +138,8 @@ void TestBellClock::reportsEveryStateButNoState()
 
     // A day the scheme has no bells on: the text says so, nothing is reported to the windows.
     f.time->set(QDateTime(kMonday.addDays(6), QTime(10, 0)));
-    f.bells->Timer2Timer();
-    f.bells->Timer2Timer();
+    f.bells->tick();
+    f.bells->tick();
     QCOMPARE(reported.size(), 6);
     QCOMPARE(strip.size(), 6);
     QCOMPARE(f.status.text(), QStringLiteral("Первая\r\nСписок звонков пуст"));
@@ -152,7 +152,7 @@ void TestBellClock::unreadableSchemeIsAProblemUntilItIsBack()
     QSignalSpy solved(f.bells.get(), &BellClock::fileProblemSolved);
     const QString scheme = f.file(QStringLiteral("local/Первая.ini"));
     QVERIFY(QFile::rename(scheme, scheme + QStringLiteral(".away")));
-    f.bells->LoadFile(QStringLiteral("Первая"));
+    f.bells->loadScheme(QStringLiteral("Первая"));
     QCOMPARE(problem.size(), 1);
     QCOMPARE(problem.last().at(0).toString(), scheme);
     QVERIFY2(problem.last().at(1).toString().contains(QStringLiteral("Первая.ini")),
@@ -162,7 +162,7 @@ void TestBellClock::unreadableSchemeIsAProblemUntilItIsBack()
     QVERIFY(f.announcements().played.isEmpty());
 
     QVERIFY(QFile::rename(scheme + QStringLiteral(".away"), scheme));
-    f.bells->LoadFile(QStringLiteral("Первая"));
+    f.bells->loadScheme(QStringLiteral("Первая"));
     QCOMPARE(solved.size(), 1);
     QCOMPARE(solved.last().at(0).toString(), scheme);
     QCOMPARE(problem.size(), 1);

@@ -81,7 +81,7 @@ struct LoggedProgram {
     {
         clock->set(QDateTime(QDate(2026, 12, 21), QTime(h, m, s, ms)));
         for (int i = 0; i < seconds; ++i) {
-            program.Form1->Timer2Timer();
+            program.clockWidget->tick();
             clock->advanceSeconds(1);
         }
     }
@@ -115,7 +115,7 @@ void TestEventLog::aDaysBells()
     const QString first = p.folder.file(QStringLiteral("local/Первая.ini"));
     QCOMPARE(p.lines().filter(QStringLiteral("scheme ")).value(0), QStringLiteral("scheme загружена схема ") + first);
 
-    p.program.Form3->CheckBox6->setChecked(true); // schemes in turn
+    p.program.settingsWindow->CheckBox6->setChecked(true); // schemes in turn
     p.run(8, 29, 58, 5);
     p.run(9, 14, 59, 3, 250); // this tick comes 250 ms into its second
     p.run(9, 24, 58, 5);
@@ -140,10 +140,10 @@ void TestEventLog::failedDownloadWithoutCredentials()
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
-    p.program.state.login_HTTP = QStringLiteral("schoollogin");
-    p.program.state.pas_HTTP = QStringLiteral("s3cret-pass");
+    p.program.state.httpLogin = QStringLiteral("schoollogin");
+    p.program.state.httpPassword = QStringLiteral("s3cret-pass");
     const QString url = QStringLiteral("http://127.0.0.1:%1/zvonok/spisok.ini").arg(port);
-    QCOMPARE(p.program.ZaprosHTTP(url), QStringLiteral("*error*"));
+    QCOMPARE(p.program.httpGet(url), QStringLiteral("*error*"));
     // The same address with credentials in it, as a whole download that failed and one that came.
     const QString withUser = QStringLiteral("http://schoollogin:s3cret-pass@127.0.0.1:%1/zvonok/spisok.ini").arg(port);
     logDownload(withUser, std::optional<QString>());
@@ -167,7 +167,7 @@ void TestEventLog::failedSettingsWrite()
     const ImmutableFolder folder(p.folder.path());
     if (!file.ok() || !folder.ok())
         QSKIP("chattr +i is not available on this file system");
-    p.program.Form3->CheckBox3->setChecked(true);
+    p.program.settingsWindow->CheckBox3->setChecked(true);
     const QStringList settings = p.lines().filter(QStringLiteral("settings "));
     QCOMPARE(settings.size(), 1);
     QVERIFY2(settings[0].startsWith(QStringLiteral("settings ошибка: настройка Setting.")), qPrintable(settings[0]));
@@ -183,7 +183,7 @@ void TestEventLog::logButtonOpensTheLog()
         opened << file;
         return QFileInfo(file).isFile();
     };
-    TForm3 &settings = *p.program.Form3;
+    SettingsWindow &settings = *p.program.settingsWindow;
     QCOMPARE(settings.ButtonLog->parentWidget(), settings.Rct_prochee);
     QCOMPARE(settings.ButtonLog->text(), QStringLiteral("Журнал работы"));
     settings.show();

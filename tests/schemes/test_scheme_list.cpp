@@ -99,14 +99,14 @@ void TestSchemeList::readsListLines()
 
     const SchemeList list = readSchemeList(lines);
     QCOMPARE(list.names, names);
-    QCOMPARE((QStringList{list.zakonch1, list.zakonch2, list.zakonch3, list.zakonch4}), texts);
+    QCOMPARE((QStringList{list.afterLessonsText, list.secondAfterLessonsText, list.beforeLessonsText, list.secondBeforeLessonsText}), texts);
 }
 
 void TestSchemeList::listFileBytesAndDefaults()
 {
     QTemporaryDir folder;
     SchemeList list;
-    list.zakonch3 = QStringLiteral("Скоро <урок> & всё");
+    list.beforeLessonsText = QStringLiteral("Скоро <урок> & всё");
     list.names = QStringList{QStringLiteral("Основное"), QStringLiteral("Короткий день")};
 
     QString error;
@@ -119,7 +119,7 @@ void TestSchemeList::listFileBytesAndDefaults()
     QCOMPARE(bytes.count('\n'), 8);
 
     const QStringList expected = QStringList{defaultAfterLessonsText(), defaultAfterLessonsText(),
-                                             QStringLiteral("---"), list.zakonch3,
+                                             QStringLiteral("---"), list.beforeLessonsText,
                                              defaultBeforeLessonsText(), QStringLiteral("---")}
         + list.names;
     QCOMPARE(splitLines(decodeText(bytes, kCodepage)), expected);
@@ -127,8 +127,8 @@ void TestSchemeList::listFileBytesAndDefaults()
     const std::optional<SchemeList> back = readSchemeListFile(folder.path(), kCodepage);
     QVERIFY(back);
     QCOMPARE(back->names, list.names);
-    QCOMPARE(back->zakonch3, list.zakonch3);
-    QCOMPARE(back->zakonch4, defaultBeforeLessonsText());
+    QCOMPARE(back->beforeLessonsText, list.beforeLessonsText);
+    QCOMPARE(back->secondBeforeLessonsText, defaultBeforeLessonsText());
 }
 
 void TestSchemeList::twelveNamesSaveAsTen()
@@ -186,11 +186,11 @@ void TestSchemeList::schemeFileNamesStayInTheFolder()
     QFile(outside).open(QIODevice::WriteOnly);
 
     QString error;
-    QVERIFY(!writeShemaFile(folder, QStringLiteral("../x"), Shema(), kCodepage, &error));
+    QVERIFY(!writeSchemeFile(folder, QStringLiteral("../x"), SchemeFields(), kCodepage, &error));
     QCOMPARE(error, badSchemeNameMessage() + QStringLiteral(": ../x"));
-    QVERIFY(!writeEmptyShemaFile(folder, QStringLiteral("spisok"), kCodepage, &error));
-    QVERIFY(!readShemaFile(folder, QStringLiteral("../x"), kCodepage));
-    removeShemaFile(folder, QStringLiteral("../x"));
+    QVERIFY(!writeEmptySchemeFile(folder, QStringLiteral("spisok"), kCodepage, &error));
+    QVERIFY(!readSchemeFile(folder, QStringLiteral("../x"), kCodepage));
+    removeSchemeFile(folder, QStringLiteral("../x"));
     QVERIFY(QFile::exists(outside));
     QVERIFY(!QFile::exists(schemeListPath(folder)));
 }
@@ -295,7 +295,7 @@ void TestSchemeList::deletesScheme()
     QCOMPARE(middle->names, (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
     QVERIFY(!middle->wasOnlyScheme);
     QCOMPARE(middle->selected, 0);
-    QCOMPARE(middle->shem_num, std::optional<int>(1));
+    QCOMPARE(middle->currentScheme, std::optional<int>(1));
 
     QVERIFY(!deleteScheme(abc, -1));
     QCOMPARE(deleteQuestion(QStringLiteral("Основное")),
@@ -311,18 +311,18 @@ void TestSchemeList::deletingTheOnlySchemeLeavesSixLines()
 {
     QTemporaryDir folder;
     QString error;
-    QVERIFY(writeEmptyShemaFile(folder.path(), QStringLiteral("Основное"), kCodepage, &error));
+    QVERIFY(writeEmptySchemeFile(folder.path(), QStringLiteral("Основное"), kCodepage, &error));
 
     const std::optional<DeleteOutcome> outcome = deleteScheme({QStringLiteral("Основное")}, 0);
     QVERIFY(outcome);
     QVERIFY(outcome->wasOnlyScheme);
     QVERIFY(outcome->names.isEmpty());
     QCOMPARE(outcome->selected, -1);
-    QVERIFY(!outcome->shem_num);
+    QVERIFY(!outcome->currentScheme);
 
-    removeShemaFile(folder.path(), QStringLiteral("Основное"));
+    removeSchemeFile(folder.path(), QStringLiteral("Основное"));
     QVERIFY(!QFile::exists(schemeFilePath(folder.path(), QStringLiteral("Основное"))));
-    removeShemaFile(folder.path(), QStringLiteral("Основное")); // already gone: no harm
+    removeSchemeFile(folder.path(), QStringLiteral("Основное")); // already gone: no harm
 
     SchemeList list;
     list.names = outcome->names;
@@ -335,7 +335,7 @@ void TestSchemeList::deletingTheOnlySchemeLeavesSixLines()
 void TestSchemeList::selectsSchemeAfterLoad_data()
 {
     QTest::addColumn<QStringList>("names");
-    QTest::addColumn<QString>("tek_spis");
+    QTest::addColumn<QString>("schemeToReselect");
     QTest::addColumn<int>("position");
 
     const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")};
@@ -350,9 +350,9 @@ void TestSchemeList::selectsSchemeAfterLoad_data()
 void TestSchemeList::selectsSchemeAfterLoad()
 {
     QFETCH(QStringList, names);
-    QFETCH(QString, tek_spis);
+    QFETCH(QString, schemeToReselect);
     QFETCH(int, position);
-    QCOMPARE(schemeToSelect(names, tek_spis), position);
+    QCOMPARE(schemeToSelect(names, schemeToReselect), position);
 }
 
 int runSchemeListTests(int argc, char **argv)

@@ -1,4 +1,4 @@
-// ZaprosHTTP against a stand-in server that answers with exact bytes: what each kind of
+// httpGet against a stand-in server that answers with exact bytes: what each kind of
 // answer becomes, the credential bytes, the time-outs, the size bound and a request asked
 // for while another one waits.
 
@@ -91,7 +91,7 @@ void TestHttpRequest::answers()
     QFETCH(int, then);
     StandInServer server(response, StandInServer::Then(then));
     HttpDownloader http;
-    QTEST(http.ZaprosHTTP(server.url(QStringLiteral("/zvonok/spisok.ini")), QStringLiteral("u"), QStringLiteral("p")),
+    QTEST(http.httpGet(server.url(QStringLiteral("/zvonok/spisok.ini")), QStringLiteral("u"), QStringLiteral("p")),
           "expected");
     QVERIFY(!server.requestHead().isEmpty());
 }
@@ -116,7 +116,7 @@ void TestHttpRequest::credentialBytes()
     QFETCH(QString, password);
     StandInServer server(ok("x"));
     HttpDownloader http;
-    QCOMPARE(http.ZaprosHTTP(server.url(QStringLiteral("/zvonok/spisok.ini")), login, password), QStringLiteral("x"));
+    QCOMPARE(http.httpGet(server.url(QStringLiteral("/zvonok/spisok.ini")), login, password), QStringLiteral("x"));
     QTEST(server.header("Authorization"), "header");
     // Only what the program can take in time: the files as they are.
     QCOMPARE(server.header("Accept-Encoding"), QByteArray("identity"));
@@ -126,9 +126,9 @@ void TestHttpRequest::schemeNameGoesIntoThePathAsUtf8()
 {
     StandInServer server(ok("x"));
     HttpDownloader http;
-    const QString url = urlShema(QStringLiteral("127.0.0.1"), QString::number(server.port()),
+    const QString url = schemeUrl(QStringLiteral("127.0.0.1"), QString::number(server.port()),
                                  QStringLiteral("С классным часом"));
-    QCOMPARE(http.ZaprosHTTP(url, QString(), QString()), QStringLiteral("x"));
+    QCOMPARE(http.httpGet(url, QString(), QString()), QStringLiteral("x"));
     QVERIFY2(server.requestHead().startsWith(
                  "GET /zvonok/%D0%A1%20%D0%BA%D0%BB%D0%B0%D1%81%D1%81%D0%BD%D1%8B%D0%BC%20%D1%87%D0%B0%D1%81%D0%BE%D0%BC.ini "),
              server.requestHead().constData());
@@ -150,7 +150,7 @@ void TestHttpRequest::addressesThatAreNotRequested()
 {
     QFETCH(QString, url);
     HttpDownloader http;
-    QCOMPARE(http.ZaprosHTTP(url, QString(), QString()), kHttpError);
+    QCOMPARE(http.httpGet(url, QString(), QString()), kHttpError);
 }
 
 void TestHttpRequest::refusedConnectionFails()
@@ -162,7 +162,7 @@ void TestHttpRequest::refusedConnectionFails()
         closedPort = probe.serverPort();
     }
     HttpDownloader http;
-    QCOMPARE(http.ZaprosHTTP(QStringLiteral("http://127.0.0.1:%1/zvonok/spisok.ini").arg(closedPort), QString(), QString()),
+    QCOMPARE(http.httpGet(QStringLiteral("http://127.0.0.1:%1/zvonok/spisok.ini").arg(closedPort), QString(), QString()),
              kHttpError);
 }
 
@@ -174,7 +174,7 @@ void TestHttpRequest::silentServerTimesOut()
     HttpDownloader http;
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(http.ZaprosHTTP(server.url(QStringLiteral("/zvonok/spisok.ini")), QString(), QString()), kHttpError);
+    QCOMPARE(http.httpGet(server.url(QStringLiteral("/zvonok/spisok.ini")), QString(), QString()), kHttpError);
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!server.requestHead().isEmpty());
 }
@@ -186,7 +186,7 @@ void TestHttpRequest::tricklingServerIsCutOffByTheTotalBound()
     HttpOptions options;
     options.totalMs = 700;
     HttpDownloader http(options);
-    QCOMPARE(http.ZaprosHTTP(server.url(QStringLiteral("/menu/01.09.2025.ini")), QString(), QString()), kHttpError);
+    QCOMPARE(http.httpGet(server.url(QStringLiteral("/menu/01.09.2025.ini")), QString(), QString()), kHttpError);
 }
 
 void TestHttpRequest::bodyBound_data()
@@ -211,7 +211,7 @@ void TestHttpRequest::bodyBound()
     HttpOptions options;
     options.maxBodyBytes = 1000;
     HttpDownloader http(options);
-    QTEST(http.ZaprosHTTP(server.url(QStringLiteral("/menu/01.09.2025.ini")), QString(), QString()), "expected");
+    QTEST(http.httpGet(server.url(QStringLiteral("/menu/01.09.2025.ini")), QString(), QString()), "expected");
 }
 
 void TestHttpRequest::bodyCutOffByTheServerNeverComesWhole_data()
@@ -254,18 +254,18 @@ void TestHttpRequest::timersRunAndSecondRequestIsRefusedWhileOneWaits()
     QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
         if (++ticks == 2) {
             waitingSeen = http.isWaiting();
-            nested = http.ZaprosHTTP(quick.url(QStringLiteral("/x")), QString(), QString());
+            nested = http.httpGet(quick.url(QStringLiteral("/x")), QString(), QString());
         }
     });
     tick.start(50);
-    QCOMPARE(http.ZaprosHTTP(slow.url(QStringLiteral("/x")), QString(), QString()), QStringLiteral("slow"));
+    QCOMPARE(http.httpGet(slow.url(QStringLiteral("/x")), QString(), QString()), QStringLiteral("slow"));
     tick.stop();
     QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
     QVERIFY(waitingSeen);
     QCOMPARE(nested, kHttpError);
     QVERIFY(quick.requestHead().isEmpty());
     QVERIFY(!http.isWaiting());
-    QCOMPARE(http.ZaprosHTTP(quick.url(QStringLiteral("/x")), QString(), QString()), QStringLiteral("quick"));
+    QCOMPARE(http.httpGet(quick.url(QStringLiteral("/x")), QString(), QString()), QStringLiteral("quick"));
 }
 
 int runHttpRequestTests(int argc, char **argv)

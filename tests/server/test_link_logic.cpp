@@ -124,9 +124,9 @@ void TestLinkLogic::parseAnswer()
     QCOMPARE(answer.has_value(), isAnswer);
     if (!answer)
         return;
-    QTEST(answer->port_HTTP, "port");
-    QTEST(answer->login_HTTP, "login");
-    QTEST(answer->pas_HTTP, "password");
+    QTEST(answer->httpPort, "port");
+    QTEST(answer->httpLogin, "login");
+    QTEST(answer->httpPassword, "password");
 }
 
 void TestLinkLogic::answerInPieces_data()
@@ -159,9 +159,9 @@ void TestLinkLogic::answerInPieces()
             continue;
         }
         QVERIFY(answer);
-        QCOMPARE(answer->port_HTTP, QStringLiteral("8080"));
-        QCOMPARE(answer->login_HTTP, QStringLiteral("uchitel"));
-        QCOMPARE(answer->pas_HTTP, QStringLiteral("secret"));
+        QCOMPARE(answer->httpPort, QStringLiteral("8080"));
+        QCOMPARE(answer->httpLogin, QStringLiteral("uchitel"));
+        QCOMPARE(answer->httpPassword, QStringLiteral("secret"));
     }
     QVERIFY(accumulator.pending().isEmpty());
 }
@@ -173,9 +173,9 @@ void TestLinkLogic::partialAnswerIsTakenAtTheDeadline()
     QVERIFY(!accumulator.take(5999));
     const std::optional<ServerAnswer> answer = accumulator.take(6000);
     QVERIFY(answer);
-    QCOMPARE(answer->port_HTTP, QStringLiteral("8080"));
-    QCOMPARE(answer->login_HTTP, QString());
-    QCOMPARE(answer->pas_HTTP, QString());
+    QCOMPARE(answer->httpPort, QStringLiteral("8080"));
+    QCOMPARE(answer->httpLogin, QString());
+    QCOMPARE(answer->httpPassword, QString());
     QVERIFY(!accumulator.take(9000)); // taken once
 }
 
@@ -204,7 +204,7 @@ void TestLinkLogic::answerWithoutEndIsDropped()
     accumulator.append("conec$8080$$$$$$$" + user + "$secret$$", 0);
     const std::optional<ServerAnswer> answer = accumulator.take(0);
     QVERIFY(answer);
-    QCOMPARE(answer->login_HTTP.size(), user.size());
+    QCOMPARE(answer->httpLogin.size(), user.size());
 }
 
 // Polled as the program polls it, the link takes in a bounded amount from a server that
@@ -232,32 +232,32 @@ void TestLinkLogic::serverPaths_data()
     QTest::addColumn<QString>("expected");
     const QString ip = QStringLiteral("10.0.0.25");
     const QString port = QStringLiteral("8080");
-    QTest::newRow("list") << urlSpisok(ip, port) << "http://10.0.0.25:8080/zvonok/spisok.ini";
-    QTest::newRow("scheme") << urlShema(ip, port, QStringLiteral("Main")) << "http://10.0.0.25:8080/zvonok/Main.ini";
+    QTest::newRow("list") << schemeListUrl(ip, port) << "http://10.0.0.25:8080/zvonok/spisok.ini";
+    QTest::newRow("scheme") << schemeUrl(ip, port, QStringLiteral("Main")) << "http://10.0.0.25:8080/zvonok/Main.ini";
     QTest::newRow("scheme in Cyrillic with spaces")
-        << urlShema(ip, port, QStringLiteral("С классным часом"))
+        << schemeUrl(ip, port, QStringLiteral("С классным часом"))
         << "http://10.0.0.25:8080/zvonok/%D0%A1%20%D0%BA%D0%BB%D0%B0%D1%81%D1%81%D0%BD%D1%8B%D0%BC"
            "%20%D1%87%D0%B0%D1%81%D0%BE%D0%BC.ini";
-    QTest::newRow("scheme with URL signs") << urlShema(ip, port, QStringLiteral("a#b?c%d"))
+    QTest::newRow("scheme with URL signs") << schemeUrl(ip, port, QStringLiteral("a#b?c%d"))
                                            << "http://10.0.0.25:8080/zvonok/a%23b%3Fc%25d.ini";
-    QTest::newRow("timetable") << urlRasp(ip, port, QStringLiteral("01.09.2025"))
+    QTest::newRow("timetable") << timetableUrl(ip, port, QStringLiteral("01.09.2025"))
                                << "http://10.0.0.25:8080/raspisanie/01.09.2025.ini2";
-    QTest::newRow("rooms") << urlKab(ip, port) << "http://10.0.0.25:8080/raspisanie/kab.ini";
+    QTest::newRow("rooms") << roomListUrl(ip, port) << "http://10.0.0.25:8080/raspisanie/kab.ini";
     QTest::newRow("menu") << urlMenu(ip, port, QStringLiteral("01.09.2025"))
                           << "http://10.0.0.25:8080/menu/01.09.2025.ini";
-    QTest::newRow("scheme with @ and :") << urlShema(ip, port, QStringLiteral("a@b:c"))
+    QTest::newRow("scheme with @ and :") << schemeUrl(ip, port, QStringLiteral("a@b:c"))
                                          << "http://10.0.0.25:8080/zvonok/a%40b%3Ac.ini";
     // A port that is not a plain number from 1 to 65535, or a host that is more than a host,
     // gives no address at all rather than one that leads elsewhere.
-    QTest::newRow("no port yet") << urlSpisok(ip, QString()) << QString();
-    QTest::newRow("port with a host after it") << urlSpisok(ip, QStringLiteral("1@127.0.0.2:36002")) << QString();
-    QTest::newRow("port with a path") << urlKab(ip, QStringLiteral("8080/x")) << QString();
-    QTest::newRow("port zero") << urlRasp(ip, QStringLiteral("0"), QStringLiteral("01.09.2025")) << QString();
+    QTest::newRow("no port yet") << schemeListUrl(ip, QString()) << QString();
+    QTest::newRow("port with a host after it") << schemeListUrl(ip, QStringLiteral("1@127.0.0.2:36002")) << QString();
+    QTest::newRow("port with a path") << roomListUrl(ip, QStringLiteral("8080/x")) << QString();
+    QTest::newRow("port zero") << timetableUrl(ip, QStringLiteral("0"), QStringLiteral("01.09.2025")) << QString();
     QTest::newRow("port too large") << urlMenu(ip, QStringLiteral("65536"), QStringLiteral("01.09.2025")) << QString();
-    QTest::newRow("port with a sign") << urlSpisok(ip, QStringLiteral("+80")) << QString();
-    QTest::newRow("host with a user") << urlSpisok(QStringLiteral("u@10.0.0.2"), port) << QString();
-    QTest::newRow("host with a port") << urlSpisok(QStringLiteral("10.0.0.2:81"), port) << QString();
-    QTest::newRow("highest port") << urlSpisok(ip, QStringLiteral("65535")) << "http://10.0.0.25:65535/zvonok/spisok.ini";
+    QTest::newRow("port with a sign") << schemeListUrl(ip, QStringLiteral("+80")) << QString();
+    QTest::newRow("host with a user") << schemeListUrl(QStringLiteral("u@10.0.0.2"), port) << QString();
+    QTest::newRow("host with a port") << schemeListUrl(QStringLiteral("10.0.0.2:81"), port) << QString();
+    QTest::newRow("highest port") << schemeListUrl(ip, QStringLiteral("65535")) << "http://10.0.0.25:65535/zvonok/spisok.ini";
 }
 
 void TestLinkLogic::serverPaths()

@@ -113,15 +113,15 @@ void TestSchoolServer::greetingCarriesPortAndCredentials()
     ServerLink link;
     const std::optional<ServerAnswer> answer = greet(link, server_.tcpPort());
     QVERIFY(answer);
-    QCOMPARE(answer->port_HTTP, server_.httpPortText());
-    QCOMPARE(answer->login_HTTP, kUser);
-    QCOMPARE(answer->pas_HTTP, kPassword);
+    QCOMPARE(answer->httpPort, server_.httpPortText());
+    QCOMPARE(answer->httpLogin, kUser);
+    QCOMPARE(answer->httpPassword, kPassword);
     // The link stays open for the client to close; a second greeting is answered again.
     QVERIFY(link.isConnected());
     QVERIFY(link.writeLine(ServerLink::greeting()));
     std::optional<ServerAnswer> again;
     QVERIFY(QTest::qWaitFor([&] { return (again = link.takeAnswer()).has_value(); }, 3000));
-    QCOMPARE(again->port_HTTP, server_.httpPortText());
+    QCOMPARE(again->httpPort, server_.httpPortText());
     link.disconnectFromServer();
     QVERIFY(!link.isConnected());
 }
@@ -194,7 +194,7 @@ void TestSchoolServer::slowClientsDoNotHoldUpOthers()
     drip.start(1000);
     QTest::qWait(500);
     for (int i = 0; i < 8; ++i) {
-        QVERIFY(http_.ZaprosHTTP(urlSpisok(kLocal, school.httpPortText()), kUser, kPassword).contains(
+        QVERIFY(http_.httpGet(schemeListUrl(kLocal, school.httpPortText()), kUser, kPassword).contains(
             QStringLiteral("С классным часом")));
         QTest::qWait(400);
     }
@@ -209,7 +209,7 @@ void TestSchoolServer::largePageComesWithinTheWait()
         + QStringLiteral("</body></html>");
     writeBytes(folder_ + QStringLiteral("/menu/03.09.2025.ini"), encodeText(page, kCodepage));
     QVERIFY(encodeText(page, kCodepage).size() > 3000000);
-    const QString got = http_.ZaprosHTTP(urlMenu(kLocal, server_.httpPortText(), QStringLiteral("03.09.2025")), kUser,
+    const QString got = http_.httpGet(urlMenu(kLocal, server_.httpPortText(), QStringLiteral("03.09.2025")), kUser,
                                          kPassword);
     QCOMPARE(got.size(), page.size());
     QVERIFY(got == page);
@@ -225,17 +225,17 @@ void TestSchoolServer::largePageComesWithinTheWait()
 void TestSchoolServer::servesTheFolderInItsCodePage()
 {
     const QString port = server_.httpPortText();
-    const QString list = http_.ZaprosHTTP(urlSpisok(kLocal, port), kUser, kPassword);
+    const QString list = http_.httpGet(schemeListUrl(kLocal, port), kUser, kPassword);
     QCOMPARE(list, decodeText(readBytes(folder_ + QStringLiteral("/zvonok/spisok.ini")), kCodepage));
     QVERIFY(list.contains(QStringLiteral("\r\nС классным часом\r\n")));
 
-    const QString scheme = http_.ZaprosHTTP(urlShema(kLocal, port, QStringLiteral("С классным часом")), kUser, kPassword);
+    const QString scheme = http_.httpGet(schemeUrl(kLocal, port, QStringLiteral("С классным часом")), kUser, kPassword);
     QVERIFY2(scheme.startsWith(QStringLiteral("8:30:9:00:30:10:")), qPrintable(scheme.left(40)));
-    const QString rooms = http_.ZaprosHTTP(urlKab(kLocal, port), kUser, kPassword);
+    const QString rooms = http_.httpGet(roomListUrl(kLocal, port), kUser, kPassword);
     QVERIFY(rooms.endsWith(QStringLiteral("/Спортзал/Актовый зал/")));
-    const QString timetable = http_.ZaprosHTTP(urlRasp(kLocal, port, QStringLiteral("01.09.2025")), kUser, kPassword);
+    const QString timetable = http_.httpGet(timetableUrl(kLocal, port, QStringLiteral("01.09.2025")), kUser, kPassword);
     QVERIFY(timetable.startsWith(QStringLiteral("rasp||МБОУ «Средняя школа № 1»||4||4||5А$5Б$6А$7А$||")));
-    const QString menu = http_.ZaprosHTTP(urlMenu(kLocal, port, QStringLiteral("01.09.2025")), kUser, kPassword);
+    const QString menu = http_.httpGet(urlMenu(kLocal, port, QStringLiteral("01.09.2025")), kUser, kPassword);
     QVERIFY(menu.contains(QStringLiteral("Каша овсяная")));
 }
 
@@ -312,8 +312,8 @@ void TestSchoolServer::missingFileIsEmpty()
 {
     const QString port = server_.httpPortText();
     QCOMPARE(statusOf(rawHttpGet(server_.httpPort(), "/raspisanie/31.12.2030.ini2", goodAuthorization())), 404);
-    QCOMPARE(http_.ZaprosHTTP(urlRasp(kLocal, port, QStringLiteral("31.12.2030")), kUser, kPassword), QString());
-    QCOMPARE(http_.ZaprosHTTP(urlSpisok(kLocal, port), kUser, QStringLiteral("wrong")), QString());
+    QCOMPARE(http_.httpGet(timetableUrl(kLocal, port, QStringLiteral("31.12.2030")), kUser, kPassword), QString());
+    QCOMPARE(http_.httpGet(schemeListUrl(kLocal, port), kUser, QStringLiteral("wrong")), QString());
 }
 
 void TestSchoolServer::peersOutsideTheAllowedSubnetsAreTurnedAway()
@@ -372,8 +372,8 @@ void TestSchoolServer::configValuesKeepTheirSemicolons()
     good.kill();
     good.waitForFinished(5000);
     QVERIFY(answer);
-    QCOMPARE(answer->login_HTTP, kUser);
-    QCOMPARE(answer->pas_HTTP, QStringLiteral("a;b,c"));
+    QCOMPARE(answer->httpLogin, kUser);
+    QCOMPARE(answer->httpPassword, QStringLiteral("a;b,c"));
 
     writeBytes(config, "[server]\nfolder=school\npassword=a;b\n");
     QProcess bad;
@@ -439,9 +439,9 @@ void TestSchoolServer::linkCollectsAnAnswerSentInPieces()
     int polls = 0;
     QVERIFY(QTest::qWaitFor([&] { ++polls; return (answer = link.takeAnswer()).has_value(); }, 3000));
     QCOMPARE(greeting, QByteArray("conecZvon\r\n"));
-    QCOMPARE(answer->port_HTTP, QStringLiteral("9091"));
-    QCOMPARE(answer->login_HTTP, QStringLiteral("u"));
-    QCOMPARE(answer->pas_HTTP, QStringLiteral("p"));
+    QCOMPARE(answer->httpPort, QStringLiteral("9091"));
+    QCOMPARE(answer->httpLogin, QStringLiteral("u"));
+    QCOMPARE(answer->httpPassword, QStringLiteral("p"));
     QVERIFY(polls > 1);
     QVERIFY(link.isConnected()); // the noise did not close the link
 }
@@ -472,9 +472,9 @@ void TestSchoolServer::downloadSkipsHostileNames()
     const QString program = dir.filePath(QStringLiteral("program"));
     QDir().mkpath(program);
     HttpDownloader http;
-    ScheduleDownload download(program + QStringLiteral("/server"), kCodepage, kLocal, answer->port_HTTP, 15000,
+    ScheduleDownload download(program + QStringLiteral("/server"), kCodepage, kLocal, answer->httpPort, 15000,
                               [&](const QString &url, int withinMs, int *status) {
-                                  return http.fetchWhole(url, answer->login_HTTP, answer->pas_HTTP, withinMs, status);
+                                  return http.fetchWhole(url, answer->httpLogin, answer->httpPassword, withinMs, status);
                               });
     // A scheme the server does not have (404) did not come: nothing replaces "server".
     const ScheduleDownload::Report missing = download.downloadAll();
@@ -689,21 +689,21 @@ void TestSchoolServer::standardWebServerServesTheSameFolder()
     ServerLink link;
     const std::optional<ServerAnswer> answer = greet(link, greeting.tcpPort());
     QVERIFY(answer);
-    QCOMPARE(answer->port_HTTP, QString::number(port));
+    QCOMPARE(answer->httpPort, QString::number(port));
 
     // Everything the program asks for, as the reference server gives it.
-    for (const QString &path : {urlSpisok(kLocal, answer->port_HTTP),
-                                urlShema(kLocal, answer->port_HTTP, QStringLiteral("С классным часом")),
-                                urlRasp(kLocal, answer->port_HTTP, QStringLiteral("01.09.2025")),
-                                urlKab(kLocal, answer->port_HTTP), urlMenu(kLocal, answer->port_HTTP, QStringLiteral("01.09.2025"))}) {
-        const QString fromNginx = http_.ZaprosHTTP(path, answer->login_HTTP, answer->pas_HTTP);
+    for (const QString &path : {schemeListUrl(kLocal, answer->httpPort),
+                                schemeUrl(kLocal, answer->httpPort, QStringLiteral("С классным часом")),
+                                timetableUrl(kLocal, answer->httpPort, QStringLiteral("01.09.2025")),
+                                roomListUrl(kLocal, answer->httpPort), urlMenu(kLocal, answer->httpPort, QStringLiteral("01.09.2025"))}) {
+        const QString fromNginx = http_.httpGet(path, answer->httpLogin, answer->httpPassword);
         QString reference = path;
         reference.replace(QStringLiteral(":%1/").arg(port), QStringLiteral(":%1/").arg(server_.httpPort()));
         QVERIFY2(!fromNginx.isEmpty() && fromNginx != kHttpError, qPrintable(path));
-        QCOMPARE(fromNginx, http_.ZaprosHTTP(reference, kUser, kPassword));
+        QCOMPARE(fromNginx, http_.httpGet(reference, kUser, kPassword));
     }
-    QCOMPARE(http_.ZaprosHTTP(urlRasp(kLocal, answer->port_HTTP, QStringLiteral("31.12.2030")), kUser, kPassword), QString());
-    QCOMPARE(http_.ZaprosHTTP(urlSpisok(kLocal, answer->port_HTTP), kUser, QStringLiteral("wrong")), QString());
+    QCOMPARE(http_.httpGet(timetableUrl(kLocal, answer->httpPort, QStringLiteral("31.12.2030")), kUser, kPassword), QString());
+    QCOMPARE(http_.httpGet(schemeListUrl(kLocal, answer->httpPort), kUser, QStringLiteral("wrong")), QString());
     const QByteArray menu = rawHttpGet(port, "/menu/01.09.2025.ini", goodAuthorization(), "Accept-Encoding: gzip, br\r\n");
     QCOMPARE(headerValue(menu, "Content-Type"), QByteArray("text/html; charset=windows-1251"));
     QCOMPARE(headerValue(menu, "Content-Encoding"), QByteArray());

@@ -84,11 +84,11 @@ void serveTenSchemes(const QString &served, int version)
         writeBytes(served + QStringLiteral("/zvonok/Схема %1.ini").arg(i), schemeFile(7 + version, i));
 }
 
-Zvon zvonOfFile(const QString &path)
+BellTimes bellTimesOfFile(const QString &path)
 {
-    Zvon zvon;
-    readSchemeInto(zvon, readTextLines(path, kCodepage).value_or(QStringList()));
-    return zvon;
+    BellTimes bellTimes;
+    readSchemeInto(bellTimes, readTextLines(path, kCodepage).value_or(QStringList()));
+    return bellTimes;
 }
 
 // A loopback port with nobody listening on it (for now).
@@ -143,34 +143,34 @@ struct Linked {
         program->start();
     }
 
-    ServerConnection &link() { return *program->Form3->link; }
-    TForm1 &widget() { return *program->Form1; }
-    QStringList listed() const { return program->Form3->editor->schemeNames(); }
-    bool clockRuns() const { return program->Form1->Timer2->isActive(); }
+    ServerConnection &link() { return *program->settingsWindow->link; }
+    ClockWidget &widget() { return *program->clockWidget; }
+    QStringList listed() const { return program->settingsWindow->editor->schemeNames(); }
+    bool clockRuns() const { return program->clockWidget->Timer2->isActive(); }
     int bellFlag() const { return program->state.clockTextCurrent ? 1 : 0; }
     // "Расписание уроков" and "Меню" of the tray menu.
     QList<bool> trayEntriesEnabled() const
     {
-        return {program->Form1->mas_popup_men[2]->isEnabled(), program->Form1->mas_popup_men[3]->isEnabled()};
+        return {program->clockWidget->mas_popup_men[2]->isEnabled(), program->clockWidget->mas_popup_men[3]->isEnabled()};
     }
     // The editor's field and button that add a scheme: usable for local schemes only.
     QList<bool> editingEnabled() const
     {
-        const BellEditor &e = *program->Form3->editor;
+        const BellEditor &e = *program->settingsWindow->editor;
         return {e.sEdit6->isEnabled(), e.Image4->isEnabled()};
     }
     // Shown on the widget, whether the widget itself is on screen or not.
     bool anyArrowShown() const
     {
-        const TForm1 &w = *program->Form1;
+        const ClockWidget &w = *program->clockWidget;
         return !w.Image1->isHidden() || !w.Image2->isHidden() || !w.Image3->isHidden() || !w.Image4->isHidden();
     }
     // The clock's scheme is the stored file of the scheme the list has current.
     bool clockIsOnStoredScheme()
     {
-        const int shem_num = program->state.shem_num;
-        return shem_num >= 1 && shem_num <= listed().size()
-            && program->state.zvon.entry == zvonOfFile(stored(listed().at(shem_num - 1))).entry;
+        const int currentScheme = program->state.currentScheme;
+        return currentScheme >= 1 && currentScheme <= listed().size()
+            && program->state.bellTimes.entry == bellTimesOfFile(stored(listed().at(currentScheme - 1))).entry;
     }
     // Files outside "program/server/" are only the program's own and what the server serves.
     QStringList filesOutsideServerFolder() const
@@ -204,7 +204,7 @@ struct OnSchoolServer : Linked {
         if (!server.start(served(), kUser, kPassword))
             return false;
         start(kLocal, QString::number(server.tcpPort()));
-        firstRefreshMs = link().Timer2->interval();
+        firstRefreshMs = link().retryTimer->interval();
         link().setTimes(kByHand);
         downloads = std::make_unique<QSignalSpy>(&link(), &ServerConnection::downloadFinished);
         return waitForDownloads(1);
@@ -306,9 +306,9 @@ void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
     QVERIFY(f.lastDownloadLoaded());
 
     // The credentials the greeting gave, kept for the run.
-    QCOMPARE(f.program->state.port_HTTP, f.server.httpPortText());
-    QCOMPARE(f.program->state.login_HTTP, kUser);
-    QCOMPARE(f.program->state.pas_HTTP, kPassword);
+    QCOMPARE(f.program->state.httpPort, f.server.httpPortText());
+    QCOMPARE(f.program->state.httpLogin, kUser);
+    QCOMPARE(f.program->state.httpPassword, kPassword);
 
     // Each stored file is the served text followed by CR LF.
     const QString school = f.served() + QStringLiteral("/zvonok/");
@@ -319,20 +319,20 @@ void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
 
     // The list, read-only, and the clock on its first scheme.
     QCOMPARE(f.listed(), kSampleNames);
-    QCOMPARE(f.program->state.shem_num, 1);
+    QCOMPARE(f.program->state.currentScheme, 1);
     QVERIFY(f.clockIsOnStoredScheme());
-    QVERIFY(f.program->state.zvon.start(1, 1) == QStringLiteral("8:30"));
+    QVERIFY(f.program->state.bellTimes.start(1, 1) == QStringLiteral("8:30"));
     QVERIFY(f.clockRuns());
-    QVERIFY(!f.program->Form3->editor->sEdit6->isEnabled());
-    QVERIFY(!f.program->Form3->editor->Rectangle9->isEnabled());
-    f.widget().Timer2Timer();
+    QVERIFY(!f.program->settingsWindow->editor->sEdit6->isEnabled());
+    QVERIFY(!f.program->settingsWindow->editor->Rectangle9->isEnabled());
+    f.widget().tick();
     QCOMPARE(f.widget().Label1->text().section(QStringLiteral("\r\n"), 0, 0), kSampleNames.first());
     QCOMPARE(f.bellFlag(), 1);
 
     // The link is closed again; the refresh comes in 25 minutes.
     QVERIFY(!f.link().isConnected());
-    QVERIFY(!f.link().Timer1->isActive());
-    QVERIFY(f.link().Timer2->isActive());
+    QVERIFY(!f.link().answerPoll->isActive());
+    QVERIFY(f.link().retryTimer->isActive());
     QCOMPARE(f.firstRefreshMs, 1500000);
 }
 
@@ -344,20 +344,20 @@ void TestServerConnection::switchSetsTheSourceAndTheTrayEntries()
     QCOMPARE(f.editingEnabled(), (QList<bool>{false, false}));
 
     // Right half: local files. The link and both of its timers stop.
-    f.link().Rectangle21MouseUp(f.link().Rectangle21->width() - 1);
+    f.link().switchClickedAt(f.link().sourceSwitch->width() - 1);
     QCOMPARE(f.program->state.localSource, true);
-    QCOMPARE(f.program->state.dir_spis, QStringLiteral("local"));
+    QCOMPARE(f.program->state.sourceFolder, QStringLiteral("local"));
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{false, false}));
     QCOMPARE(f.editingEnabled(), (QList<bool>{true, true}));
-    QVERIFY(!f.link().Timer1->isActive());
-    QVERIFY(!f.link().Timer2->isActive());
+    QVERIFY(!f.link().answerPoll->isActive());
+    QVERIFY(!f.link().retryTimer->isActive());
     QVERIFY(f.listed().isEmpty()); // the local folder has no list
     QCOMPARE(cellOf(f.programFolder() + QStringLiteral("/data.bcs"), "set_1", 7), QStringLiteral("1"));
 
     // Left half: the server again, with a fresh download.
-    f.link().Rectangle21MouseUp(1);
+    f.link().switchClickedAt(1);
     QCOMPARE(f.program->state.localSource, false);
-    QCOMPARE(f.program->state.dir_spis, QStringLiteral("server"));
+    QCOMPARE(f.program->state.sourceFolder, QStringLiteral("server"));
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{true, true}));
     QCOMPARE(f.editingEnabled(), (QList<bool>{false, false}));
     QVERIFY(f.listed().isEmpty()); // entering server mode starts from an empty list
@@ -378,17 +378,17 @@ void TestServerConnection::retriesUntilTheServerComesUp()
     QCOMPARE(f.bellFlag(), 0);
     QVERIFY(!f.anyArrowShown());
     QVERIFY(!f.clockRuns());
-    QVERIFY(f.link().Timer2->isActive());
-    QCOMPARE(f.link().Timer2->interval(), 10000);
+    QVERIFY(f.link().retryTimer->isActive());
+    QCOMPARE(f.link().retryTimer->interval(), 10000);
 
     LinkTimes quick = kByHand;
     quick.retryMs = 100;
     f.link().setTimes(quick);
-    QCOMPARE(f.link().Timer2->interval(), 100);
+    QCOMPARE(f.link().retryTimer->interval(), 100);
     QTest::qWait(400); // a few retries, all refused
     QCOMPARE(f.widget().Label1->text(), kWaiting);
-    QVERIFY(f.link().Timer2->isActive());
-    QCOMPARE(f.link().Timer2->interval(), 100);
+    QVERIFY(f.link().retryTimer->isActive());
+    QCOMPARE(f.link().retryTimer->interval(), 100);
 
     QSignalSpy downloads(&f.link(), &ServerConnection::downloadFinished);
     copySample(f.served());
@@ -401,37 +401,37 @@ void TestServerConnection::retriesUntilTheServerComesUp()
     QVERIFY(f.clockRuns());
     QVERIFY(f.clockIsOnStoredScheme());
     // Connected once: from now on the refresh interval.
-    QCOMPARE(f.link().Timer2->interval(), quick.refreshMs);
+    QCOMPARE(f.link().retryTimer->interval(), quick.refreshMs);
 }
 
 void TestServerConnection::refreshKeepsTheShownSchemeAndTheClockRunning()
 {
     OnSchoolServer f;
     QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
-    f.widget().Image2Click(); // the second scheme
-    f.widget().Timer2Timer();
-    QCOMPARE(f.program->state.shem_num, 2);
+    f.widget().nextScheme(); // the second scheme
+    f.widget().tick();
+    QCOMPARE(f.program->state.currentScheme, 2);
 
     // Less than two minutes to a bell: the refresh does nothing this time.
-    f.program->state.stop_obnov_spis = 1;
-    f.link().Timer2Timer();
+    f.program->state.holdListRefresh = 1;
+    f.link().retryOrRefresh();
     QVERIFY(!f.link().isConnected());
-    QVERIFY(!f.link().Timer1->isActive());
+    QVERIFY(!f.link().answerPoll->isActive());
     QTest::qWait(300);
     QCOMPARE(f.downloads->count(), 1);
 
     // A refresh: the clock ticks on while the requests wait, and stays on the scheme shown.
-    f.program->state.stop_obnov_spis = 0;
+    f.program->state.holdListRefresh = 0;
     QList<bool> tickingDuringRequests;
     f.server.watchLog([&](const QByteArray &) { tickingDuringRequests << f.clockRuns(); });
-    f.link().Timer2Timer();
-    QCOMPARE(f.program->state.tek_spis, kSampleNames.at(1));
+    f.link().retryOrRefresh();
+    QCOMPARE(f.program->state.schemeToReselect, kSampleNames.at(1));
     QVERIFY(f.waitForDownloads(2));
     QVERIFY(f.lastDownloadLoaded());
     QVERIFY(!tickingDuringRequests.isEmpty());
     QVERIFY(!tickingDuringRequests.contains(false));
-    QCOMPARE(f.program->state.shem_num, 2);
-    QCOMPARE(f.program->Form3->editor->sListView2->currentRow(), 1);
+    QCOMPARE(f.program->state.currentScheme, 2);
+    QCOMPARE(f.program->settingsWindow->editor->sListView2->currentRow(), 1);
     QVERIFY(f.clockIsOnStoredScheme());
     QVERIFY(f.clockRuns());
 }
@@ -444,21 +444,21 @@ void TestServerConnection::serverCalendarDrivesTheClock()
     QCOMPARE(readBytes(stored), readBytes(f.served() + QStringLiteral("/zvonok/calendar.ini")) + "\r\n");
     // The sample's shortened day, then a day of its winter holidays.
     f.clock->set(QDateTime(QDate(2026, 12, 30), QTime(8, 0)));
-    f.widget().Timer2Timer();
+    f.widget().tick();
     QCOMPARE(f.widget().Label1->text().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Сокращенное"));
     f.clock->set(QDateTime(QDate(2027, 1, 4), QTime(9, 0)));
-    f.widget().Timer2Timer();
+    f.widget().tick();
     QCOMPARE(f.widget().Label1->text(), QStringLiteral("Основное\r\nЗимние каникулы"));
 
     // The school takes its calendar away (404): the copy goes, with no message, and the
     // day runs on the list again.
     QVERIFY(QFile::remove(f.served() + QStringLiteral("/zvonok/calendar.ini")));
-    f.link().Timer2Timer();
+    f.link().retryOrRefresh();
     QVERIFY(f.waitForDownloads(2));
     QVERIFY(f.lastDownloadLoaded());
     QVERIFY(!QFile::exists(stored));
-    QVERIFY(!f.program->Form6->isVisible());
-    f.widget().Timer2Timer();
+    QVERIFY(!f.program->messageWindow->isVisible());
+    f.widget().tick();
     QCOMPARE(f.widget().Label1->text(), QStringLiteral("Основное\r\nИдет 1 урок до 9:15. До конца 16 мин."));
 }
 
@@ -476,13 +476,13 @@ void TestServerConnection::handlersAreNotEnteredTwice()
             return;
         ++inside;
         downloadingInside << f.link().isDownloading();
-        f.link().Timer1Timer();
-        f.link().Timer2Timer();
-        f.link().ServerConekt();
+        f.link().pollAnswer();
+        f.link().retryOrRefresh();
+        f.link().connectToServer();
         downloadingInside << f.link().isDownloading() << f.link().isConnected();
     });
     const int listRequests = int(f.server.requestedPaths().count(QStringLiteral("/zvonok/spisok.ini")));
-    f.link().Timer2Timer();
+    f.link().retryOrRefresh();
     QVERIFY(f.waitForDownloads(3));
     QCOMPARE(inside, 1);
     QCOMPARE(downloadingInside, (QList<bool>{true, true, true})); // still the one download, link still open
@@ -499,7 +499,7 @@ void TestServerConnection::serverKilledMidwayLeavesTheLastGoodSchedule()
     OnSchoolServer f;
     QVERIFY2(f.startBoth(true), f.server.errorOutput().constData());
     QCOMPARE(f.listed(), tenNames());
-    const Zvon before = f.program->state.zvon;
+    const BellTimes before = f.program->state.bellTimes;
 
     // The next download finds new times and the server dies after its third scheme.
     serveTenSchemes(f.served(), 2);
@@ -507,7 +507,7 @@ void TestServerConnection::serverKilledMidwayLeavesTheLastGoodSchedule()
         if (log.contains("%203.ini"))
             f.server.kill();
     });
-    f.link().Timer2Timer();
+    f.link().retryOrRefresh();
     QVERIFY(f.waitForDownloads(2));
     QVERIFY(f.server.waitUntilEnded());
 
@@ -519,14 +519,14 @@ void TestServerConnection::serverKilledMidwayLeavesTheLastGoodSchedule()
     QCOMPARE(f.listed(), tenNames());
     QVERIFY(f.clockRuns());
     QVERIFY(f.clockIsOnStoredScheme());
-    QVERIFY(f.program->state.zvon.entry == before.entry);
+    QVERIFY(f.program->state.bellTimes.entry == before.entry);
     QVERIFY(f.widget().Label1->text() != kListMissing);
-    QCOMPARE(f.link().Timer2->interval(), 60 * 1000);
+    QCOMPARE(f.link().retryTimer->interval(), 60 * 1000);
 
     // The next refresh finds nobody: retry in 10 seconds, the schedule stays in force.
-    f.link().Timer2Timer();
-    QCOMPARE(f.link().Timer2->interval(), kByHand.retryMs);
-    QVERIFY(f.link().Timer2->isActive());
+    f.link().retryOrRefresh();
+    QCOMPARE(f.link().retryTimer->interval(), kByHand.retryMs);
+    QVERIFY(f.link().retryTimer->isActive());
     QVERIFY(f.clockRuns());
     QVERIFY(f.widget().Label1->text() != kWaiting); // the waiting text is only for an empty list
     QCOMPARE(f.listed(), tenNames());
@@ -581,7 +581,7 @@ void TestServerConnection::hostileGreetingServers()
 
     OnSchoolServer f;
     QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
-    f.widget().Timer2Timer();
+    f.widget().tick();
     const QString shown = f.widget().Label1->text();
     const QMap<QString, QByteArray> files = snapshotBelow(f.root.path());
 
@@ -589,7 +589,7 @@ void TestServerConnection::hostileGreetingServers()
         say.bytes.replace("%HTTP%", f.server.httpPortText().toLatin1());
     ScriptedGreetingServer standIn(script, closeAfter);
     f.program->state.serverPort = standIn.port();
-    f.link().Timer2Timer();
+    f.link().retryOrRefresh();
     if (download)
         QVERIFY(f.waitForDownloads(2));
     else
@@ -599,17 +599,17 @@ void TestServerConnection::hostileGreetingServers()
     QCOMPARE(f.clockRuns(), clockRuns);
     QCOMPARE(f.widget().Label1->text(), label.isEmpty() ? shown : label);
     QCOMPARE(f.link().isConnected(), staysOpen);
-    QCOMPARE(f.link().Timer1->isActive(), staysOpen);
+    QCOMPARE(f.link().answerPoll->isActive(), staysOpen);
     if (clockRuns) {
         QVERIFY(f.clockIsOnStoredScheme());
         QCOMPARE(f.listed(), kSampleNames);
         // The next refresh greets again, on the same link or a new one.
-        f.link().Timer2Timer();
+        f.link().retryOrRefresh();
         QVERIFY(QTest::qWaitFor([&] { return standIn.greetings() == 2; }, 3000));
         // Going back to local files closes whatever link is open.
-        f.link().Rectangle21MouseUp(f.link().Rectangle21->width() - 1);
+        f.link().switchClickedAt(f.link().sourceSwitch->width() - 1);
         QVERIFY(!f.link().isConnected());
-        QVERIFY(!f.link().Timer1->isActive());
+        QVERIFY(!f.link().answerPoll->isActive());
     } else {
         QCOMPARE(f.bellFlag(), 0);
         QVERIFY(!f.anyArrowShown());
@@ -653,7 +653,7 @@ void TestServerConnection::badHttpAnswersKeepTheLastGoodSchedule()
     QFETCH(bool, endless);
     OnSchoolServer f;
     QVERIFY2(f.startBoth(true), f.server.errorOutput().constData());
-    f.widget().Timer2Timer();
+    f.widget().tick();
     const QString shown = f.widget().Label1->text();
     const QMap<QString, QByteArray> files = snapshotBelow(f.root.path());
     LinkTimes times = kByHand;
@@ -665,7 +665,7 @@ void TestServerConnection::badHttpAnswersKeepTheLastGoodSchedule()
     f.program->state.serverPort = greeting.port();
     QElapsedTimer took;
     took.start();
-    f.link().Timer2Timer();
+    f.link().retryOrRefresh();
     QVERIFY(f.waitForDownloads(2));
     QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed()))); // one request alone may wait 10 s
     QVERIFY(!f.lastDownloadLoaded());
@@ -673,7 +673,7 @@ void TestServerConnection::badHttpAnswersKeepTheLastGoodSchedule()
     QVERIFY(f.clockRuns());
     QVERIFY(f.clockIsOnStoredScheme());
     QCOMPARE(f.listed(), tenNames());
-    f.widget().Timer2Timer();
+    f.widget().tick();
     QCOMPARE(f.widget().Label1->text(), shown);
     QCOMPARE(shownError(), QString());
 }
@@ -692,7 +692,7 @@ void TestServerConnection::fullDiskKeepsTheLastGoodSchedule()
     QVERIFY(disk.fill());
     const QMap<QString, QByteArray> files = snapshotBelow(f.programFolder());
 
-    f.link().Timer2Timer();
+    f.link().retryOrRefresh();
     QVERIFY(f.waitForDownloads(2));
     QVERIFY(!f.lastDownloadLoaded());
     QCOMPARE(snapshotBelow(f.programFolder()), files);
@@ -700,12 +700,12 @@ void TestServerConnection::fullDiskKeepsTheLastGoodSchedule()
     QVERIFY(f.clockIsOnStoredScheme());
     QVERIFY(!shownError().isEmpty());
     closeErrors();
-    f.link().Timer2Timer();
+    f.link().retryOrRefresh();
     QVERIFY(f.waitForDownloads(3));
     QCOMPARE(shownError(), QString()); // the same failure is not told at every retry
 
     disk.makeRoom();
-    f.link().Timer2Timer();
+    f.link().retryOrRefresh();
     QVERIFY(f.waitForDownloads(4));
     QVERIFY(f.lastDownloadLoaded());
     QCOMPARE(readBytes(f.stored(QStringLiteral("Схема 1"))), schemeFile(9, 1) + "\r\n");
@@ -738,12 +738,12 @@ void TestServerConnection::withoutAnyScheduleTheWidgetSaysSo()
     if (lastGood) {
         QCOMPARE(f.listed(), QStringList{QStringLiteral("Основное")});
         QVERIFY(f.clockIsOnStoredScheme());
-        QVERIFY(f.program->state.zvon.start(1, 1) == QStringLiteral("8:30"));
+        QVERIFY(f.program->state.bellTimes.start(1, 1) == QStringLiteral("8:30"));
     } else {
         QCOMPARE(f.widget().Label1->text(), QStringLiteral("Список звонков пуст\r\n") + kListMissing);
         QCOMPARE(f.bellFlag(), 0);
     }
-    QCOMPARE(f.link().Timer2->interval(), 60 * 1000);
+    QCOMPARE(f.link().retryTimer->interval(), 60 * 1000);
 }
 
 void TestServerConnection::failedDownloadsAreRetriedSoonerThenLater_data()
@@ -788,7 +788,7 @@ void TestServerConnection::portOfTheAnswerLeadsNowhereElse()
     const QByteArray good = "$$$$$$$" + kUser.toLatin1() + "$" + kPassword.toLatin1() + "$$";
     ScriptedGreetingServer standIn({{0, "conec$" + portField + good}}, false);
     f.program->state.serverPort = standIn.port();
-    f.link().Timer2Timer();
+    f.link().retryOrRefresh();
     QVERIFY(f.waitForDownloads(2));
     QTest::qWait(100);
     QVERIFY(elsewhere.requestHead().isEmpty());
@@ -863,7 +863,7 @@ void TestServerConnection::listNamesOutsideTheCodePageAreRefused()
     // The next refresh finds the same names: nothing more is said.
     closeErrors();
     f.link().setTimes(kByHand);
-    f.link().Timer2Timer();
+    f.link().retryOrRefresh();
     QVERIFY(QTest::qWaitFor([&] { return downloads.size() == 2; }, 10000));
     QCOMPARE(shownError(), QString());
     QCOMPARE(f.listed(), (QStringList{"Основное", "Сокращенное"}));
@@ -887,8 +887,8 @@ void TestServerConnection::missingServerDataIsShown()
     QCOMPARE(f.widget().Label1->text(), kNoServerData);
     QCOMPARE(f.bellFlag(), 0);
     QVERIFY(!f.clockRuns());
-    QVERIFY(!f.link().Timer1->isActive());
-    QVERIFY(!f.link().Timer2->isActive());
+    QVERIFY(!f.link().answerPoll->isActive());
+    QVERIFY(!f.link().retryTimer->isActive());
     QVERIFY(!f.link().isConnected());
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{true, true}));
 }
@@ -901,11 +901,11 @@ void TestServerConnection::badPortIsReported()
     closeErrors();
     f.program->state.serverAddress = kLocal;
     f.program->state.serverPort = QStringLiteral("70000");
-    f.link().ServerConekt();
+    f.link().connectToServer();
     QVERIFY(shownError().contains(QStringLiteral("70000")));
     QVERIFY(!f.link().isConnected());
-    QVERIFY(!f.link().Timer1->isActive());
-    QVERIFY(!f.link().Timer2->isActive());
+    QVERIFY(!f.link().answerPoll->isActive());
+    QVERIFY(!f.link().retryTimer->isActive());
 }
 
 // The start applies the source more than once; the user sees one box, not a pile of the same.
@@ -921,7 +921,7 @@ void TestServerConnection::badPortAtStartIsReportedOnce()
     QCOMPARE(shownError(), QStringLiteral("Неверный порт сервера: 70000"));
     // Once closed, the same fault met again is said again.
     closeErrors();
-    f.link().ServerConekt();
+    f.link().connectToServer();
     QCOMPARE(shownError(), QStringLiteral("Неверный порт сервера: 70000"));
 }
 

@@ -50,7 +50,7 @@ struct OnDemo {
     }
     QString calendarFile() const { return folder.file(QStringLiteral("local/calendar.ini")); }
     QByteArray calendarBytes() const { return folder.readFile(QStringLiteral("local/calendar.ini")); }
-    CalendarPage &page() { return *program->Form3->calendarPage; }
+    CalendarPage &page() { return *program->settingsWindow->calendarPage; }
     QStringList listed()
     {
         QStringList lines;
@@ -67,8 +67,8 @@ struct OnDemo {
     }
     QString widgetText()
     {
-        program->Form1->Timer2Timer();
-        return program->Form1->Label1->text();
+        program->clockWidget->tick();
+        return program->clockWidget->Label1->text();
     }
 
     TestProgramFolder folder;
@@ -184,7 +184,7 @@ void TestCalendarPage::serverCalendarIsReadOnly()
 {
     OnDemo f;
     f.folder.writeFile(QStringLiteral("server/calendar.ini"), "01.01.2027:-\r\n");
-    f.program->state.dir_spis = QStringLiteral("server");
+    f.program->state.sourceFolder = QStringLiteral("server");
     f.page().LoadCalendar();
     QCOMPARE(f.listed(), QStringList({QStringLiteral("01.01.2027:-")}));
     for (QWidget *control : std::initializer_list<QWidget *>{f.page().ButtonAdd, f.page().ButtonChange, f.page().ButtonDelete,
@@ -253,7 +253,7 @@ void TestCalendarPage::iniValues()
 void TestCalendarPage::warningBellIsStoredInTheIniFile()
 {
     OnDemo f;
-    WarningBellBox &box = *f.program->Form3->warningBell;
+    WarningBellBox &box = *f.program->settingsWindow->warningBell;
     QVERIFY(!box.warningOn->isChecked()); // off by default
     QCOMPARE(box.warningSound->count(), 2);
     box.warningOn->setChecked(true);
@@ -279,11 +279,11 @@ void TestCalendarPage::warningBellIsStoredInTheIniFile()
 void TestCalendarPage::bellOnDemand()
 {
     OnDemo f;
-    QAction *item = f.program->Form1->PopupVCL->findChild<QAction *>(QStringLiteral("N7"));
+    QAction *item = f.program->clockWidget->PopupVCL->findChild<QAction *>(QStringLiteral("N7"));
     QVERIFY(item);
     QCOMPARE(item->text(), QStringLiteral("Подать звонок"));
     RecordingPlayer &announcements = *f.players.made.at(0);
-    TForm3 &settings = *f.program->Form3;
+    SettingsWindow &settings = *f.program->settingsWindow;
     settings.TrackBar1->setValue(40);
     settings.sRadioButton4->click(); // "Звонок"
     settings.CheckBox1->setChecked(false); // by hand it rings even with the announcements off

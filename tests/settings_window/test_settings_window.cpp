@@ -69,7 +69,7 @@ struct Started {
     }
     QString database() const { return folder.file(QStringLiteral("data.bcs")); }
     QString cell(const char *column, int id) const { return cellOf(database(), column, id); }
-    TForm3 &settings() { return *program->Form3; }
+    SettingsWindow &settings() { return *program->settingsWindow; }
 
     TestProgramFolder folder;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -126,8 +126,8 @@ void TestSettingsWindow::gridSizesAreResetEverySixtyDays()
     QCOMPARE(s.cell("set_3", 7), reset ? QStringLiteral("17") : QStringLiteral("30"));
     QCOMPARE(s.cell("set_3", 8), reset ? QStringLiteral("6") : QStringLiteral("9"));
     QCOMPARE(s.cell("set_3", 9), reset ? QStringLiteral("21.12.2026") : lastReset);
-    QCOMPARE(s.program->Form2->gridClasses(), reset ? 17 : 30); // the grid built at the start
-    QCOMPARE(s.program->Form2->gridLessons(), reset ? 6 : 9);
+    QCOMPARE(s.program->timetableWindow->gridClasses(), reset ? 17 : 30); // the grid built at the start
+    QCOMPARE(s.program->timetableWindow->gridLessons(), reset ? 6 : 9);
 }
 
 void TestSettingsWindow::serverAddressAndPortAreChecked_data()
@@ -161,15 +161,15 @@ void TestSettingsWindow::loadAppliesEveryValue()
                {"set_2", 9, "0"}, {"set_3", 1, "1"}, {"set_2", 1, "0"}, {"set_2", 2, "35"},
                {"set_3", 6, "87"}, {"set_3", 2, "1"}, {"set_2", 3, "1"}, {"set_2", 4, "1"},
                {"set_2", 5, "0"}, {"set_2", 6, "1"}, {"set_3", 5, "1"}, {"set_3", 3, "1"}});
-    TForm3 &f = s.settings();
-    TForm1 &widget = *s.program->Form1;
+    SettingsWindow &f = s.settings();
+    ClockWidget &widget = *s.program->clockWidget;
     QVERIFY(!f.CheckBox1->isChecked());
     QVERIFY(f.sGroupBox4->isHidden() && f.GroupBox3->isHidden());
     QVERIFY(f.sRadioButton4->isChecked());
     QVERIFY(f.sRadioButton2->isChecked());
     QVERIFY(widget.Label1->styleSheet().contains(QLatin1String("#020202")));
     QVERIFY(!widget.Image1->isVisibleTo(&widget) && !widget.Image3->isVisibleTo(&widget)); // no schemes
-    QVERIFY(!f.sCheckBox1->isChecked() && !s.program->Form4->isVisible());
+    QVERIFY(!f.sCheckBox1->isChecked() && !s.program->sidePanel->isVisible());
     QVERIFY(!f.CheckBox2->isChecked() && !widget.isVisible());
     QVERIFY(f.CheckBox3->isChecked());
     QCOMPARE(f.TrackBar1->value(), 0);
@@ -208,7 +208,7 @@ void TestSettingsWindow::badNumbersTakeDesignValuesAndAreNamed()
     QCOMPARE(s.settings().TrackBar1->value(), 80);
     QCOMPARE(s.settings().TrackBar2->value(), 40);
     QCOMPARE(s.settings().TrackBar3->value(), 55);
-    QCOMPARE(s.program->Form2->gridClasses(), 17);
+    QCOMPARE(s.program->timetableWindow->gridClasses(), 17);
     const QString error = shownError();
     for (const char *named : {"громкость оповещения", "громкость музыки", "число классов", "ширина колонок"})
         QVERIFY2(error.contains(QString::fromUtf8(named)), qPrintable(error));
@@ -226,31 +226,31 @@ void TestSettingsWindow::badNumbersTakeDesignValuesAndAreNamed()
 
 void TestSettingsWindow::handlersStoreTheirCells_data()
 {
-    using Act = std::function<void(TForm3 &)>;
+    using Act = std::function<void(SettingsWindow &)>;
     QTest::addColumn<Act>("act");
     QTest::addColumn<QString>("column");
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("value");
-    QTest::newRow("announcements off") << Act([](TForm3 &f) { f.CheckBox1->setChecked(false); }) << "set_1" << 5 << "0";
-    QTest::newRow("bell") << Act([](TForm3 &f) { f.sRadioButton4->click(); }) << "set_1" << 6 << "0";
-    QTest::newRow("black text") << Act([](TForm3 &f) { f.sRadioButton2->click(); }) << "set_1" << 8 << "0";
-    QTest::newRow("side panel off") << Act([](TForm3 &f) { f.sCheckBox1->setChecked(false); }) << "set_1" << 9 << "0";
-    QTest::newRow("widget off") << Act([](TForm3 &f) { f.CheckBox2->setChecked(false); }) << "set_2" << 9 << "0";
-    QTest::newRow("music") << Act([](TForm3 &f) { f.CheckBox3->setChecked(true); }) << "set_3" << 1 << "1";
-    QTest::newRow("lesson 0") << Act([](TForm3 &f) { f.CheckBox4->setChecked(true); }) << "set_3" << 2 << "1";
-    QTest::newRow("break instead of end") << Act([](TForm3 &f) { f.CheckBox7->setChecked(true); }) << "set_3" << 3 << "1";
-    QTest::newRow("schemes in turn") << Act([](TForm3 &f) { f.CheckBox6->setChecked(true); }) << "set_3" << 5 << "1";
-    QTest::newRow("announcement volume") << Act([](TForm3 &f) { f.TrackBar1->setValue(55); }) << "set_2" << 1 << "55";
-    QTest::newRow("music volume") << Act([](TForm3 &f) { f.TrackBar2->setValue(12); }) << "set_2" << 2 << "12";
-    QTest::newRow("column width") << Act([](TForm3 &f) { f.TrackBar3->setValue(65); }) << "set_3" << 6 << "65";
-    QTest::newRow("random lesson start") << Act([](TForm3 &f) { f.RadioButton2->click(); }) << "set_2" << 3 << "1";
-    QTest::newRow("chosen break") << Act([](TForm3 &f) { f.RadioButton3->click(); }) << "set_2" << 5 << "0";
-    QTest::newRow("chosen lesson start") << Act([](TForm3 &f) { f.ComboBox1->setCurrentIndex(1); }) << "set_2" << 4 << "1";
+    QTest::newRow("announcements off") << Act([](SettingsWindow &f) { f.CheckBox1->setChecked(false); }) << "set_1" << 5 << "0";
+    QTest::newRow("bell") << Act([](SettingsWindow &f) { f.sRadioButton4->click(); }) << "set_1" << 6 << "0";
+    QTest::newRow("black text") << Act([](SettingsWindow &f) { f.sRadioButton2->click(); }) << "set_1" << 8 << "0";
+    QTest::newRow("side panel off") << Act([](SettingsWindow &f) { f.sCheckBox1->setChecked(false); }) << "set_1" << 9 << "0";
+    QTest::newRow("widget off") << Act([](SettingsWindow &f) { f.CheckBox2->setChecked(false); }) << "set_2" << 9 << "0";
+    QTest::newRow("music") << Act([](SettingsWindow &f) { f.CheckBox3->setChecked(true); }) << "set_3" << 1 << "1";
+    QTest::newRow("lesson 0") << Act([](SettingsWindow &f) { f.CheckBox4->setChecked(true); }) << "set_3" << 2 << "1";
+    QTest::newRow("break instead of end") << Act([](SettingsWindow &f) { f.CheckBox7->setChecked(true); }) << "set_3" << 3 << "1";
+    QTest::newRow("schemes in turn") << Act([](SettingsWindow &f) { f.CheckBox6->setChecked(true); }) << "set_3" << 5 << "1";
+    QTest::newRow("announcement volume") << Act([](SettingsWindow &f) { f.TrackBar1->setValue(55); }) << "set_2" << 1 << "55";
+    QTest::newRow("music volume") << Act([](SettingsWindow &f) { f.TrackBar2->setValue(12); }) << "set_2" << 2 << "12";
+    QTest::newRow("column width") << Act([](SettingsWindow &f) { f.TrackBar3->setValue(65); }) << "set_3" << 6 << "65";
+    QTest::newRow("random lesson start") << Act([](SettingsWindow &f) { f.RadioButton2->click(); }) << "set_2" << 3 << "1";
+    QTest::newRow("chosen break") << Act([](SettingsWindow &f) { f.RadioButton3->click(); }) << "set_2" << 5 << "0";
+    QTest::newRow("chosen lesson start") << Act([](SettingsWindow &f) { f.ComboBox1->setCurrentIndex(1); }) << "set_2" << 4 << "1";
 }
 
 void TestSettingsWindow::handlersStoreTheirCells()
 {
-    using Act = std::function<void(TForm3 &)>;
+    using Act = std::function<void(SettingsWindow &)>;
     QFETCH(Act, act);
     QFETCH(QString, column);
     QFETCH(int, id);
@@ -260,15 +260,15 @@ void TestSettingsWindow::handlersStoreTheirCells()
     QCOMPARE(s.cell(qPrintable(column), id), value);
     QVERIFY(shownError().isEmpty());
 
-    TForm3 &f = s.settings();
-    TForm1 &widget = *s.program->Form1;
+    SettingsWindow &f = s.settings();
+    ClockWidget &widget = *s.program->clockWidget;
     // The effects that go with some of them, at once.
     if (column == QLatin1String("set_1") && id == 8)
         QVERIFY(widget.Label1->styleSheet().contains(QLatin1String("#020202")) && widget.Image4->isVisibleTo(&widget));
     if (column == QLatin1String("set_1") && id == 5)
         QVERIFY(f.sGroupBox4->isHidden() && f.GroupBox3->isHidden());
     if (column == QLatin1String("set_1") && id == 9)
-        QVERIFY(!s.program->Form4->isVisible());
+        QVERIFY(!s.program->sidePanel->isVisible());
     if (column == QLatin1String("set_3") && id == 2)
         QVERIFY(s.program->state.lessonZero);
     if (column == QLatin1String("set_2") && id == 1)
@@ -282,7 +282,7 @@ void TestSettingsWindow::handlersStoreTheirCells()
 void TestSettingsWindow::chosenButtonRereadsItsIndex()
 {
     Started s({{"set_2", 4, "1"}});
-    TForm3 &f = s.settings();
+    SettingsWindow &f = s.settings();
     QCOMPARE(f.ComboBox1->currentIndex(), 1);
     f.RadioButton2->click();
     f.ComboBox1->setCurrentIndex(0); // while random: stored, the chooser disabled
@@ -302,8 +302,8 @@ void TestSettingsWindow::chosenButtonRereadsItsIndex()
 void TestSettingsWindow::closingStoresAddressAndPortTogether()
 {
     Started s({{"set_1", 3, "10.0.0.25"}, {"set_1", 4, "8080"}});
-    TForm3 &f = s.settings();
-    s.program->Form1->LoadOknoNastrojki(0);
+    SettingsWindow &f = s.settings();
+    s.program->clockWidget->openSettingsForm(0);
     f.sEdit3->setText(QStringLiteral("9090"));
     f.close();
     QCOMPARE(s.cell("set_1", 3), QStringLiteral("10.0.0.25"));
@@ -315,15 +315,15 @@ void TestSettingsWindow::closingStoresAddressAndPortTogether()
 void TestSettingsWindow::closingTheReducedFormStoresNothing()
 {
     Started s;
-    TForm3 &f = s.settings();
-    s.program->Form1->LoadOknoNastrojki(1);
+    SettingsWindow &f = s.settings();
+    s.program->clockWidget->openSettingsForm(1);
     f.sEdit2->setText(QStringLiteral("10.1.1.1"));
-    s.program->state.start_prog = 0;
-    s.program->state.star_status = 2;
+    s.program->state.schemeJustLoaded = 0;
+    s.program->state.lastState = 2;
     f.close();
     QCOMPARE(s.cell("set_1", 3), QString());
     QCOMPARE(s.program->state.serverAddress, QString());
-    QCOMPARE(s.program->state.star_status, 2); // the clock is left as it was
+    QCOMPARE(s.program->state.lastState, 2); // the clock is left as it was
 }
 
 void TestSettingsWindow::autostartEntries()
@@ -333,7 +333,7 @@ void TestSettingsWindow::autostartEntries()
     const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".desktop");
     const QString folderEntry = s.folder.file(name);
     const QString autostartEntry = autostart + QLatin1Char('/') + name;
-    QCOMPARE(s.program->state.avtozagr, autostart);
+    QCOMPARE(s.program->state.autostartFolder, autostart);
 
     s.settings().CheckBox5->setChecked(true);
     QVERIFY(QFile::exists(folderEntry));
@@ -381,10 +381,10 @@ void TestSettingsWindow::databaseTurnsReadOnlyWhileRunning()
     QCOMPARE(s.folder.readFile(QStringLiteral("data.bcs")), before);
 
     // The program goes on: the clock ticks, other settings still apply at once.
-    QVERIFY(s.program->Form1->Timer2->isActive());
+    QVERIFY(s.program->clockWidget->Timer2->isActive());
     s.clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 40)));
-    s.program->Form1->Timer2Timer();
-    QCOMPARE(s.program->Form1->Label1->text(),
+    s.program->clockWidget->tick();
+    QCOMPARE(s.program->clockWidget->Label1->text(),
              QStringLiteral("Основное расписание\r\nИдет 1 урок до 9:15. До конца 36 мин."));
     s.settings().CheckBox4->setChecked(true);
     QVERIFY(s.program->state.lessonZero);
@@ -460,8 +460,8 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     program.makeMediaPlayer = players.factory();
     program.onEnd = [] {};
     program.start();
-    TForm3 &settings = *program.Form3;
-    settings.SchitDan(QStringLiteral("set_2"), QStringLiteral("Setting"), QStringLiteral("1"));
+    SettingsWindow &settings = *program.settingsWindow;
+    settings.readCell(QStringLiteral("set_2"), QStringLiteral("Setting"), QStringLiteral("1"));
 
     QCOMPARE(contentAt(database), before);
     QCOMPARE(shownError(), QString()); // no other error box
@@ -475,7 +475,7 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     QVERIFY(settings.CheckBox2->isChecked());   // the widget is shown
     QVERIFY(settings.CheckBox1->isChecked());   // announcements on
     QCOMPARE(program.state.localSource, true);
-    QCOMPARE(program.state.dir_spis, QStringLiteral("local"));
+    QCOMPARE(program.state.sourceFolder, QStringLiteral("local"));
     QCOMPARE(settings.TrackBar1->value(), 80);
 
     auto *startOver = box->findChild<QPushButton *>(QStringLiteral("StartOver"));
@@ -489,9 +489,9 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     QCOMPARE(contentAt(kept), before);
     QCOMPARE(contentAt(database), good);
     QVERIFY(!settings.store().isOnDefaults());
-    QVERIFY(settings.ZapisDan(QStringLiteral("Setting"), QStringLiteral("set_2"), QStringLiteral("55"), QStringLiteral("1")));
+    QVERIFY(settings.writeCell(QStringLiteral("Setting"), QStringLiteral("set_2"), QStringLiteral("55"), QStringLiteral("1")));
     QCOMPARE(cellOf(database, "set_2", 1), QStringLiteral("55"));
-    QVERIFY(program.Form6->Label1->text().contains(kept));
+    QVERIFY(program.messageWindow->Label1->text().contains(kept));
     QCOMPARE(shownError(), QString());
 }
 
@@ -512,7 +512,7 @@ void TestSettingsWindow::columnWidthDragLandsOnItsStep()
 void TestSettingsWindow::captionsAndChoosersShowTheirWholeText()
 {
     Started s;
-    TForm3 &f = s.settings();
+    SettingsWindow &f = s.settings();
     f.ComboBox3->addItem(QStringLiteral("Учебный день завершён.mp3"));
     f.ComboBox3->setCurrentIndex(f.ComboBox3->count() - 1);
     f.show();
@@ -558,7 +558,7 @@ void TestSettingsWindow::bothWaysToTheMenuHiddenWithoutATrayBringsTheWidgetBack(
     if (refusing && !locked->ok())
         QSKIP("chattr +i is not available on this file system");
     QVERIFY(s.settings().CheckBox2->isChecked());
-    QVERIFY(s.program->Form1->isVisible());
+    QVERIFY(s.program->clockWidget->isVisible());
     QCOMPARE(s.cell("set_2", 9), refusing ? QStringLiteral("0") : QStringLiteral("1"));
     QCOMPARE(shownError().isEmpty(), !refusing);
     QVERIFY(!s.settings().sCheckBox1->isChecked());

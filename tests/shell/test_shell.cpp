@@ -134,7 +134,7 @@ void TestShell::delSleshTakesTheFileName()
 {
     QFETCH(QString, path);
     QFETCH(QString, name);
-    QCOMPARE(del_slesh(path), name);
+    QCOMPARE(fileNameOf(path), name);
 }
 
 void TestShell::listingIsDepthFirstFilesOnly()
@@ -181,27 +181,27 @@ void TestShell::startFillsChoosersAndFolders()
     Program program(folder.path());
     program.start();
 
-    TForm3 &settings = *program.Form3;
+    SettingsWindow &settings = *program.settingsWindow;
     QCOMPARE(program.state.beginSounds.size(), 2);
     QCOMPARE(settings.ComboBox1->count(), 2);
     QVERIFY(program.state.beginSounds.contains(folder.file(QStringLiteral("sound/1/begin/more/two.mp3"))));
     for (int i = 0; i < program.state.beginSounds.size(); ++i)
-        QCOMPARE(settings.ComboBox1->itemText(i), del_slesh(program.state.beginSounds.at(i)));
+        QCOMPARE(settings.ComboBox1->itemText(i), fileNameOf(program.state.beginSounds.at(i)));
     QCOMPARE(settings.ComboBox1->currentIndex(), 0);
     QCOMPARE(settings.ComboBox2->count(), 0);
     QCOMPARE(settings.ComboBox3->currentText(), QStringLiteral("fin.mp3"));
     QCOMPARE(program.state.combo_vibor, 1);
-    QCOMPARE(program.state.mus_pl2_kol, 1);
-    QCOMPARE(program.state.mus_pl2_num, -1);
+    QCOMPARE(program.state.musicTrackCount, 1);
+    QCOMPARE(program.state.lastMusicTrack, -1);
 
     for (const char *sub : {"local", "music", "server"})
         QVERIFY(QFileInfo(folder.file(QString::fromLatin1(sub))).isDir());
     QVERIFY(QFile::exists(folder.file(QStringLiteral("data.bcs"))));
-    QCOMPARE(program.Form1->height(), 40);
-    QVERIFY(!program.Form6->isVisible());
+    QCOMPARE(program.clockWidget->height(), 40);
+    QVERIFY(!program.messageWindow->isVisible());
     // The pictures are compiled in: the side panel and the arrows have them.
-    QCOMPARE(program.Form4->sImage1->pixmap().size(), QSize(105, 100));
-    QCOMPARE(program.Form1->Image1->pixmap().size(), QSize(15, 36));
+    QCOMPARE(program.sidePanel->sImage1->pixmap().size(), QSize(105, 100));
+    QCOMPARE(program.clockWidget->Image1->pixmap().size(), QSize(15, 36));
 }
 
 void TestShell::startWithoutAnyFilesGoesOn()
@@ -209,9 +209,9 @@ void TestShell::startWithoutAnyFilesGoesOn()
     StartedProgram started(TestProgramFolder::Empty);
     QVERIFY(!QFile::exists(started.folder.file(QStringLiteral("data.bcs"))));
     // Without a settings file the run goes on the template's settings, compiled in.
-    QCOMPARE(started.program.Form3->SchitDan(QStringLiteral("set_1"), QStringLiteral("Setting"), QStringLiteral("5")),
+    QCOMPARE(started.program.settingsWindow->readCell(QStringLiteral("set_1"), QStringLiteral("Setting"), QStringLiteral("5")),
              QStringLiteral("1"));
-    QCOMPARE(started.program.Form3->ComboBox1->count(), 0);
+    QCOMPARE(started.program.settingsWindow->ComboBox1->count(), 0);
     QCOMPARE(started.ends, 0);
 }
 
@@ -232,8 +232,8 @@ void TestShell::messageEndsProgramOnlyForCode1()
     QFETCH(bool, byButton);
     QFETCH(int, ends);
     StartedProgram started;
-    TForm6 &message = *started.program.Form6;
-    message.Soob(QStringLiteral("Данные сохранены"), code);
+    MessageWindow &message = *started.program.messageWindow;
+    message.showMessage(QStringLiteral("Данные сохранены"), code);
     QVERIFY(message.isVisible());
     QCOMPARE(message.Label1->text(), QStringLiteral("Данные сохранены"));
     QCOMPARE(message.messageCode(), code);
@@ -250,28 +250,28 @@ void TestShell::messageStaysInFrontOfOpenWindows()
 {
     StartedProgram started;
     Program &p = started.program;
-    p.Form3->show();
-    QVERIFY(stayOnTop(p.Form3.get()));
-    QVERIFY(stayOnTop(p.Form2.get()));
+    p.settingsWindow->show();
+    QVERIFY(stayOnTop(p.settingsWindow.get()));
+    QVERIFY(stayOnTop(p.timetableWindow.get()));
 
-    p.Form6->Soob(QStringLiteral("Такой расписание уже существует"), 0);
-    QVERIFY(!stayOnTop(p.Form3.get()));
-    QVERIFY(p.Form3->isVisible()); // still open, just no longer above the message
-    QVERIFY(stayOnTop(p.Form2.get())); // hidden windows are left alone
-    QVERIFY(stayOnTop(p.Form6.get()));
+    p.messageWindow->showMessage(QStringLiteral("Такой расписание уже существует"), 0);
+    QVERIFY(!stayOnTop(p.settingsWindow.get()));
+    QVERIFY(p.settingsWindow->isVisible()); // still open, just no longer above the message
+    QVERIFY(stayOnTop(p.timetableWindow.get())); // hidden windows are left alone
+    QVERIFY(stayOnTop(p.messageWindow.get()));
 
-    QTest::mouseClick(p.Form6->Button1, Qt::LeftButton);
-    QVERIFY(stayOnTop(p.Form3.get()));
-    QVERIFY(stayOnTop(p.Form2.get()));
-    QVERIFY(p.Form3->isVisible());
+    QTest::mouseClick(p.messageWindow->Button1, Qt::LeftButton);
+    QVERIFY(stayOnTop(p.settingsWindow.get()));
+    QVERIFY(stayOnTop(p.timetableWindow.get()));
+    QVERIFY(p.settingsWindow->isVisible());
 }
 
 void TestShell::laterMessageReplacesEarlier()
 {
     StartedProgram started;
-    TForm6 &message = *started.program.Form6;
-    message.Soob(QStringLiteral("Программа уже запущена"), 1);
-    message.Soob(QStringLiteral("Вы не подключены к серверу"), 0);
+    MessageWindow &message = *started.program.messageWindow;
+    message.showMessage(QStringLiteral("Программа уже запущена"), 1);
+    message.showMessage(QStringLiteral("Вы не подключены к серверу"), 0);
     QCOMPARE(message.Label1->text(), QStringLiteral("Вы не подключены к серверу"));
     message.close();
     QCOMPARE(started.ends, 0);
@@ -288,7 +288,7 @@ void TestShell::dialAnswersAndBlocksTheSettings()
 {
     QFETCH(bool, yes);
     StartedProgram started;
-    TForm3 &settings = *started.program.Form3;
+    SettingsWindow &settings = *started.program.settingsWindow;
     settings.show();
     QVERIFY(QTest::qWaitForWindowActive(&settings));
 
@@ -307,7 +307,7 @@ void TestShell::dialAnswersAndBlocksTheSettings()
         centred = settings.Rct_soobDlg->geometry().center() == settings.rect().center();
         QTest::mouseClick(yes ? settings.ButtonSoob1 : settings.ButtonSoob2, Qt::LeftButton);
     });
-    const QString answer = settings.Dial(QStringLiteral("Вы действительно хотите удалить расписание звонков\r\nА?"));
+    const QString answer = settings.askYesNo(QStringLiteral("Вы действительно хотите удалить расписание звонков\r\nА?"));
 
     QCOMPARE(answer, yes ? QStringLiteral("Да") : QStringLiteral("Нет"));
     QVERIFY(blockedWhileOpen);
@@ -324,18 +324,18 @@ void TestShell::dialAnswersNoWhenProgramEnds()
 {
     StartedProgram started;
     started.program.onEnd = [] { QCoreApplication::exit(0); };
-    TForm3 &settings = *started.program.Form3;
+    SettingsWindow &settings = *started.program.settingsWindow;
     settings.show();
     QString answer;
     // As in the running program: the question is asked from the event loop, and the exit
     // item is chosen while it is open.
-    QTimer::singleShot(0, [&] { answer = settings.Dial(QStringLiteral("?")); });
+    QTimer::singleShot(0, [&] { answer = settings.askYesNo(QStringLiteral("?")); });
     QTimer::singleShot(100, [&] { started.program.endProgram(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); }); // a hang fails, not blocks
     QCOMPARE(QCoreApplication::exec(), 0);
     QCOMPARE(answer, QStringLiteral("Нет"));
     // Once ending, a new question is not even shown.
-    QCOMPARE(settings.Dial(QStringLiteral("?")), QStringLiteral("Нет"));
+    QCOMPARE(settings.askYesNo(QStringLiteral("?")), QStringLiteral("Нет"));
 }
 
 void TestShell::enterAnswersTheFocusedButton_data()
@@ -351,7 +351,7 @@ void TestShell::enterAnswersTheFocusedButton()
     QFETCH(bool, focusOnNo);
     QFETCH(QString, answer);
     StartedProgram started;
-    TForm3 &settings = *started.program.Form3;
+    SettingsWindow &settings = *started.program.settingsWindow;
     settings.show();
     QVERIFY(QTest::qWaitForWindowActive(&settings));
     QTimer::singleShot(50, &settings, [&] {
@@ -364,12 +364,12 @@ void TestShell::enterAnswersTheFocusedButton()
         unanswered = true;
         settings.ButtonSoob2Click();
     });
-    QCOMPARE(settings.Dial(QStringLiteral("?")), answer);
+    QCOMPARE(settings.askYesNo(QStringLiteral("?")), answer);
     QVERIFY(!unanswered);
 
     // The message window: Enter on its button closes it, as a click does.
-    TForm6 &message = *started.program.Form6;
-    message.Soob(QStringLiteral("Программа уже запущена"), 1);
+    MessageWindow &message = *started.program.messageWindow;
+    message.showMessage(QStringLiteral("Программа уже запущена"), 1);
     message.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&message));
     QCOMPARE(QApplication::focusWidget(), message.Button1);
@@ -381,7 +381,7 @@ void TestShell::enterAnswersTheFocusedButton()
 void TestShell::trayMenuOpensWindowsAndEnds()
 {
     StartedProgram started;
-    TForm1 &widget = *started.program.Form1;
+    ClockWidget &widget = *started.program.clockWidget;
     QVERIFY(widget.TrayIcon);
     QCOMPARE(widget.TrayIcon->toolTip(), QStringLiteral("Урокомер \"Звонкоград\""));
 
@@ -402,8 +402,8 @@ void TestShell::trayMenuOpensWindowsAndEnds()
     QVERIFY(widget.mas_popup_men[4]->isEnabled());
 
     bells->actions().at(0)->trigger();
-    QVERIFY(started.program.Form3->isVisible());
-    QCOMPARE(started.program.Form3->size(), QSize(950, 782));
+    QVERIFY(started.program.settingsWindow->isVisible());
+    QCOMPARE(started.program.settingsWindow->size(), QSize(950, 782));
     widget.mas_popup_men[4]->trigger();
     QCOMPARE(started.ends, 1);
 }
@@ -420,7 +420,7 @@ void TestShell::placementWaitsWhileTrayMenuIsOpen()
     QFETCH(bool, ticking);
     StartedProgram started;
     Program &p = started.program;
-    TForm1 &widget = *p.Form1;
+    ClockWidget &widget = *p.clockWidget;
     // A second's events: one tick (whose text may resize and so place the widget) or a notice.
     if (ticking)
         emit widget.Timer2->timeout();
@@ -431,7 +431,7 @@ void TestShell::placementWaitsWhileTrayMenuIsOpen()
     const QPoint away = place - QPoint(0, 50);
 
     emit widget.PopupVCL->aboutToShow();
-    QVERIFY(p.state.IsMenuOpen);
+    QVERIFY(p.state.trayMenuOpen);
     widget.move(away);
     if (ticking)
         emit widget.Timer2->timeout();
@@ -440,7 +440,7 @@ void TestShell::placementWaitsWhileTrayMenuIsOpen()
     QCOMPARE(widget.pos(), away);
 
     emit widget.PopupVCL->aboutToHide();
-    QVERIFY(!p.state.IsMenuOpen);
+    QVERIFY(!p.state.trayMenuOpen);
     if (ticking)
         emit widget.Timer2->timeout();
     QTRY_COMPARE_WITH_TIMEOUT(widget.pos(), place, 3000);
@@ -464,22 +464,22 @@ void TestShell::widgetIsPlacedEverySecond()
         p.clockStatus.start();
     else
         p.clockStatus.showNotice(QStringLiteral("Ожидание подключения ..."));
-    QCOMPARE(p.Form1->Timer2->isActive(), ticking);
+    QCOMPARE(p.clockWidget->Timer2->isActive(), ticking);
     QCoreApplication::processEvents(); // the placement made at start
-    const QPoint place = widgetPlacementOnScreen(p.Form1->size());
-    p.Form1->move(place - QPoint(0, 50));
-    QTRY_COMPARE_WITH_TIMEOUT(p.Form1->pos(), place, 3000);
+    const QPoint place = widgetPlacementOnScreen(p.clockWidget->size());
+    p.clockWidget->move(place - QPoint(0, 50));
+    QTRY_COMPARE_WITH_TIMEOUT(p.clockWidget->pos(), place, 3000);
 }
 
 void TestShell::widgetKeepsItsWidthWithALongText()
 {
     StartedProgram started;
-    TForm1 &widget = *started.program.Form1;
+    ClockWidget &widget = *started.program.clockWidget;
     widget.show();
     widget.Label1->setText(QStringLiteral("Основное расписание с очень длинным названием\r\n"
                                           "Идёт 10 урок. До окончания урока 45 минут"));
     QTest::qWait(50); // let the layout run
-    QCOMPARE(widget.width(), TForm1::designWidth);
+    QCOMPARE(widget.width(), ClockWidget::designWidth);
 }
 
 void TestShell::textIsFittedIntoTheWidget_data()
@@ -501,17 +501,17 @@ void TestShell::textIsFittedIntoTheWidget()
     QFETCH(bool, smaller);
     QFETCH(bool, elided);
     StartedProgram started;
-    TForm1 &widget = *started.program.Form1;
+    ClockWidget &widget = *started.program.clockWidget;
     widget.applyTextColour(true); // with its arrows: 272 pixels for the text
     widget.show();
     widget.Label1->setText(text);
     QTest::qWait(50); // let the layout run
-    QCOMPARE(widget.width(), TForm1::designWidth);
+    QCOMPARE(widget.width(), ClockWidget::designWidth);
     QCOMPARE(widget.Label1->text(), text); // the whole text stays, for whoever reads it
 
     const FittedText shown = widget.Label1->fitted();
     const int room = widget.Label1->contentsRect().width();
-    QCOMPARE(room, TForm1::designWidth - 2 * 15);
+    QCOMPARE(room, ClockWidget::designWidth - 2 * 15);
     const QFontMetrics metrics(shown.font);
     for (const QString &line : shown.text.split(QLatin1Char('\n')))
         QVERIFY2(metrics.horizontalAdvance(line) <= room, qPrintable(line));
@@ -540,31 +540,31 @@ void TestShell::solidBackdropWithoutACompositor()
     bool compositing = true;
     p.screenComposites = [&compositing] { return compositing; };
     compositing = composites;
-    p.Form3->sCheckBox1->setChecked(true);
-    (white ? p.Form3->sRadioButton1 : p.Form3->sRadioButton2)->click();
-    p.Form4->Timer3Timer();
+    p.settingsWindow->sCheckBox1->setChecked(true);
+    (white ? p.settingsWindow->sRadioButton1 : p.settingsWindow->sRadioButton2)->click();
+    p.sidePanel->placeWindows();
 
     const QColor text = white ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x02, 0x02, 0x02);
-    const QImage widget = p.Form1->grab().toImage();
+    const QImage widget = p.clockWidget->grab().toImage();
     const QPoint corner(1, 1); // beside the text and the arrows
     if (composites) {
-        QVERIFY(!p.Form1->backdrop() && !p.Form4->backdrop());
+        QVERIFY(!p.clockWidget->backdrop() && !p.sidePanel->backdrop());
         QCOMPARE(qAlpha(widget.pixel(corner)), 0); // translucent: the desktop shows through
         return;
     }
-    QVERIFY(p.Form1->backdrop() && p.Form4->backdrop());
-    QCOMPARE(*p.Form4->backdrop(), *p.Form1->backdrop());
+    QVERIFY(p.clockWidget->backdrop() && p.sidePanel->backdrop());
+    QCOMPARE(*p.sidePanel->backdrop(), *p.clockWidget->backdrop());
     const QColor drawn = widget.pixelColor(corner);
     QCOMPARE(drawn.alpha(), 255);
-    QCOMPARE(drawn, *p.Form1->backdrop());
+    QCOMPARE(drawn, *p.clockWidget->backdrop());
     // Far from the text colour: a lightness difference of more than half the scale.
     QVERIFY2(std::abs(drawn.lightness() - text.lightness()) > 128, qPrintable(drawn.name()));
 
     // The compositor comes back: the next placement makes the widget translucent again.
     compositing = true;
-    p.Form4->Timer3Timer();
-    QVERIFY(!p.Form1->backdrop());
-    QCOMPARE(qAlpha(p.Form1->grab().toImage().pixel(corner)), 0);
+    p.sidePanel->placeWindows();
+    QVERIFY(!p.clockWidget->backdrop());
+    QCOMPARE(qAlpha(p.clockWidget->grab().toImage().pixel(corner)), 0);
 }
 
 void TestShell::panelRightClickOpensTheMenuOnlyWithoutATray_data()
@@ -579,18 +579,18 @@ void TestShell::panelRightClickOpensTheMenuOnlyWithoutATray()
     QFETCH(bool, tray);
     StartedProgram started(TestProgramFolder::WithTemplate, tray ? StartedProgram::WithTray : StartedProgram::WithoutTray);
     Program &p = started.program;
-    p.Form3->sCheckBox1->setChecked(true);
-    QVERIFY(p.Form4->isVisible());
-    const QPoint onButton = p.Form4->sImage3->rect().center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, onButton, p.Form4->sImage3->mapToGlobal(onButton));
-    QApplication::sendEvent(p.Form4->sImage3, &click);
-    QCOMPARE(p.Form1->PopupVCL->isVisible(), !tray);
+    p.settingsWindow->sCheckBox1->setChecked(true);
+    QVERIFY(p.sidePanel->isVisible());
+    const QPoint onButton = p.sidePanel->sImage3->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, onButton, p.sidePanel->sImage3->mapToGlobal(onButton));
+    QApplication::sendEvent(p.sidePanel->sImage3, &click);
+    QCOMPARE(p.clockWidget->PopupVCL->isVisible(), !tray);
     if (tray)
         return;
     // The whole menu: "Прочее" and "Выход" are reached from the panel alone.
-    QCOMPARE(p.Form1->PopupVCL->actions().size(), 4);
-    p.Form1->PopupVCL->hide();
-    p.Form1->mas_popup_men[4]->trigger();
+    QCOMPARE(p.clockWidget->PopupVCL->actions().size(), 4);
+    p.clockWidget->PopupVCL->hide();
+    p.clockWidget->mas_popup_men[4]->trigger();
     QCOMPARE(started.ends, 1);
 }
 
@@ -615,22 +615,22 @@ void TestShell::lastWayToTheMenuIsNotHidden()
     QFETCH(bool, refused);
     StartedProgram started(TestProgramFolder::WithTemplate, tray ? StartedProgram::WithTray : StartedProgram::WithoutTray);
     Program &p = started.program;
-    QCheckBox *hidden = hideWidget ? p.Form3->CheckBox2 : p.Form3->sCheckBox1;
-    QCheckBox *other = hideWidget ? p.Form3->sCheckBox1 : p.Form3->CheckBox2;
+    QCheckBox *hidden = hideWidget ? p.settingsWindow->CheckBox2 : p.settingsWindow->sCheckBox1;
+    QCheckBox *other = hideWidget ? p.settingsWindow->sCheckBox1 : p.settingsWindow->CheckBox2;
     other->setChecked(otherShown);
     hidden->setChecked(true);
-    QVERIFY(!p.Form6->isVisible());
+    QVERIFY(!p.messageWindow->isVisible());
 
     hidden->setChecked(false);
     QCOMPARE(hidden->isChecked(), refused);
-    QWidget *window = hideWidget ? static_cast<QWidget *>(p.Form1.get()) : static_cast<QWidget *>(p.Form4.get());
+    QWidget *window = hideWidget ? static_cast<QWidget *>(p.clockWidget.get()) : static_cast<QWidget *>(p.sidePanel.get());
     QCOMPARE(window->isVisible(), refused);
-    QCOMPARE(p.Form6->isVisible(), refused);
+    QCOMPARE(p.messageWindow->isVisible(), refused);
     if (refused) {
-        const QString message = p.Form6->Label1->text();
+        const QString message = p.messageWindow->Label1->text();
         QVERIFY2(message.contains(QStringLiteral("правой кнопкой")), qPrintable(message));
         // The whole text fits the message window's text area.
-        QVERIFY(p.Form6->Label1->heightForWidth(p.Form6->Label1->width()) <= p.Form6->Label1->height());
+        QVERIFY(p.messageWindow->Label1->heightForWidth(p.messageWindow->Label1->width()) <= p.messageWindow->Label1->height());
         QVERIFY2(message.contains(hideWidget ? QStringLiteral("«Отображать боковую панель»")
                                              : QStringLiteral("«Информация на панели задач»")),
                  qPrintable(message));
@@ -653,26 +653,26 @@ void TestShell::settingsFormsAndWidgetVisibility()
     QFETCH(bool, settingsShown);
     StartedProgram started;
     Program &p = started.program;
-    p.Form4->Timer3Timer();
-    QVERIFY(p.Form1->isVisible());
+    p.sidePanel->placeWindows();
+    QVERIFY(p.clockWidget->isVisible());
 
-    p.Form1->LoadOknoNastrojki(skrit);
-    QCOMPARE(p.Form3->size(), size);
-    QCOMPARE(p.Form3->sGroupBox2->isVisible(), settingsShown);
-    QCOMPARE(p.Form3->Rct_prochee->isVisible(), settingsShown);
-    QVERIFY(p.Form3->sGroupBox5->isVisible());
-    p.Form4->Timer3Timer();
-    QVERIFY(!p.Form1->isVisible()); // the settings window hides the widget
+    p.clockWidget->openSettingsForm(skrit);
+    QCOMPARE(p.settingsWindow->size(), size);
+    QCOMPARE(p.settingsWindow->sGroupBox2->isVisible(), settingsShown);
+    QCOMPARE(p.settingsWindow->Rct_prochee->isVisible(), settingsShown);
+    QVERIFY(p.settingsWindow->sGroupBox5->isVisible());
+    p.sidePanel->placeWindows();
+    QVERIFY(!p.clockWidget->isVisible()); // the settings window hides the widget
 
-    p.Form3->close();
-    QVERIFY(!p.Form3->isVisible());
-    p.Form4->Timer3Timer();
-    QVERIFY(p.Form1->isVisible());
+    p.settingsWindow->close();
+    QVERIFY(!p.settingsWindow->isVisible());
+    p.sidePanel->placeWindows();
+    QVERIFY(p.clockWidget->isVisible());
 
     // "Информация на панели задач" off: the widget stays hidden.
-    p.Form3->CheckBox2->setChecked(false);
-    p.Form4->Timer3Timer();
-    QVERIFY(!p.Form1->isVisible());
+    p.settingsWindow->CheckBox2->setChecked(false);
+    p.sidePanel->placeWindows();
+    QVERIFY(!p.clockWidget->isVisible());
 }
 
 void TestShell::panelSlidesOutAndBackInThirteenEvents()
@@ -714,18 +714,18 @@ void TestShell::panelSlidesOutAndBackInThirteenEvents()
 void TestShell::panelClickWhileSlidingOutSendsItBack()
 {
     StartedProgram started;
-    TForm4 &panel = *started.program.Form4;
+    SidePanel &panel = *started.program.sidePanel;
     QCOMPARE(panel.pos().x(), -97);
     QCOMPARE(panel.width(), 105);
     panel.sImage1MouseMove();
     QVERIFY(panel.Timer1->isActive());
     for (int i = 0; i < 6; ++i)
-        panel.Timer1Timer();
+        panel.slideStep();
     panel.sImage3Click(); // the bells button opens the reduced settings window in any mode
-    QCOMPARE(started.program.Form3->size(), QSize(650, 490));
+    QCOMPARE(started.program.settingsWindow->size(), QSize(650, 490));
     QCOMPARE(panel.slide.dx, -1);
     for (int i = 0; i < 20 && panel.Timer1->isActive(); ++i)
-        panel.Timer1Timer();
+        panel.slideStep();
     QVERIFY(!panel.Timer1->isActive());
     QVERIFY(!panel.Timer2->isActive());
     QCOMPARE(panel.slide.mov, 0);
@@ -748,19 +748,19 @@ void TestShell::panelButtonsInLocalMode()
     StartedProgram started;
     Program &p = started.program;
     QCOMPARE(p.state.localSource, true);
-    p.Form4->sImage1Click();
-    QVERIFY(p.Form6->isVisible());
-    QCOMPARE(p.Form6->Label1->text(), QStringLiteral("Вы не подключены к серверу"));
-    QVERIFY(!p.Form2->isVisible());
-    p.Form6->close();
-    p.Form4->sImage2Click();
-    QCOMPARE(p.Form6->Label1->text(), QStringLiteral("Вы не подключены к серверу"));
-    QVERIFY(!p.Form2->isVisible());
+    p.sidePanel->sImage1Click();
+    QVERIFY(p.messageWindow->isVisible());
+    QCOMPARE(p.messageWindow->Label1->text(), QStringLiteral("Вы не подключены к серверу"));
+    QVERIFY(!p.timetableWindow->isVisible());
+    p.messageWindow->close();
+    p.sidePanel->sImage2Click();
+    QCOMPARE(p.messageWindow->Label1->text(), QStringLiteral("Вы не подключены к серверу"));
+    QVERIFY(!p.timetableWindow->isVisible());
     // Turning "Отображать боковую панель" off hides the panel at once.
-    p.Form3->sCheckBox1->setChecked(true);
-    QVERIFY(p.Form4->isVisible());
-    p.Form3->sCheckBox1->setChecked(false);
-    QVERIFY(!p.Form4->isVisible());
+    p.settingsWindow->sCheckBox1->setChecked(true);
+    QVERIFY(p.sidePanel->isVisible());
+    p.settingsWindow->sCheckBox1->setChecked(false);
+    QVERIFY(!p.sidePanel->isVisible());
 }
 
 void TestShell::platformChoice_data()
@@ -829,7 +829,7 @@ void TestShell::secondCopyIsRefused()
     // The same copy in this process: its message carries the exit flag, and closing it ends it.
     {
         StartedProgram refused;
-        TForm6 &message = *refused.program.Form6;
+        MessageWindow &message = *refused.program.messageWindow;
         QVERIFY(message.isVisible());
         QCOMPARE(message.Label1->text(), QStringLiteral("Программа уже запущена"));
         QCOMPARE(message.messageCode(), 1);
@@ -843,7 +843,7 @@ void TestShell::secondCopyIsRefused()
     ::kill(pid_t(first.processId()), SIGKILL);
     QVERIFY(first.waitForFinished());
     StartedProgram next;
-    QVERIFY(!next.program.Form6->isVisible());
+    QVERIFY(!next.program.messageWindow->isVisible());
     QVERIFY(QFileInfo(next.folder.file(QStringLiteral("local"))).isDir());
 }
 
@@ -871,7 +871,7 @@ void TestShell::lockThatCannotBeMadeIsToldAndTheProgramRuns()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(disk.path()));
 
     StartedProgram started;
-    TForm6 &message = *started.program.Form6;
+    MessageWindow &message = *started.program.messageWindow;
     QVERIFY(message.isVisible());
     QVERIFY2(message.Label1->text().contains(disk.path()), qPrintable(message.Label1->text()));
     QCOMPARE(message.messageCode(), 0);

@@ -72,13 +72,13 @@ struct TestMenuPage::Fixture {
         program.onEnd = [] {};
         clock->set(QDateTime(kToday, QTime(10, 0)));
         program.start();
-        program.Form2->prepareGrid();
+        program.timetableWindow->prepareGrid();
         program.state.serverAddress = QStringLiteral("127.0.0.1");
-        program.state.port_HTTP = server.port();
+        program.state.httpPort = server.port();
     }
 
-    TForm2 &w() { return *program.Form2; }
-    QString message() const { return program.Form6->isVisible() ? program.Form6->Label1->text() : QString(); }
+    TimetableWindow &w() { return *program.timetableWindow; }
+    QString message() const { return program.messageWindow->isVisible() ? program.messageWindow->Label1->text() : QString(); }
 
     // Waits for the browser to finish loading the page it was given.
     bool loaded(QSignalSpy &spy)
@@ -104,7 +104,7 @@ void TestMenuPage::initTestCase()
 void TestMenuPage::pageShowsOnlyItsOwnText()
 {
     Fixture f;
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     QVERIFY(!w.WebBrowser1->hasView()); // nothing started before a page is shown
     const QString page = QStringLiteral(
         "<html><head><meta charset=\"windows-1251\"><title>Меню на день</title>"
@@ -147,7 +147,7 @@ void TestMenuPage::pageShowsOnlyItsOwnText()
 void TestMenuPage::largePageReplacesThePrevious()
 {
     Fixture f;
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     const QDate tomorrow = kToday.addDays(1);
     // Through the window: as large as the download takes (its body limit is 4 MB), well over
     // what the engine takes as a string.
@@ -188,7 +188,7 @@ void TestMenuPage::largePageReplacesThePrevious()
 void TestMenuPage::pageNotShownIsReported()
 {
     Fixture f;
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     f.server.set(menuPathOf(kToday), QStringLiteral("<p>Каша</p>"));
     const QString helper = WebBrowser::helperProgram();
     WebBrowser::setHelperProgram(f.folder.path() + QStringLiteral("/no-such-helper"));
@@ -204,7 +204,7 @@ void TestMenuPage::pageNotShownIsReported()
 void TestMenuPage::emptyMenuThenPage()
 {
     Fixture f;
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     const QDate tomorrow = kToday.addDays(1);
     f.server.set(menuPathOf(kToday), QStringLiteral("<p>На всех экранах смартфонов</p>"));
     f.server.set(menuPathOf(tomorrow), QStringLiteral("<p>Каша</p>"));

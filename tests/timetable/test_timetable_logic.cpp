@@ -622,16 +622,16 @@ void TestTimetable::animationRunsForthAndBack()
         cycle << k;
     QCOMPARE(cycle.size(), 148);
 
-    QList<std::pair<int, int>> states; // (kart, napr_kart) before each step
+    QList<std::pair<int, int>> states; // (nextFrame, frameStep) before each step
     QList<int> frames;
-    int kart = 0;
-    int napr_kart = 1;
+    int nextFrame = 0;
+    int frameStep = 1;
     for (int n = 0; n < 3 * 148; ++n) {
-        states << std::pair{kart, napr_kart};
-        const AnimationStep step = nextAnimationStep(kart, napr_kart);
+        states << std::pair{nextFrame, frameStep};
+        const AnimationStep step = nextAnimationStep(nextFrame, frameStep);
         frames << step.frame;
-        kart = step.kart;
-        napr_kart = step.napr_kart;
+        nextFrame = step.nextFrame;
+        frameStep = step.frameStep;
     }
     for (int n = 0; n < frames.size(); ++n)
         QCOMPARE(frames[n], cycle[n % 148]);
@@ -642,8 +642,8 @@ void TestTimetable::animationRunsForthAndBack()
         for (int n = stop; n < stop + 148; ++n) {
             const AnimationStep step = nextAnimationStep(k, d);
             QCOMPARE(step.frame, cycle[n % 148]);
-            k = step.kart;
-            d = step.napr_kart;
+            k = step.nextFrame;
+            d = step.frameStep;
         }
     }
 }

@@ -38,7 +38,7 @@ namespace {
 // the teacher plate (232 or what its caption needs), 10 + 84 (buttons) and the right margin of
 // 10, so the free-rooms and copy buttons stay inside; and never wider than the screen's free
 // area less the frame.
-int windowWidth(const TForm2 &w, int classes, int columnWidth)
+int windowWidth(const TimetableWindow &w, int classes, int columnWidth)
 {
     const int bar = 10 + w.Rct_dat->width() + 10 + w.Rectangle1->width() + 10 + 84 + 10;
     const int screen = w.screen()->availableGeometry().width() - (w.frameGeometry().width() - w.width());
@@ -118,19 +118,19 @@ struct TestTimetableWindow::Fixture {
         program->onEnd = [] {};
         clock->set(QDateTime(kToday, QTime(10, 0)));
         program->start();
-        program->Form2->prepareGrid();
+        program->timetableWindow->prepareGrid();
         program->state.serverAddress = QStringLiteral("127.0.0.1");
-        program->state.port_HTTP = server.port();
+        program->state.httpPort = server.port();
     }
 
-    TForm2 &w() { return *program->Form2; }
-    TForm7 &rooms() { return *program->Form7; }
-    int columnWidth() const { return program->Form3->TrackBar3->value(); }
+    TimetableWindow &w() { return *program->timetableWindow; }
+    FreeRoomsWindow &rooms() { return *program->freeRoomsWindow; }
+    int columnWidth() const { return program->settingsWindow->TrackBar3->value(); }
     QString setting(const char *id) const
     {
-        return program->Form3->SchitDan(QStringLiteral("set_3"), QStringLiteral("Setting"), QString::fromLatin1(id));
+        return program->settingsWindow->readCell(QStringLiteral("set_3"), QStringLiteral("Setting"), QString::fromLatin1(id));
     }
-    QString message() const { return program->Form6->isVisible() ? program->Form6->Label1->text() : QString(); }
+    QString message() const { return program->messageWindow->isVisible() ? program->messageWindow->Label1->text() : QString(); }
 
     // Opens today's timetable with `text` as the server's file.
     void openToday(const QString &text)
@@ -147,16 +147,16 @@ struct TestTimetableWindow::Fixture {
         w().DateEdit1ClosePicker();
     }
 
-    const RaspRect &cell(int i, int j) const { return program->Form2->rasp.rct[size_t(i)][size_t(j)]; }
+    const CellRect &cell(int i, int j) const { return program->timetableWindow->rasp.rct[size_t(i)][size_t(j)]; }
     QPoint centreOf(int i, int j) const { return cell(i, j).geometry.center(); }
 
     // The shown cells as rows of "1" (shown) and "0" (hidden), "/" between the rows.
     QString visibility() const
     {
         QStringList rows;
-        for (const auto &row : program->Form2->rasp.rct) {
+        for (const auto &row : program->timetableWindow->rasp.rct) {
             QString text;
-            for (const RaspRect &r : row)
+            for (const CellRect &r : row)
                 text += r.visible ? QLatin1Char('1') : QLatin1Char('0');
             rows << text;
         }
@@ -167,7 +167,7 @@ struct TestTimetableWindow::Fixture {
     // subject, grey room) or "?" (anything else), "/" between the rows.
     QString highlight() const
     {
-        const TForm2 &form = *program->Form2;
+        const TimetableWindow &form = *program->timetableWindow;
         QStringList rows;
         for (int i = 1; i <= form.kol_ur; ++i) {
             QString text;
@@ -190,15 +190,15 @@ struct TestTimetableWindow::Fixture {
     QStringList teacherBox() const
     {
         QStringList items;
-        for (int k = 0; k < program->Form2->ComboBox1->count(); ++k)
-            items << program->Form2->ComboBox1->itemText(k);
+        for (int k = 0; k < program->timetableWindow->ComboBox1->count(); ++k)
+            items << program->timetableWindow->ComboBox1->itemText(k);
         return items;
     }
 
     QPoint screenCentreFor(QSize size) const
     {
         // The frame is centred in the free area, its corner never off it.
-        const TForm2 &w = *program->Form2;
+        const TimetableWindow &w = *program->timetableWindow;
         const QRect screen = w.screen()->availableGeometry();
         const QSize frame = size + w.frameGeometry().size() - w.size();
         return screen.topLeft()
@@ -212,7 +212,7 @@ void TestTimetableWindow::loadBuildsTheGridAndTheWindow()
     const QString file = readFileOfTwoClasses();
     QVERIFY(!file.isEmpty());
     f.openToday(file);
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     QCOMPARE(f.server.requests, QStringList{timetablePathOf(kToday)});
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowTitle(), QStringLiteral("Расписание уроков Гимназия №1"));
@@ -270,7 +270,7 @@ void TestTimetableWindow::growthIsStoredAndBuiltAtTheNextStart()
     QCOMPARE(f.w().gridClasses(), 17);
     QCOMPARE(f.w().gridLessons(), 6);
     f.openToday(gridFileText(8, 20));
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     QCOMPARE(w.gridClasses(), 20);
     QCOMPARE(w.gridLessons(), 8);
     QCOMPARE(f.setting("7"), QStringLiteral("20"));
@@ -291,10 +291,10 @@ void TestTimetableWindow::growthIsStoredAndBuiltAtTheNextStart()
     QCOMPARE(w.size(), QSize(windowWidth(w, 20, width), 33 + 8 * 36 + 85));
 
     // Only a larger timetable writes the sizes again.
-    f.program->Form3->ZapisDan(QStringLiteral("Setting"), QStringLiteral("set_3"), QStringLiteral("x"), QStringLiteral("7"));
+    f.program->settingsWindow->writeCell(QStringLiteral("Setting"), QStringLiteral("set_3"), QStringLiteral("x"), QStringLiteral("7"));
     f.openToday(gridFileText(8, 20));
     QCOMPARE(f.setting("7"), QStringLiteral("x"));
-    f.program->Form3->ZapisDan(QStringLiteral("Setting"), QStringLiteral("set_3"), QStringLiteral("20"), QStringLiteral("7"));
+    f.program->settingsWindow->writeCell(QStringLiteral("Setting"), QStringLiteral("set_3"), QStringLiteral("20"), QStringLiteral("7"));
 
     f.start();
     QCOMPARE(f.w().gridClasses(), 20);
@@ -308,7 +308,7 @@ void TestTimetableWindow::smallerTimetableHidesTheSurplus()
 {
     Fixture f;
     f.openToday(gridFileText(5, 4));
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     w.ComboBox1->setCurrentIndex(2); // "Учитель 2" painted green
     QCOMPARE(f.highlight(), QStringLiteral("0100/0100/0100/0100/0100"));
     const QPoint surplus = f.centreOf(4, 3);
@@ -338,9 +338,9 @@ void TestTimetableWindow::sliderRelaysEveryColumn()
 {
     Fixture f;
     f.openToday(gridFileText(2, 3));
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     const int height = w.height();
-    f.program->Form3->TrackBar3->setValue(80);
+    f.program->settingsWindow->TrackBar3->setValue(80);
     QCOMPARE(f.columnWidth(), 80);
     QCOMPARE(w.size(), QSize(windowWidth(w, 3, 80), height));
     // Hidden columns and rows move too, so a larger timetable later finds them in place.
@@ -375,7 +375,7 @@ void TestTimetableWindow::storedWidthIsLaidOutAsTheSliderShowsIt()
     closeErrors();
     QCOMPARE(f.columnWidth(), width);
     f.openToday(gridFileText(2, 3));
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     QCOMPARE(w.size(), QSize(windowWidth(w, 3, width), 33 + 2 * 36 + 85));
     for (int i = 0; i < w.rasp.rows(); ++i)
         for (int j = 0; j < w.rasp.columns(); ++j)
@@ -399,7 +399,7 @@ void TestTimetableWindow::teacherFilter()
     QFETCH(QString, marks);
     Fixture f;
     f.openToday(filterFile());
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     QCOMPARE(f.teacherBox(), QStringList({QStringLiteral("(не выбран)"), QStringLiteral("Иванов"),
                                           QStringLiteral("Иванова"), QStringLiteral("Орлова"),
                                           QStringLiteral("Петров"), QStringLiteral("Сидоров"),
@@ -431,7 +431,7 @@ void TestTimetableWindow::clickClearsTheFilter()
 {
     Fixture f;
     f.openToday(filterFile());
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     w.ComboBox1->setCurrentIndex(w.ComboBox1->findText(QStringLiteral("Иванов")));
     QCOMPARE(f.highlight(), QStringLiteral("101/000/100"));
 
@@ -453,7 +453,7 @@ void TestTimetableWindow::hintsAreTheTeachers()
     f.openToday(fileText({QStringLiteral("5А"), QStringLiteral("5Б")},
                          {{{QStringLiteral("Химия"), QStringLiteral("1"), QStringLiteral("<b>Петров</b>, Иванов")},
                            {QStringLiteral(" "), QStringLiteral("2"), QStringLiteral("Сидоров")}}}));
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     QCOMPARE(w.grid->hintAt(f.centreOf(1, 1)), QStringLiteral("<b>Петров</b>, Иванов"));
     QCOMPARE(w.grid->hintAt(f.centreOf(1, 2)), QString()); // no subject, no hint
     QCOMPARE(w.grid->hintAt(f.centreOf(0, 1)), QString());
@@ -483,7 +483,7 @@ void TestTimetableWindow::statusStrip()
     QFETCH(int, daysFromToday);
     QFETCH(bool, shown);
     Fixture f;
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     const QString file = gridFileText(2, 2);
     f.server.set(timetablePathOf(kToday), file);
     f.server.set(timetablePathOf(kToday.addDays(1)), file);
@@ -512,7 +512,7 @@ void TestTimetableWindow::datePickerReloads()
 {
     QFETCH(bool, menu);
     Fixture f;
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     const auto path = [menu](QDate date) { return menu ? menuPathOf(date) : timetablePathOf(date); };
     for (int day = 0; day < 3; ++day) {
         f.server.set(timetablePathOf(kToday.addDays(day)), gridFileText(2, 2));
@@ -552,7 +552,7 @@ void TestTimetableWindow::datePickerReloads()
 void TestTimetableWindow::datePickerPopupRunsTheHandlers()
 {
     Fixture f;
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     f.server.set(timetablePathOf(kToday), gridFileText(2, 2));
     f.server.set(timetablePathOf(kToday.addDays(3)), gridFileText(1, 1));
     w.showToday(false);
@@ -578,7 +578,7 @@ void TestTimetableWindow::datePickerPopupRunsTheHandlers()
 void TestTimetableWindow::emptyStateAnimation()
 {
     Fixture f;
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     // The window's own 40 ms timer also steps the animation while a request waits: its ticks
     // are counted, so the frames stepped by hand below are where the cycle has got to.
     int realTicks = 0;
@@ -632,8 +632,8 @@ void TestTimetableWindow::emptyStateAnimation()
         QCOMPARE(shownFrame(), cycle[(step + realTicks) % 148]);
     }
     // The running timer shows the frames by itself; a hidden window does not animate.
-    const int kart = f.program->state.kart;
-    QTRY_VERIFY(f.program->state.kart != kart);
+    const int nextFrame = f.program->state.nextFrame;
+    QTRY_VERIFY(f.program->state.nextFrame != nextFrame);
     w.close();
     QVERIFY(!w.Timer1->isActive());
 }
@@ -649,12 +649,12 @@ void TestTimetableWindow::freeRooms()
                           {cell("101/102", "Иванов"), cell("103\\12\\125", "Петров")},
                           {cell("101/102/103", "Петров"), cell("12\\125", "Иванов")}}));
     f.server.set(QStringLiteral("/raspisanie/kab.ini"), QStringLiteral("101/102/103/12/125/Спортивный зал № 2 (малый)/"));
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     w.ComboBox1->setCurrentIndex(w.ComboBox1->findText(QStringLiteral("Петров")));
     const QString highlight = f.highlight();
 
     QTest::mouseClick(w.Image2, Qt::LeftButton);
-    TForm7 &rooms = f.rooms();
+    FreeRoomsWindow &rooms = f.rooms();
     QVERIFY(rooms.isVisible());
     QVERIFY(!w.isVisible());
     QCOMPARE(f.server.requests.last(), QStringLiteral("/raspisanie/kab.ini"));
@@ -729,7 +729,7 @@ void TestTimetableWindow::copyHasTheShownCells()
     Fixture f;
     f.openToday(gridFileText(8, 4));
     f.openToday(gridFileText(6, 2));
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     w.ComboBox1->setCurrentIndex(1); // a highlight is not copied
     QGuiApplication::clipboard()->clear();
     QTest::mouseClick(w.Image9, Qt::LeftButton);
@@ -768,7 +768,7 @@ void TestTimetableWindow::serverUnavailable()
 {
     QFETCH(bool, menu);
     Fixture f;
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     f.openToday(filterFile());
     const QString caption = w.windowTitle();
     w.ComboBox1->setCurrentIndex(1);
@@ -799,8 +799,8 @@ void TestTimetableWindow::wideSchoolFitsTheScreen()
 {
     QFETCH(int, classes);
     Fixture f;
-    TForm2 &w = f.w();
-    f.program->Form3->TrackBar3->setValue(70);
+    TimetableWindow &w = f.w();
+    f.program->settingsWindow->TrackBar3->setValue(70);
     f.openToday(gridFileText(6, classes));
     const QRect area = w.screen()->availableGeometry();
     QCOMPARE(area.size(), QSize(1366, 768)); // the test screen
@@ -829,8 +829,8 @@ void TestTimetableWindow::wideSchoolFitsTheScreen()
 void TestTimetableWindow::shortenedSubjectHintHasItWhole()
 {
     Fixture f;
-    TForm2 &w = f.w();
-    f.program->Form3->TrackBar3->setValue(55);
+    TimetableWindow &w = f.w();
+    f.program->settingsWindow->TrackBar3->setValue(55);
     const QString subject = QStringLiteral("Основы безопасности жизнедеятельности");
     f.openToday(fileText({QStringLiteral("5А"), QStringLiteral("5Б")},
                          {{CellFields{subject, QStringLiteral("1"), QStringLiteral("Иванов")},
@@ -843,7 +843,7 @@ void TestTimetableWindow::shortenedSubjectHintHasItWhole()
 void TestTimetableWindow::damagedTimetableIsReported()
 {
     Fixture f;
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     f.openToday(gridFileText(2, 2));
     w.ComboBox1->setCurrentIndex(2);
     const QString highlight = f.highlight();
@@ -865,7 +865,7 @@ void TestTimetableWindow::damagedTimetableIsReported()
 void TestTimetableWindow::menuCaptionTakesTheSchool()
 {
     Fixture f;
-    TForm2 &w = f.w();
+    TimetableWindow &w = f.w();
     f.server.set(menuPathOf(kToday), kEmptyMenu);
     w.showToday(true);
     QCOMPARE(w.windowTitle(), QStringLiteral("Меню "));
