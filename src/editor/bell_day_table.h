@@ -6,7 +6,7 @@
 
 // The bell table of the shown weekday as the editor's export puts it on the clipboard.
 
-// Image9Click's table: a header row and one row per lesson 1..10 with its number, start, end,
+// The table the clipboard export puts: a header row and one row per lesson 1..10 with its number, start, end,
 // length and break as the grid shows them; a blank cell is "<td> </td>".
 QString bellDayTable(const TimeGrid &grid);
 

@@ -288,7 +288,7 @@ void BellEditor::buildCopyMenu()
     PopupMenu4->setObjectName(QStringLiteral("PopupMenu4"));
     for (const DayCopyEntry &entry : dayCopyEntries()) {
         QAction *item = PopupMenu4->addAction(entry.text);
-        item->setData(entry.GroupIndex);
+        item->setData(entry.fromDay);
         connect(item, &QAction::triggered, this, [this, item] { MenuItem1Click(item); });
     }
 }
@@ -681,11 +681,11 @@ void BellEditor::Image9Click()
 
 void BellEditor::ComboEnabl()
 {
-    const int Switch = program_.state.localSource ? 1 : 0;
+    const bool localSource = program_.state.localSource;
     const int count = sListView2->count();
     for (int i = 1; i <= kLessons; ++i)
         for (int j = 1; j <= kItemsPerDay; ++j)
-            comb[size_t(i)][size_t(j)]->setEnabled(isComboEnabled(i, j, Switch, count));
+            comb[size_t(i)][size_t(j)]->setEnabled(isBoxEnabled(i, j, localSource, count));
 }
 
 void BellEditor::renumberLessons()

@@ -2,34 +2,34 @@
 
 namespace {
 
-void setLesson(SchemeFields &shema, int i, int d, const QString &text)
+void setLesson(SchemeFields &scheme, int i, int day, const QString &text)
 {
     for (int k = 1; k <= kItemsPerDay; ++k)
-        shema(i, schemeField(d, k)) = text;
+        scheme(i, schemeField(day, k)) = text;
 }
 
-bool isUnset(const SchemeFields &shema, int i, int d, int k)
+bool isUnset(const SchemeFields &scheme, int i, int day, int k)
 {
-    return shema(i, schemeField(d, k)) == blankItem();
+    return scheme(i, schemeField(day, k)) == blankItem();
 }
 
 // A lesson from the second on without an end hour is dropped, and so is the break before it.
-void dropLessonsWithoutEnd(SchemeFields &shema, int d)
+void dropLessonsWithoutEnd(SchemeFields &scheme, int day)
 {
     for (int i = 2; i <= kLessons; ++i) {
-        if (isUnset(shema, i, d, EndHour)) {
-            setLesson(shema, i, d, blankItem());
-            shema(i - 1, schemeField(d, Break)) = blankItem();
+        if (isUnset(scheme, i, day, EndHour)) {
+            setLesson(scheme, i, day, blankItem());
+            scheme(i - 1, schemeField(day, Break)) = blankItem();
         }
     }
 }
 
 // A weekday whose first lesson has no start or no end minute has no lessons at all.
-void dropDayWithoutFirstLesson(SchemeFields &shema, int d)
+void dropDayWithoutFirstLesson(SchemeFields &scheme, int day)
 {
-    if (isUnset(shema, 1, d, StartHour) || isUnset(shema, 1, d, StartMinute) || isUnset(shema, 1, d, EndMinute))
+    if (isUnset(scheme, 1, day, StartHour) || isUnset(scheme, 1, day, StartMinute) || isUnset(scheme, 1, day, EndMinute))
         for (int i = 1; i <= kLessons; ++i)
-            setLesson(shema, i, d, blankItem());
+            setLesson(scheme, i, day, blankItem());
 }
 
 // The grid after the program shows `text` in box (i, j) as a user's edit: recalculated when
@@ -43,21 +43,21 @@ TimeGrid loadBoxAsEdit(TimeGrid grid, int i, int j, const QString &text)
 
 } // namespace
 
-TimeGrid loadDay(const TimeGrid &grid, const SchemeFields &shema, int den)
+TimeGrid loadDay(const TimeGrid &grid, const SchemeFields &scheme, int day)
 {
     TimeGrid shown = grid;
     for (int i = 1; i <= kLessons; ++i)
         for (int k = 1; k <= kItemsPerDay; ++k)
-            selectItem(shown, i, k, shema(i, schemeField(den, k)));
+            selectItem(shown, i, k, scheme(i, schemeField(day, k)));
     return shown;
 }
 
-SchemeFields storeDay(SchemeFields shema, const TimeGrid &grid, int w)
+SchemeFields storeDay(SchemeFields scheme, const TimeGrid &grid, int day)
 {
     for (int i = 1; i <= kLessons; ++i)
         for (int k = 1; k <= kItemsPerDay; ++k)
-            shema(i, schemeField(w, k)) = grid(i, k);
-    return shema;
+            scheme(i, schemeField(day, k)) = grid(i, k);
+    return scheme;
 }
 
 std::array<DayCopyEntry, kWeekdays> dayCopyEntries()
@@ -68,38 +68,38 @@ std::array<DayCopyEntry, kWeekdays> dayCopyEntries()
              {QStringLiteral("воскресенье"), 7}}};
 }
 
-QString weekdayButtonCaption(int d)
+QString weekdayButtonCaption(int day)
 {
     static const QStringList captions{QStringLiteral("пн"), QStringLiteral("вт"), QStringLiteral("ср"),
                                       QStringLiteral("чт"), QStringLiteral("пт"), QStringLiteral("сб"),
                                       QStringLiteral("вс")};
-    return d >= 1 && d <= kWeekdays ? captions.at(d - 1) : QString();
+    return day >= 1 && day <= kWeekdays ? captions.at(day - 1) : QString();
 }
 
-DayCopy copyDay(const SchemeFields &shema, const TimeGrid &grid, int from, int shown)
+DayCopy copyDay(const SchemeFields &scheme, const TimeGrid &grid, int from, int shown)
 {
-    DayCopy copy{shema, grid};
+    DayCopy copy{scheme, grid};
     for (int i = 1; i <= kLessons; ++i)
         for (int k = 1; k <= kItemsPerDay; ++k)
-            copy.shema(i, schemeField(shown, k)) = shema(i, schemeField(from, k));
+            copy.scheme(i, schemeField(shown, k)) = scheme(i, schemeField(from, k));
     for (int i = 1; i <= kLessons; ++i)
         for (int k = 1; k <= kItemsPerDay; ++k)
-            copy.grid = loadBoxAsEdit(copy.grid, i, k, copy.shema(i, schemeField(shown, k)));
+            copy.grid = loadBoxAsEdit(copy.grid, i, k, copy.scheme(i, schemeField(shown, k)));
     return copy;
 }
 
-SchemeFields normalizedForSave(SchemeFields shema)
+SchemeFields normalizedForSave(SchemeFields scheme)
 {
-    for (int d = 1; d <= kWeekdays; ++d)
-        dropLessonsWithoutEnd(shema, d);
-    for (int d = 1; d <= kWeekdays; ++d)
-        dropDayWithoutFirstLesson(shema, d);
-    for (int d = 1; d <= kWeekdays; ++d)
-        shema(kLessons, schemeField(d, Break)) = QString();
-    return shema;
+    for (int day = 1; day <= kWeekdays; ++day)
+        dropLessonsWithoutEnd(scheme, day);
+    for (int day = 1; day <= kWeekdays; ++day)
+        dropDayWithoutFirstLesson(scheme, day);
+    for (int day = 1; day <= kWeekdays; ++day)
+        scheme(kLessons, schemeField(day, Break)) = QString();
+    return scheme;
 }
 
-SchemeFields schemeToSave(const SchemeFields &shema, const TimeGrid &grid, int w)
+SchemeFields schemeToSave(const SchemeFields &scheme, const TimeGrid &grid, int day)
 {
-    return normalizedForSave(storeDay(shema, grid, w));
+    return normalizedForSave(storeDay(scheme, grid, day));
 }

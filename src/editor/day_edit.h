@@ -7,42 +7,42 @@
 
 #include <array>
 
-// Moving one weekday of the editor's working copy `shema` into the grid and back, the copy of
-// another weekday, and the rules by which the save normalises a scheme before writing it.
+// Moving one weekday of the editor's working copy of a scheme into the grid and back, the copy
+// of another weekday, and the rules by which the save normalises a scheme before writing it.
 
-// Field number of item `k` (1..6) of weekday `d` (1..7) in a scheme line.
-constexpr int schemeField(int d, int k) { return kItemsPerDay * (d - 1) + k; }
+// Field number of item `k` (1..6) of weekday `day` (1..7) in a scheme line.
+constexpr int schemeField(int day, int k) { return kItemsPerDay * (day - 1) + k; }
 
-// LoadDen: the grid showing weekday `den` of `shema`. A field that equals no item of its box
+// The grid showing weekday `day` of `scheme`. A field that equals no item of its box
 // (the empty field among them) leaves that box as `grid` had it; no recalculation runs.
-TimeGrid loadDay(const TimeGrid &grid, const SchemeFields &shema, int den);
+TimeGrid loadDay(const TimeGrid &grid, const SchemeFields &scheme, int day);
 
-// The grid stored into `shema` as weekday `w` (before a weekday change and before a save).
-SchemeFields storeDay(SchemeFields shema, const TimeGrid &grid, int w);
+// The grid stored into `scheme` as weekday `day` (before a weekday change and before a save).
+SchemeFields storeDay(SchemeFields scheme, const TimeGrid &grid, int day);
 
-// The entries of the weekday copy menu: the text and the weekday copied from (GroupIndex).
+// The entries of the weekday copy menu: the text and the weekday copied from.
 struct DayCopyEntry final {
     QString text;
-    int GroupIndex = 0;
+    int fromDay = 0;
 };
 std::array<DayCopyEntry, kWeekdays> dayCopyEntries();
 
 // The captions under the weekday buttons, "пн" .. "вс".
-QString weekdayButtonCaption(int d);
+QString weekdayButtonCaption(int day);
 
-// MenuItem1Click: weekday `from` of `shema` copied over the shown weekday `shown`. The grid is
-// loaded box by box as a user's edits would be, each changed box followed by the
+// The weekday copy: weekday `from` of `scheme` copied over the shown weekday `shown`. The
+// grid is loaded box by box as a user's edits would be, each changed box followed by the
 // recalculation, so what the copy shows is what the editor computes from it.
 struct DayCopy final {
-    SchemeFields shema;
+    SchemeFields scheme;
     TimeGrid grid;
 };
-DayCopy copyDay(const SchemeFields &shema, const TimeGrid &grid, int from, int shown);
+DayCopy copyDay(const SchemeFields &scheme, const TimeGrid &grid, int from, int shown);
 
 // The save's rules on a scheme: on every weekday, a lesson from the second on without an end
 // hour is emptied along with the break before it; a weekday whose first lesson lacks its start
 // hour, start minute or end minute is emptied whole; the break of lesson 10 becomes "".
-SchemeFields normalizedForSave(SchemeFields shema);
+SchemeFields normalizedForSave(SchemeFields scheme);
 
-// Rectangle9Click's scheme: the shown weekday `w` stored from the grid, then normalised.
-SchemeFields schemeToSave(const SchemeFields &shema, const TimeGrid &grid, int w);
+// The scheme the save writes: the shown weekday `day` stored from the grid, then normalised.
+SchemeFields schemeToSave(const SchemeFields &scheme, const TimeGrid &grid, int day);

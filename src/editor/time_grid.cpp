@@ -139,9 +139,9 @@ TimeGrid withUserChoice(TimeGrid grid, int i, int j, const QString &text)
     return recalcGrid(grid);
 }
 
-bool isComboEnabled(int i, int j, int Switch, int schemeCount)
+bool isBoxEnabled(int i, int j, bool localSource, int schemeCount)
 {
-    if (Switch != 1 || schemeCount < 1)
+    if (!localSource || schemeCount < 1)
         return false;
     const bool computed = (i == 1 && (j == EndHour || j == EndMinute)) || (i >= 2 && j <= EndMinute);
     return !computed;

@@ -40,7 +40,7 @@ struct TimeGrid final {
 // box as it was. True when the box now shows `text`.
 bool selectItem(TimeGrid &grid, int i, int j, const QString &text);
 
-// sCombChange: the grid after the recalculation. Each lesson's end follows from its start and
+// The grid after the recalculation. Each lesson's end follows from its start and
 // length, the next lesson starts a break after that end, and a missing value empties what
 // depends on it. A time at or after 24:00 has no hour item: both of its boxes become blank.
 TimeGrid recalcGrid(TimeGrid grid);
@@ -48,9 +48,9 @@ TimeGrid recalcGrid(TimeGrid grid);
 // The user picks `text` in box (i, j): the box changes, then the grid is recalculated.
 TimeGrid withUserChoice(TimeGrid grid, int i, int j, const QString &text);
 
-// ComboEnabl: whether box (i, j) is enabled. Only in local mode (Switch 1) with at least one
+// Whether box (i, j) is enabled. Only with local schemes (`localSource`) and at least one
 // scheme; then lesson 1's start, length and break, and every other lesson's length and break.
-bool isComboEnabled(int i, int j, int Switch, int schemeCount);
+bool isBoxEnabled(int i, int j, bool localSource, int schemeCount);
 
-// renumberLessons: the text of lesson label `i`, counted from 0 when the day has a lesson 0.
+// The text of lesson label `i`, counted from 0 when the day has a lesson 0.
 QString lessonLabelText(int i, bool lessonZero);

@@ -24,14 +24,14 @@ const QString kFourLessonsShown = QStringLiteral(
     "3.1=9 3.2=50 3.3=10 3.4=35 3.5=45 3.6=10 4.1=10 4.2=45 4.3=11 4.4=30 4.5=45 4.6=10 "
     "5.1=11 5.2=40 5.3=12 5.4=25 5.5=45");
 
-// Weekday `d` of `shema` in the grid notation, non-blank fields only ("" shows as "").
-QString dayFields(const SchemeFields &shema, int d)
+// Weekday `day` of `scheme` in the grid notation, non-blank fields only ("" shows as "").
+QString dayFields(const SchemeFields &scheme, int day)
 {
     QStringList words;
     for (int i = 1; i <= kLessons; ++i)
         for (int k = 1; k <= kItemsPerDay; ++k)
-            if (shema(i, schemeField(d, k)) != blankItem())
-                words << QStringLiteral("%1.%2=%3").arg(i).arg(k).arg(shema(i, schemeField(d, k)));
+            if (scheme(i, schemeField(day, k)) != blankItem())
+                words << QStringLiteral("%1.%2=%3").arg(i).arg(k).arg(scheme(i, schemeField(day, k)));
     return words.join(QLatin1Char(' '));
 }
 
@@ -110,30 +110,30 @@ void TestTimeGrid::recalculates()
 
 void TestTimeGrid::enablesBoxes()
 {
-    const auto pattern = [](int Switch, int schemes) {
+    const auto pattern = [](bool localSource, int schemes) {
         QString marks;
         for (int i = 1; i <= kLessons; ++i)
             for (int j = 1; j <= kItemsPerDay; ++j)
-                marks += isComboEnabled(i, j, Switch, schemes) ? QLatin1Char('x') : QLatin1Char('.');
+                marks += isBoxEnabled(i, j, localSource, schemes) ? QLatin1Char('x') : QLatin1Char('.');
         return marks;
     };
-    QCOMPARE(pattern(1, 1), QStringLiteral("xx..xx") + QStringLiteral("....xx").repeated(9));
-    QCOMPARE(pattern(1, 10), pattern(1, 1));
-    QCOMPARE(pattern(0, 3), QString(60, QLatin1Char('.')));
-    QCOMPARE(pattern(1, 0), QString(60, QLatin1Char('.')));
+    QCOMPARE(pattern(true, 1), QStringLiteral("xx..xx") + QStringLiteral("....xx").repeated(9));
+    QCOMPARE(pattern(true, 10), pattern(true, 1));
+    QCOMPARE(pattern(false, 3), QString(60, QLatin1Char('.')));
+    QCOMPARE(pattern(true, 0), QString(60, QLatin1Char('.')));
 }
 
 void TestTimeGrid::loadsDayBoxByBox()
 {
-    SchemeFields shema = schemeFilledWith(blankItem());
-    shema(1, schemeField(3, StartHour)) = QStringLiteral("8");
-    shema(1, schemeField(3, StartMinute)) = QStringLiteral("07");  // no such item
-    shema(1, schemeField(3, EndHour)) = QStringLiteral("24");      // no such item
-    shema(1, schemeField(3, Length)) = QString();                  // the empty field
-    shema(2, schemeField(4, StartHour)) = QStringLiteral("12");    // another weekday
+    SchemeFields scheme = schemeFilledWith(blankItem());
+    scheme(1, schemeField(3, StartHour)) = QStringLiteral("8");
+    scheme(1, schemeField(3, StartMinute)) = QStringLiteral("07");  // no such item
+    scheme(1, schemeField(3, EndHour)) = QStringLiteral("24");      // no such item
+    scheme(1, schemeField(3, Length)) = QString();                  // the empty field
+    scheme(2, schemeField(4, StartHour)) = QStringLiteral("12");    // another weekday
 
     const TimeGrid before = gridAfterChoices(QStringLiteral("1.1=9 1.2=30 1.5=45 1.6=10"));
-    const TimeGrid shown = loadDay(before, shema, 3);
+    const TimeGrid shown = loadDay(before, scheme, 3);
     QCOMPARE(nonBlankBoxes(shown), QStringLiteral("1.1=8 1.2=30 1.3=10 1.5=45"));
 }
 
@@ -146,9 +146,9 @@ void TestTimeGrid::copiesWeekday()
 
     const DayCopy copy = copyDay(stored, monday, 5, 1);
     QCOMPARE(nonBlankBoxes(copy.grid), kFourLessonsShown);
-    QCOMPARE(dayFields(copy.shema, 1), kFourLessonsShown);
-    QCOMPARE(dayFields(copy.shema, 5), kFourLessonsShown);
-    QCOMPARE(dayFields(copy.shema, 2), QStringLiteral("1.1=12 1.2=05 1.3=12 1.4=35 1.5=30"));
+    QCOMPARE(dayFields(copy.scheme, 1), kFourLessonsShown);
+    QCOMPARE(dayFields(copy.scheme, 5), kFourLessonsShown);
+    QCOMPARE(dayFields(copy.scheme, 2), QStringLiteral("1.1=12 1.2=05 1.3=12 1.4=35 1.5=30"));
 
     // Times that do not add up (a file from elsewhere) are recalculated as they are loaded.
     SchemeFields uneven = schemeFilledWith(blankItem());
@@ -161,14 +161,14 @@ void TestTimeGrid::copiesWeekday()
     const DayCopy recalculated = copyDay(uneven, TimeGrid(), 5, 1);
     QCOMPARE(nonBlankBoxes(recalculated.grid),
              QStringLiteral("1.1=8 1.2=30 1.3=9 1.4=15 1.5=45 1.6=10 2.1=9 2.2=25 2.3=10 2.4=10 2.5=45"));
-    QCOMPARE(dayFields(recalculated.shema, 1), dayFields(uneven, 5));
+    QCOMPARE(dayFields(recalculated.scheme, 1), dayFields(uneven, 5));
 
-    const DayCopy blank = copyDay(copy.shema, copy.grid, 7, 1);
+    const DayCopy blank = copyDay(copy.scheme, copy.grid, 7, 1);
     QCOMPARE(nonBlankBoxes(blank.grid), QString());
-    QCOMPARE(dayFields(blank.shema, 1), QString());
+    QCOMPARE(dayFields(blank.scheme, 1), QString());
 
     QCOMPARE(dayCopyEntries().at(3).text, QStringLiteral("черверг"));
-    QCOMPARE(dayCopyEntries().at(6).GroupIndex, 7);
+    QCOMPARE(dayCopyEntries().at(6).fromDay, 7);
 }
 
 void TestTimeGrid::saveRules_data()
@@ -195,16 +195,16 @@ void TestTimeGrid::saveRules()
     QFETCH(QString, choices);
     QFETCH(QString, saved);
 
-    SchemeFields shema = schemeFilledWith(blankItem());
-    shema(3, schemeField(6, StartHour)) = QStringLiteral("13"); // Saturday lesson 3 without an end
-    shema(3, schemeField(6, EndHour)) = blankItem();
-    shema(2, schemeField(6, Break)) = QStringLiteral("10");
-    const SchemeFields result = schemeToSave(shema, gridAfterChoices(choices), 1);
+    SchemeFields scheme = schemeFilledWith(blankItem());
+    scheme(3, schemeField(6, StartHour)) = QStringLiteral("13"); // Saturday lesson 3 without an end
+    scheme(3, schemeField(6, EndHour)) = blankItem();
+    scheme(2, schemeField(6, Break)) = QStringLiteral("10");
+    const SchemeFields result = schemeToSave(scheme, gridAfterChoices(choices), 1);
 
     QCOMPARE(dayFields(result, 1), saved);
     QCOMPARE(dayFields(result, 6), QStringLiteral("10.6="));
-    for (int d = 1; d <= kWeekdays; ++d)
-        QCOMPARE(result(10, schemeField(d, Break)), QString());
+    for (int day = 1; day <= kWeekdays; ++day)
+        QCOMPARE(result(10, schemeField(day, Break)), QString());
 }
 
 void TestTimeGrid::savedFileReadsBack()
@@ -303,10 +303,10 @@ void TestTimeGrid::readsSchemeLines()
     QFETCH(QStringList, fields);
     QFETCH(QString, field42);
 
-    const SchemeFields shema = readSchemeLines(lines);
+    const SchemeFields scheme = readSchemeLines(lines);
     for (int j = 1; j <= fields.size(); ++j)
-        QCOMPARE(shema(lesson, j), fields.at(j - 1));
-    QCOMPARE(shema(lesson, kSchemeFields), field42);
+        QCOMPARE(scheme(lesson, j), fields.at(j - 1));
+    QCOMPARE(scheme(lesson, kSchemeFields), field42);
 }
 
 int runTimeGridTests(int argc, char **argv)
