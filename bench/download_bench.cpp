@@ -9,8 +9,8 @@
 #include "bench_helpers.h"
 
 #include "fakes.h"
+#include "window_controls.h"
 
-#include "editor/bell_editor.h"
 #include "platform/text_file.h"
 #include "server/server_connection.h"
 #include "settings/settings_store.h"
@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -215,8 +216,8 @@ int main(int argc, char **argv)
             gap.add(ticker.largestGapMs(from, to));
         }
     }
-    const QStringList listed = program.settingsWindow->editor->schemeNames();
-    std::printf("schemes in the list:                         %lld\n", static_cast<long long>(listed.size()));
+    const int listed = control<QListWidget>(*program.settingsWindow, "schemeList")->count();
+    std::printf("schemes in the list:                         %d\n", listed);
     std::printf("rounds:                                      %d (%d failed)\n", rounds, failed);
     if (!download.values.empty()) {
         connect.print("connect and greeting (retryOrRefresh):");

@@ -19,7 +19,7 @@ namespace {
 constexpr int kBoxWidth = 50;
 constexpr int kBoxHeight = 22;
 constexpr int kRowGap = 5;
-constexpr int kHeaderHeight = 57;      // the header strip Rectangle16
+constexpr int kHeaderHeight = 57;      // the header strip over the columns
 constexpr int kDayButtonStep = 50;
 constexpr int kPanelHeight = 397;
 constexpr int kIconSize = 24;
@@ -42,6 +42,13 @@ int lessonLabelY(int i)
 int dayButtonY()
 {
     return lessonLabelY(kLessons) + 30;
+}
+
+// The object name of the time box of lesson `i`, column `j`: "lesson3StartHour".
+QString timeBoxName(int i, int j)
+{
+    static const char *const columns[] = {"StartHour", "StartMinute", "EndHour", "EndMinute", "Length", "Break"};
+    return QStringLiteral("lesson%1").arg(i) + QLatin1String(columns[j - 1]);
 }
 
 QLabel *headerLabel(const QString &text, QWidget *parent, const QRect &geometry)
@@ -131,9 +138,9 @@ PictureButton *pictureButton(const char *name, const QPixmap &picture, const QSt
 
 BellEditor::BellEditor(ProgramContext &program, QGroupBox *group, AskQuestion ask)
     : QObject(group)
-    , sGroupBox5(group)
     , program_(program)
     , ask_(std::move(ask))
+    , group_(group)
 {
     buildList();
     buildPanel();
@@ -141,83 +148,84 @@ BellEditor::BellEditor(ProgramContext &program, QGroupBox *group, AskQuestion as
     setEditingAllowed(true);
 
     AppState &s = program_.state;
-    sEdit6->clear();
+    schemeNameField_->clear();
     s.schemeToReselect.clear();
     s.shema = schemeFilledWith(blankItem());
     const int today = program_.clock->now().date().dayOfWeek();
     setShownDay(today);
-    denradbut[size_t(today)]->setChecked(true);
-    sLabelFX1->setText(QStringLiteral("сегодня ") + weekdayName(today));
+    dayButtons_[size_t(today)]->setChecked(true);
+    todayLabel_->setText(QStringLiteral("сегодня ") + weekdayName(today));
 }
 
 void BellEditor::buildList()
 {
-    sListView2 = new QListWidget(sGroupBox5);
-    sListView2->setObjectName(QStringLiteral("sListView2"));
-    connect(sListView2, &QListWidget::itemClicked, this, &BellEditor::sListView2Click);
-    connect(sListView2, &QListWidget::currentRowChanged, this, &BellEditor::userChangedRow);
+    schemeList_ = new QListWidget(group_);
+    schemeList_->setObjectName(QStringLiteral("schemeList"));
+    sListView2 = schemeList_;
+    connect(schemeList_, &QListWidget::itemClicked, this, &BellEditor::showSelectedScheme);
+    connect(schemeList_, &QListWidget::currentRowChanged, this, &BellEditor::userChangedRow);
     connect(&program_.schemes, &SchemeListModel::changed, this, &BellEditor::showSchemes);
     showSchemes();
 
-    PopupMenu3 = new QMenu(sListView2);
-    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-    MenuItem8 = PopupMenu3->addAction(QStringLiteral("↑ выше"));
-    MenuItem8->setObjectName(QStringLiteral("MenuItem8"));
-    MenuItem8->setData(kMoveUpTag);
-    MenuItem9 = PopupMenu3->addAction(QStringLiteral("↓ ниже"));
-    MenuItem9->setObjectName(QStringLiteral("MenuItem9"));
-    MenuItem9->setData(kMoveDownTag);
-    E1 = PopupMenu3->addAction(QStringLiteral("Удалить"));
-    E1->setObjectName(QStringLiteral("E1"));
-    for (QAction *move : {MenuItem8, MenuItem9})
-        connect(move, &QAction::triggered, this, [this, move] { MenuItem8Click(move); });
-    connect(E1, &QAction::triggered, this, &BellEditor::E1Click);
-    connect(sListView2, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        PopupMenu3->popup(sListView2->viewport()->mapToGlobal(pos));
+    schemeMenu_ = new QMenu(schemeList_);
+    schemeMenu_->setObjectName(QStringLiteral("schemeMenu"));
+    moveUpEntry_ = schemeMenu_->addAction(QStringLiteral("↑ выше"));
+    moveUpEntry_->setObjectName(QStringLiteral("moveUpEntry"));
+    moveUpEntry_->setData(kMoveUpTag);
+    moveDownEntry_ = schemeMenu_->addAction(QStringLiteral("↓ ниже"));
+    moveDownEntry_->setObjectName(QStringLiteral("moveDownEntry"));
+    moveDownEntry_->setData(kMoveDownTag);
+    deleteEntry_ = schemeMenu_->addAction(QStringLiteral("Удалить"));
+    deleteEntry_->setObjectName(QStringLiteral("deleteEntry"));
+    for (QAction *move : {moveUpEntry_, moveDownEntry_})
+        connect(move, &QAction::triggered, this, [this, move] { moveSelectedScheme(move); });
+    connect(deleteEntry_, &QAction::triggered, this, &BellEditor::deleteSelectedScheme);
+    connect(schemeList_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        schemeMenu_->popup(schemeList_->viewport()->mapToGlobal(pos));
     });
 
-    sEdit6 = new QLineEdit(sGroupBox5);
-    sEdit6->setObjectName(QStringLiteral("sEdit6"));
-    sEdit6->setPlaceholderText(QStringLiteral("Название нового расписания"));
-    connect(sEdit6, &QLineEdit::returnPressed, this, &BellEditor::Image4Click);
-    Image4 = pictureButton("Image4", addPicture(), QStringLiteral("Добавить"), sGroupBox5);
-    connect(Image4, &PictureButton::clicked, this, &BellEditor::Image4Click);
+    schemeNameField_ = new QLineEdit(group_);
+    schemeNameField_->setObjectName(QStringLiteral("schemeNameField"));
+    schemeNameField_->setPlaceholderText(QStringLiteral("Название нового расписания"));
+    connect(schemeNameField_, &QLineEdit::returnPressed, this, &BellEditor::addTypedScheme);
+    addSchemeButton_ = pictureButton("addSchemeButton", addPicture(), QStringLiteral("Добавить"), group_);
+    connect(addSchemeButton_, &PictureButton::clicked, this, &BellEditor::addTypedScheme);
 }
 
 void BellEditor::buildPanel()
 {
-    sGroupBox6 = new QGroupBox(sGroupBox5);
-    sGroupBox6->setObjectName(QStringLiteral("sGroupBox6"));
-    sGroupBox6->setEnabled(false);
+    timePanel_ = new QGroupBox(group_);
+    timePanel_->setObjectName(QStringLiteral("timePanel"));
+    timePanel_->setEnabled(false);
     buildHeader();
     buildGrid();
     buildWeekdays();
     buildCopyMenu();
 
-    Rectangle9 = new QPushButton(QStringLiteral("Сохранить"), sGroupBox6);
-    Rectangle9->setObjectName(QStringLiteral("Rectangle9"));
-    Rectangle9->setGeometry(columnX(kItemsPerDay) + kBoxWidth + 24, dayButtonY(), 110, 28);
-    connect(Rectangle9, &QPushButton::clicked, this, &BellEditor::Rectangle9Click);
+    saveButton_ = new QPushButton(QStringLiteral("Сохранить"), timePanel_);
+    saveButton_->setObjectName(QStringLiteral("saveButton"));
+    saveButton_->setGeometry(columnX(kItemsPerDay) + kBoxWidth + 24, dayButtonY(), 110, 28);
+    connect(saveButton_, &QPushButton::clicked, this, &BellEditor::saveSelectedScheme);
 }
 
 void BellEditor::buildHeader()
 {
-    Rectangle16 = new QFrame(sGroupBox6);
-    Rectangle16->setObjectName(QStringLiteral("Rectangle16"));
-    Rectangle16->setStyleSheet(QStringLiteral(
-        "#Rectangle16 { background: #eef2f7; border: none; border-bottom: 1px solid #c5cdd8; }"));
-    Rectangle16->setGeometry(1, 1, 0, kHeaderHeight);
+    headerStrip_ = new QFrame(timePanel_);
+    headerStrip_->setObjectName(QStringLiteral("headerStrip"));
+    headerStrip_->setStyleSheet(QStringLiteral(
+        "#headerStrip { background: #eef2f7; border: none; border-bottom: 1px solid #c5cdd8; }"));
+    headerStrip_->setGeometry(1, 1, 0, kHeaderHeight);
 
-    Image9 = pictureButton("Image9", clipboardPicture(), QStringLiteral("Копировать в буфер обмена"), Rectangle16);
-    Image9->setGeometry(5, 4, kIconSize, kIconSize);
-    connect(Image9, &PictureButton::clicked, this, &BellEditor::Image9Click);
+    clipboardButton_ = pictureButton("clipboardButton", clipboardPicture(), QStringLiteral("Копировать в буфер обмена"), headerStrip_);
+    clipboardButton_->setGeometry(5, 4, kIconSize, kIconSize);
+    connect(clipboardButton_, &PictureButton::clicked, this, &BellEditor::copyDayToClipboard);
 
-    sLabelFX1 = new QLabel(Rectangle16);
-    sLabelFX1->setObjectName(QStringLiteral("sLabelFX1"));
-    QFont bold = sLabelFX1->font();
+    todayLabel_ = new QLabel(headerStrip_);
+    todayLabel_->setObjectName(QStringLiteral("todayLabel"));
+    QFont bold = todayLabel_->font();
     bold.setBold(true);
-    sLabelFX1->setFont(bold);
-    sLabelFX1->setGeometry(columnX(1) - 1, 4, columnX(kItemsPerDay) + kBoxWidth - columnX(1), kIconSize);
+    todayLabel_->setFont(bold);
+    todayLabel_->setGeometry(columnX(1) - 1, 4, columnX(kItemsPerDay) + kBoxWidth - columnX(1), kIconSize);
 
     // Captions over the columns, in the strip's coordinates.
     const int dx = -1;
@@ -227,69 +235,69 @@ void BellEditor::buildHeader()
         int first;
     } pairs[] = {{"Начало", StartHour}, {"Окончание", EndHour}};
     for (const auto &pair : pairs) {
-        headerLabel(QString::fromUtf8(pair.caption), Rectangle16, {columnX(pair.first) + dx, 29, pairWidth, 14});
-        headerLabel(QStringLiteral("час."), Rectangle16, {columnX(pair.first) + dx, 43, kBoxWidth, 14});
-        headerLabel(QStringLiteral("мин."), Rectangle16, {columnX(pair.first + 1) + dx, 43, kBoxWidth, 14});
+        headerLabel(QString::fromUtf8(pair.caption), headerStrip_, {columnX(pair.first) + dx, 29, pairWidth, 14});
+        headerLabel(QStringLiteral("час."), headerStrip_, {columnX(pair.first) + dx, 43, kBoxWidth, 14});
+        headerLabel(QStringLiteral("мин."), headerStrip_, {columnX(pair.first + 1) + dx, 43, kBoxWidth, 14});
     }
-    headerLabel(QStringLiteral("Длит."), Rectangle16, {columnX(Length) - 5 + dx, 29, kBoxWidth + 10, 28});
-    headerLabel(QStringLiteral("Перемена"), Rectangle16, {columnX(Break) - 5 + dx, 29, kBoxWidth + 10, 28});
+    headerLabel(QStringLiteral("Длит."), headerStrip_, {columnX(Length) - 5 + dx, 29, kBoxWidth + 10, 28});
+    headerLabel(QStringLiteral("Перемена"), headerStrip_, {columnX(Break) - 5 + dx, 29, kBoxWidth + 10, 28});
 }
 
 void BellEditor::buildGrid()
 {
-    AppState &s = program_.state;
     for (int i = 1; i <= kLessons; ++i) {
         for (int j = 1; j <= kItemsPerDay; ++j) {
-            auto *box = new QComboBox(sGroupBox6);
-            box->setObjectName(QStringLiteral("comb_%1_%2").arg(i).arg(j));
+            auto *box = new QComboBox(timePanel_);
+            box->setObjectName(timeBoxName(i, j));
             box->setGeometry(columnX(j), rowY(i), kBoxWidth, kBoxHeight);
             box->addItems(columnItems(j));
             box->setEnabled(j != EndHour && j != EndMinute);
-            connect(box, &QComboBox::currentIndexChanged, this, &BellEditor::sCombChange);
-            s.combo_vibor = 0;
+            connect(box, &QComboBox::currentIndexChanged, this, &BellEditor::recalculateAfterEdit);
+            fillingBoxes_ = true;
             box->setCurrentIndex(0);
-            s.combo_vibor = 1;
-            comb[size_t(i)][size_t(j)] = box;
+            fillingBoxes_ = false;
+            timeBoxes_[size_t(i)][size_t(j)] = box;
         }
-        auto *number = new QLabel(QString::number(i), sGroupBox6);
-        number->setObjectName(QStringLiteral("labnom_%1").arg(i));
+        auto *number = new QLabel(QString::number(i), timePanel_);
+        number->setObjectName(QStringLiteral("lesson%1Number").arg(i));
         number->setAlignment(Qt::AlignCenter);
         number->setGeometry(8, lessonLabelY(i), 20, 14);
-        labnom[size_t(i)] = number;
+        lessonNumbers_[size_t(i)] = number;
     }
 }
 
 void BellEditor::buildWeekdays()
 {
     int x = columnX(1);
-    for (int d = 1; d <= kWeekdays; ++d, x += kDayButtonStep) {
-        auto *button = new QRadioButton(sGroupBox6);
-        button->setObjectName(QStringLiteral("denradbut_%1").arg(d));
+    for (int day = 1; day <= kWeekdays; ++day, x += kDayButtonStep) {
+        auto *button = new QRadioButton(timePanel_);
+        button->setObjectName(QStringLiteral("day%1Button").arg(day));
         button->setGeometry(x, dayButtonY(), 20, 17);
-        connect(button, &QRadioButton::clicked, this, [this, d] { DenClick(d); });
-        denradbut[size_t(d)] = button;
+        connect(button, &QRadioButton::clicked, this, [this, day] { switchToDay(day); });
+        dayButtons_[size_t(day)] = button;
 
-        auto *caption = new QLabel(weekdayButtonCaption(d), sGroupBox6);
-        caption->setObjectName(QStringLiteral("denradlab_%1").arg(d));
+        auto *caption = new QLabel(weekdayButtonCaption(day), timePanel_);
+        caption->setObjectName(QStringLiteral("day%1Caption").arg(day));
         caption->setGeometry(x - 5, dayButtonY() + 17, 30, 16);
         caption->setAlignment(Qt::AlignCenter);
-        denradlab[size_t(d)] = caption;
+        dayCaptions_[size_t(day)] = caption;
     }
 }
 
 void BellEditor::buildCopyMenu()
 {
-    Image8 = pictureButton("Image8", copyDayPicture(), QStringLiteral("Копировать расписание за ..."), sGroupBox6);
+    copyDayButton_ = pictureButton("copyDayButton", copyDayPicture(), QStringLiteral("Копировать расписание за ..."), timePanel_);
     const int lastDayX = columnX(1) + (kWeekdays - 1) * kDayButtonStep;
-    Image8->setGeometry(lastDayX + 34, dayButtonY() + 2, kIconSize, kIconSize);
-    connect(Image8, &PictureButton::clicked, this, &BellEditor::Image8Click);
+    copyDayButton_->setGeometry(lastDayX + 34, dayButtonY() + 2, kIconSize, kIconSize);
+    connect(copyDayButton_, &PictureButton::clicked, this, &BellEditor::openCopyDayMenu);
 
-    PopupMenu4 = new QMenu(Image8);
-    PopupMenu4->setObjectName(QStringLiteral("PopupMenu4"));
+    copyDayMenu_ = new QMenu(copyDayButton_);
+    copyDayMenu_->setObjectName(QStringLiteral("copyDayMenu"));
     for (const DayCopyEntry &entry : dayCopyEntries()) {
-        QAction *item = PopupMenu4->addAction(entry.text);
+        QAction *item = copyDayMenu_->addAction(entry.text);
+        item->setObjectName(QStringLiteral("copyFromDay%1").arg(entry.fromDay));
         item->setData(entry.fromDay);
-        connect(item, &QAction::triggered, this, [this, item] { MenuItem1Click(item); });
+        connect(item, &QAction::triggered, this, [this, item] { copyDayFrom(item); });
     }
 }
 
@@ -299,18 +307,18 @@ void BellEditor::buildCopyMenu()
 void BellEditor::layOut(bool full)
 {
     if (full) {
-        sGroupBox5->resize(930, 432);
-        sListView2->setGeometry(10, 25, 260, 330);
-        sEdit6->setGeometry(10, 363, 226, 28);
-        Image4->setGeometry(242, 365, kIconSize, kIconSize);
-        sGroupBox6->setGeometry(280, 25, 640, kPanelHeight);
+        group_->resize(930, 432);
+        schemeList_->setGeometry(10, 25, 260, 330);
+        schemeNameField_->setGeometry(10, 363, 226, 28);
+        addSchemeButton_->setGeometry(242, 365, kIconSize, kIconSize);
+        timePanel_->setGeometry(280, 25, 640, kPanelHeight);
     } else {
         // Without the name field the list and the panel reach down to the group's bottom.
-        sGroupBox5->resize(630, 470);
-        sListView2->setGeometry(10, 25, 200, 435);
-        sGroupBox6->setGeometry(220, 25, 400, 435);
+        group_->resize(630, 470);
+        schemeList_->setGeometry(10, 25, 200, 435);
+        timePanel_->setGeometry(220, 25, 400, 435);
     }
-    Rectangle16->resize(sGroupBox6->width() - 2, kHeaderHeight);
+    headerStrip_->resize(timePanel_->width() - 2, kHeaderHeight);
 }
 
 QString BellEditor::schemeFolder() const
@@ -325,14 +333,14 @@ QStringList BellEditor::schemeNames() const
 
 int BellEditor::selectedRow() const
 {
-    const int row = sListView2->currentRow();
-    return row >= 0 && sListView2->item(row)->isSelected() ? row : -1;
+    const int row = schemeList_->currentRow();
+    return row >= 0 && schemeList_->item(row)->isSelected() ? row : -1;
 }
 
 void BellEditor::selectRow(int row)
 {
     selecting_ = true;
-    sListView2->setCurrentRow(row);
+    schemeList_->setCurrentRow(row);
     selecting_ = false;
 }
 
@@ -345,8 +353,8 @@ void BellEditor::setNames(const QStringList &names)
 void BellEditor::showSchemes()
 {
     selecting_ = true;
-    sListView2->clear();
-    sListView2->addItems(program_.schemes.names());
+    schemeList_->clear();
+    schemeList_->addItems(program_.schemes.names());
     selecting_ = false;
 }
 
@@ -356,12 +364,12 @@ void BellEditor::showSchemes()
 void BellEditor::userChangedRow(int row)
 {
     if (!selecting_ && row >= 0)
-        ListView2Click();
+        showSelectedScheme();
 }
 
 int BellEditor::shownSchemeCount() const
 {
-    return sListView2->count();
+    return schemeList_->count();
 }
 
 void BellEditor::clearShownSchemes()
@@ -370,11 +378,6 @@ void BellEditor::clearShownSchemes()
 }
 
 void BellEditor::reloadShownSchemes()
-{
-    LoadSpisok();
-}
-
-void BellEditor::LoadSpisok()
 {
     AppState &s = program_.state;
     program_.clockStatus.stop();
@@ -394,7 +397,7 @@ void BellEditor::LoadSpisok()
     } else if (!error.isEmpty()) {
         ErrorReport::show(error);
     }
-    if (sListView2->count() == 0) {
+    if (schemeList_->count() == 0) {
         showEmptyList();
         return;
     }
@@ -406,7 +409,7 @@ void BellEditor::LoadSpisok()
 void BellEditor::showEmptyList()
 {
     program_.clockStatus.stop();
-    sGroupBox6->setEnabled(false);
+    timePanel_->setEnabled(false);
     program_.clockStatus.setArrowsShown(false);
     program_.clockStatus.setText(QStringLiteral("Список звонков пуст"));
     program_.clockStatus.setTextShown(true);
@@ -418,10 +421,10 @@ void BellEditor::makeCurrent(int position)
 {
     program_.state.currentScheme = position + 1;
     selectRow(position);
-    const QString name = sListView2->item(position)->text();
+    const QString name = schemeList_->item(position)->text();
     loadEditedScheme(name);
-    ListView2Click();
-    sGroupBox6->setEnabled(true);
+    showSelectedScheme();
+    timePanel_->setEnabled(true);
     restartClockOn(name);
 }
 
@@ -435,7 +438,7 @@ void BellEditor::restartClockOn(const QString &name)
     program_.clockStatus.start();
 }
 
-bool BellEditor::SaveSpisokLocal()
+bool BellEditor::saveSchemeList()
 {
     AppState &s = program_.state;
     const SchemeList list =
@@ -451,23 +454,23 @@ bool BellEditor::SaveSpisokLocal()
     return false;
 }
 
-bool BellEditor::createSchemeFile(const QString &im)
+bool BellEditor::createSchemeFile(const QString &name)
 {
     QString error;
-    if (writeEmptySchemeFile(schemeFolder(), im, program_.config.codepage, &error))
+    if (writeEmptySchemeFile(schemeFolder(), name, program_.config.codepage, &error))
         return true;
     ErrorReport::show(error);
     return false;
 }
 
-void BellEditor::loadEditedScheme(const QString &im)
+void BellEditor::loadEditedScheme(const QString &name)
 {
     // A scheme without a readable file is shown empty: its grid must not keep the times of the
     // scheme before it, which a save would write under this name.
     QString error;
-    const QString path = schemeFilePath(schemeFolder(), im);
-    if (const std::optional<SchemeFields> shema = readSchemeFile(schemeFolder(), im, program_.config.codepage, &error)) {
-        program_.state.shema = *shema;
+    const QString path = schemeFilePath(schemeFolder(), name);
+    if (const std::optional<SchemeFields> scheme = readSchemeFile(schemeFolder(), name, program_.config.codepage, &error)) {
+        program_.state.shema = *scheme;
         program_.fileProblems.forget(path);
         return;
     }
@@ -476,32 +479,23 @@ void BellEditor::loadEditedScheme(const QString &im)
         program_.fileProblems.show(path, error);
 }
 
-void BellEditor::ListView2Click()
+void BellEditor::showSelectedScheme()
 {
     const int row = selectedRow();
     if (row < 0)
         return;
-    if (const std::optional<MoveEntries> entries = moveEntriesFor(sListView2->count(), row)) {
-        MenuItem8->setEnabled(entries->up);
-        MenuItem9->setEnabled(entries->down);
+    if (const std::optional<MoveEntries> entries = moveEntriesFor(schemeList_->count(), row)) {
+        moveUpEntry_->setEnabled(entries->up);
+        moveDownEntry_->setEnabled(entries->down);
     }
-    AppState &s = program_.state;
-    s.combo_vibor = 0;
-    const int den = shownDay();
-    denradbut[size_t(den)]->setChecked(true);
-    loadEditedScheme(sListView2->item(row)->text());
-    LoadDen(den);
-    s.combo_vibor = 1;
+    dayButtons_[size_t(shownDay_)]->setChecked(true);
+    loadEditedScheme(schemeList_->item(row)->text());
+    showStoredDay(shownDay_);
 }
 
-void BellEditor::sListView2Click()
+void BellEditor::addTypedScheme()
 {
-    ListView2Click();
-}
-
-void BellEditor::Image4Click()
-{
-    const QString name = sEdit6->text();
+    const QString name = schemeNameField_->text();
     const AddOutcome outcome = addScheme(schemeNames(), name, program_.config.codepage);
     if (outcome.result == AddOutcome::Ignored)
         return;
@@ -511,32 +505,32 @@ void BellEditor::Image4Click()
     }
     setNames(schemeNames() << name);
     selectRow(outcome.selected);
-    if (!SaveSpisokLocal() || !createSchemeFile(name))
+    if (!saveSchemeList() || !createSchemeFile(name))
         return;
-    ListView2Click();
-    sEdit6->clear();
-    sEdit6->setFocus();
-    sGroupBox6->setEnabled(true);
-    ComboEnabl();
+    showSelectedScheme();
+    schemeNameField_->clear();
+    schemeNameField_->setFocus();
+    timePanel_->setEnabled(true);
+    enableEditableBoxes();
 }
 
-void BellEditor::E1Click()
+void BellEditor::deleteSelectedScheme()
 {
     const int row = selectedRow();
     if (row < 0)
         return;
-    const QString name = sListView2->item(row)->text();
+    const QString name = schemeList_->item(row)->text();
     if (!ask_(deleteQuestion(name)))
         return;
     // The list cannot change while the question waits; should it have, nothing is deleted.
-    if (selectedRow() != row || sListView2->item(row)->text() != name)
+    if (selectedRow() != row || schemeList_->item(row)->text() != name)
         return;
     const std::optional<DeleteOutcome> outcome = deleteScheme(schemeNames(), row);
 
     AppState &s = program_.state;
     program_.clockStatus.stop();
     if (outcome->wasOnlyScheme) {
-        sGroupBox6->setEnabled(false);
+        timePanel_->setEnabled(false);
         resetGrid();
         program_.clockStatus.setArrowsShown(false);
         program_.clockStatus.setTextShown(false);
@@ -545,17 +539,17 @@ void BellEditor::E1Click()
     setNames(outcome->names);
     s.shema = schemeFilledWith(QString());
     resetGrid();
-    if (!SaveSpisokLocal() || outcome->names.isEmpty())
+    if (!saveSchemeList() || outcome->names.isEmpty())
         return;
     selectRow(outcome->selected);
     s.currentScheme = *outcome->currentScheme;
-    const QString first = sListView2->item(outcome->selected)->text();
+    const QString first = schemeList_->item(outcome->selected)->text();
     loadEditedScheme(first);
-    ListView2Click();
+    showSelectedScheme();
     restartClockOn(first);
 }
 
-void BellEditor::MenuItem8Click(const QAction *entry)
+void BellEditor::moveSelectedScheme(const QAction *entry)
 {
     const int row = selectedRow();
     const std::optional<MoveOutcome> outcome = moveScheme(schemeNames(), row, entry->data().toInt());
@@ -563,18 +557,18 @@ void BellEditor::MenuItem8Click(const QAction *entry)
         return;
     setNames(outcome->names);
     selectRow(outcome->selected);
-    if (!SaveSpisokLocal())
+    if (!saveSchemeList())
         return;
-    ListView2Click();
-    ComboEnabl();
+    showSelectedScheme();
+    enableEditableBoxes();
 }
 
-TimeGrid BellEditor::grid() const
+TimeGrid BellEditor::currentGrid() const
 {
     TimeGrid shown;
     for (int i = 1; i <= kLessons; ++i)
         for (int j = 1; j <= kItemsPerDay; ++j)
-            shown(i, j) = comb[size_t(i)][size_t(j)]->currentText();
+            shown(i, j) = timeBoxes_[size_t(i)][size_t(j)]->currentText();
     return shown;
 }
 
@@ -585,14 +579,13 @@ void BellEditor::setShownDay(int day)
 
 void BellEditor::showGrid(const TimeGrid &shown)
 {
-    AppState &s = program_.state;
-    s.combo_vibor = 0;
+    fillingBoxes_ = true;
     for (int i = 1; i <= kLessons; ++i)
         for (int j = 1; j <= kItemsPerDay; ++j) {
-            QComboBox *box = comb[size_t(i)][size_t(j)];
+            QComboBox *box = timeBoxes_[size_t(i)][size_t(j)];
             box->setCurrentIndex(std::max(0, int(box->findText(shown(i, j)))));
         }
-    s.combo_vibor = 1;
+    fillingBoxes_ = false;
 }
 
 void BellEditor::resetGrid()
@@ -600,130 +593,117 @@ void BellEditor::resetGrid()
     showGrid(TimeGrid());
 }
 
-void BellEditor::sCombChange()
+void BellEditor::recalculateAfterEdit()
 {
-    if (program_.state.combo_vibor != 1)
+    if (fillingBoxes_)
         return;
-    showGrid(recalcGrid(grid()));
+    showGrid(recalcGrid(currentGrid()));
 }
 
-// Box by box, so that while combo_vibor is 1 every box that changes is recalculated as a
-// user's edit would be (the weekday copy relies on it).
-void BellEditor::LoadDen(int den)
+// As stored, without a recalculation; a field that is no item of its box leaves the box as it
+// was.
+void BellEditor::showStoredDay(int day)
 {
-    const SchemeFields &shema = program_.state.shema;
-    for (int i = 1; i <= kLessons; ++i)
-        for (int k = 1; k <= kItemsPerDay; ++k) {
-            QComboBox *box = comb[size_t(i)][size_t(k)];
-            const int item = int(box->findText(shema(i, schemeField(den, k))));
-            if (item >= 0)
-                box->setCurrentIndex(item);
-        }
+    showGrid(loadDay(currentGrid(), program_.state.shema, day));
 }
 
-void BellEditor::DenClick(int d)
+void BellEditor::switchToDay(int day)
 {
     AppState &s = program_.state;
-    s.combo_vibor = 0;
-    s.shema = storeDay(s.shema, grid(), shownDay());
-    setShownDay(d);
-    LoadDen(d);
-    s.combo_vibor = 1;
+    s.shema = storeDay(s.shema, currentGrid(), shownDay_);
+    setShownDay(day);
+    showStoredDay(day);
 }
 
-void BellEditor::Image8Click()
+void BellEditor::openCopyDayMenu()
 {
-    PopupMenu4->popup(Image8->mapToGlobal(QPoint(10, -140)));
+    copyDayMenu_->popup(copyDayButton_->mapToGlobal(QPoint(10, -140)));
 }
 
-void BellEditor::MenuItem1Click(const QAction *entry)
+void BellEditor::copyDayFrom(const QAction *entry)
 {
     const int from = entry->data().toInt();
     if (from < 1 || from > kWeekdays)
         return;
-    int den = shownDay();
-    for (int d = 1; d <= kWeekdays; ++d)
-        if (denradbut[size_t(d)]->isChecked())
-            den = d;
-    SchemeFields &shema = program_.state.shema;
-    for (int i = 1; i <= kLessons; ++i)
-        for (int k = 1; k <= kItemsPerDay; ++k)
-            shema(i, schemeField(den, k)) = shema(i, schemeField(from, k));
-    LoadDen(den);
+    int shown = shownDay_;
+    for (int day = 1; day <= kWeekdays; ++day)
+        if (dayButtons_[size_t(day)]->isChecked())
+            shown = day;
+    // The copied boxes are taken as a user's edits, each change recalculated.
+    const DayCopy copy = copyDay(program_.state.shema, currentGrid(), from, shown);
+    program_.state.shema = copy.scheme;
+    showGrid(copy.grid);
 }
 
-void BellEditor::Rectangle9Click()
+void BellEditor::saveSelectedScheme()
 {
     const int row = selectedRow();
     if (row >= 0) {
         AppState &s = program_.state;
-        s.shema = schemeToSave(s.shema, grid(), shownDay());
+        s.shema = schemeToSave(s.shema, currentGrid(), shownDay_);
         QString error;
-        if (!writeSchemeFile(schemeFolder(), sListView2->item(row)->text(), s.shema, program_.config.codepage,
+        if (!writeSchemeFile(schemeFolder(), schemeList_->item(row)->text(), s.shema, program_.config.codepage,
                             &error)) {
             ErrorReport::show(error);
             return;
         }
         s.currentScheme = 1;
         selectRow(row);
-        ListView2Click();
-        restartClockOn(sListView2->item(0)->text());
+        showSelectedScheme();
+        restartClockOn(schemeList_->item(0)->text());
     }
     program_.showMessage(QStringLiteral("Данные сохранены"));
 }
 
-void BellEditor::Image9Click()
+void BellEditor::copyDayToClipboard()
 {
     QString error;
-    if (!StrToClipboard(bellDayTable(grid()), bellDayText(grid()), &error))
+    if (!StrToClipboard(bellDayTable(currentGrid()), bellDayText(currentGrid()), &error))
         ErrorReport::show(error);
 }
 
-void BellEditor::ComboEnabl()
+void BellEditor::enableEditableBoxes()
 {
     const bool localSource = program_.state.localSource;
-    const int count = sListView2->count();
+    const int count = schemeList_->count();
     for (int i = 1; i <= kLessons; ++i)
         for (int j = 1; j <= kItemsPerDay; ++j)
-            comb[size_t(i)][size_t(j)]->setEnabled(isBoxEnabled(i, j, localSource, count));
+            timeBoxes_[size_t(i)][size_t(j)]->setEnabled(isBoxEnabled(i, j, localSource, count));
 }
 
 void BellEditor::renumberLessons()
 {
     for (int i = 1; i <= kLessons; ++i)
-        labnom[size_t(i)]->setText(lessonLabelText(i, program_.state.lessonZero));
+        lessonNumbers_[size_t(i)]->setText(lessonLabelText(i, program_.state.lessonZero));
 }
 
 void BellEditor::showView(bool full, int today)
 {
     full_ = full;
-    ComboEnabl();
-    Image8->hide();
+    enableEditableBoxes();
+    copyDayButton_->hide();
     layOut(full);
-    for (QWidget *editing : {static_cast<QWidget *>(Rectangle9), static_cast<QWidget *>(sEdit6),
-                             static_cast<QWidget *>(Image4)})
+    for (QWidget *editing : {static_cast<QWidget *>(saveButton_), static_cast<QWidget *>(schemeNameField_),
+                             static_cast<QWidget *>(addSchemeButton_)})
         editing->setVisible(full);
-    Image8->setVisible(full && program_.state.localSource);
+    copyDayButton_->setVisible(full && program_.state.localSource);
 
     // Today's weekday is shown as stored, like a weekday chosen with its button: recalculating
     // here would add times to a day the file does not hold (a break after the last lesson
     // gives the next lesson a start) and a later save would then drop that break.
-    const int d = today >= 1 && today <= kWeekdays ? today : 1;
-    AppState &s = program_.state;
-    s.combo_vibor = 0;
-    setShownDay(d);
-    denradbut[size_t(d)]->setChecked(true);
-    LoadDen(d);
-    s.combo_vibor = 1;
-    sLabelFX1->setText(QStringLiteral("сегодня ") + weekdayName(d));
+    const int day = today >= 1 && today <= kWeekdays ? today : 1;
+    setShownDay(day);
+    dayButtons_[size_t(day)]->setChecked(true);
+    showStoredDay(day);
+    todayLabel_->setText(QStringLiteral("сегодня ") + weekdayName(day));
 }
 
 void BellEditor::setEditingAllowed(bool allowed)
 {
-    for (QWidget *editing : {static_cast<QWidget *>(sEdit6), static_cast<QWidget *>(Image8),
-                             static_cast<QWidget *>(Image4), static_cast<QWidget *>(Rectangle9)})
+    for (QWidget *editing : {static_cast<QWidget *>(schemeNameField_), static_cast<QWidget *>(copyDayButton_),
+                             static_cast<QWidget *>(addSchemeButton_), static_cast<QWidget *>(saveButton_)})
         editing->setEnabled(allowed);
-    sListView2->setContextMenuPolicy(allowed ? Qt::CustomContextMenu : Qt::NoContextMenu);
+    schemeList_->setContextMenuPolicy(allowed ? Qt::CustomContextMenu : Qt::NoContextMenu);
     // The copy button belongs to the full window only.
-    Image8->setVisible(allowed && full_);
+    copyDayButton_->setVisible(allowed && full_);
 }

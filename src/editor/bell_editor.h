@@ -30,54 +30,32 @@ using AskQuestion = std::function<bool(const QString &question)>;
 // makes a scheme current for the clock and starts the tick. The computing (list file, scheme
 // file, recalculation, save rules, HTML table) lives in the editor's plain functions; this
 // class applies their results to its controls and files.
+//
+// Its controls, by object name: "schemeList" with its menu "schemeMenu" ("moveUpEntry",
+// "moveDownEntry", "deleteEntry"), "schemeNameField" and "addSchemeButton"; the panel
+// "timePanel" with "headerStrip", "todayLabel", "clipboardButton", the time boxes
+// "lesson<i><Column>" (i 1..10, Column StartHour, StartMinute, EndHour, EndMinute, Length,
+// Break), the labels "lesson<i>Number", the weekday buttons "day<d>Button" (d 1..7) with
+// their captions "day<d>Caption", "copyDayButton" with its menu "copyDayMenu" (entries
+// "copyFromDay<d>") and "saveButton".
 class BellEditor final : public QObject, public ShownSchemeList {
     Q_OBJECT
 public:
-    // The editor asks its questions (deleting a scheme) through `ask`.
-    BellEditor(ProgramContext &program, QGroupBox *sGroupBox5, AskQuestion ask);
+    // The editor's controls are made in `group`; it asks its questions (deleting a scheme)
+    // through `ask`.
+    BellEditor(ProgramContext &program, QGroupBox *group, AskQuestion ask);
 
-    // The scheme list.
-    // Refills the list from the list file of the current source and makes one scheme current.
-    void LoadSpisok();
-    // Writes the list file from the four closing texts and the list items; false (the error
-    // shown) when it could not.
-    bool SaveSpisokLocal();
     // The list as the server link sees it.
     int shownSchemeCount() const override;
     void clearShownSchemes() override;
+    // Refills the list from the list file of the current source and makes one scheme current.
     void reloadShownSchemes() override;
-    // Writes the empty scheme file of `im`; false (the error shown) when it could not.
-    bool createSchemeFile(const QString &im);
-    // Reads the scheme file of `im` into the working copy; without a readable file the copy is
-    // an empty scheme and the file is named in one message.
-    void loadEditedScheme(const QString &im);
-    // Takes the selected scheme into the grid (discarding edits that were not saved).
-    void ListView2Click();
-    void sListView2Click();
-    // Adds the scheme named in sEdit6.
-    void Image4Click();
-    // Deletes the selected scheme after asking.
-    void E1Click();
-    // Moves the selected scheme one place up or down, by the entry's Tag.
-    void MenuItem8Click(const QAction *entry);
 
-    // The time grid.
-    // Recalculates the grid after a user's edit of any box.
-    void sCombChange();
-    // Shows weekday `den` of the working copy in the grid.
-    void LoadDen(int den);
-    // A weekday button: the shown weekday is stored into the working copy, `d` is shown.
-    void DenClick(int d);
-    // Opens the weekday copy menu.
-    void Image8Click();
-    // Copies the entry's weekday over the shown one.
-    void MenuItem1Click(const QAction *entry);
-    // Saves the selected scheme, all weekdays, and reloads the clock.
-    void Rectangle9Click();
-    // Puts the shown weekday on the clipboard as an HTML table.
-    void Image9Click();
-    // Which time boxes can be edited.
-    void ComboEnabl();
+    // Enables the time boxes that can be edited: in local mode with a scheme in the list, the
+    // start of lesson 1 and every lesson's length and break.
+    void enableEditableBoxes();
+    // The former name of enableEditableBoxes, which SettingsWindow still connects to.
+    void ComboEnabl() { enableEditableBoxes(); }
     // The lesson numbers beside the rows, shifted by the zero lesson.
     void renumberLessons();
 
@@ -87,36 +65,9 @@ public:
     // Local schemes can be edited; schemes from the server are read-only.
     void setEditingAllowed(bool allowed);
 
-    // The program's scheme list, which the list box shows.
-    QStringList schemeNames() const;
-    // The items the 60 boxes have selected.
-    TimeGrid grid() const;
-    // The weekday the grid shows, 1..7.
-    int shownDay() const { return shownDay_; }
-
-    // Left: the scheme list with its menu, the name field and the add button.
-    QGroupBox *sGroupBox5 = nullptr;
+    // The scheme list box under its former name, which SettingsWindow still reads to restart
+    // the clock on the selected scheme.
     QListWidget *sListView2 = nullptr;
-    QMenu *PopupMenu3 = nullptr;
-    QAction *MenuItem8 = nullptr;      // "↑ выше", Tag -1
-    QAction *MenuItem9 = nullptr;      // "↓ ниже", Tag 1
-    QAction *E1 = nullptr;             // "Удалить"
-    QLineEdit *sEdit6 = nullptr;
-    PictureButton *Image4 = nullptr;   // "Добавить"
-
-    // Right: the time editor panel.
-    QGroupBox *sGroupBox6 = nullptr;
-    QFrame *Rectangle16 = nullptr;     // header strip over the columns
-    QLabel *sLabelFX1 = nullptr;       // "сегодня " and today's weekday
-    PictureButton *Image9 = nullptr;   // copy the shown weekday to the clipboard
-    // 1-based like the scheme: comb[i][j] is lesson i, column j; index 0 stays empty.
-    std::array<std::array<QComboBox *, kItemsPerDay + 1>, kLessons + 1> comb{};
-    std::array<QLabel *, kLessons + 1> labnom{};
-    std::array<QRadioButton *, kWeekdays + 1> denradbut{};
-    std::array<QLabel *, kWeekdays + 1> denradlab{};
-    PictureButton *Image8 = nullptr;   // copy another weekday
-    QMenu *PopupMenu4 = nullptr;
-    QPushButton *Rectangle9 = nullptr; // "Сохранить"
 
 signals:
     // The list of the local folder is read again: nothing waits for the server any more.
@@ -131,14 +82,52 @@ private:
     void buildCopyMenu();
     void layOut(bool full);
 
+    // The scheme list.
+    // Writes the list file from the four closing texts and the list items; false (the error
+    // shown) when it could not.
+    bool saveSchemeList();
+    // Writes the empty scheme file of `name`; false (the error shown) when it could not.
+    bool createSchemeFile(const QString &name);
+    // Reads the scheme file of `name` into the working copy; without a readable file the copy
+    // is an empty scheme and the file is named in one message.
+    void loadEditedScheme(const QString &name);
+    // Takes the selected scheme into the grid (discarding edits that were not saved).
+    void showSelectedScheme();
+    // Adds the scheme named in the name field.
+    void addTypedScheme();
+    // Deletes the selected scheme after asking.
+    void deleteSelectedScheme();
+    // Moves the selected scheme one place up or down, by the entry's data (-1 or 1).
+    void moveSelectedScheme(const QAction *entry);
+
+    // The time grid.
+    // Recalculates the grid after a user's edit of any box.
+    void recalculateAfterEdit();
+    // Shows weekday `day` of the working copy in the grid.
+    void showStoredDay(int day);
+    // A weekday button: the shown weekday is stored into the working copy, `day` is shown.
+    void switchToDay(int day);
+    // Opens the weekday copy menu.
+    void openCopyDayMenu();
+    // Copies the entry's weekday over the shown one.
+    void copyDayFrom(const QAction *entry);
+    // Saves the selected scheme, all weekdays, and reloads the clock.
+    void saveSelectedScheme();
+    // Puts the shown weekday on the clipboard as an HTML table.
+    void copyDayToClipboard();
+
     void showEmptyList();
     void makeCurrent(int position);
     void restartClockOn(const QString &name);
     void resetGrid();
     void showGrid(const TimeGrid &shown);
+    // The items the 60 boxes have selected.
+    TimeGrid currentGrid() const;
     int selectedRow() const;
     void selectRow(int row);
     void userChangedRow(int row);
+    // The program's scheme list, which the list box shows.
+    QStringList schemeNames() const;
     void setNames(const QStringList &names);
     void showSchemes();
     void setShownDay(int day);
@@ -146,7 +135,33 @@ private:
 
     ProgramContext &program_;
     AskQuestion ask_;
+
+    // Left: the scheme list with its menu, the name field and the add button.
+    QGroupBox *group_ = nullptr;
+    QListWidget *schemeList_ = nullptr;
+    QMenu *schemeMenu_ = nullptr;
+    QAction *moveUpEntry_ = nullptr;    // "↑ выше", data -1
+    QAction *moveDownEntry_ = nullptr;  // "↓ ниже", data 1
+    QAction *deleteEntry_ = nullptr;    // "Удалить"
+    QLineEdit *schemeNameField_ = nullptr;
+    PictureButton *addSchemeButton_ = nullptr;  // "Добавить"
+
+    // Right: the time editor panel.
+    QGroupBox *timePanel_ = nullptr;
+    QFrame *headerStrip_ = nullptr;     // header strip over the columns
+    QLabel *todayLabel_ = nullptr;      // "сегодня " and today's weekday
+    PictureButton *clipboardButton_ = nullptr;  // copy the shown weekday to the clipboard
+    // 1-based like the scheme: timeBoxes_[i][j] is lesson i, column j; index 0 stays empty.
+    std::array<std::array<QComboBox *, kItemsPerDay + 1>, kLessons + 1> timeBoxes_{};
+    std::array<QLabel *, kLessons + 1> lessonNumbers_{};
+    std::array<QRadioButton *, kWeekdays + 1> dayButtons_{};
+    std::array<QLabel *, kWeekdays + 1> dayCaptions_{};
+    PictureButton *copyDayButton_ = nullptr;    // copy another weekday
+    QMenu *copyDayMenu_ = nullptr;
+    QPushButton *saveButton_ = nullptr;         // "Сохранить"
+
     int shownDay_ = 1;          // the weekday the grid shows
     bool full_ = true;          // the full settings window is shown
     bool selecting_ = false;    // the program itself changes the list's current item
+    bool fillingBoxes_ = false; // the program itself sets the time boxes: no recalculation
 };

@@ -8,6 +8,7 @@
 #include "full_disk.h"
 #include "program_folder.h"
 #include "scheme_lines.h"
+#include "window_controls.h"
 
 #include "editor/bell_day_table.h"
 #include "editor/bell_editor.h"
@@ -171,21 +172,52 @@ struct TestBellEditor::Fixture {
         program.clockWidget->openSettingsForm(0);
     }
 
-    BellEditor &editor() { return *program.settingsWindow->editor; }
     SettingsWindow &settings() { return *program.settingsWindow; }
+    // The editor's controls, found on the settings window by their object names.
+    template <class Control>
+    Control *find(const char *name) { return control<Control>(settings(), name); }
+    QListWidget *list() { return find<QListWidget>("schemeList"); }
+    QWidget *group() { return list()->parentWidget(); }
+    QComboBox *box(int lesson, int column)
+    {
+        static const char *const columns[] = {"StartHour", "StartMinute", "EndHour", "EndMinute", "Length", "Break"};
+        return find<QComboBox>(QByteArray("lesson" + QByteArray::number(lesson) + columns[column - 1]).constData());
+    }
+    QLabel *lessonNumber(int lesson) { return find<QLabel>(QByteArray("lesson" + QByteArray::number(lesson) + "Number").constData()); }
+    QRadioButton *dayButton(int day) { return find<QRadioButton>(QByteArray("day" + QByteArray::number(day) + "Button").constData()); }
+    QLabel *dayCaption(int day) { return find<QLabel>(QByteArray("day" + QByteArray::number(day) + "Caption").constData()); }
+    // The weekday whose button is checked; 0 when none is.
+    int checkedDay()
+    {
+        for (int day = 1; day <= 7; ++day)
+            if (dayButton(day)->isChecked())
+                return day;
+        return 0;
+    }
+    // The items the time boxes show.
+    TimeGrid grid()
+    {
+        TimeGrid shown;
+        for (int i = 1; i <= kLessons; ++i)
+            for (int j = 1; j <= kItemsPerDay; ++j)
+                shown(i, j) = box(i, j)->currentText();
+        return shown;
+    }
+    // The editor as the rest of the program sees it.
+    BellEditor &bellEditor() { return *part<BellEditor>(settings()); }
     QString schemeFile(const QString &name) const { return folder.file(QStringLiteral("local/") + name + QStringLiteral(".ini")); }
     QByteArray bytesOf(const QString &name) const { return folder.readFile(QStringLiteral("local/") + name + QStringLiteral(".ini")); }
     QStringList listFile() const
     {
         return readTextLines(folder.file(QStringLiteral("local/spisok.ini")), kCodepage).value_or(QStringList());
     }
-    QString shown() { return nonBlankBoxes(editor().grid()); }
+    QString shown() { return nonBlankBoxes(grid()); }
     // The names the list box shows; a marker when they are not the program's scheme list.
     QStringList listed()
     {
         QStringList texts;
-        for (int i = 0; i < editor().sListView2->count(); ++i)
-            texts << editor().sListView2->item(i)->text();
+        for (int i = 0; i < list()->count(); ++i)
+            texts << list()->item(i)->text();
         if (texts != program.schemes.names())
             return {QStringLiteral("the list box shows ") + texts.join(QLatin1Char(',')),
                     QStringLiteral("the scheme list holds ") + program.schemes.names().join(QLatin1Char(','))};
@@ -196,22 +228,22 @@ struct TestBellEditor::Fixture {
     // Picks the items of `script` ("lesson.column=item ...") in the boxes, one after the other.
     void choose(const QString &script)
     {
-        for (const BoxText &box : parseBoxes(script)) {
-            QComboBox *combo = editor().comb[size_t(box.lesson)][size_t(box.column)];
-            const int item = combo->findText(box.text);
-            QVERIFY2(item >= 0, qPrintable(box.text));
+        for (const BoxText &choice : parseBoxes(script)) {
+            QComboBox *combo = box(choice.lesson, choice.column);
+            const int item = combo->findText(choice.text);
+            QVERIFY2(item >= 0, qPrintable(choice.text));
             combo->setCurrentIndex(item);
         }
     }
     void clickRow(int row)
     {
-        QListWidget *list = editor().sListView2;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        QListWidget *shown = list();
+        QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->visualItemRect(shown->item(row)).center());
     }
     void add(const QString &name)
     {
-        editor().sEdit6->setText(name);
-        QTest::mouseClick(editor().Image4, Qt::LeftButton);
+        find<QLineEdit>("schemeNameField")->setText(name);
+        QTest::mouseClick(find<PictureButton>("addSchemeButton"), Qt::LeftButton);
     }
     // Answers the question that `ask` opens with a click on "Да" or "Нет"; returns the question.
     QString answer(bool yes, const std::function<void()> &ask)
@@ -271,12 +303,11 @@ void TestBellEditor::addsScheme()
     QFETCH(QString, typed);
     QFETCH(QString, message);
     Fixture f(names);
-    BellEditor &e = f.editor();
     const bool clockRan = !names.isEmpty();
     QCOMPARE(f.program.clockWidget->Timer2->isActive(), clockRan);
-    QCOMPARE(e.sGroupBox6->isEnabled(), clockRan);
+    QCOMPARE(f.find<QGroupBox>("timePanel")->isEnabled(), clockRan);
     const QByteArray listBefore = f.folder.readFile(QStringLiteral("local/spisok.ini"));
-    e.sListView2->setFocus();
+    f.list()->setFocus();
 
     f.add(typed);
 
@@ -286,20 +317,20 @@ void TestBellEditor::addsScheme()
     QCOMPARE(QFileInfo::exists(f.schemeFile(typed)), added || names.contains(typed));
     if (!added) {
         QCOMPARE(f.folder.readFile(QStringLiteral("local/spisok.ini")), listBefore);
-        QCOMPARE(e.sEdit6->text(), typed);
+        QCOMPARE(f.find<QLineEdit>("schemeNameField")->text(), typed);
         return;
     }
-    QCOMPARE(e.sListView2->currentItem()->text(), typed);
+    QCOMPARE(f.list()->currentItem()->text(), typed);
     QCOMPARE(f.listFile(), kListHeader + names + QStringList{typed});
     QCOMPARE(f.bytesOf(typed), crlfBytes(QStringList(10, QStringLiteral(" :").repeated(42))));
     QCOMPARE(f.shown(), QString());
-    QVERIFY(e.sEdit6->text().isEmpty());
-    QCOMPARE(f.settings().focusWidget(), e.sEdit6);
-    QVERIFY(e.sGroupBox6->isEnabled());
-    QVERIFY(e.comb[1][1]->isEnabled());
-    QVERIFY(!e.comb[1][3]->isEnabled());
-    QVERIFY(e.comb[2][5]->isEnabled());
-    QVERIFY(!e.comb[2][1]->isEnabled());
+    QVERIFY(f.find<QLineEdit>("schemeNameField")->text().isEmpty());
+    QCOMPARE(f.settings().focusWidget(), f.find<QLineEdit>("schemeNameField"));
+    QVERIFY(f.find<QGroupBox>("timePanel")->isEnabled());
+    QVERIFY(f.box(1, 1)->isEnabled());
+    QVERIFY(!f.box(1, 3)->isEnabled());
+    QVERIFY(f.box(2, 5)->isEnabled());
+    QVERIFY(!f.box(2, 1)->isEnabled());
     // The clock stays on its scheme.
     QCOMPARE(f.program.state.currentScheme, clockRan ? 1 : 0);
     QCOMPARE(f.program.clockWidget->Timer2->isActive(), clockRan);
@@ -326,12 +357,11 @@ void TestBellEditor::deletesScheme()
     QFETCH(bool, yes);
     QFETCH(QStringList, after);
     Fixture f(names);
-    BellEditor &e = f.editor();
     const QString name = names.at(row);
     f.clickRow(row);
-    QCOMPARE(e.sListView2->currentRow(), row);
+    QCOMPARE(f.list()->currentRow(), row);
 
-    const QString question = f.answer(yes, [&] { e.E1->trigger(); });
+    const QString question = f.answer(yes, [&] { f.find<QAction>("deleteEntry")->trigger(); });
 
     QCOMPARE(question, QStringLiteral("Вы действительно хотите удалить расписание звонков\r\n") + name + QLatin1Char('?'));
     QCOMPARE(f.listed(), after);
@@ -340,7 +370,7 @@ void TestBellEditor::deletesScheme()
     ClockWidget &widget = *f.program.clockWidget;
     QCOMPARE(widget.Timer2->isActive(), !after.isEmpty());
     if (after.isEmpty()) {
-        QVERIFY(!e.sGroupBox6->isEnabled());
+        QVERIFY(!f.find<QGroupBox>("timePanel")->isEnabled());
         QCOMPARE(f.shown(), QString());
         QVERIFY(widget.Label1->isHidden());
         for (PictureButton *arrow : {widget.Image1, widget.Image2, widget.Image3, widget.Image4})
@@ -348,10 +378,10 @@ void TestBellEditor::deletesScheme()
         return;
     }
     if (!yes) {
-        QCOMPARE(e.sListView2->currentRow(), row);
+        QCOMPARE(f.list()->currentRow(), row);
         return;
     }
-    QCOMPARE(e.sListView2->currentRow(), 0);
+    QCOMPARE(f.list()->currentRow(), 0);
     QCOMPARE(f.program.state.currentScheme, 1);
     const bool secondIsLeft = after.first() == QStringLiteral("Вторая");
     QCOMPARE(f.shown(), secondIsLeft ? kSecondMonday : kFirstMonday);
@@ -361,14 +391,13 @@ void TestBellEditor::deletesScheme()
 void TestBellEditor::movesSchemeAndDisablesEntriesAtTheEnds()
 {
     Fixture f({QStringLiteral("А"), QStringLiteral("Б"), QStringLiteral("В")});
-    BellEditor &e = f.editor();
-    QCOMPARE(e.sListView2->contextMenuPolicy(), Qt::CustomContextMenu);
-    QCOMPARE(e.MenuItem8->text(), QStringLiteral("↑ выше"));
-    QCOMPARE(e.MenuItem9->text(), QStringLiteral("↓ ниже"));
-    QCOMPARE(e.E1->text(), QStringLiteral("Удалить"));
+    QCOMPARE(f.list()->contextMenuPolicy(), Qt::CustomContextMenu);
+    QCOMPARE(f.find<QAction>("moveUpEntry")->text(), QStringLiteral("↑ выше"));
+    QCOMPARE(f.find<QAction>("moveDownEntry")->text(), QStringLiteral("↓ ниже"));
+    QCOMPARE(f.find<QAction>("deleteEntry")->text(), QStringLiteral("Удалить"));
     f.clickRow(1);
-    QVERIFY(e.MenuItem8->isEnabled());
-    QVERIFY(e.MenuItem9->isEnabled());
+    QVERIFY(f.find<QAction>("moveUpEntry")->isEnabled());
+    QVERIFY(f.find<QAction>("moveDownEntry")->isEnabled());
 
     const struct {
         QAction *entry;
@@ -376,20 +405,23 @@ void TestBellEditor::movesSchemeAndDisablesEntriesAtTheEnds()
         int selected;
         bool up, down;
     } steps[] = {
-        {e.MenuItem8, {QStringLiteral("Б"), QStringLiteral("А"), QStringLiteral("В")}, 0, false, true},
-        {e.MenuItem9, {QStringLiteral("А"), QStringLiteral("Б"), QStringLiteral("В")}, 1, true, true},
-        {e.MenuItem9, {QStringLiteral("А"), QStringLiteral("В"), QStringLiteral("Б")}, 2, true, false},
+        {f.find<QAction>("moveUpEntry"), {QStringLiteral("Б"), QStringLiteral("А"), QStringLiteral("В")}, 0, false, true},
+        {f.find<QAction>("moveDownEntry"), {QStringLiteral("А"), QStringLiteral("Б"), QStringLiteral("В")}, 1, true, true},
+        {f.find<QAction>("moveDownEntry"), {QStringLiteral("А"), QStringLiteral("В"), QStringLiteral("Б")}, 2, true, false},
     };
     for (const auto &step : steps) {
         step.entry->trigger();
         QCOMPARE(f.listed(), step.names);
         QCOMPARE(f.listFile(), kListHeader + step.names);
-        QCOMPARE(e.sListView2->currentRow(), step.selected);
-        QCOMPARE(e.MenuItem8->isEnabled(), step.up);
-        QCOMPARE(e.MenuItem9->isEnabled(), step.down);
+        QCOMPARE(f.list()->currentRow(), step.selected);
+        QCOMPARE(f.find<QAction>("moveUpEntry")->isEnabled(), step.up);
+        QCOMPARE(f.find<QAction>("moveDownEntry")->isEnabled(), step.down);
     }
-    // Past the end nothing moves, and the clock's scheme number stays.
-    e.MenuItem8Click(e.MenuItem9);
+    // Past the end nothing moves, even through an entry left enabled, and the clock's scheme
+    // number stays.
+    QAction *moveDown = f.find<QAction>("moveDownEntry");
+    moveDown->setEnabled(true);
+    moveDown->trigger();
     QCOMPARE(f.listed(), steps[2].names);
     QCOMPARE(f.program.state.currentScheme, 1);
 }
@@ -397,26 +429,25 @@ void TestBellEditor::movesSchemeAndDisablesEntriesAtTheEnds()
 void TestBellEditor::selectingSchemeShowsItsTimesAsStored()
 {
     Fixture f;
-    BellEditor &e = f.editor();
     QCOMPARE(f.shown(), kFirstMonday);
     f.clickRow(1);
     QCOMPARE(f.shown(), kSecondMonday);
     // Moving the selection with the keys takes its scheme as a click does: a save then writes
     // the times shown into the file of the scheme selected.
-    e.sListView2->setFocus();
-    QTest::keyClick(e.sListView2, Qt::Key_Up);
-    QCOMPARE(e.sListView2->currentRow(), 0);
+    f.list()->setFocus();
+    QTest::keyClick(f.list(), Qt::Key_Up);
+    QCOMPARE(f.list()->currentRow(), 0);
     QCOMPARE(f.shown(), kFirstMonday);
-    QTest::keyClick(e.sListView2, Qt::Key_Down);
+    QTest::keyClick(f.list(), Qt::Key_Down);
     QCOMPARE(f.shown(), kSecondMonday);
     // Opening the window again shows today as the file holds it: no start for a lesson 2
     // computed from the break after the last lesson.
-    QTest::mouseClick(e.denradbut[2], Qt::LeftButton);
+    QTest::mouseClick(f.dayButton(2), Qt::LeftButton);
     QCOMPARE(f.shown(), QString());
     f.settings().close();
     f.clickRow(1);
     f.program.clockWidget->openSettingsForm(0);
-    QCOMPARE(e.shownDay(), 1);
+    QCOMPARE(f.checkedDay(), 1);
     QCOMPARE(f.shown(), kSecondMonday);
 }
 
@@ -441,24 +472,21 @@ void TestBellEditor::boxesRecalculate()
     f.add(QStringLiteral("Новая"));
     f.choose(choices);
     QCOMPARE(f.shown(), shown);
-    QCOMPARE(f.program.state.combo_vibor, 1);
 }
 
 void TestBellEditor::weekdaysKeepEditsUntilAnotherScheme()
 {
     Fixture f;
-    BellEditor &e = f.editor();
     const QByteArray file = f.bytesOf(QStringLiteral("Первая"));
-    QCOMPARE(e.denradlab[1]->text(), QStringLiteral("пн"));
-    QCOMPARE(e.denradlab[7]->text(), QStringLiteral("вс"));
+    QCOMPARE(f.dayCaption(1)->text(), QStringLiteral("пн"));
+    QCOMPARE(f.dayCaption(7)->text(), QStringLiteral("вс"));
     f.choose(QStringLiteral("2.5=40"));
-    QCOMPARE(e.comb[2][4]->currentText(), QStringLiteral("35"));
+    QCOMPARE(f.box(2, 4)->currentText(), QStringLiteral("35"));
 
-    QTest::mouseClick(e.denradbut[5], Qt::LeftButton);
-    QCOMPARE(e.shownDay(), 5);
-    QVERIFY(e.denradbut[5]->isChecked());
+    QTest::mouseClick(f.dayButton(5), Qt::LeftButton);
+    QCOMPARE(f.checkedDay(), 5);
     QCOMPARE(f.shown(), kFirstFriday);
-    QTest::mouseClick(e.denradbut[1], Qt::LeftButton);
+    QTest::mouseClick(f.dayButton(1), Qt::LeftButton);
     QCOMPARE(f.shown(), QString(kFirstMonday).replace(QStringLiteral("2.4=40 2.5=45"), QStringLiteral("2.4=35 2.5=40")));
     QCOMPARE(f.bytesOf(QStringLiteral("Первая")), file);
 
@@ -471,43 +499,41 @@ void TestBellEditor::weekdaysKeepEditsUntilAnotherScheme()
 void TestBellEditor::copiesWeekdayThroughMenu()
 {
     Fixture f;
-    BellEditor &e = f.editor();
-    QCOMPARE(e.Image8->toolTip(), QStringLiteral("Копировать расписание за ..."));
+    QCOMPARE(f.find<PictureButton>("copyDayButton")->toolTip(), QStringLiteral("Копировать расписание за ..."));
     QStringList entries;
-    for (const QAction *entry : e.PopupMenu4->actions())
+    for (const QAction *entry : f.find<QMenu>("copyDayMenu")->actions())
         entries << entry->text();
     QCOMPARE(entries, (QStringList{QStringLiteral("понедельник"), QStringLiteral("вторник"), QStringLiteral("среда"),
                                    QStringLiteral("черверг"), QStringLiteral("пятница"), QStringLiteral("суббота"),
                                    QStringLiteral("воскресенье")}));
-    QTest::mouseClick(e.Image8, Qt::LeftButton);
-    QVERIFY(e.PopupMenu4->isVisible());
-    e.PopupMenu4->close();
+    QTest::mouseClick(f.find<PictureButton>("copyDayButton"), Qt::LeftButton);
+    QVERIFY(f.find<QMenu>("copyDayMenu")->isVisible());
+    f.find<QMenu>("copyDayMenu")->close();
 
     const QByteArray file = f.bytesOf(QStringLiteral("Первая"));
-    e.PopupMenu4->actions().at(4)->trigger(); // "пятница" into the shown Monday
-    QCOMPARE(e.shownDay(), 1);
+    f.find<QAction>("copyFromDay5")->trigger(); // "пятница" into the shown Monday
+    QCOMPARE(f.checkedDay(), 1);
     QCOMPARE(f.shown(), kFirstFriday);
-    QTest::mouseClick(e.denradbut[2], Qt::LeftButton);
+    QTest::mouseClick(f.dayButton(2), Qt::LeftButton);
     QCOMPARE(f.shown(), QString());
-    QTest::mouseClick(e.denradbut[1], Qt::LeftButton);
+    QTest::mouseClick(f.dayButton(1), Qt::LeftButton);
     QCOMPARE(f.shown(), kFirstFriday);
     QCOMPARE(f.bytesOf(QStringLiteral("Первая")), file);
 
     // A copied empty day empties the shown one.
-    e.PopupMenu4->actions().at(6)->trigger();
+    f.find<QAction>("copyFromDay7")->trigger();
     QCOMPARE(f.shown(), QString());
 }
 
 void TestBellEditor::savesWholeSchemeAndReloadsClock()
 {
     Fixture f;
-    BellEditor &e = f.editor();
     f.add(QStringLiteral("Новая"));
     f.choose(QStringLiteral("1.1=8 1.2=30 1.5=45 1.6=10 2.5=45"));
-    QTest::mouseClick(e.denradbut[2], Qt::LeftButton);
+    QTest::mouseClick(f.dayButton(2), Qt::LeftButton);
     f.choose(QStringLiteral("1.1=9 1.2=00")); // no length: Tuesday is saved empty
     f.program.clockStatus.stop();
-    QTest::mouseClick(e.Rectangle9, Qt::LeftButton);
+    QTest::mouseClick(f.find<QPushButton>("saveButton"), Qt::LeftButton);
 
     QCOMPARE(f.message(), QStringLiteral("Данные сохранены"));
     const QString emptyDay = QStringLiteral(" : : : : : :");
@@ -519,8 +545,8 @@ void TestBellEditor::savesWholeSchemeAndReloadsClock()
     lines << emptyLastLesson.repeated(7);
     QCOMPARE(f.bytesOf(QStringLiteral("Новая")), crlfBytes(lines));
     // The saved scheme stays in the editor; the clock goes on with the first of the list.
-    QCOMPARE(e.sListView2->currentItem()->text(), QStringLiteral("Новая"));
-    QCOMPARE(e.shownDay(), 2);
+    QCOMPARE(f.list()->currentItem()->text(), QStringLiteral("Новая"));
+    QCOMPARE(f.checkedDay(), 2);
     QCOMPARE(f.shown(), QString()); // re-read: Tuesday was saved empty
     QCOMPARE(f.program.state.currentScheme, 1);
     QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:00"));
@@ -530,9 +556,9 @@ void TestBellEditor::savesWholeSchemeAndReloadsClock()
     // Saved on the first scheme, the clock takes the new times at once.
     f.program.messageWindow->close();
     f.clickRow(0);
-    QTest::mouseClick(e.denradbut[1], Qt::LeftButton);
+    QTest::mouseClick(f.dayButton(1), Qt::LeftButton);
     f.choose(QStringLiteral("1.2=30"));
-    QTest::mouseClick(e.Rectangle9, Qt::LeftButton);
+    QTest::mouseClick(f.find<QPushButton>("saveButton"), Qt::LeftButton);
     QCOMPARE(f.message(), QStringLiteral("Данные сохранены"));
     QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:30"));
     QCOMPARE(f.program.state.bellTimes.end(1, 1), QStringLiteral("9:15"));
@@ -556,7 +582,6 @@ void TestBellEditor::failedWriteIsReportedAndKeepsOldFile()
     QFETCH(QString, blocked);
     QFETCH(bool, listed);
     Fixture f;
-    BellEditor &e = f.editor();
     f.clickRow(1);
     const QString path = f.folder.file(QStringLiteral("local/") + blocked);
     const QStringList listBefore = f.listFile();
@@ -566,13 +591,13 @@ void TestBellEditor::failedWriteIsReportedAndKeepsOldFile()
 
     if (action == QLatin1String("save")) {
         f.choose(QStringLiteral("1.5=40"));
-        QTest::mouseClick(e.Rectangle9, Qt::LeftButton);
+        QTest::mouseClick(f.find<QPushButton>("saveButton"), Qt::LeftButton);
         QCOMPARE(f.listed(), (QStringList{QStringLiteral("Первая"), QStringLiteral("Вторая")}));
-        QCOMPARE(e.comb[1][4]->currentText(), QStringLiteral("40")); // the edit stays in the grid
+        QCOMPARE(f.box(1, 4)->currentText(), QStringLiteral("40")); // the edit stays in the grid
     } else {
         f.add(QStringLiteral("Новая"));
         QCOMPARE(f.listed().last(), QStringLiteral("Новая")); // what was done stays done
-        QCOMPARE(e.sEdit6->text(), QStringLiteral("Новая"));
+        QCOMPARE(f.find<QLineEdit>("schemeNameField")->text(), QStringLiteral("Новая"));
         if (listed)
             QCOMPARE(f.listFile(), listBefore + QStringList{QStringLiteral("Новая")});
     }
@@ -590,7 +615,6 @@ void TestBellEditor::failedWriteIsReportedAndKeepsOldFile()
 void TestBellEditor::saveInReadOnlyFolderKeepsOldFile()
 {
     Fixture f;
-    BellEditor &e = f.editor();
     f.clickRow(1);
     const QString file = f.schemeFile(QStringLiteral("Вторая"));
     const auto bytes = [&file] {
@@ -606,7 +630,7 @@ void TestBellEditor::saveInReadOnlyFolderKeepsOldFile()
     const auto undo = qScopeGuard([&] { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), local}); });
 
     f.choose(QStringLiteral("1.5=40"));
-    QTest::mouseClick(e.Rectangle9, Qt::LeftButton);
+    QTest::mouseClick(f.find<QPushButton>("saveButton"), Qt::LeftButton);
     QCOMPARE(takeErrorReports().size(), 1);
     QCOMPARE(bytes(), before);
     QCOMPARE(f.message(), QString()); // no "Данные сохранены"
@@ -635,7 +659,7 @@ void TestBellEditor::fullDiskKeepsSchemesAndListWhole()
     QVERIFY(disk.fill());
     if (action == QLatin1String("save")) {
         f.choose(QStringLiteral("1.5=40"));
-        QTest::mouseClick(f.editor().Rectangle9, Qt::LeftButton);
+        QTest::mouseClick(f.find<QPushButton>("saveButton"), Qt::LeftButton);
     } else {
         f.add(QStringLiteral("Новая"));
     }
@@ -665,8 +689,8 @@ void TestBellEditor::unknownCodepageWritesNoSchemeFiles()
     QCOMPARE(reports.filter(QStringLiteral("\"windows-9999\"")).size(), 1);
 
     program.clockWidget->openSettingsForm(0);
-    program.settingsWindow->editor->sEdit6->setText(QStringLiteral("Вторая"));
-    QTest::mouseClick(program.settingsWindow->editor->Image4, Qt::LeftButton);
+    control<QLineEdit>(*program.settingsWindow, "schemeNameField")->setText(QStringLiteral("Вторая"));
+    QTest::mouseClick(control<PictureButton>(*program.settingsWindow, "addSchemeButton"), Qt::LeftButton);
     reports = takeErrorReports();
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports.first().contains(QStringLiteral("\"windows-9999\"")), qPrintable(reports.first()));
@@ -716,16 +740,15 @@ void TestBellEditor::schemeWithoutReadableFileHasNoBells()
 void TestBellEditor::exportsShownWeekday()
 {
     Fixture f;
-    BellEditor &e = f.editor();
-    QCOMPARE(e.Image9->toolTip(), QStringLiteral("Копировать в буфер обмена"));
+    QCOMPARE(f.find<PictureButton>("clipboardButton")->toolTip(), QStringLiteral("Копировать в буфер обмена"));
     f.program.state.lessonZero = true;
-    e.renumberLessons();
+    f.bellEditor().renumberLessons();
     f.choose(QStringLiteral("2.6=5")); // an edit not saved goes along
     QGuiApplication::clipboard()->clear();
-    QTest::mouseClick(e.Image9, Qt::LeftButton);
+    QTest::mouseClick(f.find<PictureButton>("clipboardButton"), Qt::LeftButton);
 
     const QString html = QGuiApplication::clipboard()->mimeData()->html();
-    QCOMPARE(html, bellDayTable(e.grid()));
+    QCOMPARE(html, bellDayTable(f.grid()));
     QVERIFY(html.contains(QStringLiteral("<tr><td>1</td><td>8:00</td><td>8:45</td><td>45</td><td>10</td></tr>")));
     QVERIFY(html.contains(QStringLiteral("<tr><td>2</td><td>8:55</td><td>9:40</td><td>45</td><td>5</td></tr>")));
     QVERIFY(html.contains(QStringLiteral("<tr><td>3</td><td>9:45</td><td> </td><td> </td><td> </td></tr>")));
@@ -735,15 +758,14 @@ void TestBellEditor::exportsShownWeekday()
 void TestBellEditor::lessonLabelsFollowZeroLesson()
 {
     Fixture f;
-    BellEditor &e = f.editor();
-    QCOMPARE(e.labnom[1]->text(), QStringLiteral("1"));
+    QCOMPARE(f.lessonNumber(1)->text(), QStringLiteral("1"));
     f.settings().CheckBox4->click();
     f.settings().close(); // closing the window renumbers
-    QCOMPARE(e.labnom[1]->text(), QStringLiteral("0"));
-    QCOMPARE(e.labnom[10]->text(), QStringLiteral("9"));
+    QCOMPARE(f.lessonNumber(1)->text(), QStringLiteral("0"));
+    QCOMPARE(f.lessonNumber(10)->text(), QStringLiteral("9"));
     f.settings().CheckBox4->click();
-    e.renumberLessons();
-    QCOMPARE(e.labnom[10]->text(), QStringLiteral("10"));
+    f.bellEditor().renumberLessons();
+    QCOMPARE(f.lessonNumber(10)->text(), QStringLiteral("10"));
 }
 
 void TestBellEditor::formsShowTheirControlsTidily_data()
@@ -761,7 +783,6 @@ void TestBellEditor::formsShowTheirControlsTidily()
     QFETCH(QSize, window);
     QFETCH(QRect, group);
     Fixture f;
-    BellEditor &e = f.editor();
     // Opened in the other form first, on a Wednesday: the form and the day follow each opening.
     f.program.clockWidget->openSettingsForm(full ? 1 : 0);
     f.settings().close();
@@ -769,39 +790,34 @@ void TestBellEditor::formsShowTheirControlsTidily()
     f.program.clockWidget->openSettingsForm(full ? 0 : 1);
 
     QCOMPARE(f.settings().size(), window);
-    QCOMPARE(e.sGroupBox5->geometry(), group);
-    for (QWidget *editing : {static_cast<QWidget *>(e.Rectangle9), static_cast<QWidget *>(e.sEdit6),
-                             static_cast<QWidget *>(e.Image4), static_cast<QWidget *>(e.Image8)})
-        QCOMPARE(editing->isVisible(), full);
+    QCOMPARE(f.group()->geometry(), group);
+    for (const char *editing : {"saveButton", "schemeNameField", "addSchemeButton", "copyDayButton"})
+        QCOMPARE(f.find<QWidget>(editing)->isVisible(), full);
     QCOMPARE(f.settings().CheckBox6->isVisible(), full);
-    QVERIFY(e.sListView2->isVisible());
-    QVERIFY(e.sGroupBox6->isVisible());
-    QVERIFY(e.Image9->isVisible());
-    QCOMPARE(e.shownDay(), 3);
-    QVERIFY(e.denradbut[3]->isChecked());
-    QCOMPARE(e.sLabelFX1->text(), QStringLiteral("сегодня Среда"));
-    QVERIFY(e.sLabelFX1->isVisible());
+    QVERIFY(f.list()->isVisible());
+    QVERIFY(f.find<QGroupBox>("timePanel")->isVisible());
+    QVERIFY(f.find<PictureButton>("clipboardButton")->isVisible());
+    QCOMPARE(f.checkedDay(), 3);
+    QCOMPARE(f.find<QLabel>("todayLabel")->text(), QStringLiteral("сегодня Среда"));
+    QVERIFY(f.find<QLabel>("todayLabel")->isVisible());
     QCOMPARE(f.shown(), QString()); // "Первая" has no Wednesday
 
     // Everything shown lies inside its panel and nothing covers anything else.
-    for (const QWidget *panel : {static_cast<const QWidget *>(e.sGroupBox5), static_cast<const QWidget *>(e.sGroupBox6),
-                                 static_cast<const QWidget *>(e.Rectangle16)})
-    {
+    for (const QWidget *panel : {f.group(), f.find<QWidget>("timePanel"), f.find<QWidget>("headerStrip")}) {
         const QStringList faults = untidyChildren(panel);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
     }
-    QVERIFY(f.settings().rect().contains(e.sGroupBox5->geometry()));
-    QCOMPARE(e.comb[1][1]->geometry(), QRect(30, e.Rectangle16->height() + 20, 50, e.comb[1][1]->height()));
-    QCOMPARE(e.comb[2][6]->y(), e.comb[1][6]->y() + e.comb[1][6]->height() + 5);
-    QCOMPARE(e.comb[10][6]->x(), 330);
-    QCOMPARE(e.denradbut[7]->x(), 30 + 6 * 50);
-    QCOMPARE(e.denradbut[1]->y(), e.labnom[10]->y() + 30);
+    QVERIFY(f.settings().rect().contains(f.group()->geometry()));
+    QCOMPARE(f.box(1, 1)->geometry(), QRect(30, f.find<QFrame>("headerStrip")->height() + 20, 50, f.box(1, 1)->height()));
+    QCOMPARE(f.box(2, 6)->y(), f.box(1, 6)->y() + f.box(1, 6)->height() + 5);
+    QCOMPARE(f.box(10, 6)->x(), 330);
+    QCOMPARE(f.dayButton(7)->x(), 30 + 6 * 50);
+    QCOMPARE(f.dayButton(1)->y(), f.lessonNumber(10)->y() + 30);
 }
 
 void TestBellEditor::serverSchemesAreReadOnly()
 {
     Fixture f;
-    BellEditor &e = f.editor();
     AppState &s = f.program.state;
     s.localSource = false;
     f.settings().applyBellSource();
@@ -811,32 +827,30 @@ void TestBellEditor::serverSchemesAreReadOnly()
     QVERIFY(writeTextLines(f.folder.file(QStringLiteral("server/spisok.ini")), kListHeader + QStringList{QStringLiteral("Первая")},
                            kCodepage, &error));
     QVERIFY(writeTextLines(f.folder.file(QStringLiteral("server/Первая.ini")), firstScheme(), kCodepage, &error));
-    e.LoadSpisok();
+    f.bellEditor().reloadShownSchemes();
     QCOMPARE(f.listed(), QStringList{QStringLiteral("Первая")});
 
-    for (QWidget *editing : {static_cast<QWidget *>(e.sEdit6), static_cast<QWidget *>(e.Image4),
-                             static_cast<QWidget *>(e.Image8), static_cast<QWidget *>(e.Rectangle9)})
-        QVERIFY(!editing->isEnabled());
-    QVERIFY(e.Image8->isHidden());
-    QCOMPARE(e.sListView2->contextMenuPolicy(), Qt::NoContextMenu);
+    for (const char *editing : {"schemeNameField", "addSchemeButton", "copyDayButton", "saveButton"})
+        QVERIFY(!f.find<QWidget>(editing)->isEnabled());
+    QVERIFY(f.find<PictureButton>("copyDayButton")->isHidden());
+    QCOMPARE(f.list()->contextMenuPolicy(), Qt::NoContextMenu);
     for (int i = 1; i <= 10; ++i)
         for (int j = 1; j <= 6; ++j)
-            QVERIFY(!e.comb[size_t(i)][size_t(j)]->isEnabled());
+            QVERIFY(!f.box(i, j)->isEnabled());
     // The times can still be looked at, weekday by weekday.
-    QVERIFY(e.sGroupBox6->isEnabled());
+    QVERIFY(f.find<QGroupBox>("timePanel")->isEnabled());
     QCOMPARE(f.shown(), kFirstMonday);
-    QTest::mouseClick(e.denradbut[5], Qt::LeftButton);
+    QTest::mouseClick(f.dayButton(5), Qt::LeftButton);
     QCOMPARE(f.shown(), kFirstFriday);
 
     s.localSource = true;
     f.settings().applyBellSource();
     QCOMPARE(f.listed(), (QStringList{QStringLiteral("Первая"), QStringLiteral("Вторая")}));
-    for (QWidget *editing : {static_cast<QWidget *>(e.sEdit6), static_cast<QWidget *>(e.Image4),
-                             static_cast<QWidget *>(e.Image8), static_cast<QWidget *>(e.Rectangle9)})
-        QVERIFY(editing->isEnabled());
-    QVERIFY(e.Image8->isVisible());
-    QCOMPARE(e.sListView2->contextMenuPolicy(), Qt::CustomContextMenu);
-    QVERIFY(e.comb[1][1]->isEnabled());
+    for (const char *editing : {"schemeNameField", "addSchemeButton", "copyDayButton", "saveButton"})
+        QVERIFY(f.find<QWidget>(editing)->isEnabled());
+    QVERIFY(f.find<PictureButton>("copyDayButton")->isVisible());
+    QCOMPARE(f.list()->contextMenuPolicy(), Qt::CustomContextMenu);
+    QVERIFY(f.box(1, 1)->isEnabled());
 }
 
 int runBellEditorTests(int argc, char **argv)

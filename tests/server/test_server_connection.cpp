@@ -10,9 +10,9 @@
 #include "served_folder.h"
 #include "settings_cells.h"
 #include "stand_in_server.h"
+#include "window_controls.h"
 
 #include "clock/bell_schedule.h"
-#include "editor/bell_editor.h"
 #include "platform/picture_button.h"
 #include "platform/text_file.h"
 #include "server/server_connection.h"
@@ -25,7 +25,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -145,7 +148,14 @@ struct Linked {
 
     ServerConnection &link() { return *program->settingsWindow->link; }
     ClockWidget &widget() { return *program->clockWidget; }
-    QStringList listed() const { return program->settingsWindow->editor->schemeNames(); }
+    QStringList listed() const
+    {
+        const QListWidget *list = control<QListWidget>(*program->settingsWindow, "schemeList");
+        QStringList names;
+        for (int row = 0; row < list->count(); ++row)
+            names << list->item(row)->text();
+        return names;
+    }
     bool clockRuns() const { return program->clockWidget->Timer2->isActive(); }
     int bellFlag() const { return program->state.clockTextCurrent ? 1 : 0; }
     // "Расписание уроков" and "Меню" of the tray menu.
@@ -156,8 +166,8 @@ struct Linked {
     // The editor's field and button that add a scheme: usable for local schemes only.
     QList<bool> editingEnabled() const
     {
-        const BellEditor &e = *program->settingsWindow->editor;
-        return {e.sEdit6->isEnabled(), e.Image4->isEnabled()};
+        const SettingsWindow &settings = *program->settingsWindow;
+        return {control<QLineEdit>(settings, "schemeNameField")->isEnabled(), control<PictureButton>(settings, "addSchemeButton")->isEnabled()};
     }
     // Shown on the widget, whether the widget itself is on screen or not.
     bool anyArrowShown() const
@@ -323,8 +333,8 @@ void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
     QVERIFY(f.clockIsOnStoredScheme());
     QVERIFY(f.program->state.bellTimes.start(1, 1) == QStringLiteral("8:30"));
     QVERIFY(f.clockRuns());
-    QVERIFY(!f.program->settingsWindow->editor->sEdit6->isEnabled());
-    QVERIFY(!f.program->settingsWindow->editor->Rectangle9->isEnabled());
+    QVERIFY(!control<QLineEdit>(*f.program->settingsWindow, "schemeNameField")->isEnabled());
+    QVERIFY(!control<QPushButton>(*f.program->settingsWindow, "saveButton")->isEnabled());
     f.widget().tick();
     QCOMPARE(f.widget().Label1->text().section(QStringLiteral("\r\n"), 0, 0), kSampleNames.first());
     QCOMPARE(f.bellFlag(), 1);
@@ -431,7 +441,7 @@ void TestServerConnection::refreshKeepsTheShownSchemeAndTheClockRunning()
     QVERIFY(!tickingDuringRequests.isEmpty());
     QVERIFY(!tickingDuringRequests.contains(false));
     QCOMPARE(f.program->state.currentScheme, 2);
-    QCOMPARE(f.program->settingsWindow->editor->sListView2->currentRow(), 1);
+    QCOMPARE(control<QListWidget>(*f.program->settingsWindow, "schemeList")->currentRow(), 1);
     QVERIFY(f.clockIsOnStoredScheme());
     QVERIFY(f.clockRuns());
 }
