@@ -19,7 +19,7 @@
 
 // The rectangle of a cell, in the coordinates of the grid widget.
 struct CellRect final {
-    bool exists = false;     // made by the window when the grid grew to it
+    bool exists = false;     // made by the window as it builds or grows the grid
     QRect geometry;
     bool visible = true;
     QRgb fill = 0xFFFFFFFF;
