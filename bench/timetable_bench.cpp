@@ -9,8 +9,12 @@
 // Prints its figures; asserts nothing.
 
 #include "menu_pages.h"
+#include "window_controls.h"
+
+#include "platform/panel.h"
 #include "settings_window/settings_window.h"
 #include "shell/program.h"
+#include "timetable/cell_grid.h"
 #include "timetable/timetable_file.h"
 #include "timetable/timetable_window.h"
 
@@ -24,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -216,15 +221,16 @@ QString photoPage(qsizetype bytes)
 // Loads `html` in the window's browser; the time until the helper says it is shown, in ms.
 double timeToShown(TimetableWindow &w, const QString &html)
 {
+    WebBrowser *browser = control<WebBrowser>(w, "menuBrowser");
     bool done = false;
     bool ok = false;
-    const QMetaObject::Connection c = QObject::connect(w.WebBrowser1, &WebBrowser::loadFinished, [&](bool result) {
+    const QMetaObject::Connection c = QObject::connect(browser, &WebBrowser::loadFinished, [&](bool result) {
         done = true;
         ok = result;
     });
     QElapsedTimer timer;
     timer.start();
-    w.WebBrowser1->loadHtml(html);
+    browser->loadHtml(html);
     while (!done && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -259,6 +265,26 @@ void print(const char *what, const Figures &f)
     std::printf("%-44s median %8.2f ms   max %8.2f ms\n", what, f.median, f.max);
 }
 
+// Shows the menu page of the window without fetching one: the caption of the menu, its page
+// in place of the grid, at the menu size.
+void showMenuPage(TimetableWindow &w)
+{
+    w.setWindowTitle(QStringLiteral("Меню"));
+    control<Panel>(w, "timetablePage")->hide();
+    control<Panel>(w, "menuPage")->show();
+    w.resize(480, 700);
+    w.show();
+}
+
+// A left click on cell [i][j] of the grid, as the mouse gives it.
+void clickCell(CellGrid &grid, int i, int j)
+{
+    const QPoint at = grid.cells().rects[size_t(i)][size_t(j)].geometry.center();
+    QMouseEvent release(QEvent::MouseButtonRelease, at, grid.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&grid, &release);
+}
+
 } // namespace
 
 // The program's memory: at rest, with an ordinary menu page (200 kB) open in the timetable
@@ -275,11 +301,7 @@ int memoryRun(Program &program)
     w.hide();
     waitMs(2000);
     printMemory("memory after the window was shown empty");
-    w.setWindowTitle(QStringLiteral("Меню"));
-    w.Rct_rasp->hide();
-    w.Rct_menu->show();
-    w.resize(480, 700);
-    w.show();
+    showMenuPage(w);
     const double shown = timeToShown(w, largeMenuPage(200 * 1024));
     waitMs(1000);
     std::printf("%-44s %8.2f ms\n", "a 200 kB menu page, from no helper", shown);
@@ -332,7 +354,8 @@ int main(int argc, char **argv)
 
     // The first load grows the grid to the timetable's size and stores it; the window then
     // appears and the grid is painted for the first time.
-    PaintWatch watch(w.grid);
+    CellGrid *grid = control<CellGrid>(w, "cellGrid");
+    PaintWatch watch(grid);
     const double firstLoad = milliseconds([&] { w.showToday(false); });
     QElapsedTimer limit;
     limit.start();
@@ -345,50 +368,48 @@ int main(int argc, char **argv)
     std::printf("%-44s %8.2f ms\n", "first load and paint", firstLoad + firstPaint);
     std::printf("%-44s %8.2f ms (floor)\n", "plain Qt table as large: fill and paint",
                 plainTableFirstPaint());
-    std::printf("grid: %d x %d cells, window %d x %d\n", w.rasp.rows(), w.rasp.columns(), w.width(), w.height());
+    std::printf("grid: %d x %d cells, window %d x %d\n", grid->cells().rows(), grid->cells().columns(), w.width(),
+                w.height());
 
     print("read the file only", measure(repeats, [&] { (void)readTimetableAnswer(file); }));
-    print("load again at that size", measure(repeats, [&] { w.LoadRasp(); }));
-    print("paint the whole grid", measure(repeats, [&] { w.grid->repaint(); }));
-    QImage image(w.grid->size(), QImage::Format_ARGB32_Premultiplied);
+    print("load again at that size", measure(repeats, [&] { w.showToday(false); }));
+    print("paint the whole grid", measure(repeats, [&] { grid->repaint(); }));
+    QImage image(grid->size(), QImage::Format_ARGB32_Premultiplied);
     print("render the whole grid into an image", measure(repeats, [&] {
               QPainter painter(&image);
-              w.grid->render(&painter);
+              grid->render(&painter);
           }));
 
     // The teacher filter: each teacher in turn, then back to none.
-    const int teachers = w.ComboBox1->count() - 1;
+    QComboBox *teacherFilter = control<QComboBox>(w, "teacherFilter");
+    const int teachers = teacherFilter->count() - 1;
     int next = 0;
     print("teacher filter (colours only)", measure(repeats * 5, [&] {
-              w.ComboBox1->setCurrentIndex(1 + next++ % teachers);
+              teacherFilter->setCurrentIndex(1 + next++ % teachers);
           }));
     print("teacher filter and repaint", measure(repeats * 5, [&] {
-              w.ComboBox1->setCurrentIndex(1 + next++ % teachers);
-              w.grid->repaint();
+              teacherFilter->setCurrentIndex(1 + next++ % teachers);
+              grid->repaint();
           }));
     print("click on a lesson (clears the filter)", measure(repeats, [&] {
-              w.ComboBox1->setCurrentIndex(1 + next++ % teachers);
-              w.RaspRctClick(1, 1);
+              teacherFilter->setCurrentIndex(1 + next++ % teachers);
+              clickCell(*grid, 1, 1);
           }));
     std::printf("teachers in the box: %d\n", teachers);
 
     // The menu page in its helper, in the window as the menu shows it.
     WebBrowser::setHelperProgram(QDir(QCoreApplication::applicationDirPath())
                                      .filePath(QStringLiteral("../app/urokomer_page")));
-    w.setWindowTitle(QStringLiteral("Меню"));
-    w.Rct_rasp->hide();
-    w.Rct_menu->show();
-    w.resize(480, 700);
-    w.show();
+    showMenuPage(w);
     const QString page5 = largeMenuPage(5 * 1024 * 1024);
     const QString photo5 = photoPage(5 * 1024 * 1024);
     std::printf("%-44s %8.2f ms (helper started)\n", "small page, helper not yet running",
                 timeToShown(w, QStringLiteral("<p>Каша</p>")));
     std::printf("%-44s %8.2f ms (goal 300)\n", "5 MB page of text, helper running", timeToShown(w, page5));
     std::printf("%-44s %8.2f ms (goal 300)\n", "5 MB page with one photo, helper running", timeToShown(w, photo5));
-    w.WebBrowser1->release();
+    control<WebBrowser>(w, "menuBrowser")->release();
     std::printf("%-44s %8.2f ms (goal 300)\n", "5 MB page with one photo, from no helper", timeToShown(w, photo5));
-    std::printf("page embedded in the window: %s\n", w.WebBrowser1->embedded() ? "yes" : "no");
+    std::printf("page embedded in the window: %s\n", control<WebBrowser>(w, "menuBrowser")->embedded() ? "yes" : "no");
     w.hide();
 
     // Memory, in a fresh copy of this program that does nothing else.

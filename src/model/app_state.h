@@ -48,7 +48,6 @@ struct AppState final {
 
     // Guards: 0 while the program itself changes a chooser or the timetable date.
     int combo_vibor = 1;
-    int dat_vibor = 1;
 
     // Given by the server for this run only.
     QString httpPort, httpLogin, httpPassword;

@@ -63,20 +63,19 @@ FittedSubject fitSubject(const QString &text, const QFont &font, int width)
 
 void TimetableCells::setShape(int rows, int columns)
 {
-    resizeTable(rct, rows, columns);
-    resizeTable(ur, rows, columns);
-    resizeTable(kab, rows, columns);
-    resizeTable(uch, rows, columns);
+    resizeTable(rects, rows, columns);
+    resizeTable(labels, rows, columns);
+    resizeTable(roomLabels, rows, columns);
+    resizeTable(teacherKeys, rows, columns);
 }
 
-CellGrid::CellGrid(const TimetableCells &rasp, QWidget *parent)
+CellGrid::CellGrid(const TimetableCells &cells, QWidget *parent)
     : QWidget(parent)
-    , rasp_(rasp)
+    , cells_(cells)
     , headerFont_(font())
     , subjectFont_(font())
     , roomFont_(font())
 {
-    setObjectName(QStringLiteral("CellGrid"));
     headerFont_.setBold(true);
     subjectFont_.setPixelSize(kSubjectPixelSize);
     roomFont_.setPixelSize(11);
@@ -91,8 +90,8 @@ CellAt CellGrid::cellAt(const QPoint &pos) const
     if ((scroll.x() > 0 && pos.x() < scroll.x() + strip.width())
         || (scroll.y() > 0 && pos.y() < scroll.y() + strip.height()))
         return {};
-    for (int i = rasp_.rows() - 1; i >= 0; --i) {
-        const auto &row = rasp_.rct[size_t(i)];
+    for (int i = cells_.rows() - 1; i >= 0; --i) {
+        const auto &row = cells_.rects[size_t(i)];
         for (int j = int(row.size()) - 1; j >= 0; --j) {
             const CellRect &r = row[size_t(j)];
             // A cell that ignores the mouse lets it through to whatever lies below.
@@ -108,8 +107,8 @@ QString CellGrid::hintAt(const QPoint &pos) const
     const CellAt at = cellAt(pos);
     if (!at.valid())
         return QString();
-    const CellRect &cell = rasp_.rct[size_t(at.i)][size_t(at.j)];
-    const CellLabel &subject = rasp_.ur[size_t(at.i)][size_t(at.j)];
+    const CellRect &cell = cells_.rects[size_t(at.i)][size_t(at.j)];
+    const CellLabel &subject = cells_.labels[size_t(at.i)][size_t(at.j)];
     if (subject.kind == LabelKind::Subject && !subject.text.isEmpty()
         && laidOut(subject, labelRect(subject.kind, cell.geometry).width()).elided)
         return cell.hint.isEmpty() ? subject.text : subject.text + QLatin1Char('\n') + cell.hint;
@@ -122,7 +121,7 @@ void CellGrid::cellsChanged()
     for (auto &texts : laidOut_)
         texts.clear();
     QRect shown;
-    for (const auto &row : rasp_.rct)
+    for (const auto &row : cells_.rects)
         for (const CellRect &r : row)
             if (r.exists && r.visible)
                 shown |= r.geometry;
@@ -141,7 +140,7 @@ bool CellGrid::event(QEvent *event)
         } else {
             const CellAt at = cellAt(help->pos());
             QToolTip::showText(help->globalPos(), plainTooltip(hint), this,
-                               rasp_.rct[size_t(at.i)][size_t(at.j)].geometry);
+                               cells_.rects[size_t(at.i)][size_t(at.j)].geometry);
         }
         return true;
     }
@@ -214,15 +213,15 @@ void CellGrid::paintEvent(QPaintEvent *event)
             painter.restore();
     };
     const auto drawCell = [&](int i, int j, QPoint offset) {
-        const CellRect &r = rasp_.rct[size_t(i)][size_t(j)];
+        const CellRect &r = cells_.rects[size_t(i)][size_t(j)];
         const QRect at = r.geometry.translated(offset);
         if (!r.exists || !r.visible || !at.intersects(exposed))
             return;
         painter.fillRect(at, QColor::fromRgba(r.fill));
         painter.setPen(QColor::fromRgba(r.stroke));
         painter.drawRect(at.adjusted(0, 0, -1, -1));
-        drawLabel(rasp_.ur[size_t(i)][size_t(j)], at);
-        if (const auto &room = rasp_.kab[size_t(i)][size_t(j)])
+        drawLabel(cells_.labels[size_t(i)][size_t(j)], at);
+        if (const auto &room = cells_.roomLabels[size_t(i)][size_t(j)])
             drawLabel(*room, at);
     };
     // The lessons first, then the lesson numbers and the class names over them, kept at the
@@ -231,23 +230,23 @@ void CellGrid::paintEvent(QPaintEvent *event)
     const QSize strip = frozenStrip();
     if (scroll.isNull()) {
         // Row by row, so that a lesson's border lies over the shared edge of its neighbours.
-        for (int i = 0; i < rasp_.rows(); ++i)
-            for (int j = 0; j < rasp_.columns(); ++j)
+        for (int i = 0; i < cells_.rows(); ++i)
+            for (int j = 0; j < cells_.columns(); ++j)
                 drawCell(i, j, {});
         return;
     }
-    for (int i = 1; i < rasp_.rows(); ++i)
-        for (int j = 1; j < rasp_.columns(); ++j)
+    for (int i = 1; i < cells_.rows(); ++i)
+        for (int j = 1; j < cells_.columns(); ++j)
             drawCell(i, j, {});
     if (scroll.x() > 0)
         painter.fillRect(QRect(scroll.x(), 0, strip.width(), height()), Qt::white);
-    for (int i = 1; i < rasp_.rows(); ++i)
+    for (int i = 1; i < cells_.rows(); ++i)
         drawCell(i, 0, {scroll.x(), 0});
     if (scroll.y() > 0)
         painter.fillRect(QRect(0, scroll.y(), width(), strip.height()), Qt::white);
-    for (int j = 1; j < rasp_.columns(); ++j)
+    for (int j = 1; j < cells_.columns(); ++j)
         drawCell(0, j, {0, scroll.y()});
-    if (rasp_.rows() > 0 && rasp_.columns() > 0) {
+    if (cells_.rows() > 0 && cells_.columns() > 0) {
         if (scroll.x() > 0 || scroll.y() > 0)
             painter.fillRect(QRect(scroll, strip), Qt::white);
         drawCell(0, 0, scroll);
@@ -262,9 +261,9 @@ QPoint CellGrid::scrolled() const
 
 QSize CellGrid::frozenStrip() const
 {
-    if (rasp_.rows() == 0 || rasp_.columns() == 0 || !rasp_.rct[0][0].exists)
+    if (cells_.rows() == 0 || cells_.columns() == 0 || !cells_.rects[0][0].exists)
         return {};
-    const QRect corner = rasp_.rct[0][0].geometry;
+    const QRect corner = cells_.rects[0][0].geometry;
     return QSize(corner.right() + 1, corner.bottom() + 1);
 }
 

@@ -19,7 +19,7 @@
 
 // The rectangle of a cell, in the coordinates of the grid widget.
 struct CellRect final {
-    bool exists = false;     // made by the window's YachRaskCreate
+    bool exists = false;     // made by the window as it builds or grows the grid
     QRect geometry;
     bool visible = true;
     QRgb fill = 0xFFFFFFFF;
@@ -59,17 +59,18 @@ struct FittedSubject final {
 FittedSubject fitSubject(const QString &text, const QFont &font, int width);
 
 // The timetable grid as four tables indexed [lesson row][class column]: the rectangles, the
-// subject (or header) labels, the room labels (data cells only) and the teacher keys.
+// main labels (the subject, or the class name and lesson number in the header row and
+// column), the room labels (data cells only) and the teacher keys.
 struct TimetableCells final {
-    std::vector<std::vector<CellRect>> rct;
-    std::vector<std::vector<CellLabel>> ur;
-    std::vector<std::vector<std::optional<CellLabel>>> kab;
-    std::vector<std::vector<QString>> uch;
+    std::vector<std::vector<CellRect>> rects;
+    std::vector<std::vector<CellLabel>> labels;
+    std::vector<std::vector<std::optional<CellLabel>>> roomLabels;
+    std::vector<std::vector<QString>> teacherKeys;
 
     // Gives all four tables `rows` x `columns` entries, keeping every entry that exists.
     void setShape(int rows, int columns);
-    int rows() const { return int(rct.size()); }
-    int columns() const { return rct.empty() ? 0 : int(rct.front().size()); }
+    int rows() const { return int(rects.size()); }
+    int columns() const { return rects.empty() ? 0 : int(rects.front().size()); }
 };
 
 // A cell's index in the grid.
@@ -82,7 +83,10 @@ struct CellAt final {
 class CellGrid final : public QWidget {
     Q_OBJECT
 public:
-    explicit CellGrid(const TimetableCells &rasp, QWidget *parent = nullptr);
+    explicit CellGrid(const TimetableCells &cells, QWidget *parent = nullptr);
+
+    // The cells the grid shows.
+    const TimetableCells &cells() const { return cells_; }
 
     // The shown cell that takes clicks and hints at `pos`, if any (cells that ignore the mouse
     // are passed over, and so is the part under the lesson numbers and class names while they
@@ -121,7 +125,7 @@ private:
     // the next.
     const LaidOut &laidOut(const CellLabel &label, int width) const;
 
-    const TimetableCells &rasp_;
+    const TimetableCells &cells_;
     QFont headerFont_;
     QFont subjectFont_;
     QFont roomFont_;

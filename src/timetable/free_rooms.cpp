@@ -11,27 +11,27 @@ QStringList parseRoomList(const QString &answer)
     return rooms;
 }
 
-int PoiskKab(const Timetable &t, const QString &kab0, int i)
+bool roomTaken(const Timetable &t, const QString &room, int lesson)
 {
-    const QString wanted = QLatin1Char('/') + kab0 + QLatin1Char('/');
-    for (int j = 1; j <= t.kol_klas; ++j) {
-        QString room = t.cell(i, j).room;
-        const qsizetype backslash = room.indexOf(QLatin1Char('\\'));
+    const QString wanted = QLatin1Char('/') + room + QLatin1Char('/');
+    for (int j = 1; j <= t.classCount; ++j) {
+        QString used = t.cell(lesson, j).room;
+        const qsizetype backslash = used.indexOf(QLatin1Char('\\'));
         if (backslash >= 0)
-            room[backslash] = QLatin1Char('/');
-        if ((QLatin1Char('/') + room + QLatin1Char('/')).contains(wanted))
-            return 1;
+            used[backslash] = QLatin1Char('/');
+        if ((QLatin1Char('/') + used + QLatin1Char('/')).contains(wanted))
+            return true;
     }
-    return 0;
+    return false;
 }
 
 FreeRoomsTable freeRoomsTable(const Timetable &t, const QStringList &rooms)
 {
     FreeRoomsTable table;
-    for (int i = 1; i <= t.kol_ur; ++i) {
+    for (int i = 1; i <= t.lessonCount; ++i) {
         QStringList free;
         for (const QString &room : rooms)
-            if (PoiskKab(t, room, i) == 0)
+            if (!roomTaken(t, room, i))
                 free << room;
         const QString text = free.join(QStringLiteral(", "));
         table.longest = std::max(table.longest, int(text.size()));
@@ -49,9 +49,4 @@ FreeRoomsAnswer readFreeRoomsAnswer(const QString &answer, const Timetable &t)
     if (answer.isEmpty())
         return {QStringLiteral("Список кабинетов на сервере пуст"), {}};
     return {std::nullopt, freeRoomsTable(t, parseRoomList(answer))};
-}
-
-QString roomListPath()
-{
-    return QStringLiteral("/raspisanie/kab.ini");
 }

@@ -14,10 +14,10 @@
 // ignored and nothing is trimmed, so spaces and line breaks belong to the names.
 QStringList parseRoomList(const QString &answer);
 
-// `PoiskKab`: 1 when some class has room `kab0` in lesson `i`, else 0. A room text may name
-// several rooms separated by "/", or two separated by one "\"; only its first "\" counts as a
-// separator. The comparison is exact and case-sensitive, so room 12 is not busy when only 125 is.
-int PoiskKab(const Timetable &t, const QString &kab0, int i);
+// Whether some class has room `room` in lesson `lesson`. A room text may name several rooms
+// separated by "/", or two separated by one "\"; only its first "\" counts as a separator. The
+// comparison is exact and case-sensitive, so room 12 is not taken when only 125 is.
+bool roomTaken(const Timetable &t, const QString &room, int lesson);
 
 // The free-rooms window's content and sizes.
 constexpr int kFreeRoomsLessonColumnWidth = 35;
@@ -35,6 +35,3 @@ struct FreeRoomsAnswer final {
     FreeRoomsTable table;
 };
 FreeRoomsAnswer readFreeRoomsAnswer(const QString &answer, const Timetable &t);
-
-// The server path of the room list.
-QString roomListPath();

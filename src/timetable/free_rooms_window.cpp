@@ -79,49 +79,49 @@ FreeRoomsWindow::FreeRoomsWindow()
     setWindowTitle(QStringLiteral("Свободные кабинеты"));
     resize(846, 245);
 
-    StringGrid3 = new QTableWidget(0, 2, this);
-    StringGrid3->setObjectName(QStringLiteral("StringGrid3"));
-    StringGrid3->setHorizontalHeader(new FreeRoomsHeader(Qt::Horizontal, StringGrid3));
-    StringGrid3->setHorizontalHeaderLabels({QStringLiteral("Урок"), QStringLiteral("Кабинеты")});
-    StringGrid3->horizontalHeader()->setStretchLastSection(false);
-    StringGrid3->horizontalHeader()->setTextElideMode(Qt::ElideNone);
-    StringGrid3->verticalHeader()->hide();
-    StringGrid3->setShowGrid(true);
-    StringGrid3->setWordWrap(false);
-    StringGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid3->setItemDelegateForColumn(0, new LessonNumberDelegate(StringGrid3));
-    StringGrid3->setColumnWidth(0, kFreeRoomsLessonColumnWidth);
-    StringGrid3->setColumnWidth(1, kDesignRoomsColumnWidth);
+    roomsTable_ = new QTableWidget(0, 2, this);
+    roomsTable_->setObjectName(QStringLiteral("roomsTable"));
+    roomsTable_->setHorizontalHeader(new FreeRoomsHeader(Qt::Horizontal, roomsTable_));
+    roomsTable_->setHorizontalHeaderLabels({QStringLiteral("Урок"), QStringLiteral("Кабинеты")});
+    roomsTable_->horizontalHeader()->setStretchLastSection(false);
+    roomsTable_->horizontalHeader()->setTextElideMode(Qt::ElideNone);
+    roomsTable_->verticalHeader()->hide();
+    roomsTable_->setShowGrid(true);
+    roomsTable_->setWordWrap(false);
+    roomsTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    roomsTable_->setItemDelegateForColumn(0, new LessonNumberDelegate(roomsTable_));
+    roomsTable_->setColumnWidth(0, kFreeRoomsLessonColumnWidth);
+    roomsTable_->setColumnWidth(1, kDesignRoomsColumnWidth);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
-    layout->addWidget(StringGrid3);
+    layout->addWidget(roomsTable_);
 }
 
 void FreeRoomsWindow::fill(const FreeRoomsTable &table)
 {
     const int lessons = int(table.freeRooms.size());
-    StringGrid3->clearContents();
-    StringGrid3->setRowCount(lessons);
+    roomsTable_->clearContents();
+    roomsTable_->setRowCount(lessons);
     for (int i = 1; i <= lessons; ++i) {
         QTableWidgetItem *number = readOnlyItem(QString::number(i));
         number->setTextAlignment(Qt::AlignCenter);
-        StringGrid3->setItem(i - 1, 0, number);
-        StringGrid3->setItem(i - 1, 1, readOnlyItem(table.freeRooms[i - 1]));
+        roomsTable_->setItem(i - 1, 0, number);
+        roomsTable_->setItem(i - 1, 1, readOnlyItem(table.freeRooms[i - 1]));
     }
     // The table's width allows 5 pixels a character; a wider font gets the room it needs, so
     // that no room name is cut off.
-    const QFontMetrics metrics(StringGrid3->font());
+    const QFontMetrics metrics(roomsTable_->font());
     int roomsWidth = table.roomsColumnWidth;
     for (const QString &rooms : table.freeRooms)
         roomsWidth = std::max(roomsWidth, metrics.horizontalAdvance(rooms) + 10);
-    StringGrid3->setColumnWidth(1, roomsWidth);
+    roomsTable_->setColumnWidth(1, roomsWidth);
     // Every lesson in view, as far as the screen allows; the table scrolls beyond that.
     int rowsHeight = 0;
     for (int row = 0; row < lessons; ++row)
-        rowsHeight += StringGrid3->rowHeight(row);
-    const int tableHeight = StringGrid3->horizontalHeader()->sizeHint().height() + rowsHeight
-        + 2 * StringGrid3->frameWidth();
+        rowsHeight += roomsTable_->rowHeight(row);
+    const int tableHeight = roomsTable_->horizontalHeader()->sizeHint().height() + rowsHeight
+        + 2 * roomsTable_->frameWidth();
     QSize wanted(table.windowWidth + roomsWidth - table.roomsColumnWidth, tableHeight);
     if (const QScreen *s = screen()) {
         const QRect area = s->availableGeometry();
@@ -133,7 +133,7 @@ void FreeRoomsWindow::fill(const FreeRoomsTable &table)
     }
 }
 
-void FreeRoomsWindow::FormClose()
+void FreeRoomsWindow::backToTimetable()
 {
     emit closed();
     hide();
@@ -147,5 +147,5 @@ void FreeRoomsWindow::closeWithTimetable()
 void FreeRoomsWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    FormClose();
+    backToTimetable();
 }

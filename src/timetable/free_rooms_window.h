@@ -18,11 +18,9 @@ public:
     void fill(const FreeRoomsTable &table);
 
     // Closing: the timetable window is shown again (`closed`) and this one hidden.
-    void FormClose();
+    void backToTimetable();
     // Closing together with the timetable window: both stay hidden.
     void closeWithTimetable();
-
-    QTableWidget *StringGrid3 = nullptr;
 
 signals:
     // The window closes by its button or for a new date: the timetable window is wanted back.
@@ -30,4 +28,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    QTableWidget *roomsTable_ = nullptr; // lesson numbers and their free rooms
 };

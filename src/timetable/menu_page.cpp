@@ -2,14 +2,9 @@
 
 #include "timetable/request_answer.h"
 
-QString menuCaption(const QString &organizac)
+QString menuCaption(const QString &schoolName)
 {
-    return QStringLiteral("Меню ") + organizac;
-}
-
-QString menuPath(const QString &date)
-{
-    return QStringLiteral("/menu/") + date + QStringLiteral(".ini");
+    return QStringLiteral("Меню ") + schoolName;
 }
 
 QString menuNotShownMessage()

@@ -6,10 +6,7 @@
 
 // The window caption in menu mode: "Меню " and the school's name (the caption alone while the
 // name is not set).
-QString menuCaption(const QString &organizac);
-
-// The server path of the menu page of `date` (the date as the date picker shows it).
-QString menuPath(const QString &date);
+QString menuCaption(const QString &schoolName);
 
 // The server marks a day without a menu by a page with this phrase (case-sensitive).
 bool isEmptyMenu(const QString &page);

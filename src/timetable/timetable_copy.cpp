@@ -8,16 +8,16 @@
 QString timetableHtml(const Timetable &t)
 {
     QString html = QStringLiteral("<table border=\"1\" style=\"border-collapse: collapse;\"><tr>");
-    for (int i = 0; i <= t.kol_ur; ++i) {
+    for (int i = 0; i <= t.lessonCount; ++i) {
         if (i > 0)
             html += QLatin1String("<tr>");
-        for (int j = 0; j <= t.kol_klas; ++j) {
-            const QString ur = htmlEscaped(urText(t, i, j));
+        for (int j = 0; j <= t.classCount; ++j) {
+            const QString label = htmlEscaped(labelText(t, i, j));
             const bool header = i == 0 || j == 0;
             html += QLatin1String("<td>");
-            html += header ? QLatin1String("<b>") + ur + QLatin1String("</b>") : ur;
+            html += header ? QLatin1String("<b>") + label + QLatin1String("</b>") : label;
             html += QLatin1String("<br>");
-            html += htmlEscaped(kabText(t, i, j));
+            html += htmlEscaped(roomText(t, i, j));
             html += QLatin1String("</td>");
         }
         html += QLatin1String("</tr>");
@@ -29,12 +29,12 @@ QString timetableHtml(const Timetable &t)
 QString timetableText(const Timetable &t)
 {
     QStringList lines;
-    for (int i = 0; i <= t.kol_ur; ++i) {
+    for (int i = 0; i <= t.lessonCount; ++i) {
         QStringList cells;
-        for (int j = 0; j <= t.kol_klas; ++j) {
-            const QString room = kabText(t, i, j).trimmed();
-            const QString ur = urText(t, i, j).trimmed();
-            cells << textCell(room.isEmpty() ? ur : ur + QLatin1Char(' ') + room);
+        for (int j = 0; j <= t.classCount; ++j) {
+            const QString room = roomText(t, i, j).trimmed();
+            const QString label = labelText(t, i, j).trimmed();
+            cells << textCell(room.isEmpty() ? label : label + QLatin1Char(' ') + room);
         }
         lines << cells.join(QLatin1Char('\t'));
     }

@@ -5,7 +5,7 @@
 #include <QString>
 
 // The timetable as an HTML table for the clipboard: exactly the cells of the loaded timetable,
-// kol_ur + 1 rows of kol_klas + 1 cells. Header and lesson-number cells hold their text in bold,
+// lessonCount + 1 rows of classCount + 1 cells. Header and lesson-number cells hold their text in bold,
 // a data cell its subject and room, each followed by or separated with "<br>". The texts from
 // the server are escaped, so a subject such as "<b>" or "R&D" stays text in the table.
 

@@ -6,7 +6,8 @@
 
 namespace {
 
-const QLatin1String kMarker("rasp||");
+// What a timetable file starts with; an answer without it means no timetable for the date.
+const QLatin1String kTimetableMarker("rasp||");
 
 // Reads terminator-ended fields one after the other from a text. A field is the text up to the
 // first occurrence of its terminator in what remains; when the terminator no longer occurs the
@@ -68,7 +69,7 @@ TimetableCell readCell(FieldReader &row)
     if (hasSubject(cell.subject)) {
         const TeacherSplit split = splitTeachers(teachers);
         cell.hint = teachers;
-        cell.uch = split.key;
+        cell.teacherKey = split.key;
         cell.teachers = split.names;
     }
     return cell;
@@ -116,12 +117,12 @@ TimetableAnswer readTimetableAnswer(const QString &answer)
         result.message = serverUnavailableMessage();
         return result;
     }
-    if (!answer.startsWith(kMarker)) {
+    if (!answer.startsWith(kTimetableMarker)) {
         result.kind = TimetableAnswer::Kind::NoTimetable;
         return result;
     }
 
-    FieldReader file(QStringView(answer).mid(kMarker.size()));
+    FieldReader file(QStringView(answer).mid(kTimetableMarker.size()));
     Timetable &t = result.timetable;
     t.organisation = file.take(u"||").toString();
     const std::optional<int> lessons = readCount(file.take(u"||"), kMaxLessons);
@@ -130,27 +131,22 @@ TimetableAnswer readTimetableAnswer(const QString &answer)
     const std::optional<int> classes = readCount(file.take(u"||"), kMaxClasses);
     if (!classes)
         return damaged(damagedCountMessage("число классов", kMaxClasses));
-    t.kol_ur = *lessons;
-    t.kol_klas = *classes;
+    t.lessonCount = *lessons;
+    t.classCount = *classes;
 
     FieldReader classBlock(file.take(u"||"));
-    for (int j = 1; j <= t.kol_klas; ++j)
+    for (int j = 1; j <= t.classCount; ++j)
         t.classNames << classBlock.take(u"$").toString();
 
-    t.cells.resize(size_t(t.kol_ur));
+    t.cells.resize(size_t(t.lessonCount));
     for (auto &cells : t.cells) {
         FieldReader row(file.take(u"|"));
-        cells.reserve(size_t(t.kol_klas));
-        for (int j = 1; j <= t.kol_klas; ++j)
+        cells.reserve(size_t(t.classCount));
+        for (int j = 1; j <= t.classCount; ++j)
             cells.push_back(readCell(row));
     }
     result.kind = TimetableAnswer::Kind::Loaded;
     return result;
-}
-
-QString timetablePath(const QString &date)
-{
-    return QStringLiteral("/raspisanie/") + date + QStringLiteral(".ini2");
 }
 
 QString timetableCaption(const QString &organisation)

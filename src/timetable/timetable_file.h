@@ -34,7 +34,7 @@ struct TimetableCell final {
     QString subject;      // text of the cell's subject label
     QString room;         // text of its room label
     QString hint;         // the teachers field as written; empty when the cell has no subject
-    QString uch;          // teacher key (see TeacherSplit); empty when the cell has no subject
+    QString teacherKey;   // what the filter searches (see TeacherSplit); empty without a subject
     QStringList teachers; // names the cell offers to the teacher box
 };
 
@@ -42,13 +42,13 @@ struct TimetableCell final {
 bool hasSubject(const QString &subject);
 
 struct Timetable final {
-    QString organisation;  // shown in the window caption
-    int kol_ur = 0;        // lessons 1..kol_ur
-    int kol_klas = 0;      // classes 1..kol_klas
+    QString organisation;   // shown in the window caption
+    int lessonCount = 0;    // lessons 1..lessonCount
+    int classCount = 0;     // classes 1..classCount
     QStringList classNames; // class j at index j - 1
     std::vector<std::vector<TimetableCell>> cells; // lesson i, class j at [i - 1][j - 1]
 
-    // Lesson i (1..kol_ur), class j (1..kol_klas).
+    // Lesson i (1..lessonCount), class j (1..classCount).
     const TimetableCell &cell(int i, int j) const
     {
         return cells[size_t(i - 1)][size_t(j - 1)];
@@ -74,9 +74,6 @@ struct TimetableAnswer final {
 // terminator is missing reads as empty, and so does a row without its "|"; text after the last
 // row is ignored.
 TimetableAnswer readTimetableAnswer(const QString &answer);
-
-// The server path of the timetable of `date` (the date as the date picker shows it).
-QString timetablePath(const QString &date);
 
 // The window caption in timetable mode: "Расписание уроков " and the organisation name.
 QString timetableCaption(const QString &organisation);

@@ -9,11 +9,11 @@ static_assert(definitionOf(Setting::gridLessons).highest == kMaxLessons, "the gr
 namespace {
 
 // Each row and column starts one pixel before its neighbour ends.
-int columnX(int j, int w)
+int columnX(int j, int columnWidth)
 {
     if (j == 0)
         return kGridMargin;
-    return kGridMargin + kLessonColumnWidth - 1 + (w - 1) * (j - 1);
+    return kGridMargin + kLessonColumnWidth - 1 + (columnWidth - 1) * (j - 1);
 }
 
 int rowY(int i)
@@ -31,11 +31,11 @@ bool lessByCodeUnit(const QString &a, const QString &b)
 
 } // namespace
 
-QRect cellGeometry(int i, int j, int w)
+QRect cellGeometry(int i, int j, int columnWidth)
 {
-    const int width = j == 0 ? kLessonColumnWidth : w;
+    const int width = j == 0 ? kLessonColumnWidth : columnWidth;
     const int height = i == 0 ? kHeaderRowHeight : kRowHeight;
-    return QRect(columnX(j, w), rowY(i), width, height);
+    return QRect(columnX(j, columnWidth), rowY(i), width, height);
 }
 
 int columnWidthOnStep(int stored)
@@ -45,19 +45,19 @@ int columnWidthOnStep(int stored)
     return least + (stored - least + step / 2) / step * step;
 }
 
-bool cellShown(int i, int j, int kol_ur, int kol_klas)
+bool cellShown(int i, int j, int lessonCount, int classCount)
 {
-    return i <= kol_ur && j <= kol_klas;
+    return i <= lessonCount && j <= classCount;
 }
 
-int timetableWindowWidth(int kol_klas, int w)
+int timetableWindowWidth(int classCount, int columnWidth)
 {
-    return kol_klas * w + 45;
+    return classCount * columnWidth + 45;
 }
 
-int timetableWindowHeight(int kol_ur, int topBarHeight)
+int timetableWindowHeight(int lessonCount, int topBarHeight)
 {
-    return topBarHeight + kol_ur * kRowHeight + 85;
+    return topBarHeight + lessonCount * kRowHeight + 85;
 }
 
 QPoint centredOnScreen(QSize screen, QSize window)
@@ -77,7 +77,7 @@ QPoint placedOnScreen(const QRect &area, QSize window)
     return QPoint(std::max(area.left(), centred.x()), std::max(area.top(), centred.y()));
 }
 
-QString urText(const Timetable &t, int i, int j)
+QString labelText(const Timetable &t, int i, int j)
 {
     if (i == 0 && j == 0)
         return QStringLiteral("№");
@@ -88,27 +88,27 @@ QString urText(const Timetable &t, int i, int j)
     return t.cell(i, j).subject;
 }
 
-QString kabText(const Timetable &t, int i, int j)
+QString roomText(const Timetable &t, int i, int j)
 {
     return i >= 1 && j >= 1 ? t.cell(i, j).room : QString();
 }
 
-GridGrowth growGrid(int klass, int max_ur, int kol_ur, int kol_klas)
+GridGrowth growGrid(int gridClasses, int gridLessons, int lessonCount, int classCount)
 {
-    GridGrowth growth{klass, max_ur, {}, {}};
-    if (kol_klas > growth.klass) {
-        for (int i = 0; i <= growth.max_ur; ++i)
-            for (int j = growth.klass + 1; j <= kol_klas; ++j)
+    GridGrowth growth{gridClasses, gridLessons, {}, {}};
+    if (classCount > growth.classes) {
+        for (int i = 0; i <= growth.lessons; ++i)
+            for (int j = growth.classes + 1; j <= classCount; ++j)
                 growth.newCells.push_back({i, j});
-        growth.klass = kol_klas;
-        growth.settings.push_back({Setting::gridClasses, growth.klass});
+        growth.classes = classCount;
+        growth.settings.push_back({Setting::gridClasses, growth.classes});
     }
-    if (kol_ur > growth.max_ur) {
-        for (int i = growth.max_ur + 1; i <= kol_ur; ++i)
-            for (int j = 0; j <= growth.klass; ++j)
+    if (lessonCount > growth.lessons) {
+        for (int i = growth.lessons + 1; i <= lessonCount; ++i)
+            for (int j = 0; j <= growth.classes; ++j)
                 growth.newCells.push_back({i, j});
-        growth.max_ur = kol_ur;
-        growth.settings.push_back({Setting::gridLessons, growth.max_ur});
+        growth.lessons = lessonCount;
+        growth.settings.push_back({Setting::gridLessons, growth.lessons});
     }
     return growth;
 }
@@ -118,14 +118,14 @@ QString noTeacherItem()
     return QStringLiteral("(не выбран)");
 }
 
-void DobVCombo(QStringList &items, const QString &s)
+void addTeacher(QStringList &items, const QString &name)
 {
-    if (!items.isEmpty() && std::find(items.cbegin() + 1, items.cend(), s) != items.cend())
+    if (!items.isEmpty() && std::find(items.cbegin() + 1, items.cend(), name) != items.cend())
         return;
-    items << s;
+    items << name;
 }
 
-void SortCombo(QStringList &items)
+void sortTeachers(QStringList &items)
 {
     if (items.size() > 2)
         std::sort(items.begin() + 1, items.end(), lessByCodeUnit);
@@ -137,20 +137,20 @@ QStringList teacherBoxItems(const Timetable &t)
     for (const auto &row : t.cells)
         for (const TimetableCell &cell : row)
             for (const QString &name : cell.teachers)
-                DobVCombo(items, name);
-    SortCombo(items);
+                addTeacher(items, name);
+    sortTeachers(items);
     return items;
 }
 
 CellMarks teacherHighlight(const Timetable &t, const QString &teacher)
 {
-    CellMarks marks(size_t(t.kol_ur), std::vector<bool>(size_t(t.kol_klas), false));
+    CellMarks marks(size_t(t.lessonCount), std::vector<bool>(size_t(t.classCount), false));
     if (teacher.isEmpty() || teacher == noTeacherItem())
         return marks;
     const QString key = QLatin1Char(',') + teacher + QLatin1Char(',');
-    for (int i = 1; i <= t.kol_ur; ++i)
-        for (int j = 1; j <= t.kol_klas; ++j)
-            marks[size_t(i - 1)][size_t(j - 1)] = t.cell(i, j).uch.contains(key);
+    for (int i = 1; i <= t.lessonCount; ++i)
+        for (int j = 1; j <= t.classCount; ++j)
+            marks[size_t(i - 1)][size_t(j - 1)] = t.cell(i, j).teacherKey.contains(key);
     return marks;
 }
 

@@ -21,24 +21,25 @@
 constexpr int kGridMargin = 5;        // x of column 0, y of row 0
 constexpr int kHeaderRowHeight = 18;  // row 0
 constexpr int kLessonColumnWidth = 25; // column 0
-constexpr int kRowHeight = 36;        // `h`: every lesson row
+constexpr int kRowHeight = 36;        // every lesson row
 
-// Where cell [i][j] sits in the grid's scroll area, and its size, with class columns `w` wide:
-// lesson row i >= 1 starts at y 22 + 35 (i - 1), class column j >= 1 at x 29 + (w - 1)(j - 1).
-QRect cellGeometry(int i, int j, int w);
+// Where cell [i][j] sits in the grid's scroll area, and its size, with class columns
+// `columnWidth` wide: lesson row i >= 1 starts at y 22 + 35 (i - 1), class column j >= 1 at
+// x 29 + (columnWidth - 1)(j - 1).
+QRect cellGeometry(int i, int j, int columnWidth);
 
 // The class columns' width for a stored width: the settings window's slider puts the stored
 // width onto its step of 5 from 55, and the grid is laid out at the slider's width.
 int columnWidthOnStep(int stored);
 
 // Cell [i][j] is shown exactly when it belongs to the loaded timetable.
-bool cellShown(int i, int j, int kol_ur, int kol_klas);
+bool cellShown(int i, int j, int lessonCount, int classCount);
 
-// Window size for a loaded timetable: `kol_klas` columns `w` wide plus 45, and the top bar,
-// `kol_ur` rows and 85 for the rest.
+// Window size for a loaded timetable: `classCount` columns `columnWidth` wide plus 45, and the
+// top bar, `lessonCount` rows and 85 for the rest.
 constexpr int kTopBarHeight = 33;
-int timetableWindowWidth(int kol_klas, int w);
-int timetableWindowHeight(int kol_ur, int topBarHeight = kTopBarHeight);
+int timetableWindowWidth(int classCount, int columnWidth);
+int timetableWindowHeight(int lessonCount, int topBarHeight = kTopBarHeight);
 
 // The top-left corner that centres a window of `window` size on a screen of `screen` size.
 QPoint centredOnScreen(QSize screen, QSize window);
@@ -52,11 +53,11 @@ QSize cappedWindowSize(QSize wanted, QSize available, QSize frame = QSize(0, 0))
 // the date stay reachable.
 QPoint placedOnScreen(const QRect &area, QSize window);
 
-// Text of the subject label `ur` of cell [i][j] for the loaded timetable: "№" at [0][0], the
-// class name in row 0, the lesson number in column 0, the subject in a data cell.
-QString urText(const Timetable &t, int i, int j);
-// Text of the room label `kab`: the room of a data cell; other cells have no room label.
-QString kabText(const Timetable &t, int i, int j);
+// Text of the main label of cell [i][j] for the loaded timetable: "№" at [0][0], the class name
+// in row 0, the lesson number in column 0, the subject in a data cell.
+QString labelText(const Timetable &t, int i, int j);
+// Text of the room label: the room of a data cell; other cells have no room label.
+QString roomText(const Timetable &t, int i, int j);
 
 // One cell of the grid, lesson row i and class column j.
 struct CellIndex final {
@@ -72,26 +73,26 @@ struct SettingCell final {
     bool operator==(const SettingCell &o) const { return setting == o.setting && value == o.value; }
 };
 
-// How the grid of cells grows for a timetable: cells exist for rows 0..max_ur and columns
-// 0..klass and are never freed. New columns are made first (every existing row), then new rows
+// How the grid of cells grows for a timetable: cells exist for rows 0..lessons and columns
+// 0..classes and are never freed. New columns are made first (every existing row), then new rows
 // (every column, the new ones included), each loop upwards, because a new cell takes its place
 // from the cell to its left and the cell above it. The grown size is stored so that the next
-// start builds it at once: `klass` as Setting::gridClasses, `max_ur` as Setting::gridLessons.
+// start builds it at once: `classes` as Setting::gridClasses, `lessons` as Setting::gridLessons.
 struct GridGrowth final {
-    int klass = 0;
-    int max_ur = 0;
+    int classes = 0;
+    int lessons = 0;
     std::vector<CellIndex> newCells; // in the order they are to be created
     std::vector<SettingCell> settings; // in the order they are to be written
 };
-GridGrowth growGrid(int klass, int max_ur, int kol_ur, int kol_klas);
+GridGrowth growGrid(int gridClasses, int gridLessons, int lessonCount, int classCount);
 
 // Teacher box. Item 0 is always "(не выбран)"; the names follow it.
 QString noTeacherItem();
-// `DobVCombo`: appends `s` unless one of the items after item 0 is exactly `s`.
-void DobVCombo(QStringList &items, const QString &s);
-// `SortCombo`: sorts the items after item 0 by plain UTF-16 code unit, not by locale, so that
+// Appends `name` unless one of the items after item 0 is exactly `name`.
+void addTeacher(QStringList &items, const QString &name);
+// Sorts the items after item 0 by plain UTF-16 code unit, not by locale, so that
 // capitals come before small letters and "Ё" before "А".
-void SortCombo(QStringList &items);
+void sortTeachers(QStringList &items);
 // The whole teacher box for a timetable: "(не выбран)" and every teacher named in a cell with
 // a subject, once, sorted.
 QStringList teacherBoxItems(const Timetable &t);

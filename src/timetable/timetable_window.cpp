@@ -59,9 +59,10 @@ Panel *makePlate(QWidget *parent, const char *name, QRect geometry)
     return plate;
 }
 
-QLabel *makeLabel(QWidget *parent, const QString &text, QRect geometry)
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect geometry)
 {
     auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setGeometry(geometry);
     return label;
@@ -116,29 +117,28 @@ TimetableWindow::TimetableWindow(ProgramContext &program)
     setWindowTitle(QStringLiteral("Расписание Меню Звонки"));
     resize(927, 480);
 
-    Rct_fon = makePanel(this, "Rct_fon");
-    paintWhite(Rct_fon);
+    background_ = makePanel(this, "background");
+    paintWhite(background_);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     // The loaders size the window; what does not fit is cut off or scrolls.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
-    Rectangle9 = makePanel(this, "Rectangle9");
-    Rectangle9->setFixedHeight(10);
-    layout->addWidget(Rectangle9);
+    topMargin_ = makePanel(this, "topMargin");
+    topMargin_->setFixedHeight(10);
+    layout->addWidget(topMargin_);
     buildTopBar();
-    layout->addWidget(Rct_top);
-    Rectangle8 = makePanel(this, "Rectangle8");
-    Rectangle8->setFixedHeight(10);
-    layout->addWidget(Rectangle8);
+    layout->addWidget(topBar_);
+    belowBarMargin_ = makePanel(this, "belowBarMargin");
+    belowBarMargin_->setFixedHeight(10);
+    layout->addWidget(belowBarMargin_);
     buildPages();
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(40);
-    connect(Timer1, &QTimer::timeout, this, &TimetableWindow::Timer1Timer);
+    animationTimer_ = new QTimer(this);
+    animationTimer_->setObjectName(QStringLiteral("animationTimer"));
+    animationTimer_->setInterval(40);
+    connect(animationTimer_, &QTimer::timeout, this, &TimetableWindow::showNextFrame);
     connect(&program_.settings, &Settings::changed, this, &TimetableWindow::settingChanged);
-
-    FormCreate();
 }
 
 TimetableWindow::~TimetableWindow() = default;
@@ -152,72 +152,75 @@ void TimetableWindow::setFreeRoomsWindow(FreeRoomsWindow &rooms)
 void TimetableWindow::settingChanged(Setting setting)
 {
     if (setting == Setting::columnWidth)
-        ShirColon();
+        layOutColumns();
 }
 
 void TimetableWindow::buildTopBar()
 {
-    Rct_top = makePanel(this, "Rct_top");
-    Rct_top->setFixedHeight(kBarHeight);
-    Rct_top->setGraphicsEffect(shadow(Rct_top, 2, 20, 3, 0.3));
+    topBar_ = makePanel(this, "topBar");
+    topBar_->setFixedHeight(kBarHeight);
+    topBar_->setGraphicsEffect(shadow(topBar_, 2, 20, 3, 0.3));
 
-    Rct_prosl_1 = makePanel(Rct_top, "Rct_prosl_1", QRect(0, 0, 10, kBarHeight));
-    Rct_dat = makePlate(Rct_top, "Rct_dat", QRect(10, 0, 137, kBarHeight));
-    Label1 = makeLabel(Rct_dat, QStringLiteral("дата"), QRect(8, 8, 33, 17));
-    fitLabelWidth(Label1);
-    DateEdit1 = new QDateEdit(Rct_dat);
-    DateEdit1->setDisplayFormat(program_.config.dateFormat);
-    DateEdit1->setCalendarPopup(true);
-    QFont small = DateEdit1->font();
+    leftGap_ = makePanel(topBar_, "leftGap", QRect(0, 0, 10, kBarHeight));
+    datePlate_ = makePlate(topBar_, "datePlate", QRect(10, 0, 137, kBarHeight));
+    dateCaption_ = makeLabel(datePlate_, "dateCaption", QStringLiteral("дата"), QRect(8, 8, 33, 17));
+    fitLabelWidth(dateCaption_);
+    datePicker_ = new QDateEdit(datePlate_);
+    datePicker_->setObjectName(QStringLiteral("datePicker"));
+    datePicker_->setDisplayFormat(program_.config.dateFormat);
+    datePicker_->setCalendarPopup(true);
+    QFont small = datePicker_->font();
     small.setPixelSize(10);
-    DateEdit1->setFont(small);
+    datePicker_->setFont(small);
     // At least the designed 81 pixels, and as wide as the whole date and the button need.
-    const int dateX = std::max(45, Label1->geometry().right() + 5);
-    DateEdit1->setGeometry(dateX, 5, std::max(81, DateEdit1->sizeHint().width()), 22);
-    Rct_dat->resize(std::max(137, DateEdit1->geometry().right() + 12), kBarHeight);
-    if (QCalendarWidget *calendar = DateEdit1->calendarWidget()) {
-        picker_ = calendar->window();
-        picker_->installEventFilter(this);
+    const int dateX = std::max(45, dateCaption_->geometry().right() + 5);
+    datePicker_->setGeometry(dateX, 5, std::max(81, datePicker_->sizeHint().width()), 22);
+    datePlate_->resize(std::max(137, datePicker_->geometry().right() + 12), kBarHeight);
+    if (QCalendarWidget *calendar = datePicker_->calendarWidget()) {
+        calendarPopup_ = calendar->window();
+        calendarPopup_->installEventFilter(this);
     }
-    Rct_prosl_2 = makePanel(Rct_top, "Rct_prosl_2", QRect(147, 0, 10, kBarHeight));
+    dateGap_ = makePanel(topBar_, "dateGap", QRect(147, 0, 10, kBarHeight));
 
-    Rct_uch = makePanel(Rct_top, "Rct_uch", QRect(157, 0, 770, kBarHeight));
+    teacherBar_ = makePanel(topBar_, "teacherBar", QRect(157, 0, 770, kBarHeight));
     buildTeacherPlates();
-    Rct_top->installEventFilter(this); // keeps Rct_uch filling the bar
+    topBar_->installEventFilter(this); // keeps teacherBar_ filling the bar
 }
 
 void TimetableWindow::buildTeacherPlates()
 {
-    Rectangle1 = makePlate(Rct_uch, "Rectangle1", QRect(0, 0, 232, kBarHeight));
-    Label2 = makeLabel(Rectangle1, QStringLiteral("учитель"), QRect(8, 8, 49, 17));
-    fitLabelWidth(Label2);
-    ComboBox1 = new QComboBox(Rectangle1);
-    ComboBox1->setGeometry(std::max(56, Label2->geometry().right() + 4), 5, 161, 22);
-    Rectangle1->resize(std::max(232, ComboBox1->geometry().right() + 16), kBarHeight);
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TimetableWindow::ComboBox1Change);
+    teacherPlate_ = makePlate(teacherBar_, "teacherPlate", QRect(0, 0, 232, kBarHeight));
+    teacherCaption_ = makeLabel(teacherPlate_, "teacherCaption", QStringLiteral("учитель"), QRect(8, 8, 49, 17));
+    fitLabelWidth(teacherCaption_);
+    teacherFilter_ = new QComboBox(teacherPlate_);
+    teacherFilter_->setObjectName(QStringLiteral("teacherFilter"));
+    teacherFilter_->setMaxVisibleItems(12);
+    teacherFilter_->setGeometry(std::max(56, teacherCaption_->geometry().right() + 4), 5, 161, 22);
+    teacherPlate_->resize(std::max(232, teacherFilter_->geometry().right() + 16), kBarHeight);
+    connect(teacherFilter_, &QComboBox::currentIndexChanged, this, &TimetableWindow::highlightChosenTeacher);
 
-    Rectangle3 = makePanel(Rct_uch, "Rectangle3", QRect(232, 0, 280, kBarHeight));
-    Rct_prosl_3 = makePanel(Rectangle3, "Rct_prosl_3", QRect(0, 0, 10, kBarHeight));
-    Rectangle33 = makePlate(Rectangle3, "Rectangle33", QRect(10, 0, 270, kBarHeight));
-    Label3 = makeLabel(Rectangle33, QString(), QRect(0, 0, 270, kBarHeight));
-    Label3->setAlignment(Qt::AlignCenter);
+    statusStrip_ = makePanel(teacherBar_, "statusStrip", QRect(232, 0, 280, kBarHeight));
+    statusGap_ = makePanel(statusStrip_, "statusGap", QRect(0, 0, 10, kBarHeight));
+    statusPlate_ = makePlate(statusStrip_, "statusPlate", QRect(10, 0, 270, kBarHeight));
+    clockText_ = makeLabel(statusPlate_, "clockText", QString(), QRect(0, 0, 270, kBarHeight));
+    clockText_->setAlignment(Qt::AlignCenter);
 
-    Rct_prosl_4 = makePanel(Rct_uch, "Rct_prosl_4", QRect(512, 0, 10, kBarHeight));
-    Rectangle5 = makePlate(Rct_uch, "Rectangle5", QRect(522, 0, 84, kBarHeight));
-    Rectangle7 = makePanel(Rectangle5, "Rectangle7", QRect(0, 0, 10, kBarHeight));
-    Image2 = new PictureButton(Rectangle5);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setGeometry(10, 0, 33, 33);
-    Image2->setPixmap(freeRoomsPicture());
-    Image2->setToolTip(QStringLiteral("Свободные кабинеты"));
-    connect(Image2, &PictureButton::clicked, this, &TimetableWindow::Image2Click);
-    Rectangle13 = makePanel(Rectangle5, "Rectangle13", QRect(43, 0, 10, kBarHeight));
-    Image9 = new PictureButton(Rectangle5);
-    Image9->setObjectName(QStringLiteral("Image9"));
-    Image9->setGeometry(53, 0, 22, 33);
-    Image9->setPixmap(copyPicture());
-    Image9->setToolTip(QStringLiteral("Копировать в буфер обмена"));
-    connect(Image9, &PictureButton::clicked, this, &TimetableWindow::Image9Click);
+    buttonsGap_ = makePanel(teacherBar_, "buttonsGap", QRect(512, 0, 10, kBarHeight));
+    buttonsPlate_ = makePlate(teacherBar_, "buttonsPlate", QRect(522, 0, 84, kBarHeight));
+    buttonsLeftGap_ = makePanel(buttonsPlate_, "buttonsLeftGap", QRect(0, 0, 10, kBarHeight));
+    freeRoomsButton_ = new PictureButton(buttonsPlate_);
+    freeRoomsButton_->setObjectName(QStringLiteral("freeRoomsButton"));
+    freeRoomsButton_->setGeometry(10, 0, 33, 33);
+    freeRoomsButton_->setPixmap(freeRoomsPicture());
+    freeRoomsButton_->setToolTip(QStringLiteral("Свободные кабинеты"));
+    connect(freeRoomsButton_, &PictureButton::clicked, this, &TimetableWindow::showFreeRooms);
+    buttonsMiddleGap_ = makePanel(buttonsPlate_, "buttonsMiddleGap", QRect(43, 0, 10, kBarHeight));
+    copyButton_ = new PictureButton(buttonsPlate_);
+    copyButton_->setObjectName(QStringLiteral("copyButton"));
+    copyButton_->setGeometry(53, 0, 22, 33);
+    copyButton_->setPixmap(copyPicture());
+    copyButton_->setToolTip(QStringLiteral("Копировать в буфер обмена"));
+    connect(copyButton_, &PictureButton::clicked, this, &TimetableWindow::copyTimetable);
 }
 
 void TimetableWindow::buildPages()
@@ -227,36 +230,38 @@ void TimetableWindow::buildPages()
     stack->setContentsMargins(0, 0, 0, 0);
     static_cast<QVBoxLayout *>(layout())->addWidget(pages, 1);
 
-    Rct_rasp = makePanel(pages, "Rct_rasp");
-    paintWhite(Rct_rasp);
-    ScrollBox1 = new QScrollArea(Rct_rasp);
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setFrameShape(QFrame::NoFrame);
-    paintWhite(ScrollBox1->viewport());
-    grid = new CellGrid(rasp);
-    connect(grid, &CellGrid::cellClicked, this, &TimetableWindow::RaspRctClick);
-    ScrollBox1->setWidget(grid);
-    auto *raspLayout = new QVBoxLayout(Rct_rasp);
-    raspLayout->setContentsMargins(0, 0, 0, 0);
-    raspLayout->addWidget(ScrollBox1);
+    timetablePage_ = makePanel(pages, "timetablePage");
+    paintWhite(timetablePage_);
+    gridScroll_ = new QScrollArea(timetablePage_);
+    gridScroll_->setObjectName(QStringLiteral("gridScroll"));
+    gridScroll_->setFrameShape(QFrame::NoFrame);
+    paintWhite(gridScroll_->viewport());
+    cellGrid_ = new CellGrid(cells_);
+    cellGrid_->setObjectName(QStringLiteral("cellGrid"));
+    connect(cellGrid_, &CellGrid::cellClicked, this, &TimetableWindow::onCellClicked);
+    gridScroll_->setWidget(cellGrid_);
+    auto *gridPageLayout = new QVBoxLayout(timetablePage_);
+    gridPageLayout->setContentsMargins(0, 0, 0, 0);
+    gridPageLayout->addWidget(gridScroll_);
 
-    Rct_menu = makePanel(pages, "Rct_menu");
-    paintWhite(Rct_menu);
-    WebBrowser1 = new WebBrowser(Rct_menu);
-    connect(WebBrowser1, &WebBrowser::loadFinished, this, &TimetableWindow::menuPageFinished);
-    auto *menuLayout = new QVBoxLayout(Rct_menu);
+    menuPage_ = makePanel(pages, "menuPage");
+    paintWhite(menuPage_);
+    menuBrowser_ = new WebBrowser(menuPage_);
+    menuBrowser_->setObjectName(QStringLiteral("menuBrowser"));
+    connect(menuBrowser_, &WebBrowser::loadFinished, this, &TimetableWindow::menuPageFinished);
+    auto *menuLayout = new QVBoxLayout(menuPage_);
     menuLayout->setContentsMargins(0, 0, 0, 0);
-    menuLayout->addWidget(WebBrowser1);
+    menuLayout->addWidget(menuBrowser_);
 
-    Rct_osh = makePanel(pages, "Rct_osh");
-    paintWhite(Rct_osh);
+    emptyPage_ = makePanel(pages, "emptyPage");
+    paintWhite(emptyPage_);
     buildEmptyState();
 
     // The three pages lie on one another; one of them is shown at a time.
-    for (Panel *page : {Rct_rasp, Rct_menu, Rct_osh})
+    for (Panel *page : {timetablePage_, menuPage_, emptyPage_})
         stack->addWidget(page, 0, 0);
-    Rct_menu->hide();
-    Rct_osh->hide();
+    menuPage_->hide();
+    emptyPage_->hide();
 }
 
 void TimetableWindow::buildEmptyState()
@@ -264,29 +269,29 @@ void TimetableWindow::buildEmptyState()
     // The animation frame with a green arc over it and a small plate on the arc, kept in the
     // middle of the page. The arc (116 x 120) starts 34 left of and 32 above the frame.
     // The words under it say what the picture means.
-    auto *stage = new QWidget(Rct_osh);
+    auto *stage = new QWidget(emptyPage_);
     stage->setFixedSize(2 * 34 + kAnimationFrameSize.width(), 2 * 32 + kAnimationFrameSize.height());
-    emptyText = new QLabel(Rct_osh);
-    emptyText->setObjectName(QStringLiteral("emptyText"));
-    emptyText->setTextFormat(Qt::PlainText);
-    emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setWordWrap(true);
-    auto *middle = new QVBoxLayout(Rct_osh);
+    emptyText_ = new QLabel(emptyPage_);
+    emptyText_->setObjectName(QStringLiteral("emptyText"));
+    emptyText_->setTextFormat(Qt::PlainText);
+    emptyText_->setAlignment(Qt::AlignCenter);
+    emptyText_->setWordWrap(true);
+    auto *middle = new QVBoxLayout(emptyPage_);
     middle->setContentsMargins(10, 0, 10, 0);
     middle->addStretch(1);
     middle->addWidget(stage, 0, Qt::AlignHCenter);
-    middle->addWidget(emptyText);
+    middle->addWidget(emptyText_);
     middle->addStretch(1);
 
-    Image1 = new QLabel(stage);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(QRect(QPoint(34, 32), kAnimationFrameSize));
+    animationFrame_ = new QLabel(stage);
+    animationFrame_->setObjectName(QStringLiteral("animationFrame"));
+    animationFrame_->setGeometry(QRect(QPoint(34, 32), kAnimationFrameSize));
 
     const ArcShape arc{QSize(116, 120), 0xFF0DB000, 20, -5, 100, 225};
-    Arc1 = new QLabel(stage);
-    Arc1->setObjectName(QStringLiteral("Arc1"));
-    Arc1->setGeometry(QRect(QPoint(0, 0), arc.size));
-    Arc1->setPixmap(arcPicture(arc));
+    emptyArc_ = new QLabel(stage);
+    emptyArc_->setObjectName(QStringLiteral("emptyArc"));
+    emptyArc_->setGeometry(QRect(QPoint(0, 0), arc.size));
+    emptyArc_->setPixmap(arcPicture(arc));
 
     // The plate lies at 42,74 in the arc, turned with it by 225 and by itself by 135 degrees,
     // so that it stands upright above the top of the arc.
@@ -296,20 +301,15 @@ void TimetableWindow::buildEmptyState()
                              74 + badge.height() / 2.0 - arc.size.height() / 2.0);
     const QPointF centre(arc.size.width() / 2.0 + fromCentre.x() * std::cos(radians) - fromCentre.y() * std::sin(radians),
                          arc.size.height() / 2.0 + fromCentre.x() * std::sin(radians) + fromCentre.y() * std::cos(radians));
-    Image20 = new QLabel(stage);
-    Image20->setObjectName(QStringLiteral("Image20"));
-    Image20->setGeometry(QRect(QPoint(int(std::lround(centre.x() - badge.width() / 2.0)),
+    emptyBadge_ = new QLabel(stage);
+    emptyBadge_->setObjectName(QStringLiteral("emptyBadge"));
+    emptyBadge_->setGeometry(QRect(QPoint(int(std::lround(centre.x() - badge.width() / 2.0)),
                                       int(std::lround(centre.y() - badge.height() / 2.0))),
                                badge));
-    Image20->setPixmap(emptyStateBadge());
-    Image20->setGraphicsEffect(shadow(Image20, 3, 45, 4, 0.9));
-    for (QLabel *picture : {Image1, Arc1, Image20})
+    emptyBadge_->setPixmap(emptyStateBadge());
+    emptyBadge_->setGraphicsEffect(shadow(emptyBadge_, 3, 45, 4, 0.9));
+    for (QLabel *picture : {animationFrame_, emptyArc_, emptyBadge_})
         picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void TimetableWindow::FormCreate()
-{
-    ComboBox1->setMaxVisibleItems(12);
 }
 
 void TimetableWindow::prepareGrid()
@@ -317,7 +317,7 @@ void TimetableWindow::prepareGrid()
     program_.state.nextFrame = 0;
     program_.state.frameStep = 1;
     buildStoredGrid();
-    grid->cellsChanged();
+    cellGrid_->cellsChanged();
 }
 
 void TimetableWindow::buildStoredGrid()
@@ -326,11 +326,11 @@ void TimetableWindow::buildStoredGrid()
     const Settings &settings = program_.settings;
     const int lessons = settings.number(Setting::gridLessons).value;
     const int classes = settings.number(Setting::gridClasses).value;
-    rasp.setShape(std::max(rasp.rows(), lessons + 1), std::max(rasp.columns(), classes + 1));
-    for (int i = 0; i < rasp.rows(); ++i)
-        for (int j = 0; j < rasp.columns(); ++j)
-            if (!rasp.rct[size_t(i)][size_t(j)].exists)
-                YachRaskCreate(i, j);
+    cells_.setShape(std::max(cells_.rows(), lessons + 1), std::max(cells_.columns(), classes + 1));
+    for (int i = 0; i < cells_.rows(); ++i)
+        for (int j = 0; j < cells_.columns(); ++j)
+            if (!cells_.rects[size_t(i)][size_t(j)].exists)
+                createCell(i, j);
 }
 
 int TimetableWindow::columnWidth() const
@@ -339,20 +339,19 @@ int TimetableWindow::columnWidth() const
     return columnWidthOnStep(program_.settings.number(Setting::columnWidth).value);
 }
 
-void TimetableWindow::YachRaskCreate(int i, int j)
+void TimetableWindow::createCell(int i, int j)
 {
-    h = kRowHeight;
-    const int w = columnWidth();
+    const int cellWidth = columnWidth();
     const auto existing = [this](int row, int column) -> const CellRect * {
-        if (row < 0 || column < 0 || row >= rasp.rows() || column >= rasp.columns())
+        if (row < 0 || column < 0 || row >= cells_.rows() || column >= cells_.columns())
             return nullptr;
-        const CellRect &r = rasp.rct[size_t(row)][size_t(column)];
+        const CellRect &r = cells_.rects[size_t(row)][size_t(column)];
         return r.exists ? &r : nullptr;
     };
 
     CellRect cell;
     cell.exists = true;
-    cell.geometry = cellGeometry(i, j, w); // unless the neighbours say otherwise, below
+    cell.geometry = cellGeometry(i, j, cellWidth); // unless the neighbours say otherwise, below
     if (i == 0) {
         cell.fill = kHeaderFill;
         cell.stroke = kHeaderStroke;
@@ -362,68 +361,68 @@ void TimetableWindow::YachRaskCreate(int i, int j)
     } else if (j == 0) {
         cell.stroke = kCellStroke;
         cell.hitTest = false;
-        cell.geometry.setHeight(h);
+        cell.geometry.setHeight(kRowHeight);
         if (const CellRect *above = existing(i - 1, 0))
             cell.geometry.moveTop(above->geometry.y() + above->geometry.height() - 1);
     } else {
         cell.stroke = kCellStroke;
-        cell.geometry.setSize(QSize(w, h));
+        cell.geometry.setSize(QSize(cellWidth, kRowHeight));
         if (const CellRect *header = existing(0, j))
             cell.geometry.moveLeft(header->geometry.x());
         if (const CellRect *number = existing(i, 0))
             cell.geometry.moveTop(number->geometry.y());
     }
-    rasp.rct[size_t(i)][size_t(j)] = cell;
+    cells_.rects[size_t(i)][size_t(j)] = cell;
 
-    CellLabel ur;
+    CellLabel label;
     if (i == 0) {
-        ur = {LabelKind::Header, j == 0 ? QStringLiteral("№") : QString(), kWhite};
+        label = {LabelKind::Header, j == 0 ? QStringLiteral("№") : QString(), kWhite};
     } else if (j == 0) {
-        ur = {LabelKind::LessonNumber, QString::number(i), kBlack};
+        label = {LabelKind::LessonNumber, QString::number(i), kBlack};
     } else {
-        ur = {LabelKind::Subject, QString(), kBlack};
+        label = {LabelKind::Subject, QString(), kBlack};
     }
-    rasp.ur[size_t(i)][size_t(j)] = ur;
+    cells_.labels[size_t(i)][size_t(j)] = label;
     if (i >= 1 && j >= 1)
-        rasp.kab[size_t(i)][size_t(j)] = CellLabel{LabelKind::Room, QString(), kRoomText};
+        cells_.roomLabels[size_t(i)][size_t(j)] = CellLabel{LabelKind::Room, QString(), kRoomText};
     else
-        rasp.kab[size_t(i)][size_t(j)].reset();
-    rasp.uch[size_t(i)][size_t(j)].clear();
+        cells_.roomLabels[size_t(i)][size_t(j)].reset();
+    cells_.teacherKeys[size_t(i)][size_t(j)].clear();
 }
 
-void TimetableWindow::ShirColon()
+void TimetableWindow::layOutColumns()
 {
-    const int w = columnWidth();
+    const int cellWidth = columnWidth();
     // Before the first timetable there are no columns to fit; the window keeps its size.
-    if (kol_klas > 0)
-        resizeWithinScreen(QSize(std::max(timetableWindowWidth(kol_klas, w), topBarWidth()), height()));
-    for (int i = 0; i < rasp.rows(); ++i) {
-        for (int j = 1; j < rasp.columns(); ++j) {
-            CellRect &cell = rasp.rct[size_t(i)][size_t(j)];
-            cell.geometry.setWidth(w);
+    if (classCount_ > 0)
+        resizeWithinScreen(QSize(std::max(timetableWindowWidth(classCount_, cellWidth), topBarWidth()), height()));
+    for (int i = 0; i < cells_.rows(); ++i) {
+        for (int j = 1; j < cells_.columns(); ++j) {
+            CellRect &cell = cells_.rects[size_t(i)][size_t(j)];
+            cell.geometry.setWidth(cellWidth);
             if (i == 0) {
-                const QRect &left = rasp.rct[0][size_t(j - 1)].geometry;
+                const QRect &left = cells_.rects[0][size_t(j - 1)].geometry;
                 cell.geometry.moveLeft(left.x() + left.width() - 1);
             } else {
-                cell.geometry.moveLeft(rasp.rct[0][size_t(j)].geometry.x());
+                cell.geometry.moveLeft(cells_.rects[0][size_t(j)].geometry.x());
             }
         }
     }
-    grid->cellsChanged();
+    cellGrid_->cellsChanged();
 }
 
 int TimetableWindow::topBarWidth() const
 {
-    const int margin = Rct_prosl_1->width();
-    return plateRowOf({Rct_prosl_1, Rct_dat, Rct_prosl_2}).end
-        + plateRowOf({Rectangle1, Rectangle3, Rct_prosl_4, Rectangle5}).end + margin;
+    const int margin = leftGap_->width();
+    return plateRowOf({leftGap_, datePlate_, dateGap_}).end
+        + plateRowOf({teacherPlate_, statusStrip_, buttonsGap_, buttonsPlate_}).end + margin;
 }
 
-void TimetableWindow::KoordPlashek()
+void TimetableWindow::placeTopBarPlates()
 {
-    const int x = placePlates({Rct_prosl_1, Rct_dat, Rct_prosl_2});
-    Rct_uch->setGeometry(x, 0, std::max(0, Rct_top->width() - x), kBarHeight);
-    placePlates({Rectangle1, Rectangle3, Rct_prosl_4, Rectangle5});
+    const int x = placePlates({leftGap_, datePlate_, dateGap_});
+    teacherBar_->setGeometry(x, 0, std::max(0, topBar_->width() - x), kBarHeight);
+    placePlates({teacherPlate_, statusStrip_, buttonsGap_, buttonsPlate_});
     repaintTopBar();
 }
 
@@ -431,18 +430,16 @@ void TimetableWindow::KoordPlashek()
 
 void TimetableWindow::showToday(bool menu)
 {
-    program_.state.dat_vibor = 0;
-    DateEdit1->setDate(program_.clock->now().date());
-    program_.state.dat_vibor = 1;
+    datePicker_->setDate(program_.clock->now().date());
     if (freeRooms_)
         freeRooms_->hide();
-    for (Panel *page : {Rct_rasp, Rct_menu, Rct_osh, Rct_uch})
+    for (Panel *page : {timetablePage_, menuPage_, emptyPage_, teacherBar_})
         page->hide();
     if (menu) {
-        Rectangle3->hide();
-        LoadMenu();
+        statusStrip_->hide();
+        loadMenu();
     } else {
-        LoadRasp();
+        loadTimetable();
     }
 }
 
@@ -453,10 +450,10 @@ QString TimetableWindow::download(const QString &url)
     return program_.httpGet(url);
 }
 
-void TimetableWindow::LoadRasp()
+void TimetableWindow::loadTimetable()
 {
     const AppState &s = program_.state;
-    const QString answer = download(timetableUrl(s.serverAddress, s.httpPort, DateEdit1->text()));
+    const QString answer = download(timetableUrl(s.serverAddress, s.httpPort, datePicker_->text()));
     const TimetableAnswer result = readTimetableAnswer(answer);
     switch (result.kind) {
     case TimetableAnswer::Kind::RequestFailed:
@@ -482,68 +479,68 @@ void TimetableWindow::LoadRasp()
 
 void TimetableWindow::showEmptyTimetable()
 {
-    Timer1->start();
-    emptyText->setText(noTimetableText());
-    Rct_rasp->hide();
-    Rct_uch->hide();
-    Rct_osh->show();
-    Rectangle3->hide();
+    animationTimer_->start();
+    emptyText_->setText(noTimetableText());
+    timetablePage_->hide();
+    teacherBar_->hide();
+    emptyPage_->show();
+    statusStrip_->hide();
     centreOnScreen();
 }
 
 void TimetableWindow::showTimetable(const Timetable &t)
 {
-    Timer1->stop();
+    animationTimer_->stop();
     resetTeacherBox();
-    kol_ur = t.kol_ur;
-    kol_klas = t.kol_klas;
+    lessonCount_ = t.lessonCount;
+    classCount_ = t.classCount;
     buildStoredGrid();
     growGridFor(t);
     resetCells();
     writeTexts(t);
     shown_ = t;
 
-    AppState &s = program_.state;
-    s.combo_vibor = 0;
-    SortCombo();
-    ComboBox1->setCurrentIndex(0);
-    s.combo_vibor = 1;
+    {
+        const QSignalBlocker quiet(teacherFilter_);
+        sortTeacherBox();
+        teacherFilter_->setCurrentIndex(0);
+    }
 
-    resizeWithinScreen(QSize(width(), timetableWindowHeight(kol_ur, Rct_top->height())));
+    resizeWithinScreen(QSize(width(), timetableWindowHeight(lessonCount_, topBar_->height())));
     showStatusStripForDate();
-    ShirColon();
+    layOutColumns();
     centreOnScreen();
-    Rct_osh->hide();
-    Rct_uch->show();
-    Rct_rasp->show();
+    emptyPage_->hide();
+    teacherBar_->show();
+    timetablePage_->show();
 }
 
 void TimetableWindow::growGridFor(const Timetable &t)
 {
-    const GridGrowth growth = growGrid(gridClasses(), gridLessons(), t.kol_ur, t.kol_klas);
+    const GridGrowth growth = growGrid(gridClasses(), gridLessons(), t.lessonCount, t.classCount);
     if (growth.newCells.empty())
         return;
-    rasp.setShape(growth.max_ur + 1, growth.klass + 1);
+    cells_.setShape(growth.lessons + 1, growth.classes + 1);
     for (const CellIndex &c : growth.newCells)
-        YachRaskCreate(c.i, c.j);
+        createCell(c.i, c.j);
     for (const SettingCell &cell : growth.settings)
         program_.settings.setNumber(cell.setting, cell.value);
 }
 
 void TimetableWindow::resetCells()
 {
-    for (int i = 0; i < rasp.rows(); ++i) {
-        for (int j = 0; j < rasp.columns(); ++j) {
-            CellRect &cell = rasp.rct[size_t(i)][size_t(j)];
-            cell.visible = cellShown(i, j, kol_ur, kol_klas);
+    for (int i = 0; i < cells_.rows(); ++i) {
+        for (int j = 0; j < cells_.columns(); ++j) {
+            CellRect &cell = cells_.rects[size_t(i)][size_t(j)];
+            cell.visible = cellShown(i, j, lessonCount_, classCount_);
             if (!cell.visible)
                 continue;
             cell.hint.clear();
             if (i >= 1) {
                 cell.fill = kWhite;
-                rasp.ur[size_t(i)][size_t(j)].colour = kBlack;
+                cells_.labels[size_t(i)][size_t(j)].colour = kBlack;
             }
-            if (auto &room = rasp.kab[size_t(i)][size_t(j)])
+            if (auto &room = cells_.roomLabels[size_t(i)][size_t(j)])
                 room->colour = kRoomText;
         }
     }
@@ -551,54 +548,51 @@ void TimetableWindow::resetCells()
 
 void TimetableWindow::writeTexts(const Timetable &t)
 {
-    for (int j = 1; j <= t.kol_klas; ++j)
-        rasp.ur[0][size_t(j)].text = urText(t, 0, j);
-    for (int i = 1; i <= t.kol_ur; ++i) {
-        for (int j = 1; j <= t.kol_klas; ++j) {
+    for (int j = 1; j <= t.classCount; ++j)
+        cells_.labels[0][size_t(j)].text = labelText(t, 0, j);
+    for (int i = 1; i <= t.lessonCount; ++i) {
+        for (int j = 1; j <= t.classCount; ++j) {
             const TimetableCell &cell = t.cell(i, j);
-            rasp.ur[size_t(i)][size_t(j)].text = cell.subject;
-            rasp.kab[size_t(i)][size_t(j)]->text = cell.room;
-            rasp.rct[size_t(i)][size_t(j)].hint = cell.hint;
-            rasp.uch[size_t(i)][size_t(j)] = cell.uch;
+            cells_.labels[size_t(i)][size_t(j)].text = cell.subject;
+            cells_.roomLabels[size_t(i)][size_t(j)]->text = cell.room;
+            cells_.rects[size_t(i)][size_t(j)].hint = cell.hint;
+            cells_.teacherKeys[size_t(i)][size_t(j)] = cell.teacherKey;
             for (const QString &name : cell.teachers)
-                DobVCombo(name);
+                addToTeacherBox(name);
         }
     }
 }
 
 void TimetableWindow::showStatusStripForDate()
 {
-    Rectangle3->setVisible(program_.state.clockTextCurrent && DateEdit1->text() == today());
+    statusStrip_->setVisible(program_.state.clockTextCurrent && datePicker_->text() == today());
 }
 
 void TimetableWindow::putBackShownDate()
 {
     if (!shownDate_.isValid())
         return;
-    AppState &s = program_.state;
-    s.dat_vibor = 0;
-    DateEdit1->setDate(shownDate_);
-    s.dat_vibor = 1;
+    datePicker_->setDate(shownDate_);
 }
 
 void TimetableWindow::finishLoad(const QString &organisation)
 {
-    shownDate_ = DateEdit1->date();
+    shownDate_ = datePicker_->date();
     setWindowTitle(timetableCaption(organisation));
     show();
     keepOnScreen();
     raise();
     activateWindow();
-    ComboBox1->setFocus();
-    KoordPlashek();
+    teacherFilter_->setFocus();
+    placeTopBarPlates();
 }
 
 void TimetableWindow::repaintTopBar()
 {
     // The bar's shadow is drawn around it on the window: when plates come or go, the whole
     // strip is painted again so that no shadow of a plate that went stays behind.
-    Rct_top->update();
-    update(Rct_top->geometry().adjusted(-8, -8, 8, 8));
+    topBar_->update();
+    update(topBar_->geometry().adjusted(-8, -8, 8, 8));
 }
 
 QString TimetableWindow::today() const
@@ -633,123 +627,122 @@ void TimetableWindow::resizeWithinScreen(QSize wanted)
 
 void TimetableWindow::resetTeacherBox()
 {
-    AppState &s = program_.state;
-    s.combo_vibor = 0;
-    ComboBox1->clear();
+    // The program's own changes of the box run no filter.
+    const QSignalBlocker quiet(teacherFilter_);
+    teacherFilter_->clear();
     teacherNames_.clear();
-    ComboBox1->addItem(noTeacherItem());
-    s.combo_vibor = 1;
+    teacherFilter_->addItem(noTeacherItem());
 }
 
-void TimetableWindow::DobVCombo(const QString &s)
+void TimetableWindow::addToTeacherBox(const QString &name)
 {
-    if (teacherNames_.contains(s))
+    if (teacherNames_.contains(name))
         return;
-    teacherNames_.insert(s);
-    ComboBox1->addItem(s);
+    teacherNames_.insert(name);
+    teacherFilter_->addItem(name);
 }
 
-void TimetableWindow::SortCombo()
+void TimetableWindow::sortTeacherBox()
 {
     QStringList items;
-    for (int k = 0; k < ComboBox1->count(); ++k)
-        items << ComboBox1->itemText(k);
-    ::SortCombo(items);
-    for (int k = 1; k < ComboBox1->count(); ++k)
-        ComboBox1->setItemText(k, items[k]);
+    for (int k = 0; k < teacherFilter_->count(); ++k)
+        items << teacherFilter_->itemText(k);
+    ::sortTeachers(items);
+    for (int k = 1; k < teacherFilter_->count(); ++k)
+        teacherFilter_->setItemText(k, items[k]);
 }
 
 void TimetableWindow::paintCell(int i, int j, const CellColours &colours)
 {
-    rasp.rct[size_t(i)][size_t(j)].fill = colours.fill;
-    rasp.ur[size_t(i)][size_t(j)].colour = colours.subject;
-    if (auto &room = rasp.kab[size_t(i)][size_t(j)])
+    cells_.rects[size_t(i)][size_t(j)].fill = colours.fill;
+    cells_.labels[size_t(i)][size_t(j)].colour = colours.subject;
+    if (auto &room = cells_.roomLabels[size_t(i)][size_t(j)])
         room->colour = colours.room;
 }
 
-void TimetableWindow::SbrosVidelen()
+void TimetableWindow::clearHighlight()
 {
     const CellColours plain = dataCellColours(false);
-    for (int i = 1; i <= kol_ur; ++i)
-        for (int j = 1; j <= kol_klas; ++j)
+    for (int i = 1; i <= lessonCount_; ++i)
+        for (int j = 1; j <= classCount_; ++j)
             paintCell(i, j, plain);
-    grid->update();
+    cellGrid_->update();
 }
 
-void TimetableWindow::ComboBox1Change()
+void TimetableWindow::highlightChosenTeacher()
 {
-    if (program_.state.combo_vibor != 1 || ComboBox1->currentIndex() < 0)
+    if (teacherFilter_->currentIndex() < 0)
         return;
-    const QString teacher = ComboBox1->currentText();
-    SbrosVidelen();
+    const QString teacher = teacherFilter_->currentText();
+    clearHighlight();
     if (teacher == noTeacherItem())
         return;
     const CellMarks marks = teacherHighlight(shown_, teacher);
     const CellColours green = dataCellColours(true);
-    for (int i = 1; i <= kol_ur; ++i)
-        for (int j = 1; j <= kol_klas; ++j)
+    for (int i = 1; i <= lessonCount_; ++i)
+        for (int j = 1; j <= classCount_; ++j)
             if (marks[size_t(i - 1)][size_t(j - 1)])
                 paintCell(i, j, green);
-    grid->update();
+    cellGrid_->update();
 }
 
-void TimetableWindow::RaspRctClick(int, int)
+void TimetableWindow::onCellClicked(int, int)
 {
-    SbrosVidelen();
-    AppState &s = program_.state;
-    s.combo_vibor = 0;
-    ComboBox1->setCurrentIndex(0);
-    s.combo_vibor = 1;
+    clearHighlight();
+    const QSignalBlocker quiet(teacherFilter_);
+    teacherFilter_->setCurrentIndex(0);
 }
 
 // ---- Date picker and animation
 
-void TimetableWindow::DateEdit1OpenPicker()
+void TimetableWindow::rememberDateBeforePicking()
 {
-    vibr_dat = DateEdit1->text();
+    dateBeforePicking_ = datePicker_->text();
 }
 
-void TimetableWindow::DateEdit1ClosePicker()
+void TimetableWindow::reloadForPickedDate()
 {
-    if (program_.state.dat_vibor != 1 || DateEdit1->text() == vibr_dat)
+    // Only the picker's closing reloads, not a change of the date: a date the program sets
+    // itself (today's, or the shown page's after a damaged file) loads nothing.
+    if (datePicker_->text() == dateBeforePicking_)
         return;
     if (freeRooms_)
-        freeRooms_->FormClose();
+        freeRooms_->backToTimetable();
     switch (pageModeOfCaption(windowTitle())) {
     case PageMode::Menu:
-        LoadMenu();
+        loadMenu();
         break;
     case PageMode::Timetable:
-        LoadRasp();
+        loadTimetable();
         break;
     case PageMode::None:
         break;
     }
 }
 
-void TimetableWindow::Timer1Timer()
+void TimetableWindow::showNextFrame()
 {
-    if (ImageList1.empty())
-        ImageList1 = emptyStateFrames();
+    if (animationFrames_.empty())
+        animationFrames_ = emptyStateFrames();
     AppState &s = program_.state;
     const AnimationStep step = nextAnimationStep(s.nextFrame, s.frameStep);
-    Image1->setPixmap(ImageList1[size_t(std::clamp(step.frame, 0, int(ImageList1.size()) - 1))]);
+    animationFrame_->setPixmap(animationFrames_[size_t(std::clamp(step.frame, 0, int(animationFrames_.size()) - 1))]);
     s.nextFrame = step.nextFrame;
     s.frameStep = step.frameStep;
 }
 
 // ---- Menu page
 
-QString TimetableWindow::organizac() const
+QString TimetableWindow::schoolName() const
 {
     return program_.config.organizac.isEmpty() ? shown_.organisation : program_.config.organizac;
 }
 
-void TimetableWindow::LoadMenu()
+void TimetableWindow::loadMenu()
 {
-    setWindowTitle(menuCaption(organizac()));
+    setWindowTitle(menuCaption(schoolName()));
     const AppState &s = program_.state;
-    const QString answer = download(urlMenu(s.serverAddress, s.httpPort, DateEdit1->text()));
+    const QString answer = download(urlMenu(s.serverAddress, s.httpPort, datePicker_->text()));
     const MenuAnswer result = readMenuAnswer(answer);
     switch (result.kind) {
     case MenuAnswer::Kind::RequestFailed:
@@ -757,15 +750,15 @@ void TimetableWindow::LoadMenu()
         program_.showMessage(result.message);
         return;
     case MenuAnswer::Kind::EmptyMenu:
-        Timer1->start();
-        emptyText->setText(noMenuText());
-        Rct_menu->hide();
-        Rct_osh->show();
+        animationTimer_->start();
+        emptyText_->setText(noMenuText());
+        menuPage_->hide();
+        emptyPage_->show();
         break;
     case MenuAnswer::Kind::Page:
-        Rct_menu->show();
-        Rct_osh->hide();
-        TextInWeb(WebBrowser1, result.page);
+        menuPage_->show();
+        emptyPage_->hide();
+        menuBrowser_->loadHtml(result.page);
         resizeWithinScreen(QSize(kMenuWindowWidth, kMenuWindowHeight));
         centreOnScreen();
         break;
@@ -777,23 +770,18 @@ void TimetableWindow::LoadMenu()
     activateWindow();
 }
 
-void TimetableWindow::TextInWeb(WebBrowser *web, const QString &s)
-{
-    web->loadHtml(s);
-}
-
 void TimetableWindow::menuPageFinished(bool ok)
 {
     if (ok)
         return;
     // No page of an earlier date may stand under this one's: the view is emptied.
-    WebBrowser1->release();
+    menuBrowser_->release();
     program_.showMessage(menuNotShownMessage());
 }
 
 // ---- Free rooms and copy
 
-void TimetableWindow::Image2Click()
+void TimetableWindow::showFreeRooms()
 {
     const AppState &s = program_.state;
     const QString answer = download(roomListUrl(s.serverAddress, s.httpPort));
@@ -811,7 +799,7 @@ void TimetableWindow::Image2Click()
     freeRooms_->activateWindow();
 }
 
-void TimetableWindow::Image9Click()
+void TimetableWindow::copyTimetable()
 {
     QString error;
     if (!StrToClipboard(timetableHtml(shown_), timetableText(shown_), &error))
@@ -822,14 +810,14 @@ void TimetableWindow::Image9Click()
 
 bool TimetableWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Rct_top && event->type() == QEvent::Resize) {
-        KoordPlashek();
-    } else if (watched == picker_ && picker_) {
+    if (watched == topBar_ && event->type() == QEvent::Resize) {
+        placeTopBarPlates();
+    } else if (watched == calendarPopup_ && calendarPopup_) {
         if (event->type() == QEvent::Show) {
-            DateEdit1OpenPicker();
+            rememberDateBeforePicking();
         } else if (event->type() == QEvent::Hide) {
             // After the picker has put its date into the editor and finished closing.
-            QMetaObject::invokeMethod(this, &TimetableWindow::DateEdit1ClosePicker, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &TimetableWindow::reloadForPickedDate, Qt::QueuedConnection);
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -838,12 +826,7 @@ bool TimetableWindow::eventFilter(QObject *watched, QEvent *event)
 void TimetableWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    FormClose();
-}
-
-void TimetableWindow::FormClose()
-{
-    Timer1->stop();
+    animationTimer_->stop();
     // Closing the free-rooms window would bring this one back; both end up hidden.
     if (freeRooms_)
         freeRooms_->closeWithTimetable();
@@ -852,27 +835,27 @@ void TimetableWindow::FormClose()
 void TimetableWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!Rct_osh->isHidden())
-        Timer1->start();
+    if (!emptyPage_->isHidden())
+        animationTimer_->start();
 }
 
 void TimetableWindow::hideEvent(QHideEvent *event)
 {
     // A hidden window needs no animation, and no browser: its helper ends and gives its
     // memory back; showing them again restarts them.
-    Timer1->stop();
-    WebBrowser1->release();
+    animationTimer_->stop();
+    menuBrowser_->release();
     QWidget::hideEvent(event);
 }
 
 void TimetableWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    Rct_fon->setGeometry(rect());
-    Rct_fon->lower();
+    background_->setGeometry(rect());
+    background_->lower();
 }
 
 void TimetableWindow::showClockText(const QString &text)
 {
-    Label3->setText(text);
+    clockText_->setText(text);
 }

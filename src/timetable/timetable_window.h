@@ -43,97 +43,13 @@ public:
     void prepareGrid();
     // The class columns and lesson rows the grid has cells for: the stored size, grown to the
     // largest timetable shown.
-    int gridClasses() const { return rasp.columns() - 1; }
-    int gridLessons() const { return rasp.rows() - 1; }
+    int gridClasses() const { return cells_.columns() - 1; }
+    int gridLessons() const { return cells_.rows() - 1; }
 
-    // Fetches, reads and shows the timetable of the picker's date.
-    void LoadRasp();
-    // Fetches and shows the menu page of the picker's date.
-    void LoadMenu();
-    // Loads `s` as the document of `web`.
-    void TextInWeb(WebBrowser *web, const QString &s);
-    // A menu page that could not be shown: the view is emptied and the user told.
-    void menuPageFinished(bool ok);
-
-    // The grid: creates cell [i][j] from its neighbours to the left and above; lays the class
-    // columns out at the column width of the settings and sizes the window to them (again
-    // whenever that setting changes).
-    void YachRaskCreate(int i, int j);
-    void ShirColon();
-    // The width the top bar's shown plates need, with the margins at both ends: the window is
-    // never narrower, so the free-rooms and copy buttons stay reachable beside a small grid.
-    int topBarWidth() const;
-    // Puts the top bar's plates in their order from the left.
-    void KoordPlashek();
-
-    // Teacher box and filter.
-    void DobVCombo(const QString &s);
-    void SortCombo();
-    void SbrosVidelen();
-    void ComboBox1Change();
-    void RaspRctClick(int i, int j);
-
-    // Date picker: the date when it opened, and the reload when it closes on another date.
-    void DateEdit1OpenPicker();
-    void DateEdit1ClosePicker();
-
-    // The next frame of the empty-state animation.
-    void Timer1Timer();
-
-    // Free rooms and copy to the clipboard.
-    void Image2Click();
-    void Image9Click();
-
-    // The timetable that the grid shows (the last one read).
-    const Timetable &shownTimetable() const { return shown_; }
     // The clock's text in the status strip.
     void showClockText(const QString &text);
-    // The school's name after "Меню ": the configured one, else the last timetable's.
-    QString organizac() const;
-
-    // Timetable state: the cells, the counts of the last timetable, the lesson row height.
-    TimetableCells rasp;
-    int kol_ur = 0;
-    int kol_klas = 0;
-    int h = kRowHeight;
-    QString vibr_dat;
-
-    // Controls.
-    Panel *Rct_fon = nullptr;
-    Panel *Rectangle9 = nullptr;
-    Panel *Rct_top = nullptr;
-    Panel *Rct_prosl_1 = nullptr;
-    Panel *Rct_dat = nullptr;
-    QLabel *Label1 = nullptr;
-    QDateEdit *DateEdit1 = nullptr; // the date shown
-    Panel *Rct_prosl_2 = nullptr;
-    Panel *Rct_uch = nullptr;       // teacher box, status strip and buttons
-    Panel *Rectangle1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QComboBox *ComboBox1 = nullptr; // teacher filter
-    Panel *Rectangle3 = nullptr;    // status strip, shown while the clock has a state to report
-    Panel *Rct_prosl_3 = nullptr;
-    Panel *Rectangle33 = nullptr;
-    QLabel *Label3 = nullptr;       // the clock's text
-    Panel *Rct_prosl_4 = nullptr;
-    Panel *Rectangle5 = nullptr;
-    Panel *Rectangle7 = nullptr;
-    PictureButton *Image2 = nullptr; // free rooms
-    Panel *Rectangle13 = nullptr;
-    PictureButton *Image9 = nullptr; // copy to the clipboard
-    Panel *Rectangle8 = nullptr;
-    Panel *Rct_rasp = nullptr;       // the grid page
-    QScrollArea *ScrollBox1 = nullptr;
-    CellGrid *grid = nullptr;        // paints the cells of `rasp`
-    Panel *Rct_menu = nullptr;       // the menu page
-    WebBrowser *WebBrowser1 = nullptr;
-    Panel *Rct_osh = nullptr;        // the empty-state page
-    QLabel *Image1 = nullptr;        // the animation frame
-    QLabel *Arc1 = nullptr;
-    QLabel *Image20 = nullptr;
-    QLabel *emptyText = nullptr;     // what the empty state means, in words
-    QTimer *Timer1 = nullptr;        // animation step
-    std::vector<QPixmap> ImageList1; // the animation frames, made when first shown
+    // The next frame of the empty-state animation (the animation timer's step).
+    void showNextFrame();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -144,14 +60,21 @@ protected:
 
 private:
     QString download(const QString &url);
-    void FormCreate();
-    void FormClose();
     void buildTopBar();
     void buildTeacherPlates();
     void buildPages();
     void buildEmptyState();
 
-    // LoadRasp's branches.
+    // Fetches, reads and shows the timetable of the picker's date.
+    void loadTimetable();
+    // Fetches and shows the menu page of the picker's date.
+    void loadMenu();
+    // A menu page that could not be shown: the view is emptied and the user told.
+    void menuPageFinished(bool ok);
+    // The school's name after "Меню ": the configured one, else the last timetable's.
+    QString schoolName() const;
+
+    // loadTimetable's branches.
     void showEmptyTimetable();
     void showTimetable(const Timetable &t);
     void growGridFor(const Timetable &t);
@@ -162,10 +85,37 @@ private:
     void putBackShownDate();
     void repaintTopBar();
 
+    // The grid: creates cell [i][j] from its neighbours to the left and above; lays the class
+    // columns out at the column width of the settings and sizes the window to them (again
+    // whenever that setting changes).
     void buildStoredGrid();
+    void createCell(int i, int j);
+    void layOutColumns();
     void settingChanged(Setting setting);
+    // The width the top bar's shown plates need, with the margins at both ends: the window is
+    // never narrower, so the free-rooms and copy buttons stay reachable beside a small grid.
+    int topBarWidth() const;
+    // Puts the top bar's plates in their order from the left.
+    void placeTopBarPlates();
+
+    // Teacher box and filter: the box lists the teachers of the shown timetable; choosing one
+    // paints their lessons, a click on a lesson clears the paint and the choice.
     void resetTeacherBox();
+    void addToTeacherBox(const QString &name);
+    void sortTeacherBox();
+    void clearHighlight();
+    void highlightChosenTeacher();
+    void onCellClicked(int i, int j);
     void paintCell(int i, int j, const CellColours &colours);
+
+    // Date picker: the date when it opened, and the reload when it closes on another date.
+    void rememberDateBeforePicking();
+    void reloadForPickedDate();
+
+    // Free rooms and copy to the clipboard.
+    void showFreeRooms();
+    void copyTimetable();
+
     // Centres the window in the screen's free area, its corner never off it.
     void centreOnScreen();
     // Sizes the window to `wanted`, but never larger than the screen's free area.
@@ -176,8 +126,53 @@ private:
 
     ProgramContext &program_;
     QPointer<FreeRoomsWindow> freeRooms_;
+
+    // Timetable state: the cells, the counts of the last timetable, the timetable itself.
+    TimetableCells cells_;
+    int lessonCount_ = 0;
+    int classCount_ = 0;
     Timetable shown_;
-    QDate shownDate_;            // the date of the page last shown
-    QWidget *picker_ = nullptr;  // the date picker's drop-down calendar
-    QSet<QString> teacherNames_; // the names in the teacher box after item 0
+    QDate shownDate_;               // the date of the page last shown
+    QString dateBeforePicking_;     // the picker's date when it opened, as shown
+    QSet<QString> teacherNames_;    // the names in the teacher box after item 0
+
+    // Controls. The top bar: margins, the date plate, and the teacher bar with the teacher
+    // box, the status strip and the buttons.
+    Panel *background_ = nullptr;
+    Panel *topMargin_ = nullptr;
+    Panel *topBar_ = nullptr;
+    Panel *leftGap_ = nullptr;
+    Panel *datePlate_ = nullptr;
+    QLabel *dateCaption_ = nullptr;
+    QDateEdit *datePicker_ = nullptr;  // the date shown
+    QWidget *calendarPopup_ = nullptr; // the date picker's drop-down calendar
+    Panel *dateGap_ = nullptr;
+    Panel *teacherBar_ = nullptr;      // teacher box, status strip and buttons
+    Panel *teacherPlate_ = nullptr;
+    QLabel *teacherCaption_ = nullptr;
+    QComboBox *teacherFilter_ = nullptr;
+    Panel *statusStrip_ = nullptr;     // shown while the clock has a state to report
+    Panel *statusGap_ = nullptr;
+    Panel *statusPlate_ = nullptr;
+    QLabel *clockText_ = nullptr;
+    Panel *buttonsGap_ = nullptr;
+    Panel *buttonsPlate_ = nullptr;
+    Panel *buttonsLeftGap_ = nullptr;
+    PictureButton *freeRoomsButton_ = nullptr;
+    Panel *buttonsMiddleGap_ = nullptr;
+    PictureButton *copyButton_ = nullptr;
+    Panel *belowBarMargin_ = nullptr;
+    // The three pages, one shown at a time.
+    Panel *timetablePage_ = nullptr;
+    QScrollArea *gridScroll_ = nullptr;
+    CellGrid *cellGrid_ = nullptr;     // paints `cells_`
+    Panel *menuPage_ = nullptr;
+    WebBrowser *menuBrowser_ = nullptr;
+    Panel *emptyPage_ = nullptr;       // no timetable or no menu for the date
+    QLabel *animationFrame_ = nullptr;
+    QLabel *emptyArc_ = nullptr;
+    QLabel *emptyBadge_ = nullptr;
+    QLabel *emptyText_ = nullptr;      // what the empty state means, in words
+    QTimer *animationTimer_ = nullptr;
+    std::vector<QPixmap> animationFrames_; // made when first shown
 };

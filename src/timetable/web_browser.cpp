@@ -31,7 +31,6 @@ constexpr int kQuitGraceMs = 2000;
 WebBrowser::WebBrowser(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("WebBrowser1"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
@@ -39,11 +38,6 @@ WebBrowser::WebBrowser(QWidget *parent)
 WebBrowser::~WebBrowser()
 {
     release();
-}
-
-QUrl WebBrowser::baseUrl()
-{
-    return pageBaseUrl();
 }
 
 void WebBrowser::setHelperProgram(const QString &path)

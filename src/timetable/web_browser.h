@@ -3,7 +3,6 @@
 #include "timetable/page_channel.h"
 
 #include <QString>
-#include <QUrl>
 #include <QWidget>
 
 class QProcess;
@@ -28,9 +27,6 @@ public:
     explicit WebBrowser(QWidget *parent = nullptr);
     ~WebBrowser() override;
 
-    // The address relative links of a document resolve against; the helper serves nothing
-    // there but the document itself.
-    static QUrl baseUrl();
     // The helper program; by default urokomer_page in the program's folder.
     static void setHelperProgram(const QString &path);
     static QString helperProgram();

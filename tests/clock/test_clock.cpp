@@ -5,6 +5,7 @@
 #include "fakes.h"
 #include "program_folder.h"
 #include "scheme_lines.h"
+#include "window_controls.h"
 
 #include "clock/bell_schedule.h"
 #include "clock/day_state.h"
@@ -262,7 +263,7 @@ void TestClock::announcementsPlayOncePerState()
     f.run(8, 29, 58, 5); // the first tick takes "before lessons" silently
     QCOMPARE(f.announcements().played, QStringList{f.sound("sound/1/begin/b1.mp3")});
     QCOMPARE(f.widget().Label1->text(), QStringLiteral("Первая\r\nИдет 1 урок до 9:15. До конца 45 мин."));
-    QCOMPARE(f.program.timetableWindow->Label3->text(), f.widget().Label1->text());
+    QCOMPARE(control<QLabel>(*f.program.timetableWindow, "clockText")->text(), f.widget().Label1->text());
     QVERIFY(f.program.state.clockTextCurrent);
     QCOMPARE(f.announcements().volume_, 0.8);
 

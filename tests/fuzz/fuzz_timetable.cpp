@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (answer.kind != TimetableAnswer::Kind::Loaded)
         return 0;
     const Timetable &t = answer.timetable;
-    if (t.kol_ur > kMaxLessons || t.kol_klas > kMaxClasses)
+    if (t.lessonCount > kMaxLessons || t.classCount > kMaxClasses)
         __builtin_trap();
     const QStringList teachers = teacherBoxItems(t);
     for (qsizetype i = 0; i < teachers.size() && i < 8; ++i)

@@ -8,11 +8,15 @@
 #include "menu_pages.h"
 #include "program_folder.h"
 #include "timetable_tests.h"
+#include "window_controls.h"
 
+#include "platform/panel.h"
 #include "shell/program.h"
 #include "timetable/timetable_window.h"
 #include "timetable/web_browser.h"
 
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include "shell/message_window.h"
@@ -78,6 +82,20 @@ struct TestMenuPage::Fixture {
     }
 
     TimetableWindow &w() { return *program.timetableWindow; }
+    Panel *panel(const char *name) { return control<Panel>(w(), name); }
+    QDateEdit *datePicker() { return control<QDateEdit>(w(), "datePicker"); }
+    WebBrowser *browser() { return control<WebBrowser>(w(), "menuBrowser"); }
+
+    // Picks `date` in the date picker as the user does: opens its calendar, chooses, closes it;
+    // the page follows once the calendar has closed.
+    void pickDate(QDate date)
+    {
+        QWidget *calendar = datePicker()->calendarWidget()->window();
+        calendar->show();
+        datePicker()->setDate(date);
+        calendar->hide();
+        QCoreApplication::sendPostedEvents(&w(), QEvent::MetaCall);
+    }
     QString message() const { return program.messageWindow->isVisible() ? program.messageWindow->Label1->text() : QString(); }
 
     // Waits for the browser to finish loading the page it was given.
@@ -105,7 +123,7 @@ void TestMenuPage::pageShowsOnlyItsOwnText()
 {
     Fixture f;
     TimetableWindow &w = f.w();
-    QVERIFY(!w.WebBrowser1->hasView()); // nothing started before a page is shown
+    QVERIFY(!f.browser()->hasView()); // nothing started before a page is shown
     const QString page = QStringLiteral(
         "<html><head><meta charset=\"windows-1251\"><title>Меню на день</title>"
         "<link rel=\"stylesheet\" href=\"/style.css\"></head><body>"
@@ -116,7 +134,7 @@ void TestMenuPage::pageShowsOnlyItsOwnText()
                              .arg(f.server.port());
     f.server.set(menuPathOf(kToday), page);
     f.server.set(QStringLiteral("/picture.png"), QStringLiteral("png"));
-    QSignalSpy finished(w.WebBrowser1, &WebBrowser::loadFinished);
+    QSignalSpy finished(f.browser(), &WebBrowser::loadFinished);
     w.showToday(true);
 
     QVERIFY(w.isVisible());
@@ -125,13 +143,13 @@ void TestMenuPage::pageShowsOnlyItsOwnText()
     const QRect screen = w.screen()->availableGeometry();
     const QSize frame = w.frameGeometry().size();
     QCOMPARE(w.pos(), screen.topLeft() + QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2));
-    QVERIFY(!w.Rct_menu->isHidden());
-    QVERIFY(w.Rct_osh->isHidden());
-    QVERIFY(w.WebBrowser1->hasView());
-    QCOMPARE(w.WebBrowser1->html(), page);
+    QVERIFY(!f.panel("menuPage")->isHidden());
+    QVERIFY(f.panel("emptyPage")->isHidden());
+    QVERIFY(f.browser()->hasView());
+    QCOMPARE(f.browser()->html(), page);
 
     QVERIFY(f.loaded(finished));
-    const PageReport report = reportOf(*w.WebBrowser1);
+    const PageReport report = reportOf(*f.browser());
     QCOMPARE(report.title, QStringLiteral("Меню на день")); // the script did not run
     // The text is read as the UTF-8 it was given, whatever charset the page names.
     QVERIFY2(report.text.contains(QStringLiteral("Борщ — 120 ₽, 菜单")), qPrintable(report.text));
@@ -141,7 +159,7 @@ void TestMenuPage::pageShowsOnlyItsOwnText()
 
     // Closed, the window ends its browser.
     w.close();
-    QVERIFY(!w.WebBrowser1->hasView());
+    QVERIFY(!f.browser()->hasView());
 }
 
 void TestMenuPage::largePageReplacesThePrevious()
@@ -154,15 +172,13 @@ void TestMenuPage::largePageReplacesThePrevious()
     const QString large = largeMenuPage(3500 * 1024);
     f.server.set(menuPathOf(kToday), QStringLiteral("<p>Меню 31.12.2026</p>"));
     f.server.set(menuPathOf(tomorrow), large);
-    QSignalSpy finished(w.WebBrowser1, &WebBrowser::loadFinished);
+    QSignalSpy finished(f.browser(), &WebBrowser::loadFinished);
     w.showToday(true);
     QVERIFY(f.loaded(finished));
 
-    w.DateEdit1OpenPicker();
-    w.DateEdit1->setDate(tomorrow);
-    w.DateEdit1ClosePicker();
+    f.pickDate(tomorrow);
     QVERIFY(f.loaded(finished));
-    const PageReport report = reportOf(*w.WebBrowser1);
+    const PageReport report = reportOf(*f.browser());
     QVERIFY(report.text.contains(QStringLiteral("Блюдо 10000: котлета с гречкой, компот.")));
     QVERIFY(report.text.endsWith(QStringLiteral("Конец меню")));
     QVERIFY(!report.text.contains(QStringLiteral("Меню 31.12.2026")));
@@ -171,16 +187,16 @@ void TestMenuPage::largePageReplacesThePrevious()
     // The browser itself takes a page of 5 MB.
     const QString larger = largeMenuPage(5 * 1024 * 1024) + QStringLiteral("<p>5 MB</p>");
     QVERIFY(larger.toUtf8().size() >= 5 * 1024 * 1024);
-    w.WebBrowser1->loadHtml(larger);
+    f.browser()->loadHtml(larger);
     QVERIFY(f.loaded(finished));
-    QVERIFY(reportOf(*w.WebBrowser1).text.endsWith(QStringLiteral("5 MB")));
+    QVERIFY(reportOf(*f.browser()).text.endsWith(QStringLiteral("5 MB")));
 
     // A page given while the last one still loads replaces it: the last is shown, once.
     finished.clear();
-    w.WebBrowser1->loadHtml(larger);
-    w.WebBrowser1->loadHtml(QStringLiteral("<p>Каша</p>"));
+    f.browser()->loadHtml(larger);
+    f.browser()->loadHtml(QStringLiteral("<p>Каша</p>"));
     QVERIFY(f.loaded(finished));
-    QCOMPARE(reportOf(*w.WebBrowser1).text, QStringLiteral("Каша"));
+    QCOMPARE(reportOf(*f.browser()).text, QStringLiteral("Каша"));
     QVERIFY(finished.isEmpty());
     QCOMPARE(f.message(), QString());
 }
@@ -192,13 +208,13 @@ void TestMenuPage::pageNotShownIsReported()
     f.server.set(menuPathOf(kToday), QStringLiteral("<p>Каша</p>"));
     const QString helper = WebBrowser::helperProgram();
     WebBrowser::setHelperProgram(f.folder.path() + QStringLiteral("/no-such-helper"));
-    QSignalSpy finished(w.WebBrowser1, &WebBrowser::loadFinished);
+    QSignalSpy finished(f.browser(), &WebBrowser::loadFinished);
     w.showToday(true);
     const bool ok = f.loaded(finished);
     WebBrowser::setHelperProgram(helper);
     QVERIFY(!ok);
     QCOMPARE(f.message(), QStringLiteral("Не удалось показать страницу меню"));
-    QVERIFY(!w.WebBrowser1->hasView()); // nothing of an earlier page stays
+    QVERIFY(!f.browser()->hasView()); // nothing of an earlier page stays
 }
 
 void TestMenuPage::emptyMenuThenPage()
@@ -209,30 +225,26 @@ void TestMenuPage::emptyMenuThenPage()
     f.server.set(menuPathOf(kToday), QStringLiteral("<p>На всех экранах смартфонов</p>"));
     f.server.set(menuPathOf(tomorrow), QStringLiteral("<p>Каша</p>"));
     w.showToday(true);
-    QVERIFY(!w.Rct_osh->isHidden());
-    QVERIFY(w.Rct_menu->isHidden());
-    QVERIFY(!w.WebBrowser1->hasView());
+    QVERIFY(!f.panel("emptyPage")->isHidden());
+    QVERIFY(f.panel("menuPage")->isHidden());
+    QVERIFY(!f.browser()->hasView());
     const QSize emptySize = w.size();
 
-    QSignalSpy finished(w.WebBrowser1, &WebBrowser::loadFinished);
-    w.DateEdit1OpenPicker();
-    w.DateEdit1->setDate(tomorrow);
-    w.DateEdit1ClosePicker();
+    QSignalSpy finished(f.browser(), &WebBrowser::loadFinished);
+    f.pickDate(tomorrow);
     QCOMPARE(f.server.requests.last(), menuPathOf(tomorrow));
-    QVERIFY(w.Rct_osh->isHidden());
-    QVERIFY(!w.Rct_menu->isHidden());
+    QVERIFY(f.panel("emptyPage")->isHidden());
+    QVERIFY(!f.panel("menuPage")->isHidden());
     QCOMPARE(w.size(), QSize(480, 700));
     QVERIFY(f.loaded(finished));
-    QVERIFY(reportOf(*w.WebBrowser1).text.contains(QStringLiteral("Каша")));
+    QVERIFY(reportOf(*f.browser()).text.contains(QStringLiteral("Каша")));
 
     // Back to the empty menu: the window keeps the menu size and the last page stays behind.
-    w.DateEdit1OpenPicker();
-    w.DateEdit1->setDate(kToday);
-    w.DateEdit1ClosePicker();
-    QVERIFY(!w.Rct_osh->isHidden());
-    QVERIFY(w.Rct_menu->isHidden());
+    f.pickDate(kToday);
+    QVERIFY(!f.panel("emptyPage")->isHidden());
+    QVERIFY(f.panel("menuPage")->isHidden());
     QCOMPARE(w.size(), QSize(480, 700));
-    QCOMPARE(w.WebBrowser1->html(), QStringLiteral("<p>Каша</p>"));
+    QCOMPARE(f.browser()->html(), QStringLiteral("<p>Каша</p>"));
     QVERIFY(emptySize != QSize(480, 700));
 }
 

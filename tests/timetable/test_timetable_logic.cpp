@@ -164,8 +164,8 @@ void TestTimetable::readsTheTwoClassFile()
     Timetable t;
     QVERIFY(load(text, t));
     QCOMPARE(t.organisation, QStringLiteral("Гимназия №1"));
-    QCOMPARE(t.kol_ur, 3);
-    QCOMPARE(t.kol_klas, 2);
+    QCOMPARE(t.lessonCount, 3);
+    QCOMPARE(t.classCount, 2);
     QCOMPARE(t.classNames, QStringList({QStringLiteral("5А"), QStringLiteral("5Б")}));
     QCOMPARE(t.cells.size(), size_t(3));
     QCOMPARE(allCells(t, &TimetableCell::subject),
@@ -173,7 +173,7 @@ void TestTimetable::readsTheTwoClassFile()
     QCOMPARE(allCells(t, &TimetableCell::room), QStringLiteral("12|14||Спортзал|12/14|21\\22"));
     QCOMPARE(allCells(t, &TimetableCell::hint),
              QStringLiteral("Иванов И.И.|Петрова А.А., Сидорова Б.Б.||Орлов В.В.|Иванова Е.Е.|Иванов И.И."));
-    QCOMPARE(allCells(t, &TimetableCell::uch),
+    QCOMPARE(allCells(t, &TimetableCell::teacherKey),
              QStringLiteral(",Иванов И.И.,|,Петрова А.А.,Сидорова Б.Б.,||,Орлов В.В.,|,Иванова Е.Е.,|,Иванов И.И.,"));
     // The teacher named twice is listed once; the text after the last row is not a row.
     QCOMPARE(teacherBoxItems(t),
@@ -261,7 +261,7 @@ void TestTimetable::missingTerminators()
     QCOMPARE(t.classNames, classNames);
     QCOMPARE(allCells(t, &TimetableCell::subject), subjects);
     QCOMPARE(allCells(t, &TimetableCell::room), rooms);
-    QCOMPARE(allCells(t, &TimetableCell::uch), keys);
+    QCOMPARE(allCells(t, &TimetableCell::teacherKey), keys);
 }
 
 void TestTimetable::cellsWithoutSubject_data()
@@ -284,7 +284,7 @@ void TestTimetable::cellsWithoutSubject()
     QCOMPARE(cell.subject, subject);
     QCOMPARE(cell.room, QStringLiteral("12"));
     QCOMPARE(cell.hint, isLesson ? QStringLiteral("Иванов") : QString());
-    QCOMPARE(cell.uch, isLesson ? QStringLiteral(",Иванов,") : QString());
+    QCOMPARE(cell.teacherKey, isLesson ? QStringLiteral(",Иванов,") : QString());
     QCOMPARE(teacherBoxItems(t).size(), isLesson ? 2 : 1);
     QCOMPARE(marksText(teacherHighlight(t, QStringLiteral("Иванов"))), isLesson ? QStringLiteral("1") : QStringLiteral("0"));
 }
@@ -326,9 +326,9 @@ void TestTimetable::teacherSplit()
     Timetable t;
     QVERIFY(load(fileText({QStringLiteral("5А")}, {{{QStringLiteral("Урок"), QStringLiteral("1"), field}}}), t));
     QCOMPARE(t.cell(1, 1).hint, field);
-    QCOMPARE(t.cell(1, 1).uch, key);
+    QCOMPARE(t.cell(1, 1).teacherKey, key);
     QStringList box = QStringList{noTeacherItem()} + names;
-    SortCombo(box);
+    sortTeachers(box);
     QCOMPARE(teacherBoxItems(t), box);
 }
 
@@ -364,8 +364,8 @@ void TestTimetable::badCounts()
     const TimetableAnswer answer = readTimetableAnswer(text);
     QCOMPARE(int(answer.kind), int(TimetableAnswer::Kind::Damaged));
     QVERIFY2(answer.message.contains(what), qPrintable(answer.message));
-    QCOMPARE(answer.timetable.kol_ur, 0);
-    QCOMPARE(answer.timetable.kol_klas, 0);
+    QCOMPARE(answer.timetable.lessonCount, 0);
+    QCOMPARE(answer.timetable.classCount, 0);
     QVERIFY(answer.timetable.cells.empty());
 }
 
@@ -373,8 +373,8 @@ void TestTimetable::countsAtTheirBounds_data()
 {
     QTest::addColumn<QString>("lessons");
     QTest::addColumn<QString>("classes");
-    QTest::addColumn<int>("kol_ur");
-    QTest::addColumn<int>("kol_klas");
+    QTest::addColumn<int>("lessonCount");
+    QTest::addColumn<int>("classCount");
     QTest::newRow("nothing") << QStringLiteral("0") << QStringLiteral("0") << 0 << 0;
     QTest::newRow("leading zero") << QStringLiteral("06") << QStringLiteral("002") << 6 << 2;
     QTest::newRow("largest") << QStringLiteral("50") << QStringLiteral("500") << 50 << 500;
@@ -384,16 +384,16 @@ void TestTimetable::countsAtTheirBounds()
 {
     QFETCH(QString, lessons);
     QFETCH(QString, classes);
-    QFETCH(int, kol_ur);
-    QFETCH(int, kol_klas);
+    QFETCH(int, lessonCount);
+    QFETCH(int, classCount);
     Timetable t;
     QVERIFY(load(QStringLiteral("rasp||S||") + lessons + QStringLiteral("||") + classes + QStringLiteral("||"), t));
-    QCOMPARE(t.kol_ur, kol_ur);
-    QCOMPARE(t.kol_klas, kol_klas);
-    QCOMPARE(t.classNames.size(), kol_klas);
-    QCOMPARE(t.cells.size(), size_t(kol_ur));
+    QCOMPARE(t.lessonCount, lessonCount);
+    QCOMPARE(t.classCount, classCount);
+    QCOMPARE(t.classNames.size(), classCount);
+    QCOMPARE(t.cells.size(), size_t(lessonCount));
     for (const auto &row : t.cells)
-        QCOMPARE(row.size(), size_t(kol_klas));
+        QCOMPARE(row.size(), size_t(classCount));
 }
 
 void TestTimetable::cellPositions_data()
@@ -523,12 +523,12 @@ void TestTimetable::subjectFit()
 
 void TestTimetable::gridGrowth_data()
 {
-    QTest::addColumn<int>("klass");
-    QTest::addColumn<int>("max_ur");
-    QTest::addColumn<int>("kol_ur");
-    QTest::addColumn<int>("kol_klas");
-    QTest::addColumn<int>("newKlass");
-    QTest::addColumn<int>("newMaxUr");
+    QTest::addColumn<int>("gridClasses");
+    QTest::addColumn<int>("gridLessons");
+    QTest::addColumn<int>("lessonCount");
+    QTest::addColumn<int>("classCount");
+    QTest::addColumn<int>("grownClasses");
+    QTest::addColumn<int>("grownLessons");
     QTest::addColumn<QString>("cells");
     QTest::addColumn<QString>("settings");
     QTest::newRow("smaller timetable") << 17 << 6 << 5 << 10 << 17 << 6 << QString() << QString();
@@ -546,25 +546,25 @@ void TestTimetable::gridGrowth_data()
 
 void TestTimetable::gridGrowth()
 {
-    QFETCH(int, klass);
-    QFETCH(int, max_ur);
-    QFETCH(int, kol_ur);
-    QFETCH(int, kol_klas);
-    QFETCH(int, newKlass);
-    QFETCH(int, newMaxUr);
+    QFETCH(int, gridClasses);
+    QFETCH(int, gridLessons);
+    QFETCH(int, lessonCount);
+    QFETCH(int, classCount);
+    QFETCH(int, grownClasses);
+    QFETCH(int, grownLessons);
     QFETCH(QString, cells);
     QFETCH(QString, settings);
-    const GridGrowth growth = growGrid(klass, max_ur, kol_ur, kol_klas);
-    QCOMPARE(growth.klass, newKlass);
-    QCOMPARE(growth.max_ur, newMaxUr);
+    const GridGrowth growth = growGrid(gridClasses, gridLessons, lessonCount, classCount);
+    QCOMPARE(growth.classes, grownClasses);
+    QCOMPARE(growth.lessons, grownLessons);
     QCOMPARE(cellsText(growth.newCells), cells);
     QCOMPARE(settingsText(growth.settings), settings);
 
     // Each new cell takes its place from its row's number cell and its column's header, so
     // those exist before it; afterwards every cell of the grown grid exists exactly once.
     std::set<std::pair<int, int>> existing;
-    for (int i = 0; i <= max_ur; ++i)
-        for (int j = 0; j <= klass; ++j)
+    for (int i = 0; i <= gridLessons; ++i)
+        for (int j = 0; j <= gridClasses; ++j)
             existing.insert({i, j});
     for (const CellIndex &c : growth.newCells) {
         if (c.i > 0)
@@ -573,16 +573,16 @@ void TestTimetable::gridGrowth()
             QVERIFY(existing.count({0, c.j - 1}) && existing.count({0, c.j}) == (c.i > 0));
         QVERIFY(existing.insert({c.i, c.j}).second);
     }
-    QCOMPARE(existing.size(), size_t((newMaxUr + 1) * (newKlass + 1)));
+    QCOMPARE(existing.size(), size_t((grownLessons + 1) * (grownClasses + 1)));
 }
 
 void TestTimetable::teacherBoxSortsByCodeUnit()
 {
     QStringList box{noTeacherItem()};
     for (const char *name : {"бета", "Ёлкина", "Алексеева", "альфа", "Zeta", "!Знак", "бета", "Zeta", "Ёлкина"})
-        DobVCombo(box, QString::fromUtf8(name));
+        addTeacher(box, QString::fromUtf8(name));
     QCOMPARE(box.size(), 7);
-    SortCombo(box);
+    sortTeachers(box);
     // Not the locale's order: capitals before small letters, "Ё" before "А", and item 0 first
     // although "!" sorts before "(".
     QCOMPARE(box, QStringList({QStringLiteral("(не выбран)"), QStringLiteral("!Знак"), QStringLiteral("Zeta"),
@@ -707,36 +707,36 @@ void TestTimetable::busyTest_data()
 {
     QTest::addColumn<QStringList>("classRooms");
     QTest::addColumn<QString>("room");
-    QTest::addColumn<int>("busy");
+    QTest::addColumn<bool>("taken");
     const auto rooms = [](std::initializer_list<const char *> texts) {
         QStringList list;
         for (const char *t : texts)
             list << QString::fromUtf8(t);
         return list;
     };
-    QTest::newRow("used") << rooms({"14", "12"}) << QStringLiteral("12") << 1;
-    QTest::newRow("unused") << rooms({"14", "12"}) << QStringLiteral("13") << 0;
-    QTest::newRow("12 is not 125") << rooms({"125"}) << QStringLiteral("12") << 0;
-    QTest::newRow("125 is not 12") << rooms({"12"}) << QStringLiteral("125") << 0;
-    QTest::newRow("first of two with /") << rooms({"12/14"}) << QStringLiteral("12") << 1;
-    QTest::newRow("second of two with /") << rooms({"12/14"}) << QStringLiteral("14") << 1;
-    QTest::newRow("first of two with \\") << rooms({"12\\14"}) << QStringLiteral("12") << 1;
-    QTest::newRow("second of two with \\") << rooms({"12\\14"}) << QStringLiteral("14") << 1;
-    QTest::newRow("before the first of two \\") << rooms({"12\\14\\16"}) << QStringLiteral("12") << 1;
-    QTest::newRow("between two \\") << rooms({"12\\14\\16"}) << QStringLiteral("14") << 0;
-    QTest::newRow("after the second \\") << rooms({"12\\14\\16"}) << QStringLiteral("16") << 0;
-    QTest::newRow("case counts") << rooms({"А1"}) << QStringLiteral("а1") << 0;
-    QTest::newRow("spaces count") << rooms({" 12"}) << QStringLiteral("12") << 0;
+    QTest::newRow("used") << rooms({"14", "12"}) << QStringLiteral("12") << true;
+    QTest::newRow("unused") << rooms({"14", "12"}) << QStringLiteral("13") << false;
+    QTest::newRow("12 is not 125") << rooms({"125"}) << QStringLiteral("12") << false;
+    QTest::newRow("125 is not 12") << rooms({"12"}) << QStringLiteral("125") << false;
+    QTest::newRow("first of two with /") << rooms({"12/14"}) << QStringLiteral("12") << true;
+    QTest::newRow("second of two with /") << rooms({"12/14"}) << QStringLiteral("14") << true;
+    QTest::newRow("first of two with \\") << rooms({"12\\14"}) << QStringLiteral("12") << true;
+    QTest::newRow("second of two with \\") << rooms({"12\\14"}) << QStringLiteral("14") << true;
+    QTest::newRow("before the first of two \\") << rooms({"12\\14\\16"}) << QStringLiteral("12") << true;
+    QTest::newRow("between two \\") << rooms({"12\\14\\16"}) << QStringLiteral("14") << false;
+    QTest::newRow("after the second \\") << rooms({"12\\14\\16"}) << QStringLiteral("16") << false;
+    QTest::newRow("case counts") << rooms({"А1"}) << QStringLiteral("а1") << false;
+    QTest::newRow("spaces count") << rooms({" 12"}) << QStringLiteral("12") << false;
 }
 
 void TestTimetable::busyTest()
 {
     QFETCH(QStringList, classRooms);
     QFETCH(QString, room);
-    QFETCH(int, busy);
+    QFETCH(bool, taken);
     const Timetable t = oneLessonWithRooms(classRooms);
-    QCOMPARE(t.kol_klas, int(classRooms.size()));
-    QCOMPARE(PoiskKab(t, room, 1), busy);
+    QCOMPARE(t.classCount, int(classRooms.size()));
+    QCOMPARE(roomTaken(t, room, 1), taken);
 }
 
 void TestTimetable::freeRoomsPerLesson()

@@ -7,12 +7,15 @@
 #include "fakes.h"
 #include "program_folder.h"
 #include "timetable_tests.h"
+#include "window_controls.h"
 
 #include "settings_window/settings_window.h"
 #include "shell/message_window.h"
 #include "shell/program.h"
+#include "platform/panel.h"
 #include "platform/picture_button.h"
 #include "timetable/free_rooms_window.h"
+#include "timetable/timetable_pictures.h"
 #include "timetable/timetable_window.h"
 #include "timetable/web_browser.h"
 
@@ -40,7 +43,7 @@ namespace {
 // area less the frame.
 int windowWidth(const TimetableWindow &w, int classes, int columnWidth)
 {
-    const int bar = 10 + w.Rct_dat->width() + 10 + w.Rectangle1->width() + 10 + 84 + 10;
+    const int bar = 10 + control<Panel>(w, "datePlate")->width() + 10 + control<Panel>(w, "teacherPlate")->width() + 10 + 84 + 10;
     const int screen = w.screen()->availableGeometry().width() - (w.frameGeometry().width() - w.width());
     return std::min(std::max(classes * columnWidth + 45, bar), screen);
 }
@@ -139,22 +142,49 @@ struct TestTimetableWindow::Fixture {
         w().showToday(false);
     }
 
-    // Picks `date` in the date picker as the user does: open, choose, close.
-    void pickDate(QDate date)
+    // The window's controls, found as the user finds them.
+    const TimetableWindow &window() const { return *program->timetableWindow; }
+    Panel *panel(const char *name) const { return control<Panel>(window(), name); }
+    QComboBox *teacherFilter() const { return control<QComboBox>(window(), "teacherFilter"); }
+    QDateEdit *datePicker() const { return control<QDateEdit>(window(), "datePicker"); }
+    QTimer *animationTimer() const { return control<QTimer>(window(), "animationTimer"); }
+    WebBrowser *browser() const { return control<WebBrowser>(window(), "menuBrowser"); }
+    CellGrid *grid() const { return control<CellGrid>(window(), "cellGrid"); }
+    const TimetableCells &cells() const { return grid()->cells(); }
+
+    // The lessons and classes the grid shows: its shown rows and columns after the header's.
+    int shownLessons() const
     {
-        w().DateEdit1OpenPicker();
-        w().DateEdit1->setDate(date);
-        w().DateEdit1ClosePicker();
+        int rows = 0;
+        for (const auto &row : cells().rects)
+            rows += row.front().visible ? 1 : 0;
+        return rows - 1;
+    }
+    int shownClasses() const
+    {
+        const auto &header = cells().rects.front();
+        return int(std::count_if(header.cbegin(), header.cend(), [](const CellRect &r) { return r.visible; })) - 1;
     }
 
-    const CellRect &cell(int i, int j) const { return program->timetableWindow->rasp.rct[size_t(i)][size_t(j)]; }
+    // Picks `date` in the date picker as the user does: opens its calendar, chooses, closes it;
+    // the page follows once the calendar has closed.
+    void pickDate(QDate date)
+    {
+        QWidget *calendar = datePicker()->calendarWidget()->window();
+        calendar->show();
+        datePicker()->setDate(date);
+        calendar->hide();
+        QCoreApplication::sendPostedEvents(&w(), QEvent::MetaCall);
+    }
+
+    const CellRect &cell(int i, int j) const { return cells().rects[size_t(i)][size_t(j)]; }
     QPoint centreOf(int i, int j) const { return cell(i, j).geometry.center(); }
 
     // The shown cells as rows of "1" (shown) and "0" (hidden), "/" between the rows.
     QString visibility() const
     {
         QStringList rows;
-        for (const auto &row : program->timetableWindow->rasp.rct) {
+        for (const auto &row : cells().rects) {
             QString text;
             for (const CellRect &r : row)
                 text += r.visible ? QLatin1Char('1') : QLatin1Char('0');
@@ -167,14 +197,16 @@ struct TestTimetableWindow::Fixture {
     // subject, grey room) or "?" (anything else), "/" between the rows.
     QString highlight() const
     {
-        const TimetableWindow &form = *program->timetableWindow;
+        const TimetableCells &shown = cells();
+        const int lessons = shownLessons();
+        const int classes = shownClasses();
         QStringList rows;
-        for (int i = 1; i <= form.kol_ur; ++i) {
+        for (int i = 1; i <= lessons; ++i) {
             QString text;
-            for (int j = 1; j <= form.kol_klas; ++j) {
-                const QRgb fill = form.rasp.rct[size_t(i)][size_t(j)].fill;
-                const QRgb subject = form.rasp.ur[size_t(i)][size_t(j)].colour;
-                const QRgb room = form.rasp.kab[size_t(i)][size_t(j)]->colour;
+            for (int j = 1; j <= classes; ++j) {
+                const QRgb fill = shown.rects[size_t(i)][size_t(j)].fill;
+                const QRgb subject = shown.labels[size_t(i)][size_t(j)].colour;
+                const QRgb room = shown.roomLabels[size_t(i)][size_t(j)]->colour;
                 if (fill == 0xFF008000 && subject == 0xFFFFFFFF && room == 0xFFFFFFFF)
                     text += QLatin1Char('1');
                 else if (fill == 0xFFFFFFFF && subject == 0xFF000000 && room == 0xFF4B4B4B)
@@ -190,8 +222,8 @@ struct TestTimetableWindow::Fixture {
     QStringList teacherBox() const
     {
         QStringList items;
-        for (int k = 0; k < program->timetableWindow->ComboBox1->count(); ++k)
-            items << program->timetableWindow->ComboBox1->itemText(k);
+        for (int k = 0; k < teacherFilter()->count(); ++k)
+            items << teacherFilter()->itemText(k);
         return items;
     }
 
@@ -216,49 +248,49 @@ void TestTimetableWindow::loadBuildsTheGridAndTheWindow()
     QCOMPARE(f.server.requests, QStringList{timetablePathOf(kToday)});
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowTitle(), QStringLiteral("Расписание уроков Гимназия №1"));
-    QCOMPARE(w.kol_ur, 3);
-    QCOMPARE(w.kol_klas, 2);
-    QVERIFY(!w.Rct_rasp->isHidden());
-    QVERIFY(!w.Rct_uch->isHidden());
-    QVERIFY(w.Rct_osh->isHidden());
-    QVERIFY(w.Rct_menu->isHidden());
-    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(f.shownLessons(), 3);
+    QCOMPARE(f.shownClasses(), 2);
+    QVERIFY(!f.panel("timetablePage")->isHidden());
+    QVERIFY(!f.panel("teacherBar")->isHidden());
+    QVERIFY(f.panel("emptyPage")->isHidden());
+    QVERIFY(f.panel("menuPage")->isHidden());
+    QVERIFY(!f.animationTimer()->isActive());
 
     // Sized to the timetable and centred on the screen.
     const int width = f.columnWidth();
     QCOMPARE(w.size(), QSize(windowWidth(w, 2, width), 33 + 3 * 36 + 85));
     QCOMPARE(w.pos(), f.screenCentreFor(w.size()));
-    QVERIFY(w.Rectangle5->mapTo(&w, QPoint(w.Rectangle5->width(), 0)).x() <= w.width()); // buttons inside
+    QVERIFY(f.panel("buttonsPlate")->mapTo(&w, QPoint(f.panel("buttonsPlate")->width(), 0)).x() <= w.width()); // buttons inside
 
     // The labels hold the texts, the teacher box the sorted teachers; a cell without a subject
     // has no hint and no key.
-    QCOMPARE(w.rasp.ur[0][0].text, QStringLiteral("№"));
-    QCOMPARE(w.rasp.ur[0][2].text, QStringLiteral("5Б"));
-    QCOMPARE(w.rasp.ur[3][0].text, QStringLiteral("3"));
-    QCOMPARE(w.rasp.ur[1][2].text, QStringLiteral("Русский язык"));
-    QCOMPARE(w.rasp.kab[3][2]->text, QStringLiteral("21\\22"));
-    QCOMPARE(w.rasp.rct[1][2].hint, QStringLiteral("Петрова А.А., Сидорова Б.Б."));
-    QCOMPARE(w.rasp.uch[1][2], QStringLiteral(",Петрова А.А.,Сидорова Б.Б.,"));
-    QCOMPARE(w.rasp.ur[2][1].text, QString());
-    QCOMPARE(w.rasp.rct[2][1].hint, QString());
-    QCOMPARE(w.rasp.uch[2][1], QString());
+    QCOMPARE(f.cells().labels[0][0].text, QStringLiteral("№"));
+    QCOMPARE(f.cells().labels[0][2].text, QStringLiteral("5Б"));
+    QCOMPARE(f.cells().labels[3][0].text, QStringLiteral("3"));
+    QCOMPARE(f.cells().labels[1][2].text, QStringLiteral("Русский язык"));
+    QCOMPARE(f.cells().roomLabels[3][2]->text, QStringLiteral("21\\22"));
+    QCOMPARE(f.cells().rects[1][2].hint, QStringLiteral("Петрова А.А., Сидорова Б.Б."));
+    QCOMPARE(f.cells().teacherKeys[1][2], QStringLiteral(",Петрова А.А.,Сидорова Б.Б.,"));
+    QCOMPARE(f.cells().labels[2][1].text, QString());
+    QCOMPARE(f.cells().rects[2][1].hint, QString());
+    QCOMPARE(f.cells().teacherKeys[2][1], QString());
     QCOMPARE(f.teacherBox(), QStringList({QStringLiteral("(не выбран)"), QStringLiteral("Иванов И.И."),
                                           QStringLiteral("Иванова Е.Е."), QStringLiteral("Орлов В.В."),
                                           QStringLiteral("Петрова А.А."), QStringLiteral("Сидорова Б.Б.")}));
-    QCOMPARE(w.ComboBox1->currentIndex(), 0);
-    QCOMPARE(w.ComboBox1->maxVisibleItems(), 12);
+    QCOMPARE(f.teacherFilter()->currentIndex(), 0);
+    QCOMPARE(f.teacherFilter()->maxVisibleItems(), 12);
 
     // Every cell of the remembered grid sits where the grid's arithmetic puts it.
-    QCOMPARE(w.rasp.rows(), 7);
-    QCOMPARE(w.rasp.columns(), 18);
-    for (int i = 0; i < w.rasp.rows(); ++i)
-        for (int j = 0; j < w.rasp.columns(); ++j)
+    QCOMPARE(f.cells().rows(), 7);
+    QCOMPARE(f.cells().columns(), 18);
+    for (int i = 0; i < f.cells().rows(); ++i)
+        for (int j = 0; j < f.cells().columns(); ++j)
             QCOMPARE(f.cell(i, j).geometry, cellGeometry(i, j, width));
 
     // The grid widget covers exactly the shown cells, and paints them: a header blue, a lesson
     // white, the room text grey below the subject.
-    QCOMPARE(w.grid->size(), QSize(cellGeometry(3, 2, width).right() + 1, cellGeometry(3, 2, width).bottom() + 1));
-    const QImage painted = w.grid->grab().toImage();
+    QCOMPARE(f.grid()->size(), QSize(cellGeometry(3, 2, width).right() + 1, cellGeometry(3, 2, width).bottom() + 1));
+    const QImage painted = f.grid()->grab().toImage();
     QCOMPARE(painted.pixelColor(f.centreOf(0, 1) + QPoint(-20, 0)), QColor(0x00, 0x61, 0xB0));
     QCOMPARE(painted.pixelColor(f.cell(1, 1).geometry.topLeft() + QPoint(2, 2)), QColor(Qt::white));
     QCOMPARE(painted.pixelColor(f.cell(1, 1).geometry.topLeft()), QColor(0x00, 0x61, 0xB0));
@@ -275,8 +307,8 @@ void TestTimetableWindow::growthIsStoredAndBuiltAtTheNextStart()
     QCOMPARE(w.gridLessons(), 8);
     QCOMPARE(f.setting("7"), QStringLiteral("20"));
     QCOMPARE(f.setting("8"), QStringLiteral("8"));
-    QCOMPARE(w.rasp.rows(), 9);
-    QCOMPARE(w.rasp.columns(), 21);
+    QCOMPARE(f.cells().rows(), 9);
+    QCOMPARE(f.cells().columns(), 21);
     const int width = f.columnWidth();
     for (int i = 0; i <= 8; ++i) {
         for (int j = 0; j <= 20; ++j) {
@@ -285,9 +317,9 @@ void TestTimetableWindow::growthIsStoredAndBuiltAtTheNextStart()
             QCOMPARE(f.cell(i, j).geometry, cellGeometry(i, j, width));
         }
     }
-    QCOMPARE(w.rasp.ur[8][20].text, QStringLiteral("Урок 8.20"));
-    QCOMPARE(w.rasp.ur[0][20].text, QStringLiteral("20 класс"));
-    QCOMPARE(w.rasp.ur[8][0].text, QStringLiteral("8"));
+    QCOMPARE(f.cells().labels[8][20].text, QStringLiteral("Урок 8.20"));
+    QCOMPARE(f.cells().labels[0][20].text, QStringLiteral("20 класс"));
+    QCOMPARE(f.cells().labels[8][0].text, QStringLiteral("8"));
     QCOMPARE(w.size(), QSize(windowWidth(w, 20, width), 33 + 8 * 36 + 85));
 
     // Only a larger timetable writes the sizes again.
@@ -299,8 +331,8 @@ void TestTimetableWindow::growthIsStoredAndBuiltAtTheNextStart()
     f.start();
     QCOMPARE(f.w().gridClasses(), 20);
     QCOMPARE(f.w().gridLessons(), 8);
-    QCOMPARE(f.w().rasp.rows(), 9);
-    QCOMPARE(f.w().rasp.columns(), 21);
+    QCOMPARE(f.cells().rows(), 9);
+    QCOMPARE(f.cells().columns(), 21);
     QCOMPARE(f.cell(8, 20).geometry, cellGeometry(8, 20, f.columnWidth()));
 }
 
@@ -309,28 +341,28 @@ void TestTimetableWindow::smallerTimetableHidesTheSurplus()
     Fixture f;
     f.openToday(gridFileText(5, 4));
     TimetableWindow &w = f.w();
-    w.ComboBox1->setCurrentIndex(2); // "Учитель 2" painted green
+    f.teacherFilter()->setCurrentIndex(2); // "Учитель 2" painted green
     QCOMPARE(f.highlight(), QStringLiteral("0100/0100/0100/0100/0100"));
     const QPoint surplus = f.centreOf(4, 3);
-    QCOMPARE(w.grid->hintAt(surplus), QStringLiteral("Учитель 3"));
+    QCOMPARE(f.grid()->hintAt(surplus), QStringLiteral("Учитель 3"));
 
     f.openToday(gridFileText(3, 2));
-    QCOMPARE(w.kol_ur, 3);
-    QCOMPARE(w.kol_klas, 2);
+    QCOMPARE(f.shownLessons(), 3);
+    QCOMPARE(f.shownClasses(), 2);
     QCOMPARE(f.visibility(), QStringLiteral("111000000000000000/111000000000000000/111000000000000000/"
                                             "111000000000000000/000000000000000000/000000000000000000/"
                                             "000000000000000000"));
     // The load cleared the highlight; the hidden cells neither show hints nor take clicks.
     QCOMPARE(f.highlight(), QStringLiteral("00/00/00"));
-    QCOMPARE(w.grid->hintAt(surplus), QString());
-    QVERIFY(!w.grid->cellAt(surplus).valid());
+    QCOMPARE(f.grid()->hintAt(surplus), QString());
+    QVERIFY(!f.grid()->cellAt(surplus).valid());
     const int width = f.columnWidth();
     QCOMPARE(w.size(), QSize(windowWidth(w, 2, width), 33 + 3 * 36 + 85));
-    QCOMPARE(w.grid->size(), QSize(cellGeometry(3, 2, width).right() + 1, cellGeometry(3, 2, width).bottom() + 1));
+    QCOMPARE(f.grid()->size(), QSize(cellGeometry(3, 2, width).right() + 1, cellGeometry(3, 2, width).bottom() + 1));
     QCOMPARE(f.teacherBox(), QStringList({QStringLiteral("(не выбран)"), QStringLiteral("Учитель 1"),
                                           QStringLiteral("Учитель 2")}));
     // The grid keeps its size; nothing is stored.
-    QCOMPARE(w.rasp.columns(), 18);
+    QCOMPARE(f.cells().columns(), 18);
     QCOMPARE(f.setting("7"), QStringLiteral("17"));
 }
 
@@ -344,10 +376,10 @@ void TestTimetableWindow::sliderRelaysEveryColumn()
     QCOMPARE(f.columnWidth(), 80);
     QCOMPARE(w.size(), QSize(windowWidth(w, 3, 80), height));
     // Hidden columns and rows move too, so a larger timetable later finds them in place.
-    for (int i = 0; i < w.rasp.rows(); ++i)
-        for (int j = 0; j < w.rasp.columns(); ++j)
+    for (int i = 0; i < f.cells().rows(); ++i)
+        for (int j = 0; j < f.cells().columns(); ++j)
             QCOMPARE(f.cell(i, j).geometry, cellGeometry(i, j, 80));
-    QCOMPARE(w.grid->width(), cellGeometry(0, 3, 80).right() + 1);
+    QCOMPARE(f.grid()->width(), cellGeometry(0, 3, 80).right() + 1);
     QCOMPARE(f.setting("6"), QStringLiteral("80"));
 }
 
@@ -377,8 +409,8 @@ void TestTimetableWindow::storedWidthIsLaidOutAsTheSliderShowsIt()
     f.openToday(gridFileText(2, 3));
     TimetableWindow &w = f.w();
     QCOMPARE(w.size(), QSize(windowWidth(w, 3, width), 33 + 2 * 36 + 85));
-    for (int i = 0; i < w.rasp.rows(); ++i)
-        for (int j = 0; j < w.rasp.columns(); ++j)
+    for (int i = 0; i < f.cells().rows(); ++i)
+        for (int j = 0; j < f.cells().columns(); ++j)
             QCOMPARE(f.cell(i, j).geometry, cellGeometry(i, j, width));
 }
 
@@ -399,19 +431,18 @@ void TestTimetableWindow::teacherFilter()
     QFETCH(QString, marks);
     Fixture f;
     f.openToday(filterFile());
-    TimetableWindow &w = f.w();
     QCOMPARE(f.teacherBox(), QStringList({QStringLiteral("(не выбран)"), QStringLiteral("Иванов"),
                                           QStringLiteral("Иванова"), QStringLiteral("Орлова"),
                                           QStringLiteral("Петров"), QStringLiteral("Сидоров"),
                                           QStringLiteral("етров")}));
     // Another teacher first: choosing the next one clears that highlight.
-    w.ComboBox1->setCurrentIndex(w.ComboBox1->findText(QStringLiteral("Сидоров")));
+    f.teacherFilter()->setCurrentIndex(f.teacherFilter()->findText(QStringLiteral("Сидоров")));
     QCOMPARE(f.highlight(), QStringLiteral("000/010/010"));
-    w.ComboBox1->setCurrentIndex(w.ComboBox1->findText(teacher));
+    f.teacherFilter()->setCurrentIndex(f.teacherFilter()->findText(teacher));
     QCOMPARE(f.highlight(), marks);
 
     // What is painted follows the colours.
-    const QImage painted = w.grid->grab().toImage();
+    const QImage painted = f.grid()->grab().toImage();
     for (int i = 1; i <= 3; ++i) {
         for (int j = 1; j <= 3; ++j) {
             const bool green = marks[(i - 1) * 4 + (j - 1)] == QLatin1Char('1');
@@ -420,10 +451,11 @@ void TestTimetableWindow::teacherFilter()
         }
     }
 
-    // A change the program makes with the guard down does not run the filter.
-    f.program->state.combo_vibor = 0;
-    w.ComboBox1->setCurrentIndex(w.ComboBox1->findText(QStringLiteral("Сидоров")));
-    f.program->state.combo_vibor = 1;
+    // A change the program makes with the box's signals blocked does not run the filter.
+    {
+        const QSignalBlocker quiet(f.teacherFilter());
+        f.teacherFilter()->setCurrentIndex(f.teacherFilter()->findText(QStringLiteral("Сидоров")));
+    }
     QCOMPARE(f.highlight(), marks);
 }
 
@@ -431,20 +463,19 @@ void TestTimetableWindow::clickClearsTheFilter()
 {
     Fixture f;
     f.openToday(filterFile());
-    TimetableWindow &w = f.w();
-    w.ComboBox1->setCurrentIndex(w.ComboBox1->findText(QStringLiteral("Иванов")));
+    f.teacherFilter()->setCurrentIndex(f.teacherFilter()->findText(QStringLiteral("Иванов")));
     QCOMPARE(f.highlight(), QStringLiteral("101/000/100"));
 
     // Header and lesson-number cells ignore the mouse.
-    QTest::mouseClick(w.grid, Qt::LeftButton, {}, f.centreOf(0, 2));
-    QTest::mouseClick(w.grid, Qt::LeftButton, {}, f.centreOf(2, 0));
+    QTest::mouseClick(f.grid(), Qt::LeftButton, {}, f.centreOf(0, 2));
+    QTest::mouseClick(f.grid(), Qt::LeftButton, {}, f.centreOf(2, 0));
     QCOMPARE(f.highlight(), QStringLiteral("101/000/100"));
-    QCOMPARE(w.ComboBox1->currentText(), QStringLiteral("Иванов"));
+    QCOMPARE(f.teacherFilter()->currentText(), QStringLiteral("Иванов"));
 
     // Any lesson cell clears it, a painted one or not, and puts the box back.
-    QTest::mouseClick(w.grid, Qt::LeftButton, {}, f.centreOf(2, 2));
+    QTest::mouseClick(f.grid(), Qt::LeftButton, {}, f.centreOf(2, 2));
     QCOMPARE(f.highlight(), QStringLiteral("000/000/000"));
-    QCOMPARE(w.ComboBox1->currentIndex(), 0);
+    QCOMPARE(f.teacherFilter()->currentIndex(), 0);
 }
 
 void TestTimetableWindow::hintsAreTheTeachers()
@@ -453,15 +484,14 @@ void TestTimetableWindow::hintsAreTheTeachers()
     f.openToday(fileText({QStringLiteral("5А"), QStringLiteral("5Б")},
                          {{{QStringLiteral("Химия"), QStringLiteral("1"), QStringLiteral("<b>Петров</b>, Иванов")},
                            {QStringLiteral(" "), QStringLiteral("2"), QStringLiteral("Сидоров")}}}));
-    TimetableWindow &w = f.w();
-    QCOMPARE(w.grid->hintAt(f.centreOf(1, 1)), QStringLiteral("<b>Петров</b>, Иванов"));
-    QCOMPARE(w.grid->hintAt(f.centreOf(1, 2)), QString()); // no subject, no hint
-    QCOMPARE(w.grid->hintAt(f.centreOf(0, 1)), QString());
+    QCOMPARE(f.grid()->hintAt(f.centreOf(1, 1)), QStringLiteral("<b>Петров</b>, Иванов"));
+    QCOMPARE(f.grid()->hintAt(f.centreOf(1, 2)), QString()); // no subject, no hint
+    QCOMPARE(f.grid()->hintAt(f.centreOf(0, 1)), QString());
 
     // The tooltip shows the hint as text, markup and all.
     const QPoint at = f.centreOf(1, 1);
-    QHelpEvent help(QEvent::ToolTip, at, w.grid->mapToGlobal(at));
-    QCoreApplication::sendEvent(w.grid, &help);
+    QHelpEvent help(QEvent::ToolTip, at, f.grid()->mapToGlobal(at));
+    QCoreApplication::sendEvent(f.grid(), &help);
     QTRY_VERIFY(QToolTip::isVisible());
     QVERIFY(QToolTip::text().contains(QStringLiteral("&lt;b&gt;Петров&lt;/b&gt;, Иванов")));
     QToolTip::hideText();
@@ -491,14 +521,14 @@ void TestTimetableWindow::statusStrip()
     w.showToday(false);
     f.pickDate(kToday.addDays(daysFromToday));
     QCOMPARE(f.server.requests.size(), daysFromToday == 0 ? 1 : 2);
-    QCOMPARE(!w.Rectangle3->isHidden(), shown);
+    QCOMPARE(!f.panel("statusStrip")->isHidden(), shown);
     // The buttons follow the teacher box, or the status strip when it is shown.
-    QCOMPARE(w.Rectangle1->x(), 0);
-    QCOMPARE(w.Rectangle5->x(), w.Rectangle1->width() + (shown ? 290 : 10));
-    QCOMPARE(w.Rct_uch->x(), 10 + w.Rct_dat->width() + 10);
-    QVERIFY(w.DateEdit1->width() >= w.DateEdit1->sizeHint().width()); // the whole date shows
-    QVERIFY(w.Label2->width() >= w.Label2->sizeHint().width());       // and the whole caption
-    QVERIFY(w.ComboBox1->x() >= w.Label2->geometry().right());
+    QCOMPARE(f.panel("teacherPlate")->x(), 0);
+    QCOMPARE(f.panel("buttonsPlate")->x(), f.panel("teacherPlate")->width() + (shown ? 290 : 10));
+    QCOMPARE(f.panel("teacherBar")->x(), 10 + f.panel("datePlate")->width() + 10);
+    QVERIFY(f.datePicker()->width() >= f.datePicker()->sizeHint().width()); // the whole date shows
+    QVERIFY(control<QLabel>(w, "teacherCaption")->width() >= control<QLabel>(w, "teacherCaption")->sizeHint().width());       // and the whole caption
+    QVERIFY(f.teacherFilter()->x() >= control<QLabel>(w, "teacherCaption")->geometry().right());
 }
 
 void TestTimetableWindow::datePickerReloads_data()
@@ -532,10 +562,9 @@ void TestTimetableWindow::datePickerReloads()
     QCOMPARE(f.server.requests, QStringList({path(kToday), path(kToday.addDays(1))}));
     QCOMPARE(w.windowTitle(), caption);
 
-    // A date the program sets itself does not.
-    f.program->state.dat_vibor = 0;
-    f.pickDate(kToday.addDays(2));
-    f.program->state.dat_vibor = 1;
+    // A date the program sets itself, without the picker, does not.
+    f.datePicker()->setDate(kToday.addDays(2));
+    QCoreApplication::processEvents();
     QCOMPARE(f.server.requests.size(), 2);
 
     // The free-rooms window closes with a new date.
@@ -546,7 +575,7 @@ void TestTimetableWindow::datePickerReloads()
         QVERIFY(w.isVisible());
         QCOMPARE(f.server.requests.size(), 3);
     }
-    QVERIFY(!w.WebBrowser1->hasView()); // the empty menu needs no browser
+    QVERIFY(!f.browser()->hasView()); // the empty menu needs no browser
 }
 
 void TestTimetableWindow::datePickerPopupRunsTheHandlers()
@@ -556,23 +585,22 @@ void TestTimetableWindow::datePickerPopupRunsTheHandlers()
     f.server.set(timetablePathOf(kToday), gridFileText(2, 2));
     f.server.set(timetablePathOf(kToday.addDays(3)), gridFileText(1, 1));
     w.showToday(false);
-    QCalendarWidget *calendar = w.DateEdit1->calendarWidget();
+    QCalendarWidget *calendar = f.datePicker()->calendarWidget();
     QVERIFY(calendar);
     QWidget *popup = calendar->window();
     QVERIFY(popup != &w);
 
     popup->show();
-    QCOMPARE(w.vibr_dat, QStringLiteral("21.12.2026"));
     popup->hide();
     QTest::qWait(50);
     QCOMPARE(f.server.requests.size(), 1);
 
     popup->show();
-    w.DateEdit1->setDate(kToday.addDays(3));
+    f.datePicker()->setDate(kToday.addDays(3));
     popup->hide();
     QTRY_COMPARE(f.server.requests.size(), 2);
     QCOMPARE(f.server.requests.last(), timetablePathOf(kToday.addDays(3)));
-    QCOMPARE(w.kol_klas, 1);
+    QCOMPARE(f.shownClasses(), 1);
 }
 
 void TestTimetableWindow::emptyStateAnimation()
@@ -582,18 +610,18 @@ void TestTimetableWindow::emptyStateAnimation()
     // The window's own 40 ms timer also steps the animation while a request waits: its ticks
     // are counted, so the frames stepped by hand below are where the cycle has got to.
     int realTicks = 0;
-    connect(w.Timer1, &QTimer::timeout, &w, [&realTicks] { ++realTicks; });
+    connect(f.animationTimer(), &QTimer::timeout, &w, [&realTicks] { ++realTicks; });
     w.showToday(false); // the server has no file for today
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowTitle(), QStringLiteral("Расписание уроков "));
-    QVERIFY(!w.Rct_osh->isHidden());
-    QVERIFY(w.Rct_rasp->isHidden());
-    QVERIFY(w.Rct_uch->isHidden());
-    QVERIFY(w.Rectangle3->isHidden());
-    QVERIFY(w.Timer1->isActive());
-    QCOMPARE(w.Timer1->interval(), 40);
-    QVERIFY(w.emptyText->isVisible());
-    QCOMPARE(w.emptyText->text(), QStringLiteral("Нет расписания на выбранную дату"));
+    QVERIFY(!f.panel("emptyPage")->isHidden());
+    QVERIFY(f.panel("timetablePage")->isHidden());
+    QVERIFY(f.panel("teacherBar")->isHidden());
+    QVERIFY(f.panel("statusStrip")->isHidden());
+    QVERIFY(f.animationTimer()->isActive());
+    QCOMPARE(f.animationTimer()->interval(), 40);
+    QVERIFY(control<QLabel>(w, "emptyText")->isVisible());
+    QCOMPARE(control<QLabel>(w, "emptyText")->text(), QStringLiteral("Нет расписания на выбранную дату"));
     QCOMPARE(w.size(), QSize(927, 480)); // never loaded: the window keeps its size
     QCOMPARE(w.pos(), f.screenCentreFor(w.size()));
 
@@ -602,40 +630,40 @@ void TestTimetableWindow::emptyStateAnimation()
         cycle << k;
     for (int k = 73; k >= 1; --k)
         cycle << k;
-    const auto shownFrame = [&w]() -> int {
-        const qint64 key = w.Image1->pixmap().cacheKey();
-        for (size_t k = 0; k < w.ImageList1.size(); ++k)
-            if (w.ImageList1[k].cacheKey() == key)
-                return int(k);
-        return -1;
-    };
+    // The frames as the window draws them; each step shows the next one of the cycle.
+    const std::vector<QPixmap> frames = emptyStateFrames();
+    QCOMPARE(int(frames.size()), 75);
+    std::vector<QImage> frameImages;
+    for (const QPixmap &frame : frames) {
+        QCOMPARE(frame.size(), QSize(50, 115));
+        frameImages.push_back(frame.toImage());
+    }
+    QVERIFY(frameImages[0] != frameImages[37]);
+    const QLabel *shown = control<QLabel>(w, "animationFrame");
+    const auto shownFrameIs = [&](int frame) { return shown->pixmap().toImage() == frameImages[size_t(frame)]; };
     int step = 0;
     for (; step < 100; ++step) {
-        w.Timer1Timer();
-        QCOMPARE(shownFrame(), cycle[(step + realTicks) % 148]);
+        w.showNextFrame();
+        QVERIFY2(shownFrameIs(cycle[(step + realTicks) % 148]), qPrintable(QString::number(step)));
     }
-    QCOMPARE(int(w.ImageList1.size()), 75);
-    for (const QPixmap &frame : w.ImageList1)
-        QCOMPARE(frame.size(), QSize(50, 115));
-    QVERIFY(w.ImageList1[0].toImage() != w.ImageList1[37].toImage());
 
     // A timetable stops it; the empty state again continues where it stopped.
     f.openToday(gridFileText(1, 1));
-    QVERIFY(!w.Timer1->isActive());
-    QVERIFY(w.Rct_osh->isHidden());
+    QVERIFY(!f.animationTimer()->isActive());
+    QVERIFY(f.panel("emptyPage")->isHidden());
     f.server.remove(timetablePathOf(kToday));
     w.showToday(false);
-    QVERIFY(w.Timer1->isActive());
+    QVERIFY(f.animationTimer()->isActive());
     QCOMPARE(w.size(), QSize(windowWidth(w, 1, f.columnWidth()), 33 + 36 + 85)); // the last timetable's size
     for (; step < 200; ++step) {
-        w.Timer1Timer();
-        QCOMPARE(shownFrame(), cycle[(step + realTicks) % 148]);
+        w.showNextFrame();
+        QVERIFY2(shownFrameIs(cycle[(step + realTicks) % 148]), qPrintable(QString::number(step)));
     }
     // The running timer shows the frames by itself; a hidden window does not animate.
     const int nextFrame = f.program->state.nextFrame;
     QTRY_VERIFY(f.program->state.nextFrame != nextFrame);
     w.close();
-    QVERIFY(!w.Timer1->isActive());
+    QVERIFY(!f.animationTimer()->isActive());
 }
 
 void TestTimetableWindow::freeRooms()
@@ -650,16 +678,16 @@ void TestTimetableWindow::freeRooms()
                           {cell("101/102/103", "Петров"), cell("12\\125", "Иванов")}}));
     f.server.set(QStringLiteral("/raspisanie/kab.ini"), QStringLiteral("101/102/103/12/125/Спортивный зал № 2 (малый)/"));
     TimetableWindow &w = f.w();
-    w.ComboBox1->setCurrentIndex(w.ComboBox1->findText(QStringLiteral("Петров")));
+    f.teacherFilter()->setCurrentIndex(f.teacherFilter()->findText(QStringLiteral("Петров")));
     const QString highlight = f.highlight();
 
-    QTest::mouseClick(w.Image2, Qt::LeftButton);
+    QTest::mouseClick(control<PictureButton>(w, "freeRoomsButton"), Qt::LeftButton);
     FreeRoomsWindow &rooms = f.rooms();
     QVERIFY(rooms.isVisible());
     QVERIFY(!w.isVisible());
     QCOMPARE(f.server.requests.last(), QStringLiteral("/raspisanie/kab.ini"));
     QCOMPARE(rooms.windowTitle(), QStringLiteral("Свободные кабинеты"));
-    QTableWidget *grid = rooms.StringGrid3;
+    QTableWidget *grid = control<QTableWidget>(rooms, "roomsTable");
     QCOMPARE(grid->rowCount(), 3);
     QCOMPARE(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Урок"));
     QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Кабинеты"));
@@ -687,7 +715,7 @@ void TestTimetableWindow::freeRooms()
 
     // A smaller list later: the column does not go below 70.
     f.server.set(QStringLiteral("/raspisanie/kab.ini"), QStringLiteral("101/"));
-    QTest::mouseClick(w.Image2, Qt::LeftButton);
+    QTest::mouseClick(control<PictureButton>(w, "freeRoomsButton"), Qt::LeftButton);
     QCOMPARE(grid->rowCount(), 3);
     QCOMPARE(grid->item(0, 1)->text(), QString());
     QCOMPARE(grid->columnWidth(1), 70);
@@ -718,7 +746,7 @@ void TestTimetableWindow::freeRoomsMessages()
         f.server.fail(QStringLiteral("/raspisanie/kab.ini"));
     else
         f.server.set(QStringLiteral("/raspisanie/kab.ini"), QString());
-    f.w().Image2Click();
+    QTest::mouseClick(control<PictureButton>(f.w(), "freeRoomsButton"), Qt::LeftButton);
     QCOMPARE(f.message(), message);
     QVERIFY(f.w().isVisible());
     QVERIFY(!f.rooms().isVisible());
@@ -730,9 +758,9 @@ void TestTimetableWindow::copyHasTheShownCells()
     f.openToday(gridFileText(8, 4));
     f.openToday(gridFileText(6, 2));
     TimetableWindow &w = f.w();
-    w.ComboBox1->setCurrentIndex(1); // a highlight is not copied
+    f.teacherFilter()->setCurrentIndex(1); // a highlight is not copied
     QGuiApplication::clipboard()->clear();
-    QTest::mouseClick(w.Image9, Qt::LeftButton);
+    QTest::mouseClick(control<PictureButton>(w, "copyButton"), Qt::LeftButton);
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data && data->hasHtml());
     // Beside the HTML, the same cells as tab-separated lines for plain-text fields.
@@ -771,7 +799,7 @@ void TestTimetableWindow::serverUnavailable()
     TimetableWindow &w = f.w();
     f.openToday(filterFile());
     const QString caption = w.windowTitle();
-    w.ComboBox1->setCurrentIndex(1);
+    f.teacherFilter()->setCurrentIndex(1);
     const QString highlight = f.highlight();
 
     f.server.fail(timetablePathOf(kToday));
@@ -781,11 +809,11 @@ void TestTimetableWindow::serverUnavailable()
     QCOMPARE(f.message(), QStringLiteral("Сервер временно недоступен"));
     // The timetable stays as it was; only the menu's caption is already set.
     QCOMPARE(w.windowTitle(), menu ? QStringLiteral("Меню Школа") : caption);
-    QCOMPARE(w.kol_ur, 3);
-    QCOMPARE(w.kol_klas, 3);
-    QCOMPARE(w.rasp.ur[1][1].text, QStringLiteral("Алгебра"));
+    QCOMPARE(f.shownLessons(), 3);
+    QCOMPARE(f.shownClasses(), 3);
+    QCOMPARE(f.cells().labels[1][1].text, QStringLiteral("Алгебра"));
     QCOMPARE(f.highlight(), highlight);
-    QVERIFY(!w.WebBrowser1->hasView());
+    QVERIFY(!f.browser()->hasView());
 }
 
 void TestTimetableWindow::wideSchoolFitsTheScreen_data()
@@ -807,37 +835,36 @@ void TestTimetableWindow::wideSchoolFitsTheScreen()
     QCOMPARE(w.width(), windowWidth(w, classes, 70));
     QVERIFY(w.frameGeometry().width() <= area.width());
     QVERIFY(area.contains(w.frameGeometry().topLeft()));
-    QVERIFY(w.Rct_top->geometry().right() < w.width()); // the buttons at the right are in view
-    QVERIFY(w.Rectangle5->mapTo(&w, QPoint(w.Rectangle5->width(), 0)).x() <= w.width());
+    QVERIFY(f.panel("topBar")->geometry().right() < w.width()); // the buttons at the right are in view
+    QVERIFY(f.panel("buttonsPlate")->mapTo(&w, QPoint(f.panel("buttonsPlate")->width(), 0)).x() <= w.width());
 
     // The grid scrolls; at its right end the lesson numbers and class names are still shown
     // at the edges, and a click there hits no lesson beneath them.
-    QScrollBar *bar = w.ScrollBox1->horizontalScrollBar();
+    QScrollBar *bar = control<QScrollArea>(w, "gridScroll")->horizontalScrollBar();
     QVERIFY(bar->maximum() > 0);
     bar->setValue(bar->maximum());
-    const QPoint shownCorner = w.grid->mapFrom(w.ScrollBox1->viewport(), QPoint(0, 0));
+    const QPoint shownCorner = f.grid()->mapFrom(control<QScrollArea>(w, "gridScroll")->viewport(), QPoint(0, 0));
     QVERIFY(shownCorner.x() > 0);
-    const QImage picture = w.grid->grab().toImage();
+    const QImage picture = f.grid()->grab().toImage();
     const QPoint inHeader = shownCorner + QPoint(kLessonColumnWidth + 20, kGridMargin + 5);
     QCOMPARE(picture.pixel(inHeader) & 0xFFFFFF, QRgb(0x0061B0)); // a class name's cell
     const QPoint onNumber = shownCorner + QPoint(kGridMargin + 3, kGridMargin + kHeaderRowHeight + 10);
     QCOMPARE(picture.pixel(onNumber) & 0xFFFFFF, QRgb(0xFFFFFF)); // the number cell, not a lesson
-    QVERIFY(!w.grid->cellAt(onNumber).valid());
-    QVERIFY(w.grid->cellAt(onNumber + QPoint(kLessonColumnWidth + 10, 0)).valid());
+    QVERIFY(!f.grid()->cellAt(onNumber).valid());
+    QVERIFY(f.grid()->cellAt(onNumber + QPoint(kLessonColumnWidth + 10, 0)).valid());
 }
 
 void TestTimetableWindow::shortenedSubjectHintHasItWhole()
 {
     Fixture f;
-    TimetableWindow &w = f.w();
     f.program->settingsWindow->TrackBar3->setValue(55);
     const QString subject = QStringLiteral("Основы безопасности жизнедеятельности");
     f.openToday(fileText({QStringLiteral("5А"), QStringLiteral("5Б")},
                          {{CellFields{subject, QStringLiteral("1"), QStringLiteral("Иванов")},
                            CellFields{QStringLiteral("ИЗО"), QStringLiteral("2"), QStringLiteral("Петров")}}}));
     const QRect lesson = f.cell(1, 1).geometry;
-    QCOMPARE(w.grid->hintAt(lesson.center()), subject + QStringLiteral("\nИванов"));
-    QCOMPARE(w.grid->hintAt(f.cell(1, 2).geometry.center()), QStringLiteral("Петров"));
+    QCOMPARE(f.grid()->hintAt(lesson.center()), subject + QStringLiteral("\nИванов"));
+    QCOMPARE(f.grid()->hintAt(f.cell(1, 2).geometry.center()), QStringLiteral("Петров"));
 }
 
 void TestTimetableWindow::damagedTimetableIsReported()
@@ -845,20 +872,20 @@ void TestTimetableWindow::damagedTimetableIsReported()
     Fixture f;
     TimetableWindow &w = f.w();
     f.openToday(gridFileText(2, 2));
-    w.ComboBox1->setCurrentIndex(2);
+    f.teacherFilter()->setCurrentIndex(2);
     const QString highlight = f.highlight();
     f.server.set(timetablePathOf(kToday.addDays(1)), QStringLiteral("rasp||Школа||два||2||5А$5Б$||"));
     f.pickDate(kToday.addDays(1));
     QVERIFY(f.message().contains(QStringLiteral("число уроков")));
-    QCOMPARE(w.DateEdit1->date(), kToday); // the picker names the date of the grid shown
+    QCOMPARE(f.datePicker()->date(), kToday); // the picker names the date of the grid shown
     // The timetable shown stays usable: texts, teachers and filter as they were.
     QVERIFY(w.isVisible());
-    QCOMPARE(w.kol_ur, 2);
-    QCOMPARE(w.rasp.ur[1][1].text, QStringLiteral("Урок 1.1"));
+    QCOMPARE(f.shownLessons(), 2);
+    QCOMPARE(f.cells().labels[1][1].text, QStringLiteral("Урок 1.1"));
     QCOMPARE(f.teacherBox(), QStringList({QStringLiteral("(не выбран)"), QStringLiteral("Учитель 1"),
                                           QStringLiteral("Учитель 2")}));
     QCOMPARE(f.highlight(), highlight);
-    w.ComboBox1->setCurrentIndex(1);
+    f.teacherFilter()->setCurrentIndex(1);
     QCOMPARE(f.highlight(), QStringLiteral("10/10"));
 }
 
@@ -869,12 +896,12 @@ void TestTimetableWindow::menuCaptionTakesTheSchool()
     f.server.set(menuPathOf(kToday), kEmptyMenu);
     w.showToday(true);
     QCOMPARE(w.windowTitle(), QStringLiteral("Меню "));
-    QVERIFY(!w.Rct_osh->isHidden());
-    QCOMPARE(w.emptyText->text(), QStringLiteral("Нет меню на выбранную дату"));
-    QVERIFY(w.Rct_menu->isHidden());
-    QVERIFY(w.Rct_uch->isHidden());
-    QVERIFY(w.Rectangle3->isHidden());
-    QVERIFY(w.Timer1->isActive());
+    QVERIFY(!f.panel("emptyPage")->isHidden());
+    QCOMPARE(control<QLabel>(w, "emptyText")->text(), QStringLiteral("Нет меню на выбранную дату"));
+    QVERIFY(f.panel("menuPage")->isHidden());
+    QVERIFY(f.panel("teacherBar")->isHidden());
+    QVERIFY(f.panel("statusStrip")->isHidden());
+    QVERIFY(f.animationTimer()->isActive());
 
     f.openToday(gridFileText(1, 1, QStringLiteral("Лицей № 2")));
     w.showToday(true);
