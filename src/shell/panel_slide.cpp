@@ -2,12 +2,12 @@
 
 bool PanelSlide::step()
 {
-    return dx == 1 ? stepOut() : stepBack();
+    return direction == 1 ? stepOut() : stepBack();
 }
 
 bool PanelSlide::stepOut()
 {
-    if (mov == 1) {
+    if (stage == moving) {
         if (x1 <= kOut) {
             x1 += kStep;
             width += kStep;
@@ -17,9 +17,9 @@ bool PanelSlide::stepOut()
         if (x2 > kOut - 17 && x3 < kOut)
             x3 += kStep;
         if (x1 > kOut && x2 > kOut && x3 > kOut)
-            mov = 2;
+            stage = lastStage;
     }
-    if (mov == 2) {
+    if (stage == lastStage) {
         if (x1 > kOut + kStep) {
             width -= kStep;
             x1 -= kStep;
@@ -29,7 +29,7 @@ bool PanelSlide::stepOut()
         if (x1 <= kOut + kStep) {
             width = kPicture + kOut;
             x1 = x2 = x3 = kOut;
-            mov = 3;
+            stage = fullyOut;
             return true;
         }
     }
@@ -38,7 +38,7 @@ bool PanelSlide::stepOut()
 
 bool PanelSlide::stepBack()
 {
-    if (mov == 1) {
+    if (stage == moving) {
         if (x1 > 0)
             x1 -= kStep;
         if (x1 < kOut - 80 && x2 > 0)
@@ -48,12 +48,12 @@ bool PanelSlide::stepBack()
             width -= kStep;
         }
         if (x1 <= 0 && x2 <= 0 && x3 <= 0)
-            mov = 2;
+            stage = lastStage;
     }
-    if (mov == 2 && x1 <= 0) {
+    if (stage == lastStage && x1 <= 0) {
         x1 = x2 = x3 = 0;
         width = kPicture;
-        mov = 0;
+        stage = atRest;
         return true;
     }
     return false;

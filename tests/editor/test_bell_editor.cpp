@@ -8,6 +8,7 @@
 #include "full_disk.h"
 #include "program_folder.h"
 #include "scheme_lines.h"
+#include "shell_controls.h"
 
 #include "editor/bell_day_table.h"
 #include "editor/bell_editor.h"
@@ -168,7 +169,7 @@ struct TestBellEditor::Fixture {
         program.onEnd = [] {};
         clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 0))); // a Monday
         program.start();
-        program.clockWidget->openSettingsForm(0);
+        openSettingsWindow(program, true);
     }
 
     BellEditor &editor() { return *program.settingsWindow->editor; }
@@ -191,7 +192,7 @@ struct TestBellEditor::Fixture {
                     QStringLiteral("the scheme list holds ") + program.schemes.names().join(QLatin1Char(','))};
         return texts;
     }
-    QString message() const { return program.messageWindow->isVisible() ? program.messageWindow->Label1->text() : QString(); }
+    QString message() const { return program.messageWindow->isVisible() ? shownMessage(*program.messageWindow) : QString(); }
 
     // Picks the items of `script` ("lesson.column=item ...") in the boxes, one after the other.
     void choose(const QString &script)
@@ -273,7 +274,7 @@ void TestBellEditor::addsScheme()
     Fixture f(names);
     BellEditor &e = f.editor();
     const bool clockRan = !names.isEmpty();
-    QCOMPARE(f.program.clockWidget->Timer2->isActive(), clockRan);
+    QCOMPARE(f.program.bellClock->tickTimer()->isActive(), clockRan);
     QCOMPARE(e.sGroupBox6->isEnabled(), clockRan);
     const QByteArray listBefore = f.folder.readFile(QStringLiteral("local/spisok.ini"));
     e.sListView2->setFocus();
@@ -302,7 +303,7 @@ void TestBellEditor::addsScheme()
     QVERIFY(!e.comb[2][1]->isEnabled());
     // The clock stays on its scheme.
     QCOMPARE(f.program.state.currentScheme, clockRan ? 1 : 0);
-    QCOMPARE(f.program.clockWidget->Timer2->isActive(), clockRan);
+    QCOMPARE(f.program.bellClock->tickTimer()->isActive(), clockRan);
 }
 
 void TestBellEditor::deletesScheme_data()
@@ -338,13 +339,13 @@ void TestBellEditor::deletesScheme()
     QCOMPARE(QFileInfo::exists(f.schemeFile(name)), !yes);
     QCOMPARE(f.listFile(), kListHeader + after);
     ClockWidget &widget = *f.program.clockWidget;
-    QCOMPARE(widget.Timer2->isActive(), !after.isEmpty());
+    QCOMPARE(f.program.bellClock->tickTimer()->isActive(), !after.isEmpty());
     if (after.isEmpty()) {
         QVERIFY(!e.sGroupBox6->isEnabled());
         QCOMPARE(f.shown(), QString());
-        QVERIFY(widget.Label1->isHidden());
-        for (PictureButton *arrow : {widget.Image1, widget.Image2, widget.Image3, widget.Image4})
-            QVERIFY(arrow->isHidden());
+        QVERIFY(control<QLabel>(widget, "statusLabel")->isHidden());
+        for (const char *arrow : {"whiteLeftArrow", "whiteRightArrow", "blackLeftArrow", "blackRightArrow"})
+            QVERIFY(control<PictureButton>(widget, arrow)->isHidden());
         return;
     }
     if (!yes) {
@@ -415,7 +416,7 @@ void TestBellEditor::selectingSchemeShowsItsTimesAsStored()
     QCOMPARE(f.shown(), QString());
     f.settings().close();
     f.clickRow(1);
-    f.program.clockWidget->openSettingsForm(0);
+    openSettingsWindow(f.program, true);
     QCOMPARE(e.shownDay(), 1);
     QCOMPARE(f.shown(), kSecondMonday);
 }
@@ -524,7 +525,7 @@ void TestBellEditor::savesWholeSchemeAndReloadsClock()
     QCOMPARE(f.shown(), QString()); // re-read: Tuesday was saved empty
     QCOMPARE(f.program.state.currentScheme, 1);
     QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:00"));
-    QVERIFY(f.program.clockWidget->Timer2->isActive());
+    QVERIFY(f.program.bellClock->tickTimer()->isActive());
     QCOMPARE(f.program.state.schemeJustLoaded, 1);
 
     // Saved on the first scheme, the clock takes the new times at once.
@@ -582,7 +583,7 @@ void TestBellEditor::failedWriteIsReportedAndKeepsOldFile()
     QVERIFY(QFileInfo(path).isDir());
     QCOMPARE(f.message(), QString());
     QCOMPARE(f.program.state.bellTimes.entry, bellTimes.entry);
-    QVERIFY(f.program.clockWidget->Timer2->isActive());
+    QVERIFY(f.program.bellClock->tickTimer()->isActive());
     if (action == QLatin1String("add") && !listed)
         QVERIFY(!QFileInfo::exists(f.schemeFile(QStringLiteral("Новая"))));
 }
@@ -610,7 +611,7 @@ void TestBellEditor::saveInReadOnlyFolderKeepsOldFile()
     QCOMPARE(takeErrorReports().size(), 1);
     QCOMPARE(bytes(), before);
     QCOMPARE(f.message(), QString()); // no "Данные сохранены"
-    QVERIFY(f.program.clockWidget->Timer2->isActive());
+    QVERIFY(f.program.bellClock->tickTimer()->isActive());
 }
 
 void TestBellEditor::fullDiskKeepsSchemesAndListWhole_data()
@@ -664,7 +665,7 @@ void TestBellEditor::unknownCodepageWritesNoSchemeFiles()
     // Told at start (beside the scheme that the list, read as UTF-8, seems to name).
     QCOMPARE(reports.filter(QStringLiteral("\"windows-9999\"")).size(), 1);
 
-    program.clockWidget->openSettingsForm(0);
+    openSettingsWindow(program, true);
     program.settingsWindow->editor->sEdit6->setText(QStringLiteral("Вторая"));
     QTest::mouseClick(program.settingsWindow->editor->Image4, Qt::LeftButton);
     reports = takeErrorReports();
@@ -697,19 +698,19 @@ void TestBellEditor::schemeWithoutReadableFileHasNoBells()
         f.folder.writeFile(QStringLiteral("local/Вторая.ini"), QByteArray(kMaxTextFileBytes + 1, ':'));
     QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:00")); // on "Первая"
 
-    f.program.clockWidget->nextScheme();
+    clickArrow(*f.program.clockWidget, true);
     QCOMPARE(f.program.state.currentScheme, 2);
     QVERIFY(f.program.state.bellTimes.entry == BellTimes().entry);
     f.clickRow(1);
     QCOMPARE(f.shown(), QString());
-    f.program.clockWidget->tick();
-    QVERIFY(f.program.clockWidget->Label1->text().startsWith(QStringLiteral("Вторая")));
+    f.program.bellClock->tick();
+    QVERIFY(clockText(*f.program.clockWidget).startsWith(QStringLiteral("Вторая")));
     const QStringList reports = takeErrorReports();
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports.first().contains(path), qPrintable(reports.first()));
 
     // Back on a readable scheme the clock has its times again.
-    f.program.clockWidget->previousScheme();
+    clickArrow(*f.program.clockWidget, false);
     QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:00"));
 }
 
@@ -763,10 +764,10 @@ void TestBellEditor::formsShowTheirControlsTidily()
     Fixture f;
     BellEditor &e = f.editor();
     // Opened in the other form first, on a Wednesday: the form and the day follow each opening.
-    f.program.clockWidget->openSettingsForm(full ? 1 : 0);
+    openSettingsWindow(f.program, !full);
     f.settings().close();
     f.clock->set(QDateTime(QDate(2026, 12, 23), QTime(8, 0)));
-    f.program.clockWidget->openSettingsForm(full ? 0 : 1);
+    openSettingsWindow(f.program, full);
 
     QCOMPARE(f.settings().size(), window);
     QCOMPARE(e.sGroupBox5->geometry(), group);

@@ -7,6 +7,7 @@
 #include "fakes.h"
 #include "menu_pages.h"
 #include "program_folder.h"
+#include "shell_controls.h"
 #include "timetable_tests.h"
 
 #include "shell/program.h"
@@ -78,7 +79,7 @@ struct TestMenuPage::Fixture {
     }
 
     TimetableWindow &w() { return *program.timetableWindow; }
-    QString message() const { return program.messageWindow->isVisible() ? program.messageWindow->Label1->text() : QString(); }
+    QString message() const { return program.messageWindow->isVisible() ? shownMessage(*program.messageWindow) : QString(); }
 
     // Waits for the browser to finish loading the page it was given.
     bool loaded(QSignalSpy &spy)
