@@ -79,8 +79,8 @@ private slots:
     void init();
     void cleanup();
 
-    void delSleshTakesTheFileName_data();
-    void delSleshTakesTheFileName();
+    void fileNameIsWhatFollowsTheLastSeparator_data();
+    void fileNameIsWhatFollowsTheLastSeparator();
     void listingIsDepthFirstFilesOnly();
     void listingIsInNaturalOrder();
     void startFillsChoosersAndFolders();
@@ -91,9 +91,9 @@ private slots:
     void messageStaysInFrontOfOpenWindows();
     void laterMessageReplacesEarlier();
 
-    void dialAnswersAndBlocksTheSettings_data();
-    void dialAnswersAndBlocksTheSettings();
-    void dialAnswersNoWhenProgramEnds();
+    void yesNoQuestionAnswersAndBlocksTheSettings_data();
+    void yesNoQuestionAnswersAndBlocksTheSettings();
+    void yesNoQuestionAnswersNoWhenProgramEnds();
     void enterAnswersTheFocusedButton_data();
     void enterAnswersTheFocusedButton();
 
@@ -138,7 +138,7 @@ void TestShell::cleanup()
     closeErrors();
 }
 
-void TestShell::delSleshTakesTheFileName_data()
+void TestShell::fileNameIsWhatFollowsTheLastSeparator_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
@@ -148,7 +148,7 @@ void TestShell::delSleshTakesTheFileName_data()
     QTest::newRow("trailing separator") << QStringLiteral("/a/b/") << QString();
 }
 
-void TestShell::delSleshTakesTheFileName()
+void TestShell::fileNameIsWhatFollowsTheLastSeparator()
 {
     QFETCH(QString, path);
     QFETCH(QString, name);
@@ -294,14 +294,14 @@ void TestShell::laterMessageReplacesEarlier()
     QCOMPARE(started.ends, 0);
 }
 
-void TestShell::dialAnswersAndBlocksTheSettings_data()
+void TestShell::yesNoQuestionAnswersAndBlocksTheSettings_data()
 {
     QTest::addColumn<bool>("yes");
     QTest::newRow("Да") << true;
     QTest::newRow("Нет") << false;
 }
 
-void TestShell::dialAnswersAndBlocksTheSettings()
+void TestShell::yesNoQuestionAnswersAndBlocksTheSettings()
 {
     QFETCH(bool, yes);
     StartedProgram started;
@@ -337,7 +337,7 @@ void TestShell::dialAnswersAndBlocksTheSettings()
     QVERIFY(settings.sGroupBox5->isEnabled());
 }
 
-void TestShell::dialAnswersNoWhenProgramEnds()
+void TestShell::yesNoQuestionAnswersNoWhenProgramEnds()
 {
     StartedProgram started;
     started.program.onEnd = [] { QCoreApplication::exit(0); };
