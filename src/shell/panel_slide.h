@@ -8,12 +8,12 @@
 struct PanelSlide final {
     static constexpr int kOut = 97;   // the pictures' x when fully out (the window rests at -kOut)
     static constexpr int kStep = 20;  // how far the pictures move in one event
-    static constexpr int kPicture = 105;
+    static constexpr int kPictureWidth = 105;
 
     enum Stage { atRest, moving, lastStage, fullyOut };
 
-    int x1 = 0, x2 = 0, x3 = 0; // the top, middle and bottom picture
-    int width = kPicture;
+    int topX = 0, middleX = 0, bottomX = 0; // the x of the top, middle and bottom picture
+    int width = kPictureWidth;
     Stage stage = atRest;
     int direction = 1; // 1 out, -1 back
 

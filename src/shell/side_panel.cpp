@@ -52,7 +52,7 @@ SidePanel::SidePanel(ProgramContext &program)
     setObjectName(QStringLiteral("sidePanel"));
     setWindowTitle(QStringLiteral("Информационная панель"));
     setAttribute(Qt::WA_TranslucentBackground);
-    resize(PanelSlide::kPicture, 300);
+    resize(PanelSlide::kPictureWidth, 300);
     timetableButton_ = makeButton(QStringLiteral("timetableButton"), QStringLiteral(":/images/panel_timetable.png"), 0);
     menuButton_ = makeButton(QStringLiteral("menuButton"), QStringLiteral(":/images/panel_menu.png"), 100);
     bellsButton_ = makeButton(QStringLiteral("bellsButton"), QStringLiteral(":/images/panel_bells.png"), 200);
@@ -78,7 +78,7 @@ PictureButton *SidePanel::makeButton(const QString &name, const QString &picture
 {
     auto *button = new PictureButton(this);
     button->setObjectName(name);
-    button->setGeometry(0, y, PanelSlide::kPicture, 100);
+    button->setGeometry(0, y, PanelSlide::kPictureWidth, 100);
     button->setPixmap(QPixmap(picture));
     connect(button, &PictureButton::mouseMoved, this, &SidePanel::slideOut);
     return button;
@@ -96,15 +96,15 @@ void SidePanel::applySlide()
     const int shift = slidesContent_ ? kRestingLeft : 0;
     move(slidesContent_ ? 0 : kRestingLeft, top);
     resize(slide_.width + shift, height());
-    timetableButton_->move(slide_.x1 + shift, timetableButton_->y());
-    menuButton_->move(slide_.x2 + shift, menuButton_->y());
-    bellsButton_->move(slide_.x3 + shift, bellsButton_->y());
+    timetableButton_->move(slide_.topX + shift, timetableButton_->y());
+    menuButton_->move(slide_.middleX + shift, menuButton_->y());
+    bellsButton_->move(slide_.bottomX + shift, bellsButton_->y());
 }
 
 void SidePanel::moveToRest()
 {
-    slide_.x1 = slide_.x2 = slide_.x3 = 0;
-    slide_.width = PanelSlide::kPicture;
+    slide_.topX = slide_.middleX = slide_.bottomX = 0;
+    slide_.width = PanelSlide::kPictureWidth;
     applySlide();
 }
 

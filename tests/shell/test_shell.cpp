@@ -704,7 +704,7 @@ void TestShell::panelSlidesOutAndBackInThirteenEvents()
 {
     // x of the three pictures and the window's width after each event.
     struct Frame {
-        int x1, x2, x3, width;
+        int topX, middleX, bottomX, width;
     };
     const Frame out[] = {{20, 0, 0, 125}, {40, 0, 0, 145}, {60, 0, 0, 165}, {80, 0, 0, 185},
                          {100, 20, 0, 205}, {100, 40, 0, 205}, {100, 60, 0, 205}, {100, 80, 0, 205},
@@ -719,9 +719,9 @@ void TestShell::panelSlidesOutAndBackInThirteenEvents()
     for (size_t i = 0; i < std::size(out); ++i) {
         const bool ended = slide.step();
         QCOMPARE(ended, i + 1 == std::size(out));
-        QCOMPARE(slide.x1, out[i].x1);
-        QCOMPARE(slide.x2, out[i].x2);
-        QCOMPARE(slide.x3, out[i].x3);
+        QCOMPARE(slide.topX, out[i].topX);
+        QCOMPARE(slide.middleX, out[i].middleX);
+        QCOMPARE(slide.bottomX, out[i].bottomX);
         QCOMPARE(slide.width, out[i].width);
     }
     QCOMPARE(slide.stage, PanelSlide::fullyOut);
@@ -729,8 +729,8 @@ void TestShell::panelSlidesOutAndBackInThirteenEvents()
     for (size_t i = 0; i < std::size(back); ++i) {
         const bool ended = slide.step();
         QCOMPARE(ended, i + 1 == std::size(back));
-        QCOMPARE(slide.x1, i + 1 == std::size(back) ? 0 : back[i].x1);
-        QCOMPARE(slide.x3, back[i].x3);
+        QCOMPARE(slide.topX, i + 1 == std::size(back) ? 0 : back[i].topX);
+        QCOMPARE(slide.bottomX, back[i].bottomX);
         QCOMPARE(slide.width, back[i].width);
     }
     QCOMPARE(slide.stage, PanelSlide::atRest);
