@@ -68,7 +68,7 @@ int main(int argc, char **argv)
     program.settingsWindow->CheckBox2->setChecked(true);
 
     std::vector<double> lateMs;
-    QObject::connect(program.clockWidget->Timer2, &SecondTimer::timeout, [&] {
+    QObject::connect(program.bellClock->tickTimer(), &SecondTimer::timeout, [&] {
         lateMs.push_back(double(QTime::currentTime().msec()));
     });
     double cpuStart = 0;
@@ -88,7 +88,7 @@ int main(int argc, char **argv)
         std::printf("CPU time idle:           %.3f s (%.3f%% of one core)\n", cpu, 100.0 * cpu / seconds);
         std::printf("wake-ups per second:     %.1f (context switches of all threads)\n",
                     double(switches) / seconds);
-        std::printf("widget text:             %s\n", qPrintable(program.clockWidget->Label1->text().replace(QStringLiteral("\r\n"), QStringLiteral(" | "))));
+        std::printf("widget text:             %s\n", qPrintable(program.clockWidget->findChild<QLabel *>(QStringLiteral("statusLabel"))->text().replace(QStringLiteral("\r\n"), QStringLiteral(" | "))));
         QCoreApplication::exit(0);
     });
     return QApplication::exec();

@@ -2,7 +2,6 @@
 
 #include "model/bell_clock.h"
 #include "model/program_context.h"
-#include "platform/autostart_folder.h"
 #include "platform/picture_button.h"
 #include "platform/window_flags.h"
 #include "shell/backdrop.h"
@@ -28,55 +27,49 @@ ClockWidget::ClockWidget(ProgramContext &program, BellClock &clock)
     resize(designWidth, designHeight);
 
     // Its text is fitted into the fixed width: a smaller font, then "…".
-    Label1 = new FittedLabel(QStringLiteral("Перейдите в настройки"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setTextFormat(Qt::PlainText);
-    QFont bold = Label1->font();
+    statusLabel_ = new FittedLabel(QStringLiteral("Перейдите в настройки"), this);
+    statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel_->setAlignment(Qt::AlignCenter);
+    statusLabel_->setTextFormat(Qt::PlainText);
+    QFont bold = statusLabel_->font();
     bold.setBold(true);
-    Label1->setFont(bold);
-    Label1->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
-    Label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusLabel_->setFont(bold);
+    statusLabel_->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
+    statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-    Image1 = makeArrow(QStringLiteral(":/images/arrow_left_white.png"));
-    Image2 = makeArrow(QStringLiteral(":/images/arrow_right_white.png"));
-    Image3 = makeArrow(QStringLiteral(":/images/arrow_left_black.png"));
-    Image4 = makeArrow(QStringLiteral(":/images/arrow_right_black.png"));
-    for (PictureButton *left : {Image1, Image3})
-        connect(left, &PictureButton::clicked, this, &ClockWidget::previousScheme);
-    for (PictureButton *right : {Image2, Image4})
-        connect(right, &PictureButton::clicked, this, &ClockWidget::nextScheme);
+    whiteLeftArrow_ = makeArrow(QStringLiteral("whiteLeftArrow"), QStringLiteral(":/images/arrow_left_white.png"));
+    whiteRightArrow_ = makeArrow(QStringLiteral("whiteRightArrow"), QStringLiteral(":/images/arrow_right_white.png"));
+    blackLeftArrow_ = makeArrow(QStringLiteral("blackLeftArrow"), QStringLiteral(":/images/arrow_left_black.png"));
+    blackRightArrow_ = makeArrow(QStringLiteral("blackRightArrow"), QStringLiteral(":/images/arrow_right_black.png"));
+    for (PictureButton *left : {whiteLeftArrow_, blackLeftArrow_})
+        connect(left, &PictureButton::clicked, &clock_, &BellClock::previousScheme);
+    for (PictureButton *right : {whiteRightArrow_, blackRightArrow_})
+        connect(right, &PictureButton::clicked, &clock_, &BellClock::nextScheme);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(Image1);
-    row->addWidget(Image3);
-    row->addWidget(Label1, 1);
-    row->addWidget(Image2);
-    row->addWidget(Image4);
+    row->addWidget(whiteLeftArrow_);
+    row->addWidget(blackLeftArrow_);
+    row->addWidget(statusLabel_, 1);
+    row->addWidget(whiteRightArrow_);
+    row->addWidget(blackRightArrow_);
 
-    Timer2 = clock_.tickTimer();
-    MediaPlayer2 = clock_.musicPlayer();
     followClockStatus();
 
-    FormCreate();
+    // Off screen until the placement timer brings the widget to the bottom centre.
+    move(-width(), -height());
+    buildTray();
 }
 
-PictureButton *ClockWidget::makeArrow(const QString &picture)
+PictureButton *ClockWidget::makeArrow(const QString &name, const QString &picture)
 {
     auto *arrow = new PictureButton(this);
+    arrow->setObjectName(name);
     arrow->setFixedSize(15, 36);
     arrow->setPixmap(QPixmap(picture));
     arrow->hide();
     return arrow;
-}
-
-void ClockWidget::FormCreate()
-{
-    // Off screen until the placement timer brings the widget to the bottom centre.
-    move(-width(), -height());
-    buildTray();
 }
 
 void ClockWidget::buildTray()
@@ -84,66 +77,60 @@ void ClockWidget::buildTray()
     QIcon icon(program_.path(QStringLiteral("logo.ico")));
     if (icon.availableSizes().isEmpty())
         icon = QIcon(QStringLiteral(":/images/panel_bells.png")); // no usable logo.ico
-    TrayIcon = new QSystemTrayIcon(icon, this);
-    TrayIcon->setToolTip(QStringLiteral("Урокомер \"Звонкоград\""));
-    connect(TrayIcon, &QSystemTrayIcon::activated, this, &ClockWidget::TrayDblClick);
+    trayIcon_ = new QSystemTrayIcon(icon, this);
+    trayIcon_->setObjectName(QStringLiteral("trayIcon"));
+    trayIcon_->setToolTip(QStringLiteral("Урокомер \"Звонкоград\""));
+    connect(trayIcon_, &QSystemTrayIcon::activated, this, &ClockWidget::openSettingsOnDoubleClick);
 
-    PopupVCL = new QMenu(this);
-    connect(PopupVCL, &QMenu::aboutToShow, this, &ClockWidget::PopupVCLPopup);
-    connect(PopupVCL, &QMenu::aboutToHide, this, &ClockWidget::PopupVCLClose);
-    QMenu *N1 = PopupVCL->addMenu(QStringLiteral("Звонки"));
-    const auto item = [this](QMenu *menu, const char *name, const QString &caption) {
+    trayMenu_ = new QMenu(this);
+    trayMenu_->setObjectName(QStringLiteral("trayMenu"));
+    connect(trayMenu_, &QMenu::aboutToShow, this, [this] { setTrayMenuOpen(true); });
+    connect(trayMenu_, &QMenu::aboutToHide, this, [this] { setTrayMenuOpen(false); });
+    QMenu *bellsMenu = trayMenu_->addMenu(QStringLiteral("Звонки"));
+    bellsMenu->setObjectName(QStringLiteral("bellsMenu"));
+    const auto entry = [this](QMenu *menu, const char *name, const QString &caption, auto chosen) {
         QAction *action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, [this, name] { MenuVCL(QString::fromLatin1(name)); });
+        connect(action, &QAction::triggered, this, chosen);
         return action;
     };
-    item(N1, "N5", QStringLiteral("Настройка"));
-    item(N1, "N6", QStringLiteral("Обновить"));
-    item(N1, "N7", QStringLiteral("Подать звонок"));
-    mas_popup_men[2] = item(PopupVCL, "N2", QStringLiteral("Расписание уроков"));
-    mas_popup_men[3] = item(PopupVCL, "N3", QStringLiteral("Меню"));
-    mas_popup_men[4] = item(PopupVCL, "N4", QStringLiteral("Выход"));
-    TrayIcon->setContextMenu(PopupVCL);
-    TrayIcon->show();
+    entry(bellsMenu, "settingsEntry", QStringLiteral("Настройка"), [this] { program_.openSettings(true); });
+    entry(bellsMenu, "refreshEntry", QStringLiteral("Обновить"), [this] { program_.reloadSchemes(); });
+    entry(bellsMenu, "ringBellEntry", QStringLiteral("Подать звонок"), [this] { clock_.ringBellNow(); });
+    timetableEntry_ = entry(trayMenu_, "timetableEntry", QStringLiteral("Расписание уроков"),
+                            [this] { program_.showTimetable(false); });
+    menuEntry_ = entry(trayMenu_, "menuEntry", QStringLiteral("Меню"), [this] { program_.showTimetable(true); });
+    entry(trayMenu_, "exitEntry", QStringLiteral("Выход"), [this] { close(); });
+    trayIcon_->setContextMenu(trayMenu_);
+    trayIcon_->show();
 }
 
-void ClockWidget::TrayDblClick(QSystemTrayIcon::ActivationReason reason)
+void ClockWidget::openSettingsOnDoubleClick(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason == QSystemTrayIcon::DoubleClick)
         program_.openSettings(true);
 }
 
-void ClockWidget::MenuVCL(const QString &name)
+void ClockWidget::setTrayMenuOpen(bool open)
 {
-    if (name == QLatin1String("N2"))
-        openTimetable();
-    else if (name == QLatin1String("N3"))
-        openMenu();
-    else if (name == QLatin1String("N4"))
-        close();
-    else if (name == QLatin1String("N5"))
-        program_.openSettings(true);
-    else if (name == QLatin1String("N6"))
-        program_.reloadSchemes();
-    else if (name == QLatin1String("N7"))
-        clock_.ringBellNow();
+    program_.state.trayMenuOpen = open; // the placement waits while the menu is open
 }
 
-void ClockWidget::PopupVCLPopup()
+void ClockWidget::setServerEntriesEnabled(bool enabled)
 {
-    program_.state.trayMenuOpen = true; // the placement waits while the menu is open
+    timetableEntry_->setEnabled(enabled);
+    menuEntry_->setEnabled(enabled);
 }
 
-void ClockWidget::PopupVCLClose()
+void ClockWidget::popUpMenu(const QPoint &where)
 {
-    program_.state.trayMenuOpen = false;
+    trayMenu_->popup(where);
 }
 
 void ClockWidget::contextMenuEvent(QContextMenuEvent *event)
 {
     // Desktops without a tray: the same menu opens on a right click on the widget.
-    PopupVCL->popup(event->globalPos());
+    popUpMenu(event->globalPos());
 }
 
 void ClockWidget::paintEvent(QPaintEvent *)
@@ -171,19 +158,19 @@ void ClockWidget::closeEvent(QCloseEvent *event)
 void ClockWidget::followClockStatus()
 {
     ClockStatus &status = program_.clockStatus;
-    Label1->setText(status.text());
-    connect(&status, &ClockStatus::textChanged, Label1, &FittedLabel::setText);
+    statusLabel_->setText(status.text());
+    connect(&status, &ClockStatus::textChanged, statusLabel_, &FittedLabel::setText);
     connect(&status, &ClockStatus::arrowsShownChanged, this, &ClockWidget::showArrows);
-    connect(&status, &ClockStatus::textShownChanged, Label1, &QWidget::setVisible);
+    connect(&status, &ClockStatus::textShownChanged, statusLabel_, &QWidget::setVisible);
 }
 
 void ClockWidget::showArrows()
 {
     const bool shown = program_.clockStatus.arrowsShown();
-    Image1->setVisible(shown && whiteText_);
-    Image2->setVisible(shown && whiteText_);
-    Image3->setVisible(shown && !whiteText_);
-    Image4->setVisible(shown && !whiteText_);
+    whiteLeftArrow_->setVisible(shown && whiteText_);
+    whiteRightArrow_->setVisible(shown && whiteText_);
+    blackLeftArrow_->setVisible(shown && !whiteText_);
+    blackRightArrow_->setVisible(shown && !whiteText_);
 }
 
 void ClockWidget::applyTextColour(bool white)
@@ -191,7 +178,7 @@ void ClockWidget::applyTextColour(bool white)
     whiteText_ = white;
     program_.clockStatus.setArrowsShown(true);
     showArrows();
-    Label1->setStyleSheet(white ? QStringLiteral("color: #FFFFFF;") : QStringLiteral("color: #020202;"));
+    statusLabel_->setStyleSheet(white ? QStringLiteral("color: #FFFFFF;") : QStringLiteral("color: #020202;"));
     refreshBackdrop();
 }
 
@@ -208,44 +195,4 @@ void ClockWidget::setBackdrop(std::optional<QColor> colour)
         return;
     backdrop_ = colour;
     update();
-}
-
-void ClockWidget::hideArrows()
-{
-    program_.clockStatus.setArrowsShown(false);
-}
-
-void ClockWidget::loadScheme(const QString &im)
-{
-    clock_.loadScheme(im);
-}
-
-void ClockWidget::tick()
-{
-    clock_.tick();
-}
-
-void ClockWidget::previousScheme()
-{
-    clock_.previousScheme();
-}
-
-void ClockWidget::nextScheme()
-{
-    clock_.nextScheme();
-}
-
-void ClockWidget::openSettingsForm(int skrit)
-{
-    program_.openSettings(skrit == 0);
-}
-
-void ClockWidget::openTimetable()
-{
-    program_.showTimetable(false);
-}
-
-void ClockWidget::openMenu()
-{
-    program_.showTimetable(true);
 }

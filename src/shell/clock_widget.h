@@ -8,14 +8,11 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-#include <array>
 #include <optional>
 
 class BellClock;
-class MediaPlayer;
 class PictureButton;
 class ProgramContext;
-class SecondTimer;
 
 // The clock widget (the main window): a small borderless, transparent, always-on-top window
 // at the bottom centre of the screen with the clock's two-line status text and the arrows that
@@ -27,42 +24,15 @@ class ClockWidget final : public QWidget {
 public:
     ClockWidget(ProgramContext &program, BellClock &clock);
 
-    // The clock's operations, for those that still call them on the widget: the clock runs on
-    // scheme `im`; one tick of the clock, as its timer gives it.
-    void loadScheme(const QString &im);
-    void tick();
-    // Previous and next scheme (the left and the right arrows).
-    void previousScheme();
-    void nextScheme();
-
-    // Opens the settings window: 0 full form, 1 only the bell schedules.
-    void openSettingsForm(int skrit);
-    // Opens the timetable window on today's timetable or menu.
-    void openTimetable();
-    void openMenu();
-
     // The text colour and the matching pair of arrows: white or near-black.
     void applyTextColour(bool white);
-    bool whiteText() const { return whiteText_; }
-    // Hides all four arrows (no scheme to step through).
-    void hideArrows();
     // A solid background under the text where the screen does not composite, for the widget
     // and the side panel alike; none where it does.
     void refreshBackdrop();
-    void setBackdrop(std::optional<QColor> colour);
-    std::optional<QColor> backdrop() const { return backdrop_; }
-
-    FittedLabel *Label1 = nullptr;
-    PictureButton *Image1 = nullptr; // left arrow, white
-    PictureButton *Image2 = nullptr; // right arrow, white
-    PictureButton *Image3 = nullptr; // left arrow, black
-    PictureButton *Image4 = nullptr; // right arrow, black
-    SecondTimer *Timer2 = nullptr;       // the clock's tick (the clock's own)
-    MediaPlayer *MediaPlayer2 = nullptr; // the clock's music player
-
-    QSystemTrayIcon *TrayIcon = nullptr;
-    QMenu *PopupVCL = nullptr;
-    std::array<QAction *, 5> mas_popup_men{}; // [2], [3], [4]: N2, N3, N4 ([0] and [1] stay empty)
+    // The tray menu's timetable and menu entries, which ask the server: usable or greyed out.
+    void setServerEntriesEnabled(bool enabled);
+    // The tray menu opened at `where` (desktops without a tray open it from the windows).
+    void popUpMenu(const QPoint &where);
 
     static constexpr int designWidth = 302;
     static constexpr int designHeight = 36;
@@ -80,19 +50,28 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void FormCreate();
     void buildTray();
-    void TrayDblClick(QSystemTrayIcon::ActivationReason reason);
-    void MenuVCL(const QString &name);
-    void PopupVCLPopup();
-    void PopupVCLClose();
-    PictureButton *makeArrow(const QString &picture);
+    void openSettingsOnDoubleClick(QSystemTrayIcon::ActivationReason reason);
+    void setTrayMenuOpen(bool open);
+    PictureButton *makeArrow(const QString &name, const QString &picture);
 
     void followClockStatus();
     void showArrows();
+    void setBackdrop(std::optional<QColor> colour);
 
     ProgramContext &program_;
     BellClock &clock_;
     bool whiteText_ = true;
     std::optional<QColor> backdrop_;
+
+    FittedLabel *statusLabel_ = nullptr;
+    PictureButton *whiteLeftArrow_ = nullptr;
+    PictureButton *whiteRightArrow_ = nullptr;
+    PictureButton *blackLeftArrow_ = nullptr;
+    PictureButton *blackRightArrow_ = nullptr;
+
+    QSystemTrayIcon *trayIcon_ = nullptr;
+    QMenu *trayMenu_ = nullptr;
+    QAction *timetableEntry_ = nullptr;
+    QAction *menuEntry_ = nullptr;
 };

@@ -18,43 +18,37 @@ MessageWindow::MessageWindow(ProgramContext &program)
     setStyleSheet(QStringLiteral("#messageWindow { background: white; }"));
     setAttribute(Qt::WA_StyledBackground);
 
-    Label1 = new QLabel(QStringLiteral("Сообщение"), this);
-    Label1->setGeometry(0, 0, 237, 104);
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setWordWrap(true);
-    Label1->setTextFormat(Qt::PlainText);
-    Button1 = new QPushButton(QStringLiteral("Понятно"), this);
-    Button1->setGeometry(68, 106, 100, 28);
-    connect(Button1, &QPushButton::clicked, this, &MessageWindow::FClose);
-    clickOnEnter(Button1);
+    messageLabel_ = new QLabel(QStringLiteral("Сообщение"), this);
+    messageLabel_->setObjectName(QStringLiteral("messageLabel"));
+    messageLabel_->setGeometry(0, 0, 237, 104);
+    messageLabel_->setAlignment(Qt::AlignCenter);
+    messageLabel_->setWordWrap(true);
+    messageLabel_->setTextFormat(Qt::PlainText);
+    okButton_ = new QPushButton(QStringLiteral("Понятно"), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    okButton_->setGeometry(68, 106, 100, 28);
+    connect(okButton_, &QPushButton::clicked, this, &QWidget::close);
+    clickOnEnter(okButton_);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }
 
-void MessageWindow::showMessage(const QString &s, int er)
+void MessageWindow::showMessage(const QString &text, int code)
 {
-    code_ = er;
-    Label1->setText(s);
+    code_ = code;
+    messageLabel_->setText(text);
     emit aboutToShowMessage();
     show();
     raise();
-    Button1->setFocus(); // Enter or Space closes it once the window has the keyboard
+    okButton_->setFocus(); // Enter or Space closes it once the window has the keyboard
 }
 
-void MessageWindow::FClose()
-{
-    close();
-}
-
+// However the window closes (its button, Enter on it, the close box), a fatal message ends the
+// program.
 void MessageWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    FormClose();
-}
-
-void MessageWindow::FormClose()
-{
     emit messageClosed();
     if (code_ == 1)
         program_.endProgram();

@@ -13,14 +13,8 @@ class MessageWindow final : public QWidget {
 public:
     explicit MessageWindow(ProgramContext &program);
 
-    // Shows `s` with code `er` (0 information, 1 fatal); returns at once.
-    void showMessage(const QString &s, int er);
-    void FClose();
-    // The code of the message shown last: 1 ends the program when the window closes.
-    int messageCode() const { return code_; }
-
-    QLabel *Label1 = nullptr;
-    QPushButton *Button1 = nullptr;
+    // Shows `text` with `code` (0 information, 1 fatal); returns at once.
+    void showMessage(const QString &text, int code);
 
 signals:
     // Before a message is shown: open windows that stay on top step back behind it.
@@ -32,8 +26,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void FormClose();
-
     ProgramContext &program_;
-    int code_ = 0;
+    QLabel *messageLabel_ = nullptr;
+    QPushButton *okButton_ = nullptr;
+    int code_ = 0; // of the message shown last
 };

@@ -2,34 +2,34 @@
 
 bool PanelSlide::step()
 {
-    return dx == 1 ? stepOut() : stepBack();
+    return direction == 1 ? stepOut() : stepBack();
 }
 
 bool PanelSlide::stepOut()
 {
-    if (mov == 1) {
-        if (x1 <= kOut) {
-            x1 += kStep;
+    if (stage == moving) {
+        if (topX <= kOut) {
+            topX += kStep;
             width += kStep;
         }
-        if (x1 > kOut - 17 && x2 < kOut)
-            x2 += kStep;
-        if (x2 > kOut - 17 && x3 < kOut)
-            x3 += kStep;
-        if (x1 > kOut && x2 > kOut && x3 > kOut)
-            mov = 2;
+        if (topX > kOut - 17 && middleX < kOut)
+            middleX += kStep;
+        if (middleX > kOut - 17 && bottomX < kOut)
+            bottomX += kStep;
+        if (topX > kOut && middleX > kOut && bottomX > kOut)
+            stage = lastStage;
     }
-    if (mov == 2) {
-        if (x1 > kOut + kStep) {
+    if (stage == lastStage) {
+        if (topX > kOut + kStep) {
             width -= kStep;
-            x1 -= kStep;
-            x2 -= kStep;
-            x3 -= kStep;
+            topX -= kStep;
+            middleX -= kStep;
+            bottomX -= kStep;
         }
-        if (x1 <= kOut + kStep) {
-            width = kPicture + kOut;
-            x1 = x2 = x3 = kOut;
-            mov = 3;
+        if (topX <= kOut + kStep) {
+            width = kPictureWidth + kOut;
+            topX = middleX = bottomX = kOut;
+            stage = fullyOut;
             return true;
         }
     }
@@ -38,22 +38,22 @@ bool PanelSlide::stepOut()
 
 bool PanelSlide::stepBack()
 {
-    if (mov == 1) {
-        if (x1 > 0)
-            x1 -= kStep;
-        if (x1 < kOut - 80 && x2 > 0)
-            x2 -= kStep;
-        if (x2 < kOut - 80 && x3 > 0) {
-            x3 -= kStep;
+    if (stage == moving) {
+        if (topX > 0)
+            topX -= kStep;
+        if (topX < kOut - 80 && middleX > 0)
+            middleX -= kStep;
+        if (middleX < kOut - 80 && bottomX > 0) {
+            bottomX -= kStep;
             width -= kStep;
         }
-        if (x1 <= 0 && x2 <= 0 && x3 <= 0)
-            mov = 2;
+        if (topX <= 0 && middleX <= 0 && bottomX <= 0)
+            stage = lastStage;
     }
-    if (mov == 2 && x1 <= 0) {
-        x1 = x2 = x3 = 0;
-        width = kPicture;
-        mov = 0;
+    if (stage == lastStage && topX <= 0) {
+        topX = middleX = bottomX = 0;
+        width = kPictureWidth;
+        stage = atRest;
         return true;
     }
     return false;

@@ -6,17 +6,19 @@
 // with the pictures at 97, their left edges on the screen's edge. The pictures move 20 pixels
 // an event, each starting when the one above it passes x 80: 13 events each way.
 struct PanelSlide final {
-    static constexpr int kOut = 97;   // |flx|: the pictures' x when fully out
-    static constexpr int kStep = 20;  // smes
-    static constexpr int kPicture = 105;
+    static constexpr int kOut = 97;   // the pictures' x when fully out (the window rests at -kOut)
+    static constexpr int kStep = 20;  // how far the pictures move in one event
+    static constexpr int kPictureWidth = 105;
 
-    int x1 = 0, x2 = 0, x3 = 0;
-    int width = kPicture;
-    int mov = 0; // 0 in, 1 moving, 2 last stage, 3 fully out
-    int dx = 1;  // 1 out, -1 back
+    enum Stage { atRest, moving, lastStage, fullyOut };
 
-    void startOut() { mov = 1; dx = 1; }
-    void startBack() { dx = -1; mov = 1; }
+    int topX = 0, middleX = 0, bottomX = 0; // the x of the top, middle and bottom picture
+    int width = kPictureWidth;
+    Stage stage = atRest;
+    int direction = 1; // 1 out, -1 back
+
+    void startOut() { stage = moving; direction = 1; }
+    void startBack() { direction = -1; stage = moving; }
     // One event; true when the slide has just ended (fully out, or back at rest).
     bool step();
 

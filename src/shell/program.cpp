@@ -83,18 +83,13 @@ void Program::makeWindows()
 void Program::connectWindows()
 {
     // The tray's timetable and menu entries ask the server: usable only while it is the source.
-    QObject::connect(settingsWindow.get(), &SettingsWindow::bellSourceEntered, clockWidget.get(), [this](bool local) {
-        for (QAction *item : {clockWidget->mas_popup_men[2], clockWidget->mas_popup_men[3]})
-            if (item)
-                item->setEnabled(!local);
-    });
+    QObject::connect(settingsWindow.get(), &SettingsWindow::bellSourceEntered, clockWidget.get(),
+                     [this](bool local) { clockWidget->setServerEntriesEnabled(!local); });
     connectClockWidget();
     followSettings();
     QObject::connect(sidePanel.get(), &SidePanel::placementDue, clockWidget.get(), [this] { placeWidget(); });
     QObject::connect(sidePanel.get(), &SidePanel::bellsChosen, freeRoomsWindow.get(), &QWidget::hide);
-    QObject::connect(sidePanel.get(), &SidePanel::menuAsked, clockWidget->PopupVCL, [this](const QPoint &where) {
-        clockWidget->PopupVCL->popup(where);
-    });
+    QObject::connect(sidePanel.get(), &SidePanel::menuAsked, clockWidget.get(), &ClockWidget::popUpMenu);
     QObject::connect(messageWindow.get(), &MessageWindow::aboutToShowMessage, messageWindow.get(), [this] { keepOnTopBehindMessage(false); });
     QObject::connect(messageWindow.get(), &MessageWindow::messageClosed, messageWindow.get(), [this] { keepOnTopBehindMessage(true); });
 

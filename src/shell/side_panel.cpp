@@ -52,85 +52,88 @@ SidePanel::SidePanel(ProgramContext &program)
     setObjectName(QStringLiteral("sidePanel"));
     setWindowTitle(QStringLiteral("Информационная панель"));
     setAttribute(Qt::WA_TranslucentBackground);
-    resize(PanelSlide::kPicture, 300);
-    sImage1 = makeButton(QStringLiteral(":/images/panel_timetable.png"), 0);
-    sImage2 = makeButton(QStringLiteral(":/images/panel_menu.png"), 100);
-    sImage3 = makeButton(QStringLiteral(":/images/panel_bells.png"), 200);
-    connect(sImage1, &PictureButton::clicked, this, &SidePanel::sImage1Click);
-    connect(sImage2, &PictureButton::clicked, this, &SidePanel::sImage2Click);
-    connect(sImage3, &PictureButton::clicked, this, &SidePanel::sImage3Click);
+    resize(PanelSlide::kPictureWidth, 300);
+    timetableButton_ = makeButton(QStringLiteral("timetableButton"), QStringLiteral(":/images/panel_timetable.png"), 0);
+    menuButton_ = makeButton(QStringLiteral("menuButton"), QStringLiteral(":/images/panel_menu.png"), 100);
+    bellsButton_ = makeButton(QStringLiteral("bellsButton"), QStringLiteral(":/images/panel_bells.png"), 200);
+    connect(timetableButton_, &PictureButton::clicked, this, &SidePanel::openTimetable);
+    connect(menuButton_, &PictureButton::clicked, this, &SidePanel::openMenu);
+    connect(bellsButton_, &PictureButton::clicked, this, &SidePanel::openBellSchedules);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(kSlideStepMs);
-    connect(Timer1, &QTimer::timeout, this, &SidePanel::slideStep);
-    Timer2 = new QTimer(this);
-    Timer2->setInterval(1000);
-    connect(Timer2, &QTimer::timeout, this, &SidePanel::Skrit);
+    slideTimer_ = new QTimer(this);
+    slideTimer_->setObjectName(QStringLiteral("slideTimer"));
+    slideTimer_->setInterval(kSlideStepMs);
+    connect(slideTimer_, &QTimer::timeout, this, &SidePanel::slideStep);
+    slideBackTimer_ = new QTimer(this);
+    slideBackTimer_->setObjectName(QStringLiteral("slideBackTimer"));
+    slideBackTimer_->setInterval(1000);
+    connect(slideBackTimer_, &QTimer::timeout, this, &SidePanel::slideBack);
 
     slidesContent_ = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    FormCreate();
+    setVisible(program_.settings.flag(Setting::sidePanelShown));
+    moveToRest();
 }
 
-PictureButton *SidePanel::makeButton(const QString &picture, int y)
+PictureButton *SidePanel::makeButton(const QString &name, const QString &picture, int y)
 {
     auto *button = new PictureButton(this);
-    button->setGeometry(0, y, PanelSlide::kPicture, 100);
+    button->setObjectName(name);
+    button->setGeometry(0, y, PanelSlide::kPictureWidth, 100);
     button->setPixmap(QPixmap(picture));
-    connect(button, &PictureButton::mouseMoved, this, &SidePanel::sImage1MouseMove);
+    connect(button, &PictureButton::mouseMoved, this, &SidePanel::slideOut);
     return button;
 }
 
-void SidePanel::FormCreate()
+void SidePanel::setSlidesContent(bool on)
 {
-    setVisible(program_.settings.flag(Setting::sidePanelShown));
-    slide = PanelSlide();
-    restingPlace();
+    slidesContent_ = on;
+    applySlide();
 }
 
 void SidePanel::applySlide()
 {
     const int top = screenGeometry().height() / 2 - 170;
-    const int shift = slidesContent_ ? flx : 0;
-    move(slidesContent_ ? 0 : flx, top);
-    resize(slide.width + shift, height());
-    sImage1->move(slide.x1 + shift, sImage1->y());
-    sImage2->move(slide.x2 + shift, sImage2->y());
-    sImage3->move(slide.x3 + shift, sImage3->y());
+    const int shift = slidesContent_ ? kRestingLeft : 0;
+    move(slidesContent_ ? 0 : kRestingLeft, top);
+    resize(slide_.width + shift, height());
+    timetableButton_->move(slide_.topX + shift, timetableButton_->y());
+    menuButton_->move(slide_.middleX + shift, menuButton_->y());
+    bellsButton_->move(slide_.bottomX + shift, bellsButton_->y());
 }
 
-void SidePanel::restingPlace()
+void SidePanel::moveToRest()
 {
-    slide.x1 = slide.x2 = slide.x3 = 0;
-    slide.width = PanelSlide::kPicture;
+    slide_.topX = slide_.middleX = slide_.bottomX = 0;
+    slide_.width = PanelSlide::kPictureWidth;
     applySlide();
 }
 
-void SidePanel::sImage1MouseMove()
+void SidePanel::slideOut()
 {
-    if (slide.mov != 0)
+    if (slide_.stage != PanelSlide::atRest)
         return;
-    slide.startOut();
-    Timer1->start();
+    slide_.startOut();
+    slideTimer_->start();
 }
 
-void SidePanel::Skrit()
+void SidePanel::slideBack()
 {
-    slide.startBack();
-    Timer1->start();
-    Timer2->stop();
+    slide_.startBack();
+    slideTimer_->start();
+    slideBackTimer_->stop();
 }
 
 void SidePanel::slideStep()
 {
-    const bool ended = slide.step();
+    const bool ended = slide_.step();
     applySlide();
     if (!ended)
         return;
-    Timer1->stop();
-    if (slide.mov == 3)
-        Timer2->start();
+    slideTimer_->stop();
+    if (slide_.stage == PanelSlide::fullyOut)
+        slideBackTimer_->start();
     else
-        Timer2->stop();
+        slideBackTimer_->stop();
 }
 
 bool SidePanel::inLocalMode()
@@ -141,25 +144,25 @@ bool SidePanel::inLocalMode()
     return true;
 }
 
-void SidePanel::sImage1Click()
+void SidePanel::openTimetable()
 {
     if (inLocalMode())
         return;
-    Skrit();
+    slideBack();
     program_.showTimetable(false);
 }
 
-void SidePanel::sImage2Click()
+void SidePanel::openMenu()
 {
     if (inLocalMode())
         return;
-    Skrit();
+    slideBack();
     program_.showTimetable(true);
 }
 
-void SidePanel::sImage3Click()
+void SidePanel::openBellSchedules()
 {
-    Skrit();
+    slideBack();
     emit bellsChosen();
     program_.openSettings(false);
 }
@@ -168,10 +171,9 @@ void SidePanel::placeWindows()
 {
     emit placementDue();
     setStayOnTop(this, true);
-    if (!Timer1->isActive() && !Timer2->isActive())
-        restingPlace();
+    if (!slideTimer_->isActive() && !slideBackTimer_->isActive())
+        moveToRest();
 }
-
 
 void SidePanel::contextMenuEvent(QContextMenuEvent *event)
 {

@@ -26,39 +26,21 @@ class SidePanel final : public QWidget {
 public:
     explicit SidePanel(ProgramContext &program);
 
-    PictureButton *sImage1 = nullptr; // timetable
-    PictureButton *sImage2 = nullptr; // menu
-    PictureButton *sImage3 = nullptr; // bells
-    QTimer *Timer1 = nullptr;  // slide animation
-    QTimer *Timer2 = nullptr;  // starts the slide back
-
-    int flx = -PanelSlide::kOut; // resting left position of the window
-    PanelSlide slide;            // mov, dx and the pictures' places
-
     // A slide takes 13 events; at this interval it takes about a fifth of a second.
     static constexpr int kSlideStepMs = 15;
 
-    void sImage1MouseMove();
-    void Skrit();
+    // One event of the slide, as the slide timer gives it.
     void slideStep();
-    void sImage1Click();
-    void sImage2Click();
-    void sImage3Click();
-
-    // Puts the window at its resting place with the pictures at x 0.
-    void restingPlace();
     // Once a second: the widget placed (its background, the bottom centre, stay-on-top, shown
     // or hidden: `placementDue`), the panel on top and, unless it slides, at its resting place.
     void placeWindows();
 
     // Where windows cannot stand partly off screen (Wayland), the window stays on screen and
     // its content slides instead, so the 8-pixel strip is always there to reach.
-    bool slidesContent() const { return slidesContent_; }
-    void setSlidesContent(bool on) { slidesContent_ = on; applySlide(); }
+    void setSlidesContent(bool on);
 
     // The solid background where the screen does not composite (set with the widget's).
     void setBackdrop(std::optional<QColor> colour);
-    std::optional<QColor> backdrop() const { return backdrop_; }
 
 signals:
     // The clock widget is to be placed now.
@@ -74,12 +56,29 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void FormCreate();
-    PictureButton *makeButton(const QString &picture, int y);
+    PictureButton *makeButton(const QString &name, const QString &picture, int y);
+    // A mouse over the buttons slides them out; they slide back a second after they are out,
+    // or at once when one is clicked.
+    void slideOut();
+    void slideBack();
+    // Puts the window at its resting place with the pictures at x 0.
+    void moveToRest();
     void applySlide();
     bool inLocalMode(); // reports it: the timetable and menu need the server
+    void openTimetable();
+    void openMenu();
+    void openBellSchedules();
+
+    // The window's left edge at rest: only the pictures' right 8 pixels are on screen.
+    static constexpr int kRestingLeft = -PanelSlide::kOut;
 
     ProgramContext &program_;
+    PictureButton *timetableButton_ = nullptr;
+    PictureButton *menuButton_ = nullptr;
+    PictureButton *bellsButton_ = nullptr;
+    QTimer *slideTimer_ = nullptr;     // one event of the slide
+    QTimer *slideBackTimer_ = nullptr; // starts the slide back a second after the slide out
+    PanelSlide slide_;
     bool slidesContent_ = false;
     std::optional<QColor> backdrop_;
 };

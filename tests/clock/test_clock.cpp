@@ -5,7 +5,7 @@
 #include "fakes.h"
 #include "program_folder.h"
 #include "scheme_lines.h"
-#include "window_controls.h"
+#include "shell_controls.h"
 
 #include "clock/bell_schedule.h"
 #include "clock/day_state.h"
@@ -228,14 +228,14 @@ struct TestClock::Fixture {
     void tickAt(int h, int m, int s = 0)
     {
         clock->set(QDateTime(QDate(2026, 12, 21), QTime(h, m, s)));
-        widget().tick();
+        bells().tick();
     }
     // Ticks every second from h:m:s for `seconds` seconds.
     void run(int h, int m, int s, int seconds)
     {
         clock->set(QDateTime(QDate(2026, 12, 21), QTime(h, m, s)));
         for (int i = 0; i < seconds; ++i) {
-            widget().tick();
+            bells().tick();
             clock->advanceSeconds(1);
         }
     }
@@ -246,24 +246,24 @@ struct TestClock::Fixture {
         clock->set(start);
         for (int i = 0; i < seconds; ++i) {
             const qsizetype before = announcements().played.size();
-            widget().tick();
+            program.bellClock->tick();
             if (announcements().played.size() != before)
                 bells << clock->now().toString(QStringLiteral("ddd HH:mm:ss ")) + QFileInfo(announcements().played.last()).fileName();
             clock->advanceSeconds(1);
         }
     }
-    QString secondLine() const { return program.clockWidget->Label1->text().section(QStringLiteral("\r\n"), 1); }
+    QString secondLine() const { return clockText(*program.clockWidget).section(QStringLiteral("\r\n"), 1); }
 };
 
 void TestClock::announcementsPlayOncePerState()
 {
     Fixture f;
-    QVERIFY(f.widget().Timer2->isActive());
+    QVERIFY(f.bells().tickTimer()->isActive());
     QCOMPARE(f.program.state.currentScheme, 1);
     f.run(8, 29, 58, 5); // the first tick takes "before lessons" silently
     QCOMPARE(f.announcements().played, QStringList{f.sound("sound/1/begin/b1.mp3")});
-    QCOMPARE(f.widget().Label1->text(), QStringLiteral("Первая\r\nИдет 1 урок до 9:15. До конца 45 мин."));
-    QCOMPARE(control<QLabel>(*f.program.timetableWindow, "clockText")->text(), f.widget().Label1->text());
+    QCOMPARE(clockText(f.widget()), QStringLiteral("Первая\r\nИдет 1 урок до 9:15. До конца 45 мин."));
+    QCOMPARE(control<QLabel>(*f.program.timetableWindow, "clockText")->text(), clockText(f.widget()));
     QVERIFY(f.program.state.clockTextCurrent);
     QCOMPARE(f.announcements().volume_, 0.8);
 
@@ -327,15 +327,15 @@ void TestClock::schemesInTurnAndArrowsWrap()
 {
     Fixture f;
     ClockWidget &w = f.widget();
-    w.previousScheme();
+    clickArrow(w, false);
     QCOMPARE(f.program.state.currentScheme, 2);
     QCOMPARE(f.program.state.schemeJustLoaded, 1);
     f.tickAt(10, 0);
-    QCOMPARE(f.widget().Label1->text().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Вторая"));
-    w.nextScheme();
+    QCOMPARE(clockText(f.widget()).section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Вторая"));
+    clickArrow(w, true);
     QCOMPARE(f.program.state.currentScheme, 1);
-    w.nextScheme();
-    w.nextScheme();
+    clickArrow(w, true);
+    clickArrow(w, true);
     QCOMPARE(f.program.state.currentScheme, 1);
 
     // In turn: the end of the last scheme moves on to the first, and the end of the first to
@@ -621,7 +621,7 @@ void TestClock::deletedSoundPlaysNothingAndTheClockGoesOn()
     QTest::qWait(200);        // let the player report what it could not play
     f.run(9, 15, 1, 2);
     QCOMPARE(f.secondLine(), QStringLiteral("Перемена. 2 урок через 10 мин. в 9:25"));
-    QVERIFY(f.widget().Timer2->isActive());
+    QVERIFY(f.bells().tickTimer()->isActive());
 
     // The missing announcement was named once; its next bell says nothing more.
     const QString missing = f.sound("sound/1/begin/b1.mp3");

@@ -3,6 +3,7 @@
 
 #include "fakes.h"
 #include "program_folder.h"
+#include "shell_controls.h"
 
 #include "editor/bell_editor.h"
 #include "platform/text_file.h"
@@ -71,7 +72,7 @@ struct Week {
         RecordingPlayer &announcements = *players.made.at(0);
         for (qint64 i = 0; i < seconds; ++i) {
             const qsizetype before = announcements.played.size();
-            program.clockWidget->tick();
+            program.bellClock->tick();
             if (announcements.played.size() != before)
                 bells.push_back({clock->now(), QFileInfo(announcements.played.last()).fileName()});
             const int status = program.state.lastState;
@@ -215,7 +216,7 @@ void TestWeek::summerTime()
         week.run(1);
         const QDateTime shown = week.clock->now().addSecs(-1);
         if (shown.time() == QTime(3, 0) && atThree.isEmpty())
-            atThree = week.program.clockWidget->Label1->text().section(QStringLiteral("\r\n"), 1);
+            atThree = clockText(*week.program.clockWidget).section(QStringLiteral("\r\n"), 1);
     }
     QCOMPARE(week.bellsOn(sunday), bells);
     QCOMPARE(atThree, lineAtThree);
@@ -237,7 +238,7 @@ void TestWeek::holidayWeekRingsNothing()
     QStringList noon;
     for (int day = 0; day < 9; ++day) {
         week.run(24 * 3600);
-        noon << week.program.clockWidget->Label1->text().section(QStringLiteral("\r\n"), 1);
+        noon << clockText(*week.program.clockWidget).section(QStringLiteral("\r\n"), 1);
     }
     for (int d = 0; d < 7; ++d)
         QCOMPARE(week.bellsOn(monday.addDays(d)), QStringList());
@@ -262,7 +263,7 @@ void TestWeek::calendarChangesTheDays()
         week.run(3600);
         const QDateTime now = week.program.clock->now();
         if (now == QDateTime(monday.addDays(4), QTime(9, 0)))
-            friday = week.program.clockWidget->Label1->text();
+            friday = clockText(*week.program.clockWidget);
         if (now == QDateTime(monday.addDays(2), QTime(9, 0)))
             schemeOnWednesday = week.program.state.currentScheme;
     }
@@ -278,7 +279,7 @@ void TestWeek::calendarChangesTheDays()
     QCOMPARE(week.bellsOn(monday.addDays(6)), QStringList());
     // The two lines it could not use are told in one message.
     QCoreApplication::processEvents();
-    QVERIFY(week.program.messageWindow->Label1->text().endsWith(QStringLiteral(" 2")));
+    QVERIFY(shownMessage(*week.program.messageWindow).endsWith(QStringLiteral(" 2")));
 }
 
 void TestWeek::arrowsBringTheLessonsBackUntilMidnight()
@@ -286,16 +287,16 @@ void TestWeek::arrowsBringTheLessonsBackUntilMidnight()
     const QDate monday(2026, 12, 28);
     Week week(QDateTime(monday, QTime(8, 0)), {}, {QStringLiteral("28.12.2026-29.12.2026:-:Каникулы")});
     week.run(1);
-    QCOMPARE(week.program.clockWidget->Label1->text(), QStringLiteral("Основное расписание\r\nКаникулы"));
-    week.program.clockWidget->nextScheme();
+    QCOMPARE(clockText(*week.program.clockWidget), QStringLiteral("Основное расписание\r\nКаникулы"));
+    clickArrow(*week.program.clockWidget, true);
     week.run(1);
-    QCOMPARE(week.program.clockWidget->Label1->text().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Сокращённый день"));
+    QCOMPARE(clockText(*week.program.clockWidget).section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Сокращённый день"));
     // A load of the list on the same day keeps the lessons on.
     week.program.settingsWindow->applyBellSource();
     week.run(30 * 60);
     QCOMPARE(week.bellsOn(monday).value(0), QStringLiteral("08:30:00 b.mp3"));
     week.run(24 * 3600 - 30 * 60 - 2);
-    QCOMPARE(week.program.clockWidget->Label1->text().section(QStringLiteral("\r\n"), 1), QStringLiteral("Каникулы"));
+    QCOMPARE(clockText(*week.program.clockWidget).section(QStringLiteral("\r\n"), 1), QStringLiteral("Каникулы"));
     QCOMPARE(week.bellsOn(monday.addDays(1)), QStringList());
 }
 
@@ -327,7 +328,7 @@ void TestWeek::warningBellRingsOnceBeforeEachLesson()
         // The arrows move at 9:58 onto the shortened scheme, whose 10:00 lesson is 2 minutes away.
         Week week(QDateTime(monday, QTime(9, 50)), {}, {}, warning);
         week.run(8 * 60);
-        week.program.clockWidget->nextScheme();
+        clickArrow(*week.program.clockWidget, true);
         week.run(3 * 60);
         QCOMPARE(week.bellsOn(monday), QStringList({"10:00:00 b.mp3"}));
     }

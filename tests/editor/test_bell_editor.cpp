@@ -8,7 +8,7 @@
 #include "full_disk.h"
 #include "program_folder.h"
 #include "scheme_lines.h"
-#include "window_controls.h"
+#include "shell_controls.h"
 
 #include "editor/bell_day_table.h"
 #include "editor/bell_editor.h"
@@ -169,7 +169,7 @@ struct TestBellEditor::Fixture {
         program.onEnd = [] {};
         clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 0))); // a Monday
         program.start();
-        program.clockWidget->openSettingsForm(0);
+        openSettingsWindow(program, true);
     }
 
     SettingsWindow &settings() { return *program.settingsWindow; }
@@ -223,7 +223,7 @@ struct TestBellEditor::Fixture {
                     QStringLiteral("the scheme list holds ") + program.schemes.names().join(QLatin1Char(','))};
         return texts;
     }
-    QString message() const { return program.messageWindow->isVisible() ? program.messageWindow->Label1->text() : QString(); }
+    QString message() const { return program.messageWindow->isVisible() ? shownMessage(*program.messageWindow) : QString(); }
 
     // Picks the items of `script` ("lesson.column=item ...") in the boxes, one after the other.
     void choose(const QString &script)
@@ -304,7 +304,7 @@ void TestBellEditor::addsScheme()
     QFETCH(QString, message);
     Fixture f(names);
     const bool clockRan = !names.isEmpty();
-    QCOMPARE(f.program.clockWidget->Timer2->isActive(), clockRan);
+    QCOMPARE(f.program.bellClock->tickTimer()->isActive(), clockRan);
     QCOMPARE(f.find<QGroupBox>("timePanel")->isEnabled(), clockRan);
     const QByteArray listBefore = f.folder.readFile(QStringLiteral("local/spisok.ini"));
     f.list()->setFocus();
@@ -333,7 +333,7 @@ void TestBellEditor::addsScheme()
     QVERIFY(!f.box(2, 1)->isEnabled());
     // The clock stays on its scheme.
     QCOMPARE(f.program.state.currentScheme, clockRan ? 1 : 0);
-    QCOMPARE(f.program.clockWidget->Timer2->isActive(), clockRan);
+    QCOMPARE(f.program.bellClock->tickTimer()->isActive(), clockRan);
 }
 
 void TestBellEditor::deletesScheme_data()
@@ -368,13 +368,13 @@ void TestBellEditor::deletesScheme()
     QCOMPARE(QFileInfo::exists(f.schemeFile(name)), !yes);
     QCOMPARE(f.listFile(), kListHeader + after);
     ClockWidget &widget = *f.program.clockWidget;
-    QCOMPARE(widget.Timer2->isActive(), !after.isEmpty());
+    QCOMPARE(f.program.bellClock->tickTimer()->isActive(), !after.isEmpty());
     if (after.isEmpty()) {
         QVERIFY(!f.find<QGroupBox>("timePanel")->isEnabled());
         QCOMPARE(f.shown(), QString());
-        QVERIFY(widget.Label1->isHidden());
-        for (PictureButton *arrow : {widget.Image1, widget.Image2, widget.Image3, widget.Image4})
-            QVERIFY(arrow->isHidden());
+        QVERIFY(control<QLabel>(widget, "statusLabel")->isHidden());
+        for (const char *arrow : {"whiteLeftArrow", "whiteRightArrow", "blackLeftArrow", "blackRightArrow"})
+            QVERIFY(control<PictureButton>(widget, arrow)->isHidden());
         return;
     }
     if (!yes) {
@@ -446,7 +446,7 @@ void TestBellEditor::selectingSchemeShowsItsTimesAsStored()
     QCOMPARE(f.shown(), QString());
     f.settings().close();
     f.clickRow(1);
-    f.program.clockWidget->openSettingsForm(0);
+    openSettingsWindow(f.program, true);
     QCOMPARE(f.checkedDay(), 1);
     QCOMPARE(f.shown(), kSecondMonday);
 }
@@ -550,7 +550,7 @@ void TestBellEditor::savesWholeSchemeAndReloadsClock()
     QCOMPARE(f.shown(), QString()); // re-read: Tuesday was saved empty
     QCOMPARE(f.program.state.currentScheme, 1);
     QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:00"));
-    QVERIFY(f.program.clockWidget->Timer2->isActive());
+    QVERIFY(f.program.bellClock->tickTimer()->isActive());
     QCOMPARE(f.program.state.schemeJustLoaded, 1);
 
     // Saved on the first scheme, the clock takes the new times at once.
@@ -607,7 +607,7 @@ void TestBellEditor::failedWriteIsReportedAndKeepsOldFile()
     QVERIFY(QFileInfo(path).isDir());
     QCOMPARE(f.message(), QString());
     QCOMPARE(f.program.state.bellTimes.entry, bellTimes.entry);
-    QVERIFY(f.program.clockWidget->Timer2->isActive());
+    QVERIFY(f.program.bellClock->tickTimer()->isActive());
     if (action == QLatin1String("add") && !listed)
         QVERIFY(!QFileInfo::exists(f.schemeFile(QStringLiteral("Новая"))));
 }
@@ -634,7 +634,7 @@ void TestBellEditor::saveInReadOnlyFolderKeepsOldFile()
     QCOMPARE(takeErrorReports().size(), 1);
     QCOMPARE(bytes(), before);
     QCOMPARE(f.message(), QString()); // no "Данные сохранены"
-    QVERIFY(f.program.clockWidget->Timer2->isActive());
+    QVERIFY(f.program.bellClock->tickTimer()->isActive());
 }
 
 void TestBellEditor::fullDiskKeepsSchemesAndListWhole_data()
@@ -688,7 +688,7 @@ void TestBellEditor::unknownCodepageWritesNoSchemeFiles()
     // Told at start (beside the scheme that the list, read as UTF-8, seems to name).
     QCOMPARE(reports.filter(QStringLiteral("\"windows-9999\"")).size(), 1);
 
-    program.clockWidget->openSettingsForm(0);
+    openSettingsWindow(program, true);
     control<QLineEdit>(*program.settingsWindow, "schemeNameField")->setText(QStringLiteral("Вторая"));
     QTest::mouseClick(control<PictureButton>(*program.settingsWindow, "addSchemeButton"), Qt::LeftButton);
     reports = takeErrorReports();
@@ -721,19 +721,19 @@ void TestBellEditor::schemeWithoutReadableFileHasNoBells()
         f.folder.writeFile(QStringLiteral("local/Вторая.ini"), QByteArray(kMaxTextFileBytes + 1, ':'));
     QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:00")); // on "Первая"
 
-    f.program.clockWidget->nextScheme();
+    clickArrow(*f.program.clockWidget, true);
     QCOMPARE(f.program.state.currentScheme, 2);
     QVERIFY(f.program.state.bellTimes.entry == BellTimes().entry);
     f.clickRow(1);
     QCOMPARE(f.shown(), QString());
-    f.program.clockWidget->tick();
-    QVERIFY(f.program.clockWidget->Label1->text().startsWith(QStringLiteral("Вторая")));
+    f.program.bellClock->tick();
+    QVERIFY(clockText(*f.program.clockWidget).startsWith(QStringLiteral("Вторая")));
     const QStringList reports = takeErrorReports();
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports.first().contains(path), qPrintable(reports.first()));
 
     // Back on a readable scheme the clock has its times again.
-    f.program.clockWidget->previousScheme();
+    clickArrow(*f.program.clockWidget, false);
     QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:00"));
 }
 
@@ -784,10 +784,10 @@ void TestBellEditor::formsShowTheirControlsTidily()
     QFETCH(QRect, group);
     Fixture f;
     // Opened in the other form first, on a Wednesday: the form and the day follow each opening.
-    f.program.clockWidget->openSettingsForm(full ? 1 : 0);
+    openSettingsWindow(f.program, !full);
     f.settings().close();
     f.clock->set(QDateTime(QDate(2026, 12, 23), QTime(8, 0)));
-    f.program.clockWidget->openSettingsForm(full ? 0 : 1);
+    openSettingsWindow(f.program, full);
 
     QCOMPARE(f.settings().size(), window);
     QCOMPARE(f.group()->geometry(), group);

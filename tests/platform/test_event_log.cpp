@@ -81,7 +81,7 @@ struct LoggedProgram {
     {
         clock->set(QDateTime(QDate(2026, 12, 21), QTime(h, m, s, ms)));
         for (int i = 0; i < seconds; ++i) {
-            program.clockWidget->tick();
+            program.bellClock->tick();
             clock->advanceSeconds(1);
         }
     }

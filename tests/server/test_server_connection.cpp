@@ -9,6 +9,7 @@
 #include "school_server_process.h"
 #include "served_folder.h"
 #include "settings_cells.h"
+#include "shell_controls.h"
 #include "stand_in_server.h"
 #include "window_controls.h"
 
@@ -156,12 +157,12 @@ struct Linked {
             names << list->item(row)->text();
         return names;
     }
-    bool clockRuns() const { return program->clockWidget->Timer2->isActive(); }
+    bool clockRuns() const { return program->bellClock->tickTimer()->isActive(); }
     int bellFlag() const { return program->state.clockTextCurrent ? 1 : 0; }
     // "Расписание уроков" and "Меню" of the tray menu.
     QList<bool> trayEntriesEnabled() const
     {
-        return {program->clockWidget->mas_popup_men[2]->isEnabled(), program->clockWidget->mas_popup_men[3]->isEnabled()};
+        return {control<QAction>(*program->clockWidget, "timetableEntry")->isEnabled(), control<QAction>(*program->clockWidget, "menuEntry")->isEnabled()};
     }
     // The editor's field and button that add a scheme: usable for local schemes only.
     QList<bool> editingEnabled() const
@@ -173,7 +174,8 @@ struct Linked {
     bool anyArrowShown() const
     {
         const ClockWidget &w = *program->clockWidget;
-        return !w.Image1->isHidden() || !w.Image2->isHidden() || !w.Image3->isHidden() || !w.Image4->isHidden();
+        return !control<PictureButton>(w, "whiteLeftArrow")->isHidden() || !control<PictureButton>(w, "whiteRightArrow")->isHidden()
+            || !control<PictureButton>(w, "blackLeftArrow")->isHidden() || !control<PictureButton>(w, "blackRightArrow")->isHidden();
     }
     // The clock's scheme is the stored file of the scheme the list has current.
     bool clockIsOnStoredScheme()
@@ -335,8 +337,8 @@ void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
     QVERIFY(f.clockRuns());
     QVERIFY(!control<QLineEdit>(*f.program->settingsWindow, "schemeNameField")->isEnabled());
     QVERIFY(!control<QPushButton>(*f.program->settingsWindow, "saveButton")->isEnabled());
-    f.widget().tick();
-    QCOMPARE(f.widget().Label1->text().section(QStringLiteral("\r\n"), 0, 0), kSampleNames.first());
+    f.program->bellClock->tick();
+    QCOMPARE(clockText(f.widget()).section(QStringLiteral("\r\n"), 0, 0), kSampleNames.first());
     QCOMPARE(f.bellFlag(), 1);
 
     // The link is closed again; the refresh comes in 25 minutes.
@@ -384,7 +386,7 @@ void TestServerConnection::retriesUntilTheServerComesUp()
     f.start(kLocal, QString::number(port));
 
     // Nobody there: the waiting text, no clock, and the retry in 10 seconds.
-    QCOMPARE(f.widget().Label1->text(), kWaiting);
+    QCOMPARE(clockText(f.widget()), kWaiting);
     QCOMPARE(f.bellFlag(), 0);
     QVERIFY(!f.anyArrowShown());
     QVERIFY(!f.clockRuns());
@@ -396,7 +398,7 @@ void TestServerConnection::retriesUntilTheServerComesUp()
     f.link().setTimes(quick);
     QCOMPARE(f.link().retryTimer->interval(), 100);
     QTest::qWait(400); // a few retries, all refused
-    QCOMPARE(f.widget().Label1->text(), kWaiting);
+    QCOMPARE(clockText(f.widget()), kWaiting);
     QVERIFY(f.link().retryTimer->isActive());
     QCOMPARE(f.link().retryTimer->interval(), 100);
 
@@ -418,8 +420,8 @@ void TestServerConnection::refreshKeepsTheShownSchemeAndTheClockRunning()
 {
     OnSchoolServer f;
     QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
-    f.widget().nextScheme(); // the second scheme
-    f.widget().tick();
+    clickArrow(f.widget(), true); // the second scheme
+    f.program->bellClock->tick();
     QCOMPARE(f.program->state.currentScheme, 2);
 
     // Less than two minutes to a bell: the refresh does nothing this time.
@@ -454,11 +456,11 @@ void TestServerConnection::serverCalendarDrivesTheClock()
     QCOMPARE(readBytes(stored), readBytes(f.served() + QStringLiteral("/zvonok/calendar.ini")) + "\r\n");
     // The sample's shortened day, then a day of its winter holidays.
     f.clock->set(QDateTime(QDate(2026, 12, 30), QTime(8, 0)));
-    f.widget().tick();
-    QCOMPARE(f.widget().Label1->text().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Сокращенное"));
+    f.program->bellClock->tick();
+    QCOMPARE(clockText(f.widget()).section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Сокращенное"));
     f.clock->set(QDateTime(QDate(2027, 1, 4), QTime(9, 0)));
-    f.widget().tick();
-    QCOMPARE(f.widget().Label1->text(), QStringLiteral("Основное\r\nЗимние каникулы"));
+    f.program->bellClock->tick();
+    QCOMPARE(clockText(f.widget()), QStringLiteral("Основное\r\nЗимние каникулы"));
 
     // The school takes its calendar away (404): the copy goes, with no message, and the
     // day runs on the list again.
@@ -468,8 +470,8 @@ void TestServerConnection::serverCalendarDrivesTheClock()
     QVERIFY(f.lastDownloadLoaded());
     QVERIFY(!QFile::exists(stored));
     QVERIFY(!f.program->messageWindow->isVisible());
-    f.widget().tick();
-    QCOMPARE(f.widget().Label1->text(), QStringLiteral("Основное\r\nИдет 1 урок до 9:15. До конца 16 мин."));
+    f.program->bellClock->tick();
+    QCOMPARE(clockText(f.widget()), QStringLiteral("Основное\r\nИдет 1 урок до 9:15. До конца 16 мин."));
 }
 
 // While the requests of a download wait, timers and other windows go on. The poll and the
@@ -530,7 +532,7 @@ void TestServerConnection::serverKilledMidwayLeavesTheLastGoodSchedule()
     QVERIFY(f.clockRuns());
     QVERIFY(f.clockIsOnStoredScheme());
     QVERIFY(f.program->state.bellTimes.entry == before.entry);
-    QVERIFY(f.widget().Label1->text() != kListMissing);
+    QVERIFY(clockText(f.widget()) != kListMissing);
     QCOMPARE(f.link().retryTimer->interval(), 60 * 1000);
 
     // The next refresh finds nobody: retry in 10 seconds, the schedule stays in force.
@@ -538,7 +540,7 @@ void TestServerConnection::serverKilledMidwayLeavesTheLastGoodSchedule()
     QCOMPARE(f.link().retryTimer->interval(), kByHand.retryMs);
     QVERIFY(f.link().retryTimer->isActive());
     QVERIFY(f.clockRuns());
-    QVERIFY(f.widget().Label1->text() != kWaiting); // the waiting text is only for an empty list
+    QVERIFY(clockText(f.widget()) != kWaiting); // the waiting text is only for an empty list
     QCOMPARE(f.listed(), tenNames());
     QCOMPARE(f.filesOutsideServerFolder(), kProgramOwnFiles);
 }
@@ -591,8 +593,8 @@ void TestServerConnection::hostileGreetingServers()
 
     OnSchoolServer f;
     QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
-    f.widget().tick();
-    const QString shown = f.widget().Label1->text();
+    f.program->bellClock->tick();
+    const QString shown = clockText(f.widget());
     const QMap<QString, QByteArray> files = snapshotBelow(f.root.path());
 
     for (Say &say : script)
@@ -607,7 +609,7 @@ void TestServerConnection::hostileGreetingServers()
     QCOMPARE(f.downloads->count(), download ? 2 : 1);
     QCOMPARE(snapshotBelow(f.root.path()), files);
     QCOMPARE(f.clockRuns(), clockRuns);
-    QCOMPARE(f.widget().Label1->text(), label.isEmpty() ? shown : label);
+    QCOMPARE(clockText(f.widget()), label.isEmpty() ? shown : label);
     QCOMPARE(f.link().isConnected(), staysOpen);
     QCOMPARE(f.link().answerPoll->isActive(), staysOpen);
     if (clockRuns) {
@@ -663,8 +665,8 @@ void TestServerConnection::badHttpAnswersKeepTheLastGoodSchedule()
     QFETCH(bool, endless);
     OnSchoolServer f;
     QVERIFY2(f.startBoth(true), f.server.errorOutput().constData());
-    f.widget().tick();
-    const QString shown = f.widget().Label1->text();
+    f.program->bellClock->tick();
+    const QString shown = clockText(f.widget());
     const QMap<QString, QByteArray> files = snapshotBelow(f.root.path());
     LinkTimes times = kByHand;
     times.downloadMs = 1500;
@@ -683,8 +685,8 @@ void TestServerConnection::badHttpAnswersKeepTheLastGoodSchedule()
     QVERIFY(f.clockRuns());
     QVERIFY(f.clockIsOnStoredScheme());
     QCOMPARE(f.listed(), tenNames());
-    f.widget().tick();
-    QCOMPARE(f.widget().Label1->text(), shown);
+    f.program->bellClock->tick();
+    QCOMPARE(clockText(f.widget()), shown);
     QCOMPARE(shownError(), QString());
 }
 
@@ -750,7 +752,7 @@ void TestServerConnection::withoutAnyScheduleTheWidgetSaysSo()
         QVERIFY(f.clockIsOnStoredScheme());
         QVERIFY(f.program->state.bellTimes.start(1, 1) == QStringLiteral("8:30"));
     } else {
-        QCOMPARE(f.widget().Label1->text(), QStringLiteral("Список звонков пуст\r\n") + kListMissing);
+        QCOMPARE(clockText(f.widget()), QStringLiteral("Список звонков пуст\r\n") + kListMissing);
         QCOMPARE(f.bellFlag(), 0);
     }
     QCOMPARE(f.link().retryTimer->interval(), 60 * 1000);
@@ -894,7 +896,7 @@ void TestServerConnection::missingServerDataIsShown()
     QFETCH(QString, port);
     Linked f;
     f.start(ip, port);
-    QCOMPARE(f.widget().Label1->text(), kNoServerData);
+    QCOMPARE(clockText(f.widget()), kNoServerData);
     QCOMPARE(f.bellFlag(), 0);
     QVERIFY(!f.clockRuns());
     QVERIFY(!f.link().answerPoll->isActive());

@@ -5,6 +5,7 @@
 #include "error_reports.h"
 #include "fakes.h"
 #include "program_folder.h"
+#include "shell_controls.h"
 
 #include "editor/bell_editor.h"
 #include "platform/ini_file.h"
@@ -67,8 +68,8 @@ struct OnDemo {
     }
     QString widgetText()
     {
-        program->clockWidget->tick();
-        return program->clockWidget->Label1->text();
+        program->bellClock->tick();
+        return clockText(*program->clockWidget);
     }
 
     TestProgramFolder folder;
@@ -279,8 +280,7 @@ void TestCalendarPage::warningBellIsStoredInTheIniFile()
 void TestCalendarPage::bellOnDemand()
 {
     OnDemo f;
-    QAction *item = f.program->clockWidget->PopupVCL->findChild<QAction *>(QStringLiteral("N7"));
-    QVERIFY(item);
+    QAction *item = control<QAction>(*f.program->clockWidget, "ringBellEntry");
     QCOMPARE(item->text(), QStringLiteral("Подать звонок"));
     RecordingPlayer &announcements = *f.players.made.at(0);
     SettingsWindow &settings = *f.program->settingsWindow;

@@ -6,6 +6,7 @@
 #include "immutable_folder.h"
 #include "program_folder.h"
 #include "settings_cells.h"
+#include "shell_controls.h"
 
 #include "editor/bell_editor.h"
 #include "platform/picture_button.h"
@@ -167,8 +168,8 @@ void TestSettingsWindow::loadAppliesEveryValue()
     QVERIFY(f.sGroupBox4->isHidden() && f.GroupBox3->isHidden());
     QVERIFY(f.sRadioButton4->isChecked());
     QVERIFY(f.sRadioButton2->isChecked());
-    QVERIFY(widget.Label1->styleSheet().contains(QLatin1String("#020202")));
-    QVERIFY(!widget.Image1->isVisibleTo(&widget) && !widget.Image3->isVisibleTo(&widget)); // no schemes
+    QVERIFY(control<QLabel>(widget, "statusLabel")->styleSheet().contains(QLatin1String("#020202")));
+    QVERIFY(!control<PictureButton>(widget, "whiteLeftArrow")->isVisibleTo(&widget) && !control<PictureButton>(widget, "blackLeftArrow")->isVisibleTo(&widget)); // no schemes
     QVERIFY(!f.sCheckBox1->isChecked() && !s.program->sidePanel->isVisible());
     QVERIFY(!f.CheckBox2->isChecked() && !widget.isVisible());
     QVERIFY(f.CheckBox3->isChecked());
@@ -264,7 +265,7 @@ void TestSettingsWindow::handlersStoreTheirCells()
     ClockWidget &widget = *s.program->clockWidget;
     // The effects that go with some of them, at once.
     if (column == QLatin1String("set_1") && id == 8)
-        QVERIFY(widget.Label1->styleSheet().contains(QLatin1String("#020202")) && widget.Image4->isVisibleTo(&widget));
+        QVERIFY(control<QLabel>(widget, "statusLabel")->styleSheet().contains(QLatin1String("#020202")) && control<PictureButton>(widget, "blackRightArrow")->isVisibleTo(&widget));
     if (column == QLatin1String("set_1") && id == 5)
         QVERIFY(f.sGroupBox4->isHidden() && f.GroupBox3->isHidden());
     if (column == QLatin1String("set_1") && id == 9)
@@ -303,7 +304,7 @@ void TestSettingsWindow::closingStoresAddressAndPortTogether()
 {
     Started s({{"set_1", 3, "10.0.0.25"}, {"set_1", 4, "8080"}});
     SettingsWindow &f = s.settings();
-    s.program->clockWidget->openSettingsForm(0);
+    openSettingsWindow(*s.program, true);
     f.sEdit3->setText(QStringLiteral("9090"));
     f.close();
     QCOMPARE(s.cell("set_1", 3), QStringLiteral("10.0.0.25"));
@@ -316,7 +317,7 @@ void TestSettingsWindow::closingTheReducedFormStoresNothing()
 {
     Started s;
     SettingsWindow &f = s.settings();
-    s.program->clockWidget->openSettingsForm(1);
+    openSettingsWindow(*s.program, false);
     f.sEdit2->setText(QStringLiteral("10.1.1.1"));
     s.program->state.schemeJustLoaded = 0;
     s.program->state.lastState = 2;
@@ -381,10 +382,10 @@ void TestSettingsWindow::databaseTurnsReadOnlyWhileRunning()
     QCOMPARE(s.folder.readFile(QStringLiteral("data.bcs")), before);
 
     // The program goes on: the clock ticks, other settings still apply at once.
-    QVERIFY(s.program->clockWidget->Timer2->isActive());
+    QVERIFY(s.program->bellClock->tickTimer()->isActive());
     s.clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 40)));
-    s.program->clockWidget->tick();
-    QCOMPARE(s.program->clockWidget->Label1->text(),
+    s.program->bellClock->tick();
+    QCOMPARE(clockText(*s.program->clockWidget),
              QStringLiteral("Основное расписание\r\nИдет 1 урок до 9:15. До конца 36 мин."));
     s.settings().CheckBox4->setChecked(true);
     QVERIFY(s.program->state.lessonZero);
@@ -491,7 +492,7 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     QVERIFY(!settings.store().isOnDefaults());
     QVERIFY(settings.writeCell(QStringLiteral("Setting"), QStringLiteral("set_2"), QStringLiteral("55"), QStringLiteral("1")));
     QCOMPARE(cellOf(database, "set_2", 1), QStringLiteral("55"));
-    QVERIFY(program.messageWindow->Label1->text().contains(kept));
+    QVERIFY(shownMessage(*program.messageWindow).contains(kept));
     QCOMPARE(shownError(), QString());
 }
 

@@ -4,13 +4,13 @@
 #include "error_reports.h"
 #include "full_disk.h"
 #include "program_folder.h"
+#include "shell_controls.h"
 
 #include "platform/file_listing.h"
 #include "platform/instance_guard.h"
 #include "platform/platform_choice.h"
 #include "platform/picture_button.h"
 #include "settings_window/settings_window.h"
-#include "shell/backdrop.h"
 #include "shell/clock_widget.h"
 #include "shell/fitted_label.h"
 #include "shell/message_window.h"
@@ -52,6 +52,24 @@ bool stayOnTop(const QWidget *w)
     return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
+// What a window paints itself at `point`, without its controls (transparent where it paints
+// nothing).
+QColor paintedUnderControls(QWidget &window, const QPoint &point)
+{
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    window.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image.pixelColor(point);
+}
+
+// The mouse moved over a picture button, as the desktop reports it.
+void moveMouseOver(PictureButton *button)
+{
+    const QPointF inside = QRectF(button->rect()).center();
+    QMouseEvent move(QEvent::MouseMove, inside, button->mapToGlobal(inside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &move);
+}
+
 } // namespace
 
 class TestShell final : public QObject {
@@ -61,8 +79,8 @@ private slots:
     void init();
     void cleanup();
 
-    void delSleshTakesTheFileName_data();
-    void delSleshTakesTheFileName();
+    void fileNameIsWhatFollowsTheLastSeparator_data();
+    void fileNameIsWhatFollowsTheLastSeparator();
     void listingIsDepthFirstFilesOnly();
     void listingIsInNaturalOrder();
     void startFillsChoosersAndFolders();
@@ -73,9 +91,9 @@ private slots:
     void messageStaysInFrontOfOpenWindows();
     void laterMessageReplacesEarlier();
 
-    void dialAnswersAndBlocksTheSettings_data();
-    void dialAnswersAndBlocksTheSettings();
-    void dialAnswersNoWhenProgramEnds();
+    void yesNoQuestionAnswersAndBlocksTheSettings_data();
+    void yesNoQuestionAnswersAndBlocksTheSettings();
+    void yesNoQuestionAnswersNoWhenProgramEnds();
     void enterAnswersTheFocusedButton_data();
     void enterAnswersTheFocusedButton();
 
@@ -120,7 +138,7 @@ void TestShell::cleanup()
     closeErrors();
 }
 
-void TestShell::delSleshTakesTheFileName_data()
+void TestShell::fileNameIsWhatFollowsTheLastSeparator_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
@@ -130,7 +148,7 @@ void TestShell::delSleshTakesTheFileName_data()
     QTest::newRow("trailing separator") << QStringLiteral("/a/b/") << QString();
 }
 
-void TestShell::delSleshTakesTheFileName()
+void TestShell::fileNameIsWhatFollowsTheLastSeparator()
 {
     QFETCH(QString, path);
     QFETCH(QString, name);
@@ -200,8 +218,8 @@ void TestShell::startFillsChoosersAndFolders()
     QCOMPARE(program.clockWidget->height(), 40);
     QVERIFY(!program.messageWindow->isVisible());
     // The pictures are compiled in: the side panel and the arrows have them.
-    QCOMPARE(program.sidePanel->sImage1->pixmap().size(), QSize(105, 100));
-    QCOMPARE(program.clockWidget->Image1->pixmap().size(), QSize(15, 36));
+    QCOMPARE(control<PictureButton>(*program.sidePanel, "timetableButton")->pixmap().size(), QSize(105, 100));
+    QCOMPARE(control<PictureButton>(*program.clockWidget, "whiteLeftArrow")->pixmap().size(), QSize(15, 36));
 }
 
 void TestShell::startWithoutAnyFilesGoesOn()
@@ -235,11 +253,10 @@ void TestShell::messageEndsProgramOnlyForCode1()
     MessageWindow &message = *started.program.messageWindow;
     message.showMessage(QStringLiteral("Данные сохранены"), code);
     QVERIFY(message.isVisible());
-    QCOMPARE(message.Label1->text(), QStringLiteral("Данные сохранены"));
-    QCOMPARE(message.messageCode(), code);
+    QCOMPARE(shownMessage(message), QStringLiteral("Данные сохранены"));
 
     if (byButton)
-        QTest::mouseClick(message.Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(message, "okButton"), Qt::LeftButton);
     else
         message.close();
     QVERIFY(!message.isVisible());
@@ -260,7 +277,7 @@ void TestShell::messageStaysInFrontOfOpenWindows()
     QVERIFY(stayOnTop(p.timetableWindow.get())); // hidden windows are left alone
     QVERIFY(stayOnTop(p.messageWindow.get()));
 
-    QTest::mouseClick(p.messageWindow->Button1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*p.messageWindow, "okButton"), Qt::LeftButton);
     QVERIFY(stayOnTop(p.settingsWindow.get()));
     QVERIFY(stayOnTop(p.timetableWindow.get()));
     QVERIFY(p.settingsWindow->isVisible());
@@ -272,19 +289,19 @@ void TestShell::laterMessageReplacesEarlier()
     MessageWindow &message = *started.program.messageWindow;
     message.showMessage(QStringLiteral("Программа уже запущена"), 1);
     message.showMessage(QStringLiteral("Вы не подключены к серверу"), 0);
-    QCOMPARE(message.Label1->text(), QStringLiteral("Вы не подключены к серверу"));
+    QCOMPARE(shownMessage(message), QStringLiteral("Вы не подключены к серверу"));
     message.close();
     QCOMPARE(started.ends, 0);
 }
 
-void TestShell::dialAnswersAndBlocksTheSettings_data()
+void TestShell::yesNoQuestionAnswersAndBlocksTheSettings_data()
 {
     QTest::addColumn<bool>("yes");
     QTest::newRow("Да") << true;
     QTest::newRow("Нет") << false;
 }
 
-void TestShell::dialAnswersAndBlocksTheSettings()
+void TestShell::yesNoQuestionAnswersAndBlocksTheSettings()
 {
     QFETCH(bool, yes);
     StartedProgram started;
@@ -320,7 +337,7 @@ void TestShell::dialAnswersAndBlocksTheSettings()
     QVERIFY(settings.sGroupBox5->isEnabled());
 }
 
-void TestShell::dialAnswersNoWhenProgramEnds()
+void TestShell::yesNoQuestionAnswersNoWhenProgramEnds()
 {
     StartedProgram started;
     started.program.onEnd = [] { QCoreApplication::exit(0); };
@@ -372,8 +389,9 @@ void TestShell::enterAnswersTheFocusedButton()
     message.showMessage(QStringLiteral("Программа уже запущена"), 1);
     message.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&message));
-    QCOMPARE(QApplication::focusWidget(), message.Button1);
-    QTest::keyClick(message.Button1, Qt::Key_Enter);
+    QPushButton *ok = control<QPushButton>(message, "okButton");
+    QCOMPARE(QApplication::focusWidget(), ok);
+    QTest::keyClick(ok, Qt::Key_Enter);
     QVERIFY(!message.isVisible());
     QCOMPARE(started.ends, 1);
 }
@@ -382,29 +400,32 @@ void TestShell::trayMenuOpensWindowsAndEnds()
 {
     StartedProgram started;
     ClockWidget &widget = *started.program.clockWidget;
-    QVERIFY(widget.TrayIcon);
-    QCOMPARE(widget.TrayIcon->toolTip(), QStringLiteral("Урокомер \"Звонкоград\""));
+    QCOMPARE(control<QSystemTrayIcon>(widget, "trayIcon")->toolTip(), QStringLiteral("Урокомер \"Звонкоград\""));
 
+    QMenu *menu = control<QMenu>(widget, "trayMenu");
     QStringList captions;
-    for (QAction *action : widget.PopupVCL->actions())
+    for (QAction *action : menu->actions())
         captions << action->text();
     QCOMPARE(captions, QStringList({QStringLiteral("Звонки"), QStringLiteral("Расписание уроков"),
                                     QStringLiteral("Меню"), QStringLiteral("Выход")}));
-    QMenu *bells = widget.PopupVCL->actions().first()->menu();
+    QMenu *bells = menu->actions().first()->menu();
     QVERIFY(bells);
     QCOMPARE(bells->actions().at(0)->text(), QStringLiteral("Настройка"));
     QCOMPARE(bells->actions().at(1)->text(), QStringLiteral("Обновить"));
-    QCOMPARE(widget.mas_popup_men[2]->objectName(), QStringLiteral("N2"));
+    QAction *timetable = control<QAction>(widget, "timetableEntry");
+    QAction *menuEntry = control<QAction>(widget, "menuEntry");
+    QAction *exit = control<QAction>(widget, "exitEntry");
+    QCOMPARE(menu->actions().mid(1), (QList<QAction *>{timetable, menuEntry, exit}));
 
     // Local mode (the template's): the timetable and menu entries are off.
-    QVERIFY(!widget.mas_popup_men[2]->isEnabled());
-    QVERIFY(!widget.mas_popup_men[3]->isEnabled());
-    QVERIFY(widget.mas_popup_men[4]->isEnabled());
+    QVERIFY(!timetable->isEnabled());
+    QVERIFY(!menuEntry->isEnabled());
+    QVERIFY(exit->isEnabled());
 
     bells->actions().at(0)->trigger();
     QVERIFY(started.program.settingsWindow->isVisible());
     QCOMPARE(started.program.settingsWindow->size(), QSize(950, 782));
-    widget.mas_popup_men[4]->trigger();
+    exit->trigger();
     QCOMPARE(started.ends, 1);
 }
 
@@ -421,28 +442,30 @@ void TestShell::placementWaitsWhileTrayMenuIsOpen()
     StartedProgram started;
     Program &p = started.program;
     ClockWidget &widget = *p.clockWidget;
+    SecondTimer *tick = p.bellClock->tickTimer();
+    QMenu *menu = control<QMenu>(widget, "trayMenu");
     // A second's events: one tick (whose text may resize and so place the widget) or a notice.
     if (ticking)
-        emit widget.Timer2->timeout();
+        emit tick->timeout();
     else
         p.clockStatus.showNotice(QStringLiteral("Ожидание подключения ..."));
     QCoreApplication::processEvents();
     const QPoint place = widgetPlacementOnScreen(widget.size());
     const QPoint away = place - QPoint(0, 50);
 
-    emit widget.PopupVCL->aboutToShow();
+    emit menu->aboutToShow();
     QVERIFY(p.state.trayMenuOpen);
     widget.move(away);
     if (ticking)
-        emit widget.Timer2->timeout();
+        emit tick->timeout();
     else
         QTest::qWait(1200);
     QCOMPARE(widget.pos(), away);
 
-    emit widget.PopupVCL->aboutToHide();
+    emit menu->aboutToHide();
     QVERIFY(!p.state.trayMenuOpen);
     if (ticking)
-        emit widget.Timer2->timeout();
+        emit tick->timeout();
     QTRY_COMPARE_WITH_TIMEOUT(widget.pos(), place, 3000);
 }
 
@@ -464,7 +487,7 @@ void TestShell::widgetIsPlacedEverySecond()
         p.clockStatus.start();
     else
         p.clockStatus.showNotice(QStringLiteral("Ожидание подключения ..."));
-    QCOMPARE(p.clockWidget->Timer2->isActive(), ticking);
+    QCOMPARE(p.bellClock->tickTimer()->isActive(), ticking);
     QCoreApplication::processEvents(); // the placement made at start
     const QPoint place = widgetPlacementOnScreen(p.clockWidget->size());
     p.clockWidget->move(place - QPoint(0, 50));
@@ -476,7 +499,7 @@ void TestShell::widgetKeepsItsWidthWithALongText()
     StartedProgram started;
     ClockWidget &widget = *started.program.clockWidget;
     widget.show();
-    widget.Label1->setText(QStringLiteral("Основное расписание с очень длинным названием\r\n"
+    control<FittedLabel>(widget, "statusLabel")->setText(QStringLiteral("Основное расписание с очень длинным названием\r\n"
                                           "Идёт 10 урок. До окончания урока 45 минут"));
     QTest::qWait(50); // let the layout run
     QCOMPARE(widget.width(), ClockWidget::designWidth);
@@ -504,18 +527,19 @@ void TestShell::textIsFittedIntoTheWidget()
     ClockWidget &widget = *started.program.clockWidget;
     widget.applyTextColour(true); // with its arrows: 272 pixels for the text
     widget.show();
-    widget.Label1->setText(text);
+    FittedLabel *label = control<FittedLabel>(widget, "statusLabel");
+    label->setText(text);
     QTest::qWait(50); // let the layout run
     QCOMPARE(widget.width(), ClockWidget::designWidth);
-    QCOMPARE(widget.Label1->text(), text); // the whole text stays, for whoever reads it
+    QCOMPARE(label->text(), text); // the whole text stays, for whoever reads it
 
-    const FittedText shown = widget.Label1->fitted();
-    const int room = widget.Label1->contentsRect().width();
+    const FittedText shown = label->fitted();
+    const int room = label->contentsRect().width();
     QCOMPARE(room, ClockWidget::designWidth - 2 * 15);
     const QFontMetrics metrics(shown.font);
     for (const QString &line : shown.text.split(QLatin1Char('\n')))
         QVERIFY2(metrics.horizontalAdvance(line) <= room, qPrintable(line));
-    QCOMPARE(shown.font.pointSizeF() < widget.Label1->font().pointSizeF(), smaller);
+    QCOMPARE(shown.font.pointSizeF() < label->font().pointSizeF(), smaller);
     QVERIFY(shown.font.pointSizeF() >= FittedLabel::kSmallestPointSize);
     QCOMPARE(shown.text.contains(QChar(0x2026)), elided);
     QCOMPARE(shown.text.count(QLatin1Char('\n')), 1); // two lines, "\r\n" between them
@@ -547,23 +571,21 @@ void TestShell::solidBackdropWithoutACompositor()
     const QColor text = white ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x02, 0x02, 0x02);
     const QImage widget = p.clockWidget->grab().toImage();
     const QPoint corner(1, 1); // beside the text and the arrows
+    const QColor panel = paintedUnderControls(*p.sidePanel, corner);
     if (composites) {
-        QVERIFY(!p.clockWidget->backdrop() && !p.sidePanel->backdrop());
         QCOMPARE(qAlpha(widget.pixel(corner)), 0); // translucent: the desktop shows through
+        QCOMPARE(panel.alpha(), 0);
         return;
     }
-    QVERIFY(p.clockWidget->backdrop() && p.sidePanel->backdrop());
-    QCOMPARE(*p.sidePanel->backdrop(), *p.clockWidget->backdrop());
     const QColor drawn = widget.pixelColor(corner);
     QCOMPARE(drawn.alpha(), 255);
-    QCOMPARE(drawn, *p.clockWidget->backdrop());
+    QCOMPARE(panel, drawn); // the panel stands on the widget's backdrop
     // Far from the text colour: a lightness difference of more than half the scale.
     QVERIFY2(std::abs(drawn.lightness() - text.lightness()) > 128, qPrintable(drawn.name()));
 
     // The compositor comes back: the next placement makes the widget translucent again.
     compositing = true;
     p.sidePanel->placeWindows();
-    QVERIFY(!p.clockWidget->backdrop());
     QCOMPARE(qAlpha(p.clockWidget->grab().toImage().pixel(corner)), 0);
 }
 
@@ -581,16 +603,18 @@ void TestShell::panelRightClickOpensTheMenuOnlyWithoutATray()
     Program &p = started.program;
     p.settingsWindow->sCheckBox1->setChecked(true);
     QVERIFY(p.sidePanel->isVisible());
-    const QPoint onButton = p.sidePanel->sImage3->rect().center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, onButton, p.sidePanel->sImage3->mapToGlobal(onButton));
-    QApplication::sendEvent(p.sidePanel->sImage3, &click);
-    QCOMPARE(p.clockWidget->PopupVCL->isVisible(), !tray);
+    PictureButton *bells = control<PictureButton>(*p.sidePanel, "bellsButton");
+    const QPoint onButton = bells->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, onButton, bells->mapToGlobal(onButton));
+    QApplication::sendEvent(bells, &click);
+    QMenu *menu = control<QMenu>(*p.clockWidget, "trayMenu");
+    QCOMPARE(menu->isVisible(), !tray);
     if (tray)
         return;
     // The whole menu: "Прочее" and "Выход" are reached from the panel alone.
-    QCOMPARE(p.clockWidget->PopupVCL->actions().size(), 4);
-    p.clockWidget->PopupVCL->hide();
-    p.clockWidget->mas_popup_men[4]->trigger();
+    QCOMPARE(menu->actions().size(), 4);
+    menu->hide();
+    chooseTrayEntry(*p.clockWidget, "exitEntry");
     QCOMPARE(started.ends, 1);
 }
 
@@ -627,10 +651,11 @@ void TestShell::lastWayToTheMenuIsNotHidden()
     QCOMPARE(window->isVisible(), refused);
     QCOMPARE(p.messageWindow->isVisible(), refused);
     if (refused) {
-        const QString message = p.messageWindow->Label1->text();
+        const QString message = shownMessage(*p.messageWindow);
         QVERIFY2(message.contains(QStringLiteral("правой кнопкой")), qPrintable(message));
         // The whole text fits the message window's text area.
-        QVERIFY(p.messageWindow->Label1->heightForWidth(p.messageWindow->Label1->width()) <= p.messageWindow->Label1->height());
+        const QLabel *label = control<QLabel>(*p.messageWindow, "messageLabel");
+        QVERIFY(label->heightForWidth(label->width()) <= label->height());
         QVERIFY2(message.contains(hideWidget ? QStringLiteral("«Отображать боковую панель»")
                                              : QStringLiteral("«Информация на панели задач»")),
                  qPrintable(message));
@@ -639,16 +664,16 @@ void TestShell::lastWayToTheMenuIsNotHidden()
 
 void TestShell::settingsFormsAndWidgetVisibility_data()
 {
-    QTest::addColumn<int>("skrit");
+    QTest::addColumn<bool>("fullForm"); // from the tray menu; else from the side panel's bells button
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("settingsShown");
-    QTest::newRow("full") << 0 << QSize(950, 782) << true;
-    QTest::newRow("bell schedules only") << 1 << QSize(650, 490) << false;
+    QTest::newRow("full") << true << QSize(950, 782) << true;
+    QTest::newRow("bell schedules only") << false << QSize(650, 490) << false;
 }
 
 void TestShell::settingsFormsAndWidgetVisibility()
 {
-    QFETCH(int, skrit);
+    QFETCH(bool, fullForm);
     QFETCH(QSize, size);
     QFETCH(bool, settingsShown);
     StartedProgram started;
@@ -656,7 +681,7 @@ void TestShell::settingsFormsAndWidgetVisibility()
     p.sidePanel->placeWindows();
     QVERIFY(p.clockWidget->isVisible());
 
-    p.clockWidget->openSettingsForm(skrit);
+    openSettingsWindow(p, fullForm);
     QCOMPARE(p.settingsWindow->size(), size);
     QCOMPARE(p.settingsWindow->sGroupBox2->isVisible(), settingsShown);
     QCOMPARE(p.settingsWindow->Rct_prochee->isVisible(), settingsShown);
@@ -679,7 +704,7 @@ void TestShell::panelSlidesOutAndBackInThirteenEvents()
 {
     // x of the three pictures and the window's width after each event.
     struct Frame {
-        int x1, x2, x3, width;
+        int topX, middleX, bottomX, width;
     };
     const Frame out[] = {{20, 0, 0, 125}, {40, 0, 0, 145}, {60, 0, 0, 165}, {80, 0, 0, 185},
                          {100, 20, 0, 205}, {100, 40, 0, 205}, {100, 60, 0, 205}, {100, 80, 0, 205},
@@ -694,53 +719,56 @@ void TestShell::panelSlidesOutAndBackInThirteenEvents()
     for (size_t i = 0; i < std::size(out); ++i) {
         const bool ended = slide.step();
         QCOMPARE(ended, i + 1 == std::size(out));
-        QCOMPARE(slide.x1, out[i].x1);
-        QCOMPARE(slide.x2, out[i].x2);
-        QCOMPARE(slide.x3, out[i].x3);
+        QCOMPARE(slide.topX, out[i].topX);
+        QCOMPARE(slide.middleX, out[i].middleX);
+        QCOMPARE(slide.bottomX, out[i].bottomX);
         QCOMPARE(slide.width, out[i].width);
     }
-    QCOMPARE(slide.mov, 3);
+    QCOMPARE(slide.stage, PanelSlide::fullyOut);
     slide.startBack();
     for (size_t i = 0; i < std::size(back); ++i) {
         const bool ended = slide.step();
         QCOMPARE(ended, i + 1 == std::size(back));
-        QCOMPARE(slide.x1, i + 1 == std::size(back) ? 0 : back[i].x1);
-        QCOMPARE(slide.x3, back[i].x3);
+        QCOMPARE(slide.topX, i + 1 == std::size(back) ? 0 : back[i].topX);
+        QCOMPARE(slide.bottomX, back[i].bottomX);
         QCOMPARE(slide.width, back[i].width);
     }
-    QCOMPARE(slide.mov, 0);
+    QCOMPARE(slide.stage, PanelSlide::atRest);
 }
 
 void TestShell::panelClickWhileSlidingOutSendsItBack()
 {
     StartedProgram started;
     SidePanel &panel = *started.program.sidePanel;
+    PictureButton *timetable = control<PictureButton>(panel, "timetableButton");
+    QTimer *slideTimer = control<QTimer>(panel, "slideTimer");
     QCOMPARE(panel.pos().x(), -97);
     QCOMPARE(panel.width(), 105);
-    panel.sImage1MouseMove();
-    QVERIFY(panel.Timer1->isActive());
+    moveMouseOver(timetable);
+    QVERIFY(slideTimer->isActive());
     for (int i = 0; i < 6; ++i)
         panel.slideStep();
-    panel.sImage3Click(); // the bells button opens the reduced settings window in any mode
+    // The bells button opens the reduced settings window in any mode.
+    clickPanelButton(panel, "bellsButton");
     QCOMPARE(started.program.settingsWindow->size(), QSize(650, 490));
-    QCOMPARE(panel.slide.dx, -1);
-    for (int i = 0; i < 20 && panel.Timer1->isActive(); ++i)
+    const int outAtClick = timetable->x();
+    panel.slideStep();
+    QCOMPARE(timetable->x(), outAtClick - PanelSlide::kStep); // on its way back
+    for (int i = 0; i < 20 && slideTimer->isActive(); ++i)
         panel.slideStep();
-    QVERIFY(!panel.Timer1->isActive());
-    QVERIFY(!panel.Timer2->isActive());
-    QCOMPARE(panel.slide.mov, 0);
+    QVERIFY(!slideTimer->isActive());
+    QVERIFY(!control<QTimer>(panel, "slideBackTimer")->isActive());
     QCOMPARE(panel.width(), 105);
-    QCOMPARE(panel.sImage2->x(), 0);
-    panel.sImage1MouseMove(); // the next move opens it again
-    QCOMPARE(panel.slide.mov, 1);
+    QCOMPARE(control<PictureButton>(panel, "menuButton")->x(), 0);
 
     // Where the window must stay on screen, the content slides: the strip is 8 pixels wide.
-    panel.Timer1->stop();
-    panel.slide = PanelSlide();
     panel.setSlidesContent(true);
     QCOMPARE(panel.pos().x(), 0);
     QCOMPARE(panel.width(), 8);
-    QCOMPARE(panel.sImage1->x(), -97);
+    QCOMPARE(timetable->x(), -97);
+
+    moveMouseOver(timetable); // back at rest: the next move opens it again
+    QVERIFY(slideTimer->isActive());
 }
 
 void TestShell::panelButtonsInLocalMode()
@@ -748,13 +776,13 @@ void TestShell::panelButtonsInLocalMode()
     StartedProgram started;
     Program &p = started.program;
     QCOMPARE(p.state.localSource, true);
-    p.sidePanel->sImage1Click();
+    clickPanelButton(*p.sidePanel, "timetableButton");
     QVERIFY(p.messageWindow->isVisible());
-    QCOMPARE(p.messageWindow->Label1->text(), QStringLiteral("Вы не подключены к серверу"));
+    QCOMPARE(shownMessage(*p.messageWindow), QStringLiteral("Вы не подключены к серверу"));
     QVERIFY(!p.timetableWindow->isVisible());
     p.messageWindow->close();
-    p.sidePanel->sImage2Click();
-    QCOMPARE(p.messageWindow->Label1->text(), QStringLiteral("Вы не подключены к серверу"));
+    clickPanelButton(*p.sidePanel, "menuButton");
+    QCOMPARE(shownMessage(*p.messageWindow), QStringLiteral("Вы не подключены к серверу"));
     QVERIFY(!p.timetableWindow->isVisible());
     // Turning "Отображать боковую панель" off hides the panel at once.
     p.settingsWindow->sCheckBox1->setChecked(true);
@@ -831,10 +859,9 @@ void TestShell::secondCopyIsRefused()
         StartedProgram refused;
         MessageWindow &message = *refused.program.messageWindow;
         QVERIFY(message.isVisible());
-        QCOMPARE(message.Label1->text(), QStringLiteral("Программа уже запущена"));
-        QCOMPARE(message.messageCode(), 1);
+        QCOMPARE(shownMessage(message), QStringLiteral("Программа уже запущена"));
         QVERIFY(!QFileInfo(refused.folder.file(QStringLiteral("local"))).exists());
-        QTest::mouseClick(message.Button1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(message, "okButton"), Qt::LeftButton);
         QCOMPARE(refused.ends, 1);
     }
     QCOMPARE(first.state(), QProcess::Running);
@@ -873,10 +900,9 @@ void TestShell::lockThatCannotBeMadeIsToldAndTheProgramRuns()
     StartedProgram started;
     MessageWindow &message = *started.program.messageWindow;
     QVERIFY(message.isVisible());
-    QVERIFY2(message.Label1->text().contains(disk.path()), qPrintable(message.Label1->text()));
-    QCOMPARE(message.messageCode(), 0);
+    QVERIFY2(shownMessage(message).contains(disk.path()), qPrintable(shownMessage(message)));
     QVERIFY(QFileInfo(started.folder.file(QStringLiteral("local"))).isDir()); // the start went on
-    QTest::mouseClick(message.Button1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(message, "okButton"), Qt::LeftButton);
     QCOMPARE(started.ends, 0);
 }
 

@@ -7,6 +7,7 @@
 #include "fakes.h"
 #include "menu_pages.h"
 #include "program_folder.h"
+#include "shell_controls.h"
 #include "timetable_tests.h"
 #include "window_controls.h"
 
@@ -96,7 +97,7 @@ struct TestMenuPage::Fixture {
         calendar->hide();
         QCoreApplication::sendPostedEvents(&w(), QEvent::MetaCall);
     }
-    QString message() const { return program.messageWindow->isVisible() ? program.messageWindow->Label1->text() : QString(); }
+    QString message() const { return program.messageWindow->isVisible() ? shownMessage(*program.messageWindow) : QString(); }
 
     // Waits for the browser to finish loading the page it was given.
     bool loaded(QSignalSpy &spy)

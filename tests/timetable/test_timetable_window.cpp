@@ -6,6 +6,7 @@
 #include "error_reports.h"
 #include "fakes.h"
 #include "program_folder.h"
+#include "shell_controls.h"
 #include "timetable_tests.h"
 #include "window_controls.h"
 
@@ -133,7 +134,7 @@ struct TestTimetableWindow::Fixture {
     {
         return program->settingsWindow->readCell(QStringLiteral("set_3"), QStringLiteral("Setting"), QString::fromLatin1(id));
     }
-    QString message() const { return program->messageWindow->isVisible() ? program->messageWindow->Label1->text() : QString(); }
+    QString message() const { return program->messageWindow->isVisible() ? shownMessage(*program->messageWindow) : QString(); }
 
     // Opens today's timetable with `text` as the server's file.
     void openToday(const QString &text)
