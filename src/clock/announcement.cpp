@@ -25,7 +25,7 @@ const AnnouncementChoice &choiceOf(Announcement event, const AnnouncementSetting
     case Announcement::LessonStart:
         return settings.begin;
     case Announcement::BreakStart:
-        return settings.peremena;
+        return settings.breakStart;
     default:
         return settings.end;
     }

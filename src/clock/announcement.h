@@ -22,12 +22,12 @@ struct AnnouncementChoice final {
 struct AnnouncementSettings final {
     bool on = true;        // "Оповещение"
     bool voice = true;     // "Голос"; otherwise the bell files
-    AnnouncementChoice begin, peremena, end;
+    AnnouncementChoice begin, breakStart, end;
     bool breakInsteadOfEnd = false; // "Перемена вместо окончания уроков"
 
     bool operator==(const AnnouncementSettings &other) const
     {
-        return on == other.on && voice == other.voice && begin == other.begin && peremena == other.peremena
+        return on == other.on && voice == other.voice && begin == other.begin && breakStart == other.breakStart
             && end == other.end && breakInsteadOfEnd == other.breakInsteadOfEnd;
     }
     bool operator!=(const AnnouncementSettings &other) const { return !(*this == other); }

@@ -17,16 +17,16 @@ QString timeOfFields(const QString &hour, const QString &minute)
 
 } // namespace
 
-BellTimes bellTimesOf(const SchemeFields &shema)
+BellTimes bellTimesOf(const SchemeFields &scheme)
 {
     BellTimes bellTimes;
     for (int i = 1; i <= kLessons; ++i) {
         for (int d = 1; d <= kWeekdays; ++d) {
             const int field = kItemsPerDay * (d - 1);
             const int entry = 3 * (d - 1);
-            bellTimes(i, entry + 1) = timeOfFields(shema(i, field + 1), shema(i, field + 2));
-            bellTimes(i, entry + 2) = timeOfFields(shema(i, field + 3), shema(i, field + 4));
-            bellTimes(i, entry + 3) = unsetIfSpace(shema(i, field + 6));
+            bellTimes(i, entry + 1) = timeOfFields(scheme(i, field + 1), scheme(i, field + 2));
+            bellTimes(i, entry + 2) = timeOfFields(scheme(i, field + 3), scheme(i, field + 4));
+            bellTimes(i, entry + 3) = unsetIfSpace(scheme(i, field + 6));
         }
     }
     return bellTimes;

@@ -24,10 +24,10 @@ struct BellTimes final {
     const QString &brk(int i, int d) const { return (*this)(i, 3 * (d - 1) + 3); }
 };
 
-// The clock's table of `shema`: per lesson and weekday the start and end "H:MM" (empty when the
+// The clock's table of `scheme`: per lesson and weekday the start and end "H:MM" (empty when the
 // hour is unset, "H:" when only the minute is) and the break; " " reads as unset. The lesson
 // length is not read: the clock works from start and end.
-BellTimes bellTimesOf(const SchemeFields &shema);
+BellTimes bellTimesOf(const SchemeFields &scheme);
 
 // The clock's table of the scheme file's `lines`, read by the one reader of scheme lines
 // (readSchemeLines). Every entry of `bellTimes` is written.

@@ -90,19 +90,19 @@ bool bellIsNear(int remaining)
 QString dayStateText(const DayState &state, const BellTimes &bellTimes, int d, const ClockTexts &texts)
 {
     const QString head = texts.schemeName + QStringLiteral("\r\n");
-    const int n = state.n;
+    const int lesson = state.lesson;
     switch (state.status) {
     case LessonUnderWay:
-        return head + QStringLiteral("Идет ") + QString::number(n - texts.lessonZero) + QStringLiteral(" урок до ")
-            + bellTimes.end(n, d) + QStringLiteral(". До конца ") + countdownText(state.remaining);
+        return head + QStringLiteral("Идет ") + QString::number(lesson - texts.lessonZero) + QStringLiteral(" урок до ")
+            + bellTimes.end(lesson, d) + QStringLiteral(". До конца ") + countdownText(state.remaining);
     case BreakAfterLesson:
-        return head + QStringLiteral("Перемена. ") + QString::number(n - texts.lessonZero + 1)
+        return head + QStringLiteral("Перемена. ") + QString::number(lesson - texts.lessonZero + 1)
             + QStringLiteral(" урок через ") + countdownText(state.remaining) + QStringLiteral(" в ")
-            + bellTimes.start(n + 1, d);
+            + bellTimes.start(lesson + 1, d);
     case BeforeLessons:
         if (state.remaining / 60 <= 19)
             return head + QStringLiteral("Уроки начнутся через ") + countdownText(state.remaining)
-                + QStringLiteral(" в ") + bellTimes.start(n, d);
+                + QStringLiteral(" в ") + bellTimes.start(lesson, d);
         return head + texts.beforeLessonsText;
     case LessonsOver:
         return head + texts.afterLessonsText;

@@ -17,7 +17,7 @@ enum DayStatus : int {
 
 struct DayState final {
     int status = NothingApplies;
-    int n = 0;         // the lesson that matched (1..10)
+    int lesson = 0;    // the lesson that matched (1..10)
     int remaining = 0; // seconds left until the next bell, in states 1 to 3
     int since = 0;     // seconds since the bell that began the state (since midnight before lessons)
 };

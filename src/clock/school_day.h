@@ -35,7 +35,6 @@ QString dayPreviewText(const Calendar &calendar, const QStringList &names, const
 class SchoolDay final {
 public:
     void setCalendar(Calendar calendar);
-    const Calendar &calendar() const { return calendar_; }
 
     // After a load: the next tick decides again.
     void reconsider() { pending_ = true; }

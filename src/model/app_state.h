@@ -27,8 +27,8 @@ struct AppState final {
     bool lessonZero = false;
     SchoolDay schoolDay;       // the calendar and what today runs on
     WarningBell warningBell;   // the warning window last entered
-    QString calendarReport;
-    bool clockTextCurrent = false; // the clock's text reports the day's state (the timetable's strip shows it)    // the calendar problems last reported, so each is told once
+    QString calendarReport;    // the calendar problems last reported, so each is told once
+    bool clockTextCurrent = false; // the clock's text reports the day's state (the timetable's strip shows it)
 
     // The sound files, full paths in the order the choosers and the music follow.
     QStringList musicFiles;

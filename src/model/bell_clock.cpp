@@ -60,9 +60,9 @@ double BellClock::volume(Setting setting) const
     return settings_.number(setting).value / 100.0;
 }
 
-void BellClock::loadScheme(const QString &im)
+void BellClock::loadScheme(const QString &name)
 {
-    const QString file = path(state_.sourceFolder + QLatin1Char('/') + im + QStringLiteral(".ini"));
+    const QString file = path(state_.sourceFolder + QLatin1Char('/') + name + QStringLiteral(".ini"));
     QString error;
     const std::optional<QStringList> lines = readTextLines(file, config_.codepage, &error);
     logSchemeLoad(file, lines.has_value());
@@ -151,7 +151,7 @@ AnnouncementSettings BellClock::announcementSettings() const
     chosen.on = settings_.flag(Setting::announcementsOn);
     chosen.voice = settings_.flag(Setting::voiceAnnouncements);
     chosen.begin = choice(Setting::randomBeginSound, Setting::beginSoundIndex, state_.beginSounds);
-    chosen.peremena = choice(Setting::randomBreakSound, Setting::breakSoundIndex, state_.breakSounds);
+    chosen.breakStart = choice(Setting::randomBreakSound, Setting::breakSoundIndex, state_.breakSounds);
     chosen.end = choice(Setting::randomEndSound, Setting::endSoundIndex, state_.endSounds);
     chosen.breakInsteadOfEnd = settings_.flag(Setting::endAsBreak);
     return chosen;
@@ -302,12 +302,12 @@ void BellClock::trackFailed()
     playNextBreakTrack();
 }
 
-void BellClock::moveToScheme(int currentScheme)
+void BellClock::moveToScheme(int position)
 {
-    if (currentScheme < 1 || currentScheme > schemeCount())
+    if (position < 1 || position > schemeCount())
         return;
-    state_.currentScheme = currentScheme;
-    loadScheme(schemes_.nameAt(currentScheme));
+    state_.currentScheme = position;
+    loadScheme(schemes_.nameAt(position));
 }
 
 void BellClock::previousScheme()

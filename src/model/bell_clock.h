@@ -42,9 +42,9 @@ public:
     };
     explicit BellClock(const Parts &parts, QObject *parent = nullptr);
 
-    // Makes scheme `im` of the current source folder the clock's scheme. A missing or
+    // Makes scheme `name` of the current source folder the clock's scheme. A missing or
     // unreadable file gives a scheme without bells and one problem naming the file.
-    void loadScheme(const QString &im);
+    void loadScheme(const QString &name);
     // Reads the calendar of the current source folder; the next tick decides the day again.
     void loadCalendar();
 
@@ -66,7 +66,6 @@ public:
     QTimer *musicTimer() const { return music_; }
     // True from the first tick of a break with the music box ticked until the break, or the box, ends.
     bool breakMusicOn() const { return breakMusicOn_; }
-    MediaPlayer *announcementPlayer() const { return announcements_; }
     MediaPlayer *musicPlayer() const { return musicPlayer_; }
 
     // The announcement settings as the settings window shows them: the switches from the
@@ -93,7 +92,7 @@ private:
     bool isLastScheme() const { return state_.currentScheme >= schemeCount(); }
 
     void reportState(const QString &text);
-    void moveToScheme(int currentScheme);
+    void moveToScheme(int position);
 
     void playAnnouncement(Announcement event, const QDateTime &now);
     // True when the sound file is there; a missing one is reported as a file problem.

@@ -13,11 +13,7 @@ public:
     using QObject::QObject;
 
     const QString &text() const { return text_; }
-    bool isTicking() const { return ticking_; }
     bool arrowsShown() const { return arrowsShown_; }
-    // The text itself: hidden once the last scheme is deleted, shown again when a scheme is
-    // loaded or the list is found empty.
-    bool textShown() const { return textShown_; }
 
     void setText(const QString &text)
     {
@@ -36,6 +32,8 @@ public:
         arrowsShown_ = shown;
         emit arrowsShownChanged(shown);
     }
+    // The text itself: hidden once the last scheme is deleted, shown again when a scheme is
+    // loaded or the list is found empty.
     void setTextShown(bool shown)
     {
         if (shown == textShown_)
@@ -61,12 +59,10 @@ private:
     // Told even when unchanged: a start after a stop made behind the status's back still starts.
     void setTicking(bool ticking)
     {
-        ticking_ = ticking;
         emit tickingChanged(ticking);
     }
 
     QString text_ = QStringLiteral("Перейдите в настройки");
-    bool ticking_ = false;
     bool arrowsShown_ = false;
     bool textShown_ = true;
 };

@@ -10,7 +10,7 @@
 // Windows: the CF_HTML block under "HTML Format"; elsewhere "text/html".
 HtmlClipboardForm nativeHtmlClipboardForm();
 
-// StrToClipboard: puts `html` on the system clipboard in the native form. False, with the
+// Puts `html` on the system clipboard in the native form. False, with the
 // reason in `error`, when it could not.
 bool StrToClipboard(const QString &html, QString *error);
 // The same with `text` as the plain form beside the HTML.

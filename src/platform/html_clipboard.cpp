@@ -30,14 +30,14 @@ QString textCell(const QString &text)
     return cell.trimmed();
 }
 
-QByteArray FormatHTMLClipboardHeader(const QByteArray &HTMLText)
+QByteArray cfHtmlBlock(const QByteArray &fragment)
 {
     QByteArray block = QByteArrayLiteral("Version:0.9\r\n"
                                          "StartHTML:-1\r\n"
                                          "EndHTML:-1\r\n"
                                          "StartFragment:000081\r\n"
                                          "EndFragment:000000\r\n");
-    block += HTMLText;
+    block += fragment;
     block += "\r\n";
     if (block.size() > kMaxHtmlClipboardBlock)
         return QByteArray();
@@ -52,7 +52,7 @@ std::unique_ptr<QMimeData> htmlMimeData(const QString &html, HtmlClipboardForm f
     if (form == HtmlClipboardForm::TextHtml) {
         data->setHtml(html);
     } else {
-        const QByteArray block = FormatHTMLClipboardHeader(html.toUtf8());
+        const QByteArray block = cfHtmlBlock(html.toUtf8());
         if (block.isEmpty())
             return nullptr;
         data->setData(windowsHtmlFormatMime(), block + '\0');

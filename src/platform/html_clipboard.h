@@ -20,11 +20,11 @@ QString textCell(const QString &text);
 // The largest CF_HTML block: its length has to fit the six digits of EndFragment.
 constexpr int kMaxHtmlClipboardBlock = 999999;
 
-// FormatHTMLClipboardHeader: the fragment bytes behind the 81-byte description (no
+// The CF_HTML block of `fragment`: its bytes behind the 81-byte description (no
 // surrounding document, StartHTML and EndHTML -1, StartFragment 81) and followed by CR LF;
 // EndFragment is the whole block's length in six digits. Empty when the block would be longer
 // than kMaxHtmlClipboardBlock.
-QByteArray FormatHTMLClipboardHeader(const QByteArray &HTMLText);
+QByteArray cfHtmlBlock(const QByteArray &fragment);
 
 // How HTML is offered on the clipboard: the bare fragment as "text/html" (what Linux desktop
 // programs read), or the CF_HTML block with its terminating zero byte under the raw Windows

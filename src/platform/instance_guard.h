@@ -11,7 +11,11 @@ class QLockFile;
 // start recognises as stale (its process is gone) and takes over.
 class InstanceGuard final {
 public:
-    explicit InstanceGuard(const QString &name = QStringLiteral("My_Zvonkograd_Zvonok"));
+    // The name of the lock file every copy of the program looks for; it keeps its spelling so
+    // that copies of every version find the same lock.
+    static constexpr char kProgramLockName[] = "My_Zvonkograd_Zvonok";
+
+    explicit InstanceGuard(const QString &name = QString::fromLatin1(kProgramLockName));
     ~InstanceGuard();
     InstanceGuard(const InstanceGuard &) = delete;
     InstanceGuard &operator=(const InstanceGuard &) = delete;

@@ -15,8 +15,6 @@ void PictureButton::mouseReleaseEvent(QMouseEvent *event)
         return;
     if (event->button() == Qt::LeftButton)
         emit clicked();
-    else if (event->button() == Qt::RightButton)
-        emit rightClicked(event->globalPosition().toPoint());
 }
 
 void PictureButton::mouseMoveEvent(QMouseEvent *event)

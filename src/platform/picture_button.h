@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-// A picture that reacts to the mouse like a button: a click, a right click, mouse moves.
+// A picture that reacts to the mouse like a button: a click, mouse moves.
 class PictureButton final : public QLabel {
     Q_OBJECT
 public:
@@ -10,7 +10,6 @@ public:
 
 signals:
     void clicked();
-    void rightClicked(const QPoint &globalPos);
     void mouseMoved();
 
 protected:

@@ -4,19 +4,38 @@
 #include <QFileInfo>
 #include <QSettings>
 
+namespace {
+
+// The sections and keys of the file. People edit it by hand, so they keep their spelling.
+const QString kPasswordKey = QStringLiteral("database/password");
+const QString kCodepageKey = QStringLiteral("text/codepage");
+const QString kDateFormatKey = QStringLiteral("text/date_format");
+const QString kSchoolNameKey = QStringLiteral("school/organizac");
+const QString kWarningSection = QStringLiteral("warning");
+const QString kWarningOnKey = QStringLiteral("on");
+const QString kWarningMinutesKey = QStringLiteral("minutes");
+const QString kWarningFileKey = QStringLiteral("file");
+
+QString warningKey(const QString &key)
+{
+    return kWarningSection + QLatin1Char('/') + key;
+}
+
+} // namespace
+
 ProgramConfig ProgramConfig::load(const QString &programFolder)
 {
     ProgramConfig config;
     const QString path = programFolder + QLatin1Char('/') + fileName();
     config.fileFound = QFileInfo(path).isFile();
     const QSettings ini(path, QSettings::IniFormat);
-    config.dbPassword = ini.value(QStringLiteral("database/password"), config.dbPassword).toString();
-    config.codepage = ini.value(QStringLiteral("text/codepage"), config.codepage).toString();
-    config.dateFormat = ini.value(QStringLiteral("text/date_format"), config.dateFormat).toString();
-    config.organizac = ini.value(QStringLiteral("school/organizac"), config.organizac).toString();
-    config.warningOn = ini.value(QStringLiteral("warning/on"), config.warningOn).toBool();
-    config.warningMinutes = qBound(1, ini.value(QStringLiteral("warning/minutes"), config.warningMinutes).toInt(), 5);
-    config.warningFile = ini.value(QStringLiteral("warning/file"), config.warningFile).toString();
+    config.dbPassword = ini.value(kPasswordKey, config.dbPassword).toString();
+    config.codepage = ini.value(kCodepageKey, config.codepage).toString();
+    config.dateFormat = ini.value(kDateFormatKey, config.dateFormat).toString();
+    config.organizac = ini.value(kSchoolNameKey, config.organizac).toString();
+    config.warningOn = ini.value(warningKey(kWarningOnKey), config.warningOn).toBool();
+    config.warningMinutes = qBound(1, ini.value(warningKey(kWarningMinutesKey), config.warningMinutes).toInt(), 5);
+    config.warningFile = ini.value(warningKey(kWarningFileKey), config.warningFile).toString();
     if (config.codepage.trimmed().isEmpty())
         config.codepage = QStringLiteral("windows-1251");
     if (config.dateFormat.trimmed().isEmpty())
@@ -26,9 +45,9 @@ ProgramConfig ProgramConfig::load(const QString &programFolder)
 
 bool ProgramConfig::storeWarning(const QString &programFolder, QString *error) const
 {
-    return storeIniValues(programFolder + QLatin1Char('/') + fileName(), QStringLiteral("warning"),
-                          {{QStringLiteral("on"), warningOn ? QStringLiteral("true") : QStringLiteral("false")},
-                           {QStringLiteral("minutes"), QString::number(warningMinutes)},
-                           {QStringLiteral("file"), warningFile}},
+    return storeIniValues(programFolder + QLatin1Char('/') + fileName(), kWarningSection,
+                          {{kWarningOnKey, warningOn ? QStringLiteral("true") : QStringLiteral("false")},
+                           {kWarningMinutesKey, QString::number(warningMinutes)},
+                           {kWarningFileKey, warningFile}},
                           error);
 }

@@ -1,5 +1,7 @@
 #include "platform/start_folder.h"
 
+#include "platform/program_config.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,15 +13,15 @@ namespace {
 bool hasData(const QString &folder)
 {
     return !folder.isEmpty()
-        && (QFileInfo::exists(folder + QStringLiteral("/data.bcs"))
-            || QFileInfo::exists(folder + QStringLiteral("/data.000")));
+        && (QFileInfo::exists(folder + QLatin1Char('/') + kSettingsDatabaseFile)
+            || QFileInfo::exists(folder + QLatin1Char('/') + kSettingsTemplateFile));
 }
 
 // What the user's folder takes from the installed one: the delivered files of a program
 // folder. The executables, the marker and the school server's sample folder stay behind.
 const QStringList kUserFolderEntries = {QStringLiteral("sound"), QStringLiteral("music"), QStringLiteral("local"),
-                                        QStringLiteral("logo.ico"), QStringLiteral("urokomer.ini"),
-                                        QStringLiteral("data.bcs"), QStringLiteral("data.000")};
+                                        QStringLiteral("logo.ico"), ProgramConfig::fileName(),
+                                        kSettingsDatabaseFile, kSettingsTemplateFile};
 
 // The files of `entry` (a file or a folder of `from`), relative to `from`.
 QStringList filesOf(const QString &from, const QString &entry)

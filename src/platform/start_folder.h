@@ -13,6 +13,9 @@
 // when the program is started inside it.
 
 inline const QString kInstalledMarker = QStringLiteral("installed.txt");
+// The settings database and the template it is first copied from.
+inline const QString kSettingsDatabaseFile = QStringLiteral("data.bcs");
+inline const QString kSettingsTemplateFile = QStringLiteral("data.000");
 
 struct StartFolderFacts final {
     bool currentHasData = false;

@@ -12,7 +12,7 @@ constexpr int kWeekdays = 7;
 constexpr int kItemsPerDay = 6;                            // start h, start m, end h, end m, length, break
 constexpr int kSchemeFields = kWeekdays * kItemsPerDay;    // 42 fields a line
 
-// `shema`: the raw fields of a scheme file, the editor's working copy. A single space means
+// The raw fields of a scheme file, as the editor works on them. A single space means
 // "not set".
 struct SchemeFields final {
     std::array<std::array<QString, kSchemeFields>, kLessons> field;

@@ -57,24 +57,24 @@ bool refuseBadName(const QString &name, QString *error)
 
 SchemeFields schemeFilledWith(const QString &text)
 {
-    SchemeFields shema;
-    for (auto &line : shema.field)
+    SchemeFields scheme;
+    for (auto &line : scheme.field)
         line.fill(text);
-    return shema;
+    return scheme;
 }
 
 SchemeFields readSchemeLines(const QStringList &lines)
 {
-    SchemeFields shema;
+    SchemeFields scheme;
     for (int i = 0; i < kLessons; ++i)
-        shema.field[size_t(i)] = fieldsOfLine(lineAt(lines, i));
-    return shema;
+        scheme.field[size_t(i)] = fieldsOfLine(lineAt(lines, i));
+    return scheme;
 }
 
-QStringList schemeFileLines(const SchemeFields &shema)
+QStringList schemeFileLines(const SchemeFields &scheme)
 {
     QStringList lines;
-    for (const auto &fields : shema.field)
+    for (const auto &fields : scheme.field)
         lines.append(lineOfFields(fields));
     return lines;
 }
@@ -86,7 +86,7 @@ QStringList emptySchemeLines()
 
 QString schemeListPath(const QString &folder)
 {
-    return folder + QStringLiteral("/spisok.ini");
+    return schemeFilePath(folder, kSchemeListName);
 }
 
 QString schemeFilePath(const QString &folder, const QString &name)
@@ -120,12 +120,12 @@ std::optional<SchemeFields> readSchemeFile(const QString &folder, const QString 
     return readSchemeLines(*lines);
 }
 
-bool writeSchemeFile(const QString &folder, const QString &name, const SchemeFields &shema,
+bool writeSchemeFile(const QString &folder, const QString &name, const SchemeFields &scheme,
                     const QString &codepage, QString *error)
 {
     if (refuseBadName(name, error))
         return false;
-    return writeTextLines(schemeFilePath(folder, name), schemeFileLines(shema), codepage, error);
+    return writeTextLines(schemeFilePath(folder, name), schemeFileLines(scheme), codepage, error);
 }
 
 bool writeEmptySchemeFile(const QString &folder, const QString &name, const QString &codepage,

@@ -21,7 +21,7 @@ SchemeFields schemeFilledWith(const QString &text);
 SchemeFields readSchemeLines(const QStringList &lines);
 
 // The ten lines of a scheme, each field followed by ":".
-QStringList schemeFileLines(const SchemeFields &shema);
+QStringList schemeFileLines(const SchemeFields &scheme);
 
 // The ten lines of a new, empty scheme: " :" 42 times each.
 QStringList emptySchemeLines();
@@ -33,19 +33,19 @@ QString schemeFilePath(const QString &folder, const QString &name);
 // then `error` (if given) says why.
 std::optional<SchemeList> readSchemeListFile(const QString &folder, const QString &codepage,
                                              QString *error = nullptr);
-// SaveSpisokLocal: writes the list file whole (empty texts written as their defaults).
+// Writes the list file whole (empty texts written as their defaults).
 bool writeSchemeListFile(const QString &folder, const SchemeList &list, const QString &codepage,
                          QString *error);
 
-// loadEditedScheme: the scheme file of `name`; nothing when the name is no plain scheme name, or when
+// The scheme file of `name`; nothing when the name is no plain scheme name, or when
 // the file is missing, cannot be read or is too large, and then `error` (if given) names the
 // file and says why.
 std::optional<SchemeFields> readSchemeFile(const QString &folder, const QString &name,
                                    const QString &codepage, QString *error = nullptr);
 // Writes the scheme file of `name` whole; refuses a name that is no plain scheme name.
-bool writeSchemeFile(const QString &folder, const QString &name, const SchemeFields &shema,
+bool writeSchemeFile(const QString &folder, const QString &name, const SchemeFields &scheme,
                     const QString &codepage, QString *error);
-// createSchemeFile: writes the empty scheme file of `name`.
+// Writes the empty scheme file of `name`.
 bool writeEmptySchemeFile(const QString &folder, const QString &name, const QString &codepage,
                     QString *error);
 // Deletes the scheme file of `name`; a missing file or a failure is ignored, a name that is no

@@ -34,7 +34,7 @@ bool holdsForbiddenCharacter(const QString &name)
 
 bool isListFileName(const QString &name)
 {
-    return name.compare(QStringLiteral("spisok"), Qt::CaseInsensitive) == 0;
+    return name.compare(kSchemeListName, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 
 constexpr int kMaxSchemes = 10;
 
+// The list file's name without ".ini", the same in every scheme folder and on the server.
+inline const QString kSchemeListName = QStringLiteral("spisok");
+
 // "spisok.ini": the four closing texts and up to ten scheme names in list order.
 struct SchemeList final {
     QString afterLessonsText;          // after the last lesson, shown by the clock

@@ -24,9 +24,9 @@ bool isAddressPart(const QString &part)
 
 } // namespace
 
-bool IpRes(const QString &s0)
+bool IpRes(const QString &text)
 {
-    const QStringList parts = s0.split(QLatin1Char('.'));
+    const QStringList parts = text.split(QLatin1Char('.'));
     if (parts.size() != 4)
         return false;
     for (const QString &part : parts)

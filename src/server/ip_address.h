@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// True when `s0` is a dotted IPv4 address: exactly four parts separated by three dots, each a
+// True when `text` is a dotted IPv4 address: exactly four parts separated by three dots, each a
 // decimal number from 0 to 255 without leading zeros. Empty parts, signs, spaces and other
 // characters fail.
-bool IpRes(const QString &s0);
+bool IpRes(const QString &text);

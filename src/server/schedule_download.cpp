@@ -16,8 +16,6 @@
 
 namespace {
 
-const QString kListName = QStringLiteral("spisok");
-
 // The list itself is stored under its own name, so the writer only asks for a file name.
 bool isPlainFileName(const QString &name)
 {
@@ -40,7 +38,7 @@ QStringList schemeNamesOfList(const QStringList &listLines)
     return names;
 }
 
-bool SaveWeb(const QString &folder, const QString &name, const QString &text,
+bool storeDownloadedFile(const QString &folder, const QString &name, const QString &text,
              const QString &codepage, QString *error)
 {
     if (!isPlainFileName(name)) {
@@ -74,10 +72,10 @@ void recoverServerFolder(const QString &serverFolder)
     QDir(stagingFolderOf(serverFolder)).removeRecursively();
 }
 
-ScheduleDownload::ScheduleDownload(QString serverFolder, QString codepage, QString ip, QString portHttp,
+ScheduleDownload::ScheduleDownload(QString serverFolder, QString codepage, QString ip, QString httpPort,
                                    int totalMs, Fetch fetch)
     : serverFolder_(QDir::cleanPath(serverFolder)), stagingFolder_(stagingFolderOf(serverFolder_)),
-      codepage_(std::move(codepage)), ip_(std::move(ip)), portHttp_(std::move(portHttp)), totalMs_(totalMs),
+      codepage_(std::move(codepage)), ip_(std::move(ip)), httpPort_(std::move(httpPort)), totalMs_(totalMs),
       fetch_(std::move(fetch))
 {
 }
@@ -85,11 +83,11 @@ ScheduleDownload::ScheduleDownload(QString serverFolder, QString codepage, QStri
 ScheduleDownload::Step ScheduleDownload::downloadList(int withinMs)
 {
     Step step;
-    const std::optional<QString> fetched = fetch_(schemeListUrl(ip_, portHttp_), withinMs, nullptr);
+    const std::optional<QString> fetched = fetch_(schemeListUrl(ip_, httpPort_), withinMs, nullptr);
     if (!fetched)
         return step;
     const QString text = withUnsavableNamesLeftOut(*fetched);
-    step.result = SaveWeb(stagingFolder_, kListName, text, codepage_, &step.error)
+    step.result = storeDownloadedFile(stagingFolder_, kSchemeListName, text, codepage_, &step.error)
                       ? Result::Stored : Result::WriteFailed;
     return step;
 }
@@ -117,10 +115,10 @@ ScheduleDownload::Step ScheduleDownload::downloadScheme(const QString &name, int
         step.result = Result::Skipped;
         return step;
     }
-    const std::optional<QString> text = fetch_(schemeUrl(ip_, portHttp_, name), withinMs, nullptr);
+    const std::optional<QString> text = fetch_(schemeUrl(ip_, httpPort_, name), withinMs, nullptr);
     if (!text)
         return step;
-    step.result = SaveWeb(stagingFolder_, name, *text, codepage_, &step.error)
+    step.result = storeDownloadedFile(stagingFolder_, name, *text, codepage_, &step.error)
                       ? Result::Stored : Result::WriteFailed;
     return step;
 }
@@ -143,7 +141,7 @@ ScheduleDownload::Report ScheduleDownload::downloadAll()
     if (report.list.result == Result::WriteFailed)
         report.errors.append(report.list.error);
     if (report.list.result == Result::Stored) {
-        const QString listPath = QDir(stagingFolder_).filePath(kListName + QStringLiteral(".ini"));
+        const QString listPath = QDir(stagingFolder_).filePath(kSchemeListName + QStringLiteral(".ini"));
         const QStringList names =
             schemeNamesOfList(readTextLines(listPath, codepage_).value_or(QStringList()));
         for (const QString &name : names) {
@@ -176,7 +174,7 @@ ScheduleDownload::Report ScheduleDownload::downloadAll()
 QString ScheduleDownload::downloadCalendar(int withinMs)
 {
     int status = 0;
-    const std::optional<QString> text = fetch_(urlCalendar(ip_, portHttp_), withinMs, &status);
+    const std::optional<QString> text = fetch_(calendarUrl(ip_, httpPort_), withinMs, &status);
     // A server without a calendar says 404; any other failure keeps the copy there is.
     const QString answer = text ? *text : status == 404 ? QString() : kHttpError;
     QString error;

@@ -26,7 +26,7 @@ QStringList schemeNamesOfList(const QStringList &listLines);
 // Stores `text` followed by CR LF as `folder`/`name`.ini, written whole or not at all.
 // A name that is not a plain file name ("spisok" is, for the list itself) and a code page no
 // converter knows are refused. False, with the reason in `error`, when nothing was written.
-bool SaveWeb(const QString &folder, const QString &name, const QString &text,
+bool storeDownloadedFile(const QString &folder, const QString &name, const QString &text,
              const QString &codepage, QString *error);
 
 // The staging folder of a "server" folder, and where the folder it replaces waits meanwhile.
@@ -56,9 +56,9 @@ public:
         QString error;
     };
 
-    // `serverFolder` is the program folder's "server" folder; `ip` and `portHttp` address the
+    // `serverFolder` is the program folder's "server" folder; `ip` and `httpPort` address the
     // server (its address and the HTTP port it gave); the whole download ends within `totalMs`.
-    ScheduleDownload(QString serverFolder, QString codepage, QString ip, QString portHttp, int totalMs, Fetch fetch);
+    ScheduleDownload(QString serverFolder, QString codepage, QString ip, QString httpPort, int totalMs, Fetch fetch);
 
     struct Report final {
         Step list;
@@ -88,7 +88,7 @@ private:
     QString stagingFolder_;
     QString codepage_;
     QString ip_;
-    QString portHttp_;
+    QString httpPort_;
     int totalMs_;
     Fetch fetch_;
     QStringList unsavable_;  // names of the last list left out for the code page

@@ -1,10 +1,18 @@
 #include "server/server_paths.h"
 
+#include "clock/calendar.h"
+#include "schemes/scheme_list.h"
 #include "server/server_link.h"
 
 #include <QUrl>
 
 namespace {
+
+// The server's folders: the bell schemes with their list and calendar, the timetables, the menus.
+const QString kBellFolder = QStringLiteral("/zvonok/");
+const QString kTimetableFolder = QStringLiteral("/raspisanie/");
+const QString kMenuFolder = QStringLiteral("/menu/");
+const QString kRoomListFile = QStringLiteral("kab.ini");
 
 QString pathPart(const QString &text)
 {
@@ -33,30 +41,30 @@ QString serverUrl(const QString &ip, const QString &port, const QString &path)
 
 QString schemeListUrl(const QString &ip, const QString &port)
 {
-    return serverUrl(ip, port, QStringLiteral("/zvonok/spisok.ini"));
+    return serverUrl(ip, port, kBellFolder + kSchemeListName + QStringLiteral(".ini"));
 }
 
 QString schemeUrl(const QString &ip, const QString &port, const QString &name)
 {
-    return serverUrl(ip, port, QStringLiteral("/zvonok/") + pathPart(name) + QStringLiteral(".ini"));
+    return serverUrl(ip, port, kBellFolder + pathPart(name) + QStringLiteral(".ini"));
 }
 
-QString urlCalendar(const QString &ip, const QString &port)
+QString calendarUrl(const QString &ip, const QString &port)
 {
-    return serverUrl(ip, port, QStringLiteral("/zvonok/calendar.ini"));
+    return serverUrl(ip, port, kBellFolder + calendarFileName());
 }
 
 QString timetableUrl(const QString &ip, const QString &port, const QString &date)
 {
-    return serverUrl(ip, port, QStringLiteral("/raspisanie/") + pathPart(date) + QStringLiteral(".ini2"));
+    return serverUrl(ip, port, kTimetableFolder + pathPart(date) + QStringLiteral(".ini2"));
 }
 
 QString roomListUrl(const QString &ip, const QString &port)
 {
-    return serverUrl(ip, port, QStringLiteral("/raspisanie/kab.ini"));
+    return serverUrl(ip, port, kTimetableFolder + kRoomListFile);
 }
 
 QString urlMenu(const QString &ip, const QString &port, const QString &date)
 {
-    return serverUrl(ip, port, QStringLiteral("/menu/") + pathPart(date) + QStringLiteral(".ini"));
+    return serverUrl(ip, port, kMenuFolder + pathPart(date) + QStringLiteral(".ini"));
 }

@@ -18,7 +18,7 @@ QString schemeListUrl(const QString &ip, const QString &port);
 // "/zvonok/" + name + ".ini": one bell scheme.
 QString schemeUrl(const QString &ip, const QString &port, const QString &name);
 // "/zvonok/calendar.ini": the school calendar (optional).
-QString urlCalendar(const QString &ip, const QString &port);
+QString calendarUrl(const QString &ip, const QString &port);
 // "/raspisanie/" + date + ".ini2": the timetable of a date (the date as the date picker shows it).
 QString timetableUrl(const QString &ip, const QString &port, const QString &date);
 // "/raspisanie/kab.ini": the list of rooms.

@@ -164,13 +164,13 @@ bool SettingsStore::useDefaults(const QByteArray &defaultsSql, QString *error)
     return true;
 }
 
-QString SettingsStore::read(const QString &pole, const QString &tbl, const QString &id)
+QString SettingsStore::read(const QString &column, const QString &table, const QString &id)
 {
     int row = 0;
     QString error;
-    if (!toRowId(id, &row) || !isPlainIdentifier(pole) || !isPlainIdentifier(tbl) || !ensureOpen(&error))
+    if (!toRowId(id, &row) || !isPlainIdentifier(column) || !isPlainIdentifier(table) || !ensureOpen(&error))
         return QString();
-    const QString sql = QStringLiteral("SELECT [%1] from [%2] where id = :dan").arg(pole, tbl);
+    const QString sql = QStringLiteral("SELECT [%1] from [%2] where id = :id").arg(column, table);
     Statement statement(db_, sql.toUtf8());
     if (!statement.get())
         return QString();
@@ -181,7 +181,7 @@ QString SettingsStore::read(const QString &pole, const QString &tbl, const QStri
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement.get(), 0)) : QString();
 }
 
-bool SettingsStore::write(const QString &tbl, const QString &stlb, const QString &dan,
+bool SettingsStore::write(const QString &table, const QString &column, const QString &value,
                           const QString &id, QString *error)
 {
     int row = 0;
@@ -189,21 +189,21 @@ bool SettingsStore::write(const QString &tbl, const QString &stlb, const QString
         *error = QStringLiteral("Неверный номер строки настроек: ") + id;
         return false;
     }
-    if (!isPlainIdentifier(tbl) || !isPlainIdentifier(stlb)) {
+    if (!isPlainIdentifier(table) || !isPlainIdentifier(column)) {
         *error = QStringLiteral("Неверное имя таблицы или столбца настроек");
         return false;
     }
     if (!ensureOpen(error))
         return false;
-    const QString sql = QStringLiteral("UPDATE [%1] SET [%2] = :dan WHERE id = :id").arg(tbl, stlb);
+    const QString sql = QStringLiteral("UPDATE [%1] SET [%2] = :value WHERE id = :id").arg(table, column);
     Statement statement(db_, sql.toUtf8());
     if (!statement.get()) {
         *error = sqliteMessage(db_);
         return false;
     }
-    const QByteArray value = dan.toUtf8();
-    // No destructor: `value` outlives the statement's single step.
-    sqlite3_bind_text(statement.get(), 1, value.constData(), int(value.size()), nullptr);
+    const QByteArray utf8 = value.toUtf8();
+    // No destructor: `utf8` outlives the statement's single step.
+    sqlite3_bind_text(statement.get(), 1, utf8.constData(), int(utf8.size()), nullptr);
     sqlite3_bind_int(statement.get(), 2, row);
     if (sqlite3_step(statement.get()) != SQLITE_DONE) {
         *error = QStringLiteral("Не удалось сохранить настройку: ") + sqliteMessage(db_);

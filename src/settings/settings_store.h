@@ -42,11 +42,11 @@ public:
 
     // The text of one cell; "" for anything that goes wrong (id not an integer, no database,
     // wrong password, unknown column, missing row, NULL cell).
-    QString read(const QString &pole, const QString &tbl, const QString &id);
+    QString read(const QString &column, const QString &table, const QString &id);
 
-    // Stores `dan` unchanged in one cell. False, with the reason in `error`, when the write
+    // Stores `value` unchanged in one cell. False, with the reason in `error`, when the write
     // failed; a row that does not exist changes nothing and is not an error.
-    bool write(const QString &tbl, const QString &stlb, const QString &dan, const QString &id,
+    bool write(const QString &table, const QString &column, const QString &value, const QString &id,
                QString *error);
 
 private:

@@ -9,7 +9,7 @@ Q_DECLARE_METATYPE(Announcement)
 
 namespace {
 
-const QString kAdr = QStringLiteral("/school");
+const QString kProgramFolder = QStringLiteral("/school");
 
 // The settings of a row, written as words: "bell" (bell files, not the voice), "off"
 // (announcements off), "random" (every event draws from its folder), "chosen" (each event's
@@ -25,13 +25,13 @@ AnnouncementSettings settingsOf(const QString &words)
     const bool random = set.contains(QLatin1String("random"));
     const bool chosen = set.contains(QLatin1String("chosen"));
     const std::pair<AnnouncementChoice *, const char *> choices[] = {
-        {&settings.begin, "begin"}, {&settings.peremena, "peremena"}, {&settings.end, "end"}};
+        {&settings.begin, "begin"}, {&settings.breakStart, "peremena"}, {&settings.end, "end"}};
     for (const auto &[choice, folder] : choices) {
         const QString name = QString::fromLatin1(folder);
         choice->random = random;
         choice->chosen = chosen ? name + QStringLiteral(".mp3") : QString();
         for (int i = 1; i <= 3; ++i)
-            choice->all << kAdr + QStringLiteral("/sound/1/%1/%1%2.mp3").arg(name).arg(i);
+            choice->all << kProgramFolder + QStringLiteral("/sound/1/%1/%1%2.mp3").arg(name).arg(i);
     }
     return settings;
 }
@@ -89,8 +89,8 @@ void TestAnnouncement::announcementFile()
     QFETCH(bool, isLastScheme);
     QFETCH(QString, expected);
     const auto lastOfFolder = [](int n) { return n - 1; };
-    QCOMPARE(::announcementFile(event, settingsOf(settings), isLastScheme, kAdr, lastOfFolder),
-             expected.isEmpty() ? QString() : kAdr + expected);
+    QCOMPARE(::announcementFile(event, settingsOf(settings), isLastScheme, kProgramFolder, lastOfFolder),
+             expected.isEmpty() ? QString() : kProgramFolder + expected);
 }
 
 void TestAnnouncement::randomDrawsFromTheWholeFolder()
@@ -98,13 +98,13 @@ void TestAnnouncement::randomDrawsFromTheWholeFolder()
     QList<int> asked;
     QStringList files;
     for (int pick = 0; pick < 3; ++pick)
-        files << ::announcementFile(Announcement::BreakStart, settingsOf(QStringLiteral("random")), true, kAdr,
+        files << ::announcementFile(Announcement::BreakStart, settingsOf(QStringLiteral("random")), true, kProgramFolder,
                                     [&](int n) {
                                         asked << n;
                                         return pick;
                                     });
     QCOMPARE(asked, QList<int>({3, 3, 3}));
-    QCOMPARE(files, settingsOf(QStringLiteral("random")).peremena.all);
+    QCOMPARE(files, settingsOf(QStringLiteral("random")).breakStart.all);
 }
 
 void TestAnnouncement::randomFromAnEmptyFolderPlaysNothing()
@@ -112,7 +112,7 @@ void TestAnnouncement::randomFromAnEmptyFolderPlaysNothing()
     AnnouncementSettings settings = settingsOf(QStringLiteral("random"));
     settings.begin.all.clear();
     bool drawn = false;
-    const QString file = ::announcementFile(Announcement::LessonStart, settings, true, kAdr, [&](int) {
+    const QString file = ::announcementFile(Announcement::LessonStart, settings, true, kProgramFolder, [&](int) {
         drawn = true;
         return 0;
     });

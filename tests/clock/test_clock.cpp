@@ -129,7 +129,7 @@ void TestClock::dayState_data()
 {
     QTest::addColumn<int>("weekday");
     QTest::addColumn<int>("now");
-    QTest::addColumn<int>("nulUr");
+    QTest::addColumn<int>("lessonZero");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("line");
     QTest::newRow("8:00 half an hour before") << 1 << at(8, 0) << 0 << 1 << kBefore;
@@ -155,14 +155,14 @@ void TestClock::dayState()
 {
     QFETCH(int, weekday);
     QFETCH(int, now);
-    QFETCH(int, nulUr);
+    QFETCH(int, lessonZero);
     QFETCH(int, status);
     QFETCH(QString, line);
     BellTimes bellTimes;
     readSchemeInto(bellTimes, weekScheme());
     const DayState state = findDayState(bellTimes, weekday, now);
     QCOMPARE(state.status, status);
-    const ClockTexts texts{QStringLiteral("Основное"), kAfter, kBefore, nulUr};
+    const ClockTexts texts{QStringLiteral("Основное"), kAfter, kBefore, lessonZero};
     QCOMPARE(dayStateText(state, bellTimes, weekday, texts), QStringLiteral("Основное\r\n") + line);
 }
 

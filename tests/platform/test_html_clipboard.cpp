@@ -50,7 +50,7 @@ void TestHtmlClipboard::clipboardBlock()
     QFETCH(QByteArray, fragment);
     QFETCH(QByteArray, endFragment);
 
-    const QByteArray block = FormatHTMLClipboardHeader(fragment);
+    const QByteArray block = cfHtmlBlock(fragment);
     QCOMPARE(block.left(81), QByteArray(kDescription) + endFragment + "\r\n");
     QCOMPARE(QByteArray::number(block.size()).rightJustified(6, '0'), endFragment);
     QCOMPARE(block.mid(81), fragment + "\r\n");
@@ -59,8 +59,8 @@ void TestHtmlClipboard::clipboardBlock()
 void TestHtmlClipboard::refusesBlockTooLong()
 {
     const QByteArray longest(kMaxHtmlClipboardBlock - 83, 'x');
-    QCOMPARE(FormatHTMLClipboardHeader(longest).mid(73, 6), QByteArray("999999"));
-    QVERIFY(FormatHTMLClipboardHeader(longest + 'x').isEmpty());
+    QCOMPARE(cfHtmlBlock(longest).mid(73, 6), QByteArray("999999"));
+    QVERIFY(cfHtmlBlock(longest + 'x').isEmpty());
     QVERIFY(!htmlMimeData(QString::fromLatin1(longest + 'x'), HtmlClipboardForm::WindowsHtmlFormat));
 }
 
@@ -79,7 +79,7 @@ void TestHtmlClipboard::mimeDataHoldsOneFormat()
     const QByteArray data = windows->data(windows->formats().constFirst());
     QCOMPARE(windows->formats().constFirst(),
              QStringLiteral("application/x-qt-windows-mime;value=\"HTML Format\""));
-    QCOMPARE(data, FormatHTMLClipboardHeader(html.toUtf8()) + '\0');
+    QCOMPARE(data, cfHtmlBlock(html.toUtf8()) + '\0');
     QCOMPARE(data.mid(73, 6).toInt(), data.size() - 1);
 }
 

@@ -607,7 +607,7 @@ void TestSchoolServer::interruptedReplacementIsPutRightAtStart()
 
     // The writer itself refuses names that would leave the folder.
     QString error;
-    QVERIFY(!SaveWeb(folder, QStringLiteral("../escaped"), QStringLiteral("x"), kCodepage, &error));
+    QVERIFY(!storeDownloadedFile(folder, QStringLiteral("../escaped"), QStringLiteral("x"), kCodepage, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("escaped.ini"))));
 }

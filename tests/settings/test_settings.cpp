@@ -99,7 +99,7 @@ void TestSettings::roundTrip()
 
 void TestSettings::readsThatYieldEmpty_data()
 {
-    QTest::addColumn<QString>("pole");
+    QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("id");
     QTest::newRow("NULL cell") << QStringLiteral("set_1") << QStringLiteral("1");
     QTest::newRow("id not a number") << QStringLiteral("set_2") << QStringLiteral("x");
@@ -110,14 +110,14 @@ void TestSettings::readsThatYieldEmpty_data()
 
 void TestSettings::readsThatYieldEmpty()
 {
-    QFETCH(QString, pole);
+    QFETCH(QString, column);
     QFETCH(QString, id);
     TestProgramFolder folder;
     const QString db = folder.file(QStringLiteral("data.000"));
     QVERIFY(execRaw(db, shippedPassword(), "UPDATE Setting SET set_1 = NULL WHERE id = 1"));
     SettingsStore store;
     store.setDatabase(db, shippedPassword());
-    QCOMPARE(store.read(pole, kTable, id), QString());
+    QCOMPARE(store.read(column, kTable, id), QString());
     // The same store still answers good reads afterwards.
     QCOMPARE(store.read(QStringLiteral("set_2"), kTable, QStringLiteral("2")), QStringLiteral("40"));
 }

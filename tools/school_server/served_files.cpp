@@ -5,6 +5,13 @@
 
 namespace {
 
+// The served folders, named as the clients ask for them: the bell schemes, the timetables and
+// the menu pages.
+constexpr const char kBellFolder[] = "zvonok";
+constexpr const char kTimetableFolder[] = "raspisanie";
+constexpr const char kMenuFolder[] = "menu";
+constexpr const char *kServedFolders[] = {kBellFolder, kTimetableFolder, kMenuFolder};
+
 bool isServedPart(const QByteArray &part)
 {
     return !part.isEmpty() && !part.startsWith('.') && !part.contains('\\') && !part.contains(':')
@@ -13,14 +20,17 @@ bool isServedPart(const QByteArray &part)
 
 bool isServedFolder(const QByteArray &folder)
 {
-    return folder == "zvonok" || folder == "raspisanie" || folder == "menu";
+    for (const char *served : kServedFolders)
+        if (folder == served)
+            return true;
+    return false;
 }
 
 // A link may lead from one served folder into another, never to the rest of the folder (the
 // server's own settings may lie there) nor outside it.
 bool isInServedFolder(const QString &root, const QString &canonical)
 {
-    for (const char *folder : {"zvonok", "raspisanie", "menu"})
+    for (const char *folder : kServedFolders)
         if (canonical.startsWith(root + QLatin1Char('/') + QLatin1String(folder) + QLatin1Char('/')))
             return true;
     return false;
@@ -57,6 +67,6 @@ ServedFile findServedFile(const QString &root, const QByteArray &requestPath)
         return file;
     file.status = 200;
     file.path = canonical;
-    file.mimeType = parts.constFirst() == "menu" ? QByteArrayLiteral("text/html") : QByteArrayLiteral("text/plain");
+    file.mimeType = parts.constFirst() == kMenuFolder ? QByteArrayLiteral("text/html") : QByteArrayLiteral("text/plain");
     return file;
 }
