@@ -53,9 +53,8 @@ protected:
 class ServerConnection final : public QObject {
     Q_OBJECT
 public:
-    ServerConnection(ProgramContext &program, QGroupBox *GroupBox1);
+    ServerConnection(ProgramContext &program, QGroupBox *sourceGroup);
 
-    void switchClickedAt(int x);
     // Puts the knob on the side of the current source.
     void showSourceOnSwitch();
     // Stores the source and applies it.
@@ -102,6 +101,9 @@ signals:
 
 private:
     enum class Wait { Retry, Refresh, RetryDownload };
+
+    // A click on the switch at `x`: the side it landed on becomes the source.
+    void switchClickedAt(int x);
 
     void enterLocalMode();
     void enterServerMode();

@@ -10,6 +10,7 @@
 #include "served_folder.h"
 #include "settings_cells.h"
 #include "stand_in_server.h"
+#include "window_controls.h"
 
 #include "clock/bell_schedule.h"
 #include "editor/bell_editor.h"
@@ -143,7 +144,7 @@ struct Linked {
         program->start();
     }
 
-    ServerConnection &link() { return *program->settingsWindow->link; }
+    ServerConnection &link() { return *part<ServerConnection>(*program->settingsWindow); }
     ClockWidget &widget() { return *program->clockWidget; }
     QStringList listed() const { return program->settingsWindow->editor->schemeNames(); }
     bool clockRuns() const { return program->clockWidget->Timer2->isActive(); }
@@ -344,7 +345,7 @@ void TestServerConnection::switchSetsTheSourceAndTheTrayEntries()
     QCOMPARE(f.editingEnabled(), (QList<bool>{false, false}));
 
     // Right half: local files. The link and both of its timers stop.
-    f.link().switchClickedAt(f.link().sourceSwitch->width() - 1);
+    QTest::mouseClick(f.link().sourceSwitch, Qt::LeftButton, {}, QPoint(f.link().sourceSwitch->width() - 1, 1));
     QCOMPARE(f.program->state.localSource, true);
     QCOMPARE(f.program->state.sourceFolder, QStringLiteral("local"));
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{false, false}));
@@ -355,7 +356,7 @@ void TestServerConnection::switchSetsTheSourceAndTheTrayEntries()
     QCOMPARE(cellOf(f.programFolder() + QStringLiteral("/data.bcs"), "set_1", 7), QStringLiteral("1"));
 
     // Left half: the server again, with a fresh download.
-    f.link().switchClickedAt(1);
+    QTest::mouseClick(f.link().sourceSwitch, Qt::LeftButton, {}, QPoint(1, 1));
     QCOMPARE(f.program->state.localSource, false);
     QCOMPARE(f.program->state.sourceFolder, QStringLiteral("server"));
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{true, true}));
@@ -607,7 +608,7 @@ void TestServerConnection::hostileGreetingServers()
         f.link().retryOrRefresh();
         QVERIFY(QTest::qWaitFor([&] { return standIn.greetings() == 2; }, 3000));
         // Going back to local files closes whatever link is open.
-        f.link().switchClickedAt(f.link().sourceSwitch->width() - 1);
+        QTest::mouseClick(f.link().sourceSwitch, Qt::LeftButton, {}, QPoint(f.link().sourceSwitch->width() - 1, 1));
         QVERIFY(!f.link().isConnected());
         QVERIFY(!f.link().answerPoll->isActive());
     } else {
