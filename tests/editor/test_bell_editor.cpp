@@ -8,6 +8,7 @@
 #include "full_disk.h"
 #include "program_folder.h"
 #include "scheme_lines.h"
+#include "window_controls.h"
 
 #include "editor/bell_day_table.h"
 #include "editor/bell_editor.h"
@@ -220,14 +221,14 @@ struct TestBellEditor::Fixture {
         QTimer click, giveUp;
         click.setSingleShot(true);
         connect(&click, &QTimer::timeout, [&] {
-            question = settings().LabelSoob1->text();
-            QTest::mouseClick(yes ? settings().ButtonSoob1 : settings().ButtonSoob2, Qt::LeftButton);
+            question = control<QLabel>(settings(), "questionText")->text();
+            QTest::mouseClick(control<QPushButton>(settings(), yes ? "yesButton" : "noButton"), Qt::LeftButton);
         });
         // A question left open fails the test instead of hanging it.
         giveUp.setSingleShot(true);
         connect(&giveUp, &QTimer::timeout, [&] {
-            if (settings().Rct_soobDlg->isVisible())
-                settings().ButtonSoob2Click();
+            if (control<QFrame>(settings(), "questionOverlay")->isVisible())
+                control<QPushButton>(settings(), "noButton")->click();
         });
         click.start(50);
         giveUp.start(5000);
@@ -737,11 +738,11 @@ void TestBellEditor::lessonLabelsFollowZeroLesson()
     Fixture f;
     BellEditor &e = f.editor();
     QCOMPARE(e.labnom[1]->text(), QStringLiteral("1"));
-    f.settings().CheckBox4->click();
+    control<QCheckBox>(f.settings(), "lessonZeroBox")->click();
     f.settings().close(); // closing the window renumbers
     QCOMPARE(e.labnom[1]->text(), QStringLiteral("0"));
     QCOMPARE(e.labnom[10]->text(), QStringLiteral("9"));
-    f.settings().CheckBox4->click();
+    control<QCheckBox>(f.settings(), "lessonZeroBox")->click();
     e.renumberLessons();
     QCOMPARE(e.labnom[10]->text(), QStringLiteral("10"));
 }
@@ -773,7 +774,7 @@ void TestBellEditor::formsShowTheirControlsTidily()
     for (QWidget *editing : {static_cast<QWidget *>(e.Rectangle9), static_cast<QWidget *>(e.sEdit6),
                              static_cast<QWidget *>(e.Image4), static_cast<QWidget *>(e.Image8)})
         QCOMPARE(editing->isVisible(), full);
-    QCOMPARE(f.settings().CheckBox6->isVisible(), full);
+    QCOMPARE(control<QCheckBox>(f.settings(), "inTurnBox")->isVisible(), full);
     QVERIFY(e.sListView2->isVisible());
     QVERIFY(e.sGroupBox6->isVisible());
     QVERIFY(e.Image9->isVisible());
