@@ -174,7 +174,7 @@ int main(int argc, char **argv)
     program.makeMediaPlayer = players.factory();
     program.onEnd = [] {};
     program.start();
-    ServerConnection &link = *program.settingsWindow->link;
+    ServerConnection &link = *part<ServerConnection>(*program.settingsWindow);
     // The refresh is driven by hand below.
     link.setTimes({200, 60 * 60 * 1000, 60 * 60 * 1000, 400});
     QSignalSpy downloads(&link, &ServerConnection::downloadFinished);

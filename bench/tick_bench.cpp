@@ -65,7 +65,7 @@ int main(int argc, char **argv)
 
     Program program(QDir::currentPath());
     program.start();
-    program.settingsWindow->CheckBox2->setChecked(true);
+    program.settingsWindow->findChild<QCheckBox *>(QStringLiteral("clockShownBox"))->setChecked(true);
 
     std::vector<double> lateMs;
     QObject::connect(program.bellClock->tickTimer(), &SecondTimer::timeout, [&] {

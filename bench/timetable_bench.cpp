@@ -349,7 +349,7 @@ int main(int argc, char **argv)
     program.state.httpPort = server.port();
 
     std::printf("timetable: %d classes x %d lessons, %lld characters, column width %d\n", kBenchClasses, kBenchLessons,
-                static_cast<long long>(file.size()), program.settingsWindow->TrackBar3->value());
+                static_cast<long long>(file.size()), control<QSlider>(*program.settingsWindow, "columnWidth")->value());
     std::printf("%-44s %8.2f ms\n", "start-up grid (17 x 6 classes x lessons)", prepare);
 
     // The first load grows the grid to the timetable's size and stores it; the window then

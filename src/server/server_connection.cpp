@@ -24,17 +24,17 @@ int retryAfterFailedDownloadsMs(const LinkTimes &times, int failures)
     return int(qMin<qint64>(wait, times.refreshMs));
 }
 
-ServerConnection::ServerConnection(ProgramContext &program, QGroupBox *GroupBox1)
-    : QObject(GroupBox1)
+ServerConnection::ServerConnection(ProgramContext &program, QGroupBox *sourceGroup)
+    : QObject(sourceGroup)
     , program_(program)
 {
-    auto *row = new QHBoxLayout(GroupBox1);
+    auto *row = new QHBoxLayout(sourceGroup);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(4);
-    sourceSwitch = new SourceSwitch(GroupBox1);
-    row->addWidget(new QLabel(QStringLiteral("Сервер"), GroupBox1));
+    sourceSwitch = new SourceSwitch(sourceGroup);
+    row->addWidget(new QLabel(QStringLiteral("Сервер"), sourceGroup));
     row->addWidget(sourceSwitch);
-    row->addWidget(new QLabel(QStringLiteral("Локально"), GroupBox1));
+    row->addWidget(new QLabel(QStringLiteral("Локально"), sourceGroup));
     connect(sourceSwitch, &SourceSwitch::released, this, &ServerConnection::switchClickedAt);
 
     answerPoll = new QTimer(this);
@@ -61,8 +61,7 @@ void ServerConnection::switchClickedAt(int x)
 
 void ServerConnection::showSourceOnSwitch()
 {
-    const int x = !program_.state.localSource ? 2 : sourceSwitch->width() - sourceSwitch->Circle1->width() - 2;
-    sourceSwitch->Circle1->move(x, 2);
+    sourceSwitch->showLocal(program_.state.localSource);
 }
 
 void ServerConnection::storeAndApplyBellSource()
@@ -111,8 +110,8 @@ bool ServerConnection::inServerMode() const
 
 void ServerConnection::connectToServer()
 {
-    AppState &s = program_.state;
-    if (s.serverAddress.isEmpty() || s.serverPort.isEmpty()) {
+    AppState &state = program_.state;
+    if (state.serverAddress.isEmpty() || state.serverPort.isEmpty()) {
         program_.clockStatus.setText(QStringLiteral("Не указаны данные сервера\r\nПроверьте настройки"));
         program_.state.clockTextCurrent = false;
         return;
@@ -124,7 +123,7 @@ void ServerConnection::connectToServer()
     }
     if (!link_.isConnected()) {
         QString error;
-        switch (link_.connectTo(s.serverAddress, s.serverPort, times_.connectMs, &error)) {
+        switch (link_.connectTo(state.serverAddress, state.serverPort, times_.connectMs, &error)) {
         case ServerLink::Connect::Connected:
             break;
         case ServerLink::Connect::BadPort:
@@ -193,10 +192,10 @@ void ServerConnection::pollAnswer()
             closeLink();
         return;
     }
-    AppState &s = program_.state;
-    s.httpPort = answer->httpPort;
-    s.httpLogin = answer->httpLogin;
-    s.httpPassword = answer->httpPassword;
+    AppState &state = program_.state;
+    state.httpPort = answer->httpPort;
+    state.httpLogin = answer->httpLogin;
+    state.httpPassword = answer->httpPassword;
     const bool loaded = downloadSchedules();
     closeLink();
     emit downloadFinished(loaded);
@@ -214,9 +213,9 @@ bool ServerConnection::downloadSchedules()
 {
     const QScopedValueRollback<bool> busy(downloading_, true);
     answerPoll->stop();
-    const AppState &s = program_.state;
-    ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, s.serverAddress,
-                              s.httpPort, times_.downloadMs, [this](const QString &url, int withinMs, int *status) {
+    const AppState &state = program_.state;
+    ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, state.serverAddress,
+                              state.httpPort, times_.downloadMs, [this](const QString &url, int withinMs, int *status) {
                                   return program_.isEnding() ? std::nullopt
                                                              : program_.fetchWhole(url, withinMs, status);
                               });
@@ -272,9 +271,9 @@ void ServerConnection::showListMissing()
 
 void ServerConnection::retryOrRefresh()
 {
-    AppState &s = program_.state;
-    if (s.holdListRefresh != 0 || downloading_)
+    AppState &state = program_.state;
+    if (state.holdListRefresh != 0 || downloading_)
         return;
-    s.schemeToReselect = schemeNameOnWidget(program_.clockStatus.text());
+    state.schemeToReselect = schemeNameOnWidget(program_.clockStatus.text());
     connectToServer();
 }

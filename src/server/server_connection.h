@@ -53,9 +53,8 @@ protected:
 class ServerConnection final : public QObject {
     Q_OBJECT
 public:
-    ServerConnection(ProgramContext &program, QGroupBox *GroupBox1);
+    ServerConnection(ProgramContext &program, QGroupBox *sourceGroup);
 
-    void switchClickedAt(int x);
     // Puts the knob on the side of the current source.
     void showSourceOnSwitch();
     // Stores the source and applies it.
@@ -66,10 +65,6 @@ public:
     // Connects to the server unless connected and sends the greeting; a failed connect is
     // tried again after `retryMs`, a successful one refreshes after `refreshMs`.
     void connectToServer();
-    // Sends one line; the link is closed when that fails.
-    void sendLine(const QByteArray &text);
-    // Closes the link and stops the poll.
-    void closeLink();
     // The poll: once the server's answer is whole, downloads the list and its schemes.
     void pollAnswer();
     // Retry and refresh, held back while a bell is near.
@@ -80,7 +75,6 @@ public:
     void showSchemesIn(ShownSchemeList &list) { shownList_ = &list; }
 
     void setTimes(const LinkTimes &times);
-    const LinkTimes &times() const { return times_; }
     bool isConnected() const { return link_.isConnected(); }
     bool isDownloading() const { return downloading_; }
 
@@ -102,6 +96,13 @@ signals:
 
 private:
     enum class Wait { Retry, Refresh, RetryDownload };
+
+    // A click on the switch at `x`: the side it landed on becomes the source.
+    void switchClickedAt(int x);
+    // Sends one line; the link is closed when that fails.
+    void sendLine(const QByteArray &text);
+    // Closes the link and stops the poll.
+    void closeLink();
 
     void enterLocalMode();
     void enterServerMode();

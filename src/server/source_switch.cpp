@@ -5,14 +5,19 @@
 SourceSwitch::SourceSwitch(QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("Rectangle21"));
+    setObjectName(QStringLiteral("sourceSwitch"));
     setFixedSize(56, 22);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("#Rectangle21 { background: #3d8ee8; border-radius: 11px; }"
-                                 "#Circle1 { background: white; border-radius: 9px; }"));
-    Circle1 = new QFrame(this);
-    Circle1->setObjectName(QStringLiteral("Circle1"));
-    Circle1->setGeometry(2, 2, 18, 18);
+    setStyleSheet(QStringLiteral("#sourceSwitch { background: #3d8ee8; border-radius: 11px; }"
+                                 "#knob { background: white; border-radius: 9px; }"));
+    knob_ = new QFrame(this);
+    knob_->setObjectName(QStringLiteral("knob"));
+    knob_->setGeometry(2, 2, 18, 18);
+}
+
+void SourceSwitch::showLocal(bool local)
+{
+    knob_->move(local ? width() - knob_->width() - 2 : 2, 2);
 }
 
 void SourceSwitch::mouseReleaseEvent(QMouseEvent *event)

@@ -9,7 +9,8 @@ class SourceSwitch final : public QFrame {
 public:
     explicit SourceSwitch(QWidget *parent = nullptr);
 
-    QFrame *Circle1 = nullptr; // the knob
+    // Puts the knob on the side of "Локально" (`local`) or of "Сервер".
+    void showLocal(bool local);
 
 signals:
     // `x` relative to the bar, and its width, as the click handler decides by them.
@@ -17,4 +18,7 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QFrame *knob_ = nullptr;
 };

@@ -20,9 +20,10 @@ namespace {
 const QString kNoLessons = QStringLiteral("-");
 const QString kAsWeekday = QStringLiteral("=");
 
-QDateEdit *dateEdit(QWidget *parent)
+QDateEdit *dateEdit(const char *name, QWidget *parent)
 {
     auto *edit = new QDateEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
     edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edit->setCalendarPopup(true);
     return edit;
@@ -34,7 +35,7 @@ CalendarPage::CalendarPage(ProgramContext &program, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , program_(program)
 {
-    setObjectName(QStringLiteral("CalendarPage"));
+    setObjectName(QStringLiteral("calendarPage"));
     setWindowTitle(QStringLiteral("Календарь звонков"));
     setWindowModality(Qt::WindowModal);
     setLocale(QLocale(QLocale::Russian, QLocale::Russia)); // month and weekday names
@@ -44,68 +45,76 @@ CalendarPage::CalendarPage(ProgramContext &program, QWidget *parent)
     columns->addLayout(left);
     columns->addLayout(right, 1);
     buildMonth();
-    left->addWidget(Calendar1);
-    left->addWidget(LabelPreview);
+    left->addWidget(month_);
+    left->addWidget(dayPreview_);
     left->addStretch();
     buildEditor();
-    right->addWidget(ListEntries, 1);
+    right->addWidget(entryList_, 1);
     auto *fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("С"), this), 0, 0);
-    fields->addWidget(DateFrom, 0, 1);
+    fields->addWidget(fromDate_, 0, 1);
     fields->addWidget(new QLabel(QStringLiteral("по"), this), 0, 2);
-    fields->addWidget(DateTo, 0, 3);
-    fields->addWidget(ComboKind, 1, 0, 1, 2);
-    fields->addWidget(ComboWeekday, 1, 2, 1, 2);
+    fields->addWidget(toDate_, 0, 3);
+    fields->addWidget(kindChooser_, 1, 0, 1, 2);
+    fields->addWidget(weekdayChooser_, 1, 2, 1, 2);
     fields->addWidget(new QLabel(QStringLiteral("Заметка"), this), 2, 0);
-    fields->addWidget(EditNote, 2, 1, 1, 3);
+    fields->addWidget(noteEdit_, 2, 1, 1, 3);
     right->addLayout(fields);
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *button : {ButtonAdd, ButtonChange, ButtonDelete})
+    for (QPushButton *button : {addButton_, changeButton_, deleteButton_})
         buttons->addWidget(button);
     right->addLayout(buttons);
-    right->addWidget(LabelState);
+    right->addWidget(stateLabel_);
     resize(760, 420);
 }
 
 void CalendarPage::buildMonth()
 {
-    Calendar1 = new QCalendarWidget(this);
-    Calendar1->setObjectName(QStringLiteral("Calendar1"));
-    Calendar1->setFirstDayOfWeek(Qt::Monday);
-    Calendar1->setGridVisible(true);
-    LabelPreview = new QLabel(this);
-    LabelPreview->setTextFormat(Qt::PlainText);
-    LabelPreview->setWordWrap(true);
-    connect(Calendar1, &QCalendarWidget::selectionChanged, this, &CalendarPage::dateChosen);
-    connect(Calendar1, &QCalendarWidget::currentPageChanged, this, &CalendarPage::markMonth);
+    month_ = new QCalendarWidget(this);
+    month_->setObjectName(QStringLiteral("month"));
+    month_->setFirstDayOfWeek(Qt::Monday);
+    month_->setGridVisible(true);
+    dayPreview_ = new QLabel(this);
+    dayPreview_->setObjectName(QStringLiteral("dayPreview"));
+    dayPreview_->setTextFormat(Qt::PlainText);
+    dayPreview_->setWordWrap(true);
+    connect(month_, &QCalendarWidget::selectionChanged, this, &CalendarPage::dateChosen);
+    connect(month_, &QCalendarWidget::currentPageChanged, this, &CalendarPage::markMonth);
 }
 
 void CalendarPage::buildEditor()
 {
-    ListEntries = new QListWidget(this);
-    ListEntries->setObjectName(QStringLiteral("ListEntries"));
-    DateFrom = dateEdit(this);
-    DateTo = dateEdit(this);
-    ComboKind = new QComboBox(this);
-    ComboWeekday = new QComboBox(this);
-    for (int d = 1; d <= kWeekdays; ++d)
-        ComboWeekday->addItem(weekdayName(d), d);
-    EditNote = new QLineEdit(this);
-    EditNote->setPlaceholderText(QStringLiteral("Каникулы, Праздничный день ..."));
-    ButtonAdd = new QPushButton(QStringLiteral("Добавить"), this);
-    ButtonChange = new QPushButton(QStringLiteral("Изменить"), this);
-    ButtonDelete = new QPushButton(QStringLiteral("Удалить"), this);
-    LabelState = new QLabel(this);
-    LabelState->setTextFormat(Qt::PlainText);
-    LabelState->setWordWrap(true);
-    connect(ListEntries, &QListWidget::currentRowChanged, this, &CalendarPage::entryChosen);
+    entryList_ = new QListWidget(this);
+    entryList_->setObjectName(QStringLiteral("entryList"));
+    fromDate_ = dateEdit("fromDate", this);
+    toDate_ = dateEdit("toDate", this);
+    kindChooser_ = new QComboBox(this);
+    kindChooser_->setObjectName(QStringLiteral("kindChooser"));
+    weekdayChooser_ = new QComboBox(this);
+    weekdayChooser_->setObjectName(QStringLiteral("weekdayChooser"));
+    for (int day = 1; day <= kWeekdays; ++day)
+        weekdayChooser_->addItem(weekdayName(day), day);
+    noteEdit_ = new QLineEdit(this);
+    noteEdit_->setObjectName(QStringLiteral("noteEdit"));
+    noteEdit_->setPlaceholderText(QStringLiteral("Каникулы, Праздничный день ..."));
+    addButton_ = new QPushButton(QStringLiteral("Добавить"), this);
+    addButton_->setObjectName(QStringLiteral("addButton"));
+    changeButton_ = new QPushButton(QStringLiteral("Изменить"), this);
+    changeButton_->setObjectName(QStringLiteral("changeButton"));
+    deleteButton_ = new QPushButton(QStringLiteral("Удалить"), this);
+    deleteButton_->setObjectName(QStringLiteral("deleteButton"));
+    stateLabel_ = new QLabel(this);
+    stateLabel_->setObjectName(QStringLiteral("stateLabel"));
+    stateLabel_->setTextFormat(Qt::PlainText);
+    stateLabel_->setWordWrap(true);
+    connect(entryList_, &QListWidget::currentRowChanged, this, &CalendarPage::entryChosen);
     // A click on the entry that is already current takes it into the fields again.
-    connect(ListEntries, &QListWidget::itemClicked, this,
-            [this](const QListWidgetItem *item) { entryChosen(ListEntries->row(item)); });
-    connect(ComboKind, &QComboBox::currentIndexChanged, this, &CalendarPage::kindChanged);
-    connect(ButtonAdd, &QPushButton::clicked, this, &CalendarPage::AddClick);
-    connect(ButtonChange, &QPushButton::clicked, this, &CalendarPage::ChangeClick);
-    connect(ButtonDelete, &QPushButton::clicked, this, &CalendarPage::DeleteClick);
+    connect(entryList_, &QListWidget::itemClicked, this,
+            [this](const QListWidgetItem *item) { entryChosen(entryList_->row(item)); });
+    connect(kindChooser_, &QComboBox::currentIndexChanged, this, &CalendarPage::kindChanged);
+    connect(addButton_, &QPushButton::clicked, this, &CalendarPage::addEntry);
+    connect(changeButton_, &QPushButton::clicked, this, &CalendarPage::changeEntry);
+    connect(deleteButton_, &QPushButton::clicked, this, &CalendarPage::deleteEntry);
 }
 
 QStringList CalendarPage::schemeNames() const
@@ -113,36 +122,36 @@ QStringList CalendarPage::schemeNames() const
     return program_.schemes.names();
 }
 
-void CalendarPage::LoadCalendar()
+void CalendarPage::loadCalendar()
 {
-    const AppState &s = program_.state;
-    readOnly_ = s.sourceFolder != QLatin1String("local");
-    const QString path = program_.path(s.sourceFolder + QLatin1Char('/') + calendarFileName());
+    const AppState &state = program_.state;
+    readOnly_ = state.sourceFolder != QLatin1String("local");
+    const QString path = program_.path(state.sourceFolder + QLatin1Char('/') + calendarFileName());
     calendar_ = readCalendar(readTextLines(path, program_.config.codepage).value_or(QStringList()));
 
-    ComboKind->clear();
-    ComboKind->addItem(QStringLiteral("Нет уроков"), kNoLessons);
-    ComboKind->addItem(QStringLiteral("Как день недели"), kAsWeekday);
+    kindChooser_->clear();
+    kindChooser_->addItem(QStringLiteral("Нет уроков"), kNoLessons);
+    kindChooser_->addItem(QStringLiteral("Как день недели"), kAsWeekday);
     for (const QString &name : schemeNames())
-        ComboKind->addItem(QStringLiteral("Схема: ") + name, name);
-    for (QWidget *control : std::initializer_list<QWidget *>{DateFrom, DateTo, ComboKind, EditNote, ButtonAdd,
-                                                             ButtonChange, ButtonDelete})
+        kindChooser_->addItem(QStringLiteral("Схема: ") + name, name);
+    for (QWidget *control : std::initializer_list<QWidget *>{fromDate_, toDate_, kindChooser_, noteEdit_, addButton_,
+                                                             changeButton_, deleteButton_})
         control->setEnabled(!readOnly_);
     kindChanged();
     const QDate today = program_.clock->now().date();
-    Calendar1->setSelectedDate(today);
-    DateFrom->setDate(today);
-    DateTo->setDate(today);
+    month_->setSelectedDate(today);
+    fromDate_->setDate(today);
+    toDate_->setDate(today);
     showCalendar();
 }
 
 void CalendarPage::showCalendar()
 {
-    const int row = ListEntries->currentRow();
-    ListEntries->clear();
+    const int row = entryList_->currentRow();
+    entryList_->clear();
     for (const CalendarEntry &entry : calendar_.entries)
-        ListEntries->addItem(calendarLine(entry));
-    ListEntries->setCurrentRow(std::min(row, int(ListEntries->count()) - 1));
+        entryList_->addItem(calendarLine(entry));
+    entryList_->setCurrentRow(std::min(row, int(entryList_->count()) - 1));
     QStringList state;
     if (readOnly_)
         state << QStringLiteral("Календарь с сервера: только просмотр");
@@ -151,22 +160,22 @@ void CalendarPage::showCalendar()
     if (!calendar_.badLines.isEmpty())
         state << QStringLiteral("Строк с ошибками (сохраняются как есть): ")
                 + QString::number(calendar_.badLines.size());
-    LabelState->setText(state.join(QLatin1Char('\n')));
+    stateLabel_->setText(state.join(QLatin1Char('\n')));
     markMonth();
     showPreview();
 }
 
 void CalendarPage::showPreview()
 {
-    LabelPreview->setText(dayPreviewText(calendar_, schemeNames(), Calendar1->selectedDate()));
+    dayPreview_->setText(dayPreviewText(calendar_, schemeNames(), month_->selectedDate()));
 }
 
 // Days of the shown month that the calendar decides: no lessons in red, a scheme of their own
 // in blue, another weekday in green.
 void CalendarPage::markMonth()
 {
-    Calendar1->setDateTextFormat(QDate(), QTextCharFormat());
-    const QDate first(Calendar1->yearShown(), Calendar1->monthShown(), 1);
+    month_->setDateTextFormat(QDate(), QTextCharFormat());
+    const QDate first(month_->yearShown(), month_->monthShown(), 1);
     const QStringList names = schemeNames();
     for (QDate date = first; date.month() == first.month(); date = date.addDays(1)) {
         const DayPlan plan = planDay(calendar_, names, date);
@@ -176,19 +185,19 @@ void CalendarPage::markMonth()
         format.setFontWeight(QFont::Bold);
         format.setForeground(plan.noLessons ? QColor(0xC6, 0x28, 0x28)
                                             : !plan.scheme.isEmpty() ? QColor(0x15, 0x65, 0xC0) : QColor(0x2E, 0x7D, 0x32));
-        Calendar1->setDateTextFormat(date, format);
+        month_->setDateTextFormat(date, format);
     }
 }
 
 void CalendarPage::dateChosen()
 {
-    const QDate date = Calendar1->selectedDate();
+    const QDate date = month_->selectedDate();
     showPreview();
     // A date clicked in the month is the date of the next entry; the first date of an entry
     // chosen in the list is only shown.
     if (!readOnly_ && !showingEntry_) {
-        DateFrom->setDate(date);
-        DateTo->setDate(date);
+        fromDate_->setDate(date);
+        toDate_->setDate(date);
     }
 }
 
@@ -197,52 +206,52 @@ void CalendarPage::entryChosen(int row)
     if (row < 0 || row >= calendar_.entries.size())
         return;
     const CalendarEntry &entry = calendar_.entries.at(row);
-    DateFrom->setDate(entry.from);
-    DateTo->setDate(entry.to);
+    fromDate_->setDate(entry.from);
+    toDate_->setDate(entry.to);
     const QString kind = entry.kind == CalendarEntry::NoLessons ? kNoLessons
         : entry.kind == CalendarEntry::AsWeekday                ? kAsWeekday
                                                                 : entry.scheme;
     // A scheme that is no longer in the list stays the entry's until the user picks another.
-    if (ComboKind->findData(kind) < 0)
-        ComboKind->addItem(QStringLiteral("Схема: ") + kind + QStringLiteral(" (нет в списке)"), kind);
-    ComboKind->setCurrentIndex(ComboKind->findData(kind));
+    if (kindChooser_->findData(kind) < 0)
+        kindChooser_->addItem(QStringLiteral("Схема: ") + kind + QStringLiteral(" (нет в списке)"), kind);
+    kindChooser_->setCurrentIndex(kindChooser_->findData(kind));
     if (entry.kind == CalendarEntry::AsWeekday)
-        ComboWeekday->setCurrentIndex(entry.weekday - 1);
-    EditNote->setText(entry.note);
+        weekdayChooser_->setCurrentIndex(entry.weekday - 1);
+    noteEdit_->setText(entry.note);
     const QScopedValueRollback<bool> showing(showingEntry_, true);
-    Calendar1->setSelectedDate(entry.from);
+    month_->setSelectedDate(entry.from);
 }
 
 void CalendarPage::kindChanged()
 {
-    ComboWeekday->setEnabled(!readOnly_ && ComboKind->currentData().toString() == kAsWeekday);
+    weekdayChooser_->setEnabled(!readOnly_ && kindChooser_->currentData().toString() == kAsWeekday);
 }
 
 std::optional<CalendarEntry> CalendarPage::entryOfFields() const
 {
     CalendarEntry entry;
-    entry.from = DateFrom->date();
-    entry.to = DateTo->date();
+    entry.from = fromDate_->date();
+    entry.to = toDate_->date();
     if (entry.to < entry.from) {
         ErrorReport::show(QStringLiteral("Дата окончания раньше даты начала"));
         return std::nullopt;
     }
-    const QString kind = ComboKind->currentData().toString();
+    const QString kind = kindChooser_->currentData().toString();
     if (kind == kNoLessons) {
         entry.kind = CalendarEntry::NoLessons;
     } else if (kind == kAsWeekday) {
         entry.kind = CalendarEntry::AsWeekday;
-        entry.weekday = ComboWeekday->currentData().toInt();
+        entry.weekday = weekdayChooser_->currentData().toInt();
     } else {
         entry.kind = CalendarEntry::UseScheme;
         entry.scheme = kind;
     }
     // The note is the rest of one line of the file.
-    entry.note = EditNote->text().simplified();
+    entry.note = noteEdit_->text().simplified();
     return entry;
 }
 
-void CalendarPage::AddClick()
+void CalendarPage::addEntry()
 {
     const std::optional<CalendarEntry> entry = entryOfFields();
     if (readOnly_ || !entry)
@@ -250,12 +259,12 @@ void CalendarPage::AddClick()
     Calendar next = calendar_;
     next.entries.append(*entry);
     if (save(next))
-        ListEntries->setCurrentRow(int(ListEntries->count()) - 1);
+        entryList_->setCurrentRow(int(entryList_->count()) - 1);
 }
 
-void CalendarPage::ChangeClick()
+void CalendarPage::changeEntry()
 {
-    const int row = ListEntries->currentRow();
+    const int row = entryList_->currentRow();
     if (readOnly_ || row < 0)
         return;
     const std::optional<CalendarEntry> entry = entryOfFields();
@@ -266,9 +275,9 @@ void CalendarPage::ChangeClick()
     save(next);
 }
 
-void CalendarPage::DeleteClick()
+void CalendarPage::deleteEntry()
 {
-    const int row = ListEntries->currentRow();
+    const int row = entryList_->currentRow();
     if (readOnly_ || row < 0)
         return;
     Calendar next = calendar_;

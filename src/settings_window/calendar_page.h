@@ -25,25 +25,7 @@ public:
     CalendarPage(ProgramContext &program, QWidget *parent);
 
     // Reads the calendar of the current source folder and shows it.
-    void LoadCalendar();
-
-    QCalendarWidget *Calendar1 = nullptr;
-    QLabel *LabelPreview = nullptr;
-    QListWidget *ListEntries = nullptr;
-    QDateEdit *DateFrom = nullptr;
-    QDateEdit *DateTo = nullptr;
-    QComboBox *ComboKind = nullptr;    // "Нет уроков", "Как день недели", then the schemes
-    QComboBox *ComboWeekday = nullptr;
-    QLineEdit *EditNote = nullptr;
-    QPushButton *ButtonAdd = nullptr;
-    QPushButton *ButtonChange = nullptr;
-    QPushButton *ButtonDelete = nullptr;
-    QLabel *LabelState = nullptr;      // server mode, lines kept that could not be read
-
-    // The handlers.
-    void AddClick();
-    void ChangeClick();
-    void DeleteClick();
+    void loadCalendar();
 
 private:
     void buildMonth();
@@ -57,6 +39,23 @@ private:
     std::optional<CalendarEntry> entryOfFields() const;
     bool save(const Calendar &next);
     QStringList schemeNames() const;
+    // The buttons' handlers.
+    void addEntry();
+    void changeEntry();
+    void deleteEntry();
+
+    QCalendarWidget *month_ = nullptr;
+    QLabel *dayPreview_ = nullptr;
+    QListWidget *entryList_ = nullptr;
+    QDateEdit *fromDate_ = nullptr;
+    QDateEdit *toDate_ = nullptr;
+    QComboBox *kindChooser_ = nullptr;    // "Нет уроков", "Как день недели", then the schemes
+    QComboBox *weekdayChooser_ = nullptr;
+    QLineEdit *noteEdit_ = nullptr;
+    QPushButton *addButton_ = nullptr;
+    QPushButton *changeButton_ = nullptr;
+    QPushButton *deleteButton_ = nullptr;
+    QLabel *stateLabel_ = nullptr;      // server mode, lines kept that could not be read
 
     ProgramContext &program_;
     Calendar calendar_;

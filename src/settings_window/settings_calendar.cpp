@@ -10,19 +10,19 @@
 
 void SettingsWindow::buildCalendarAndWarning()
 {
-    auto *column = qobject_cast<QVBoxLayout *>(Rct_prochee->layout());
-    warningBell = new WarningBellBox(program_, Rct_prochee);
-    ButtonCalendar = new QPushButton(QStringLiteral("Календарь..."), Rct_prochee);
-    ButtonCalendar->setObjectName(QStringLiteral("ButtonCalendar"));
+    auto *column = qobject_cast<QVBoxLayout *>(otherGroup_->layout());
+    warningBell_ = new WarningBellBox(program_, otherGroup_);
+    calendarButton_ = new QPushButton(QStringLiteral("Календарь..."), otherGroup_);
+    calendarButton_->setObjectName(QStringLiteral("calendarButton"));
     // Above the stretch that closes the column.
-    column->insertWidget(column->count() - 1, warningBell);
-    column->insertWidget(column->count() - 1, ButtonCalendar);
-    calendarPage = new CalendarPage(program_, this);
-    connect(ButtonCalendar, &QPushButton::clicked, this, &SettingsWindow::ButtonCalendarClick);
+    column->insertWidget(column->count() - 1, warningBell_);
+    column->insertWidget(column->count() - 1, calendarButton_);
+    calendarPage_ = new CalendarPage(program_, this);
+    connect(calendarButton_, &QPushButton::clicked, this, &SettingsWindow::openCalendar);
 }
 
-void SettingsWindow::ButtonCalendarClick()
+void SettingsWindow::openCalendar()
 {
-    calendarPage->LoadCalendar();
-    calendarPage->open();
+    calendarPage_->loadCalendar();
+    calendarPage_->open();
 }

@@ -18,72 +18,69 @@
 
 void SettingsWindow::connectHandlers()
 {
-    connect(CheckBox1, &QCheckBox::toggled, this, &SettingsWindow::CheckBox1Change);
-    connect(sRadioButton3, &QRadioButton::clicked, this, &SettingsWindow::sRadioButton3Click);
-    connect(sRadioButton4, &QRadioButton::clicked, this, &SettingsWindow::sRadioButton4Click);
-    connect(sRadioButton1, &QRadioButton::clicked, this, &SettingsWindow::sRadioButton1Click);
-    connect(sRadioButton2, &QRadioButton::clicked, this, &SettingsWindow::sRadioButton2Click);
-    connect(sCheckBox1, &QCheckBox::toggled, this, &SettingsWindow::sCheckBox1Change);
-    connect(CheckBox2, &QCheckBox::toggled, this, &SettingsWindow::CheckBox2Change);
-    connect(CheckBox3, &QCheckBox::toggled, this, &SettingsWindow::CheckBox3Change);
-    connect(CheckBox4, &QCheckBox::toggled, this, &SettingsWindow::CheckBox4Change);
-    connect(CheckBox5, &QCheckBox::toggled, this, &SettingsWindow::CheckBox5Change);
-    connect(CheckBox6, &QCheckBox::toggled, this, &SettingsWindow::CheckBox6Change);
-    connect(CheckBox7, &QCheckBox::toggled, this, &SettingsWindow::CheckBox7Change);
-    connect(ButtonLog, &QPushButton::clicked, this, &SettingsWindow::ButtonLogClick);
-    connect(TrackBar1, &QSlider::valueChanged, this, &SettingsWindow::TrackBar1Change);
-    connect(TrackBar2, &QSlider::valueChanged, this, &SettingsWindow::TrackBar2Change);
-    connect(TrackBar3, &QSlider::valueChanged, this, &SettingsWindow::TrackBar3Change);
-    connect(RadioButton1, &QRadioButton::clicked, this, &SettingsWindow::RadioButton1Click);
-    connect(RadioButton2, &QRadioButton::clicked, this, &SettingsWindow::RadioButton2Click);
-    connect(RadioButton3, &QRadioButton::clicked, this, &SettingsWindow::RadioButton3Click);
-    connect(RadioButton4, &QRadioButton::clicked, this, &SettingsWindow::RadioButton4Click);
-    connect(RadioButton5, &QRadioButton::clicked, this, &SettingsWindow::RadioButton5Click);
-    connect(RadioButton6, &QRadioButton::clicked, this, &SettingsWindow::RadioButton6Click);
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &SettingsWindow::ComboBox1Change);
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &SettingsWindow::ComboBox2Change);
-    connect(ComboBox3, &QComboBox::currentIndexChanged, this, &SettingsWindow::ComboBox3Change);
-    for (PictureButton *preview : {Image5, Image6, Image7})
-        connect(preview, &PictureButton::clicked, this, [this, preview] { Image5Click(preview->objectName()); });
-}
-
-void SettingsWindow::CheckBox1Change()
-{
-    GroupBox3->hide();
-    if (CheckBox1->isChecked()) {
-        sGroupBox4->show();
-        GroupBox3->show();
-    } else {
-        sGroupBox4->hide();
+    connect(announcementsBox_, &QCheckBox::toggled, this, &SettingsWindow::setAnnouncementsOn);
+    connect(voiceButton_, &QRadioButton::clicked, this, &SettingsWindow::announceByVoice);
+    connect(bellButton_, &QRadioButton::clicked, this, &SettingsWindow::announceByBell);
+    connect(whiteTextButton_, &QRadioButton::clicked, this, &SettingsWindow::useWhiteText);
+    connect(blackTextButton_, &QRadioButton::clicked, this, &SettingsWindow::useBlackText);
+    connect(sidePanelBox_, &QCheckBox::toggled, this, &SettingsWindow::setSidePanelShown);
+    connect(clockShownBox_, &QCheckBox::toggled, this, &SettingsWindow::setClockShown);
+    connect(musicBox_, &QCheckBox::toggled, this, &SettingsWindow::setMusicInBreaks);
+    connect(lessonZeroBox_, &QCheckBox::toggled, this, &SettingsWindow::setLessonZero);
+    connect(autostartBox_, &QCheckBox::toggled, this, &SettingsWindow::setAutostart);
+    connect(inTurnBox_, &QCheckBox::toggled, this, &SettingsWindow::setSchemesInTurn);
+    connect(endAsBreakBox_, &QCheckBox::toggled, this, &SettingsWindow::setEndAsBreak);
+    connect(logButton_, &QPushButton::clicked, this, &SettingsWindow::openLog);
+    connect(announcementVolume_, &QSlider::valueChanged, this, &SettingsWindow::setAnnouncementVolume);
+    connect(musicVolume_, &QSlider::valueChanged, this, &SettingsWindow::setMusicVolume);
+    connect(columnWidth_, &QSlider::valueChanged, this, &SettingsWindow::setColumnWidth);
+    for (int which = 1; which <= 3; ++which) {
+        const SoundBox box = soundBox(which);
+        connect(box.chosen, &QRadioButton::clicked, this, [this, which] { useChosenSound(which); });
+        connect(box.random, &QRadioButton::clicked, this, [this, which] { useRandomSound(which); });
+        connect(box.chooser, &QComboBox::currentIndexChanged, this, [this, which] { storeChosenSound(which); });
+        connect(box.preview, &PictureButton::clicked, this, [this, which] { playPreview(which); });
     }
-    program_.settings.setFlag(Setting::announcementsOn, CheckBox1->isChecked());
 }
 
-void SettingsWindow::sRadioButton3Click()
+void SettingsWindow::setAnnouncementsOn(bool on)
+{
+    soundGroup_->hide();
+    if (on) {
+        announcementKind_->show();
+        soundGroup_->show();
+    } else {
+        announcementKind_->hide();
+    }
+    program_.settings.setFlag(Setting::announcementsOn, on);
+}
+
+void SettingsWindow::announceByVoice()
 {
     program_.settings.setFlag(Setting::voiceAnnouncements, true);
 }
 
-void SettingsWindow::sRadioButton4Click()
+void SettingsWindow::announceByBell()
 {
     program_.settings.setFlag(Setting::voiceAnnouncements, false);
 }
 
-void SettingsWindow::sRadioButton1Click()
+void SettingsWindow::useWhiteText()
 {
-    sRadioButton1->setChecked(true);
+    whiteTextButton_->setChecked(true);
     program_.settings.setFlag(Setting::whiteText, true);
 }
 
-void SettingsWindow::sRadioButton2Click()
+void SettingsWindow::useBlackText()
 {
-    sRadioButton2->setChecked(true);
+    blackTextButton_->setChecked(true);
     program_.settings.setFlag(Setting::whiteText, false);
 }
 
 bool SettingsWindow::keepsLastWayToMenu(QCheckBox *box, const QString &how)
 {
-    if (box->isChecked() || !hidesLastWayToMenu(program_.trayAvailable(), CheckBox2->isChecked(), sCheckBox1->isChecked()))
+    if (box->isChecked()
+        || !hidesLastWayToMenu(program_.trayAvailable(), clockShownBox_->isChecked(), sidePanelBox_->isChecked()))
         return false;
     {
         const QSignalBlocker quiet(box);
@@ -95,31 +92,31 @@ bool SettingsWindow::keepsLastWayToMenu(QCheckBox *box, const QString &how)
     return true;
 }
 
-void SettingsWindow::sCheckBox1Change()
+void SettingsWindow::setSidePanelShown(bool shown)
 {
-    if (keepsLastWayToMenu(sCheckBox1, QStringLiteral("Чтобы скрыть панель, сначала включите "
-                                                      "«Информация на панели задач».")))
+    if (keepsLastWayToMenu(sidePanelBox_, QStringLiteral("Чтобы скрыть панель, сначала включите "
+                                                        "«Информация на панели задач».")))
         return;
-    program_.settings.setFlag(Setting::sidePanelShown, sCheckBox1->isChecked());
+    program_.settings.setFlag(Setting::sidePanelShown, shown);
 }
 
-void SettingsWindow::CheckBox2Change()
+void SettingsWindow::setClockShown(bool shown)
 {
-    if (keepsLastWayToMenu(CheckBox2, QStringLiteral("Чтобы скрыть часы, сначала включите "
-                                                     "«Отображать боковую панель».")))
+    if (keepsLastWayToMenu(clockShownBox_, QStringLiteral("Чтобы скрыть часы, сначала включите "
+                                                         "«Отображать боковую панель».")))
         return;
-    program_.settings.setFlag(Setting::clockShown, CheckBox2->isChecked());
+    program_.settings.setFlag(Setting::clockShown, shown);
 }
 
-void SettingsWindow::CheckBox3Change()
+void SettingsWindow::setMusicInBreaks(bool on)
 {
-    program_.settings.setFlag(Setting::musicInBreaks, CheckBox3->isChecked());
+    program_.settings.setFlag(Setting::musicInBreaks, on);
 }
 
-void SettingsWindow::CheckBox4Change()
+void SettingsWindow::setLessonZero(bool on)
 {
-    program_.state.lessonZero = CheckBox4->isChecked();
-    program_.settings.setFlag(Setting::lessonZero, CheckBox4->isChecked());
+    program_.state.lessonZero = on;
+    program_.settings.setFlag(Setting::lessonZero, on);
 }
 
 AutostartEntry SettingsWindow::autostartEntry() const
@@ -137,19 +134,19 @@ void SettingsWindow::makeAutostartEntries()
         ErrorReport::show(error);
 }
 
-void SettingsWindow::CheckBox5Change()
+void SettingsWindow::setAutostart(bool on)
 {
-    if (CheckBox5->isChecked()) {
+    if (on) {
         makeAutostartEntries();
     } else {
         autostartEntry().removeAutostart();
         autostartEntry().removeFolderEntry();
     }
-    program_.settings.setFlag(Setting::autostart, CheckBox5->isChecked());
+    program_.settings.setFlag(Setting::autostart, on);
 }
 
 // The log as written so far, in the desktop's text viewer.
-void SettingsWindow::ButtonLogClick()
+void SettingsWindow::openLog()
 {
     EventLog::flushOpenLog();
     const QString file = EventLog::fileIn(program_.state.programFolder);
@@ -157,42 +154,45 @@ void SettingsWindow::ButtonLogClick()
         ErrorReport::show(QStringLiteral("Журнал «%1» не удалось открыть.").arg(QDir::toNativeSeparators(file)));
 }
 
-void SettingsWindow::CheckBox6Change()
+void SettingsWindow::setSchemesInTurn(bool on)
 {
-    program_.settings.setFlag(Setting::schemesInTurn, CheckBox6->isChecked());
+    program_.settings.setFlag(Setting::schemesInTurn, on);
 }
 
-void SettingsWindow::CheckBox7Change()
+void SettingsWindow::setEndAsBreak(bool on)
 {
-    program_.settings.setFlag(Setting::endAsBreak, CheckBox7->isChecked());
+    program_.settings.setFlag(Setting::endAsBreak, on);
 }
 
-void SettingsWindow::TrackBar1Change()
+void SettingsWindow::setAnnouncementVolume(int volume)
 {
-    program_.settings.setNumber(Setting::announcementVolume, TrackBar1->value());
-    Label14->setText(QStringLiteral("Оповещение - ") + QString::number(TrackBar1->value()));
+    program_.settings.setNumber(Setting::announcementVolume, volume);
+    announcementVolumeLabel_->setText(QStringLiteral("Оповещение - ") + QString::number(volume));
 }
 
-void SettingsWindow::TrackBar2Change()
+void SettingsWindow::setMusicVolume(int volume)
 {
-    program_.settings.setNumber(Setting::musicVolume, TrackBar2->value());
-    Label15->setText(QStringLiteral("Музыка - ") + QString::number(TrackBar2->value()));
+    program_.settings.setNumber(Setting::musicVolume, volume);
+    musicVolumeLabel_->setText(QStringLiteral("Музыка - ") + QString::number(volume));
 }
 
-void SettingsWindow::TrackBar3Change()
+void SettingsWindow::setColumnWidth(int width)
 {
-    program_.settings.setNumber(Setting::columnWidth, TrackBar3->value());
+    program_.settings.setNumber(Setting::columnWidth, width);
 }
 
 SettingsWindow::SoundBox SettingsWindow::soundBox(int which) const
 {
     switch (which) {
     case 1:
-        return {RadioButton1, RadioButton2, ComboBox1, Image5, Setting::randomBeginSound, Setting::beginSoundIndex};
+        return {beginChosenButton_, beginRandomButton_, beginSoundChooser_, beginSoundPreview_,
+                Setting::randomBeginSound, Setting::beginSoundIndex, "sound/1/begin/"};
     case 2:
-        return {RadioButton3, RadioButton4, ComboBox2, Image6, Setting::randomBreakSound, Setting::breakSoundIndex};
+        return {breakChosenButton_, breakRandomButton_, breakSoundChooser_, breakSoundPreview_,
+                Setting::randomBreakSound, Setting::breakSoundIndex, "sound/1/peremena/"};
     default:
-        return {RadioButton5, RadioButton6, ComboBox3, Image7, Setting::randomEndSound, Setting::endSoundIndex};
+        return {endChosenButton_, endRandomButton_, endSoundChooser_, endSoundPreview_,
+                Setting::randomEndSound, Setting::endSoundIndex, "sound/1/end/"};
     }
 }
 
@@ -212,7 +212,7 @@ void SettingsWindow::chooseStoredSound(const SoundBox &box)
         box.chooser->setCurrentIndex(index.value);
 }
 
-void SettingsWindow::chosenClick(int which)
+void SettingsWindow::useChosenSound(int which)
 {
     const SoundBox box = soundBox(which);
     chooseStoredSound(box);
@@ -220,7 +220,7 @@ void SettingsWindow::chosenClick(int which)
     program_.settings.setFlag(box.randomSetting, false);
 }
 
-void SettingsWindow::randomClick(int which)
+void SettingsWindow::useRandomSound(int which)
 {
     const SoundBox box = soundBox(which);
     box.chooser->setEnabled(false);
@@ -228,41 +228,18 @@ void SettingsWindow::randomClick(int which)
     program_.settings.setFlag(box.randomSetting, true);
 }
 
-void SettingsWindow::chooserChange(int which)
+void SettingsWindow::storeChosenSound(int which)
 {
-    if (program_.state.combo_vibor != 1)
-        return;
     const SoundBox box = soundBox(which);
     program_.settings.setNumber(box.indexSetting, box.chooser->currentIndex());
 }
 
-void SettingsWindow::RadioButton1Click() { chosenClick(1); }
-void SettingsWindow::RadioButton2Click() { randomClick(1); }
-void SettingsWindow::RadioButton3Click() { chosenClick(2); }
-void SettingsWindow::RadioButton4Click() { randomClick(2); }
-void SettingsWindow::RadioButton5Click() { chosenClick(3); }
-void SettingsWindow::RadioButton6Click() { randomClick(3); }
-void SettingsWindow::ComboBox1Change() { chooserChange(1); }
-void SettingsWindow::ComboBox2Change() { chooserChange(2); }
-void SettingsWindow::ComboBox3Change() { chooserChange(3); }
-
-void SettingsWindow::Image5Click(const QString &name)
+// The chosen sound, played at the announcement volume.
+void SettingsWindow::playPreview(int which)
 {
-    const struct {
-        const char *name;
-        const char *folder;
-        QComboBox *chooser;
-    } previews[] = {
-        {"Image5", "sound/1/begin/", ComboBox1},
-        {"Image6", "sound/1/peremena/", ComboBox2},
-        {"Image7", "sound/1/end/", ComboBox3},
-    };
-    for (const auto &p : previews) {
-        if (name != QLatin1String(p.name))
-            continue;
-        MediaPlayer1->clear();
-        MediaPlayer1->setFileName(program_.path(QString::fromLatin1(p.folder) + p.chooser->currentText()));
-        MediaPlayer1->setVolume(TrackBar1->value() / 100.0);
-        MediaPlayer1->play();
-    }
+    const SoundBox box = soundBox(which);
+    previewPlayer_->clear();
+    previewPlayer_->setFileName(program_.path(QString::fromLatin1(box.folder) + box.chooser->currentText()));
+    previewPlayer_->setVolume(announcementVolume_->value() / 100.0);
+    previewPlayer_->play();
 }

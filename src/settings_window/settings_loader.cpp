@@ -56,57 +56,57 @@ int SettingsWindow::storedNumber(Setting setting)
 
 void SettingsWindow::loadAnnouncements()
 {
-    GroupBox3->hide();
+    soundGroup_->hide();
     const bool on = program_.settings.flag(Setting::announcementsOn);
-    CheckBox1->setChecked(on);
+    announcementsBox_->setChecked(on);
     if (on) {
-        sGroupBox4->show();
-        GroupBox3->show();
+        announcementKind_->show();
+        soundGroup_->show();
     } else {
-        sGroupBox4->hide();
+        announcementKind_->hide();
     }
     const bool voice = program_.settings.flag(Setting::voiceAnnouncements);
-    (voice ? sRadioButton3 : sRadioButton4)->setChecked(true);
+    (voice ? voiceButton_ : bellButton_)->setChecked(true);
 }
 
 void SettingsWindow::loadServerAddress()
 {
     const QString address = program_.settings.text(Setting::serverAddress);
-    sEdit2->setText(IpRes(address) ? address : QString());
-    program_.state.serverAddress = sEdit2->text();
+    serverAddressEdit_->setText(IpRes(address) ? address : QString());
+    program_.state.serverAddress = serverAddressEdit_->text();
 
     const QString port = program_.settings.text(Setting::serverPort);
     bool ok = false;
     const int number = port.toInt(&ok);
-    sEdit3->setText(ok && number != -1 ? port : QString());
-    program_.state.serverPort = sEdit3->text();
+    serverPortEdit_->setText(ok && number != -1 ? port : QString());
+    program_.state.serverPort = serverPortEdit_->text();
 }
 
 void SettingsWindow::loadTextColour()
 {
     const bool white = program_.settings.flag(Setting::whiteText);
-    (white ? sRadioButton1 : sRadioButton2)->setChecked(true);
+    (white ? whiteTextButton_ : blackTextButton_)->setChecked(true);
 }
 
 void SettingsWindow::loadVisibility()
 {
     const Settings &settings = program_.settings;
-    sCheckBox1->setChecked(settings.flag(Setting::sidePanelShown));
-    CheckBox2->setChecked(settings.flag(Setting::clockShown));
+    sidePanelBox_->setChecked(settings.flag(Setting::sidePanelShown));
+    clockShownBox_->setChecked(settings.flag(Setting::clockShown));
     // Both hidden on a desktop without a tray (stored so before this program refused it): the
     // widget comes back, or the menu could never be reached again.
-    if (hidesLastWayToMenu(program_.trayAvailable(), CheckBox2->isChecked(), sCheckBox1->isChecked()))
-        CheckBox2->setChecked(true);
-    CheckBox3->setChecked(settings.flag(Setting::musicInBreaks));
+    if (hidesLastWayToMenu(program_.trayAvailable(), clockShownBox_->isChecked(), sidePanelBox_->isChecked()))
+        clockShownBox_->setChecked(true);
+    musicBox_->setChecked(settings.flag(Setting::musicInBreaks));
 }
 
 void SettingsWindow::loadVolumes()
 {
-    TrackBar1->setValue(storedNumber(Setting::announcementVolume));
-    TrackBar2->setValue(storedNumber(Setting::musicVolume));
-    TrackBar3->setValue(columnWidthOnStep(storedNumber(Setting::columnWidth)));
+    announcementVolume_->setValue(storedNumber(Setting::announcementVolume));
+    musicVolume_->setValue(storedNumber(Setting::musicVolume));
+    columnWidth_->setValue(columnWidthOnStep(storedNumber(Setting::columnWidth)));
     const bool zero = program_.settings.flag(Setting::lessonZero);
-    CheckBox4->setChecked(zero);
+    lessonZeroBox_->setChecked(zero);
     program_.state.lessonZero = zero;
 }
 
@@ -133,14 +133,14 @@ void SettingsWindow::loadSchemeOptions()
     const Settings &settings = program_.settings;
     // At load the entry is only brought in line: made and copied when on, and when off only
     // the autostart copy goes (the program-folder entry stays).
-    const QSignalBlocker quiet(CheckBox5);
-    CheckBox5->setChecked(settings.flag(Setting::autostart));
-    if (CheckBox5->isChecked())
+    const QSignalBlocker quiet(autostartBox_);
+    autostartBox_->setChecked(settings.flag(Setting::autostart));
+    if (autostartBox_->isChecked())
         makeAutostartEntries();
     else
         autostartEntry().removeAutostart();
-    CheckBox6->setChecked(settings.flag(Setting::schemesInTurn));
-    CheckBox7->setChecked(settings.flag(Setting::endAsBreak));
+    inTurnBox_->setChecked(settings.flag(Setting::schemesInTurn));
+    endAsBreakBox_->setChecked(settings.flag(Setting::endAsBreak));
     program_.state.localSource = settings.flag(Setting::localSource);
     showSourceOnSwitch();
     storeAndApplyBellSource();

@@ -56,10 +56,10 @@ void SettingsWindow::showSettingsProblem(const QString &what)
     box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box->setModal(false);
     if (problem.templateOpens) {
-        QPushButton *again = box->addButton(QStringLiteral("Начать заново"), QMessageBox::AcceptRole);
-        again->setObjectName(QStringLiteral("StartOver"));
+        QPushButton *startOver = box->addButton(QStringLiteral("Начать заново"), QMessageBox::AcceptRole);
+        startOver->setObjectName(QStringLiteral("startOver"));
         box->addButton(QStringLiteral("Не сейчас"), QMessageBox::RejectRole);
-        connect(again, &QPushButton::clicked, this, &SettingsWindow::startSettingsOver);
+        connect(startOver, &QPushButton::clicked, this, &SettingsWindow::startSettingsOver);
     } else {
         box->addButton(QMessageBox::Ok);
     }

@@ -19,12 +19,21 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace {
+
+// `widget` with the object name by which it is found.
+template <class Widget>
+Widget *named(Widget *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
 
 QGroupBox *group(const QString &caption, const char *name, QWidget *parent, const QRect &geometry)
 {
@@ -34,9 +43,9 @@ QGroupBox *group(const QString &caption, const char *name, QWidget *parent, cons
     return box;
 }
 
-QSlider *trackBar(int from, int to, int step, QWidget *parent)
+QSlider *trackBar(int from, int to, int step, const char *name, QWidget *parent)
 {
-    auto *bar = new QSlider(Qt::Horizontal, parent);
+    auto *bar = named(new QSlider(Qt::Horizontal, parent), name);
     bar->setRange(from, to);
     bar->setSingleStep(step);
     bar->setPageStep(step);
@@ -70,72 +79,73 @@ SettingsWindow::SettingsWindow(ProgramContext &program)
     compact.setPointSizeF(8);
     setFont(compact);
     buildUpperBand();
-    buildProchee();
+    buildOtherColumn();
     buildCalendarAndWarning();
     buildEditor();
     buildOverlay();
-    link->showSchemesIn(*editor);
-    connect(link, &ServerConnection::sourceEntered, this, &SettingsWindow::bellSourceEntered);
-    MediaPlayer1 = program_.makeMediaPlayer(this);
+    serverConnection_->showSchemesIn(*editor);
+    connect(serverConnection_, &ServerConnection::sourceEntered, this, &SettingsWindow::bellSourceEntered);
+    previewPlayer_ = program_.makeMediaPlayer(this);
     connectHandlers();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
-    FormCreate();
+    openSettingsDatabase();
+    listMusic();
 }
 
 void SettingsWindow::buildUpperBand()
 {
-    sGroupBox2 = group(QStringLiteral("Настройки"), "sGroupBox2", this, {10, 10, 685, 320});
+    settingsGroup_ = group(QStringLiteral("Настройки"), "settingsGroup", this, {10, 10, 685, 320});
 
-    auto *server = group(QStringLiteral("Сервер"), "sGroupBox3", sGroupBox2, {10, 25, 180, 85});
+    auto *server = group(QStringLiteral("Сервер"), "serverGroup", settingsGroup_, {10, 25, 180, 85});
     auto *serverForm = new QGridLayout(server);
-    sEdit2 = new QLineEdit(server);
-    sEdit3 = new QLineEdit(server);
+    serverAddressEdit_ = named(new QLineEdit(server), "serverAddressEdit");
+    serverPortEdit_ = named(new QLineEdit(server), "serverPortEdit");
     serverForm->addWidget(new QLabel(QStringLiteral("Адрес (IP)"), server), 0, 0);
-    serverForm->addWidget(sEdit2, 0, 1);
+    serverForm->addWidget(serverAddressEdit_, 0, 1);
     serverForm->addWidget(new QLabel(QStringLiteral("Порт"), server), 1, 0);
-    serverForm->addWidget(sEdit3, 1, 1);
+    serverForm->addWidget(serverPortEdit_, 1, 1);
 
-    sGroupBox4 = group(QString(), "sGroupBox4", sGroupBox2, {200, 25, 95, 85});
-    auto *kind = new QVBoxLayout(sGroupBox4);
-    sRadioButton3 = new QRadioButton(QStringLiteral("Голос"), sGroupBox4);
-    sRadioButton4 = new QRadioButton(QStringLiteral("Звонок"), sGroupBox4);
-    sRadioButton3->setChecked(true);
-    kind->addWidget(sRadioButton3);
-    kind->addWidget(sRadioButton4);
+    announcementKind_ = group(QString(), "announcementKind", settingsGroup_, {200, 25, 95, 85});
+    auto *kind = new QVBoxLayout(announcementKind_);
+    voiceButton_ = named(new QRadioButton(QStringLiteral("Голос"), announcementKind_), "voiceButton");
+    bellButton_ = named(new QRadioButton(QStringLiteral("Звонок"), announcementKind_), "bellButton");
+    voiceButton_->setChecked(true);
+    kind->addWidget(voiceButton_);
+    kind->addWidget(bellButton_);
 
-    auto *colour = group(QStringLiteral("Цвет текста на панели задач"), "sGroupBox1", sGroupBox2,
+    auto *colour = group(QStringLiteral("Цвет текста на панели задач"), "textColourGroup", settingsGroup_,
                          {305, 25, 180, 85});
     auto *colours = new QVBoxLayout(colour);
-    sRadioButton1 = new QRadioButton(QStringLiteral("Белый"), colour);
-    sRadioButton2 = new QRadioButton(QStringLiteral("Черный"), colour);
-    colours->addWidget(sRadioButton1);
-    colours->addWidget(sRadioButton2);
+    whiteTextButton_ = named(new QRadioButton(QStringLiteral("Белый"), colour), "whiteTextButton");
+    blackTextButton_ = named(new QRadioButton(QStringLiteral("Черный"), colour), "blackTextButton");
+    colours->addWidget(whiteTextButton_);
+    colours->addWidget(blackTextButton_);
 
-    GroupBox1 = group(QStringLiteral("Загружать расписание"), "GroupBox1", sGroupBox2, {495, 25, 185, 85});
-    link = new ServerConnection(program_, GroupBox1);
+    sourceGroup_ = group(QStringLiteral("Загружать расписание"), "sourceGroup", settingsGroup_, {495, 25, 185, 85});
+    serverConnection_ = new ServerConnection(program_, sourceGroup_);
 
-    auto *volume = group(QStringLiteral("Громкость"), "GroupBox2", sGroupBox2, {10, 115, 290, 85});
+    auto *volume = group(QStringLiteral("Громкость"), "volumeGroup", settingsGroup_, {10, 115, 290, 85});
     auto *volumes = new QGridLayout(volume);
-    TrackBar1 = trackBar(0, 100, 1, volume);
-    TrackBar2 = trackBar(0, 100, 1, volume);
-    Label14 = new QLabel(QStringLiteral("Оповещение - 0"), volume);
-    Label15 = new QLabel(QStringLiteral("Музыка - 0"), volume);
-    volumes->addWidget(Label14, 0, 0);
-    volumes->addWidget(TrackBar1, 0, 1);
-    volumes->addWidget(Label15, 1, 0);
-    volumes->addWidget(TrackBar2, 1, 1);
+    announcementVolume_ = trackBar(0, 100, 1, "announcementVolume", volume);
+    musicVolume_ = trackBar(0, 100, 1, "musicVolume", volume);
+    announcementVolumeLabel_ = named(new QLabel(QStringLiteral("Оповещение - 0"), volume), "announcementVolumeLabel");
+    musicVolumeLabel_ = named(new QLabel(QStringLiteral("Музыка - 0"), volume), "musicVolumeLabel");
+    volumes->addWidget(announcementVolumeLabel_, 0, 0);
+    volumes->addWidget(announcementVolume_, 0, 1);
+    volumes->addWidget(musicVolumeLabel_, 1, 0);
+    volumes->addWidget(musicVolume_, 1, 1);
 
-    CheckBox1 = new QCheckBox(QStringLiteral("Оповещение"), sGroupBox2);
-    CheckBox1->setGeometry(312, 140, 125, 22);
+    announcementsBox_ = named(new QCheckBox(QStringLiteral("Оповещение"), settingsGroup_), "announcementsBox");
+    announcementsBox_->setGeometry(312, 140, 125, 22);
 
-    auto *width = group(QStringLiteral("Ширина колонок в расписании"), "GroupBox4", sGroupBox2,
+    auto *width = group(QStringLiteral("Ширина колонок в расписании"), "columnWidthGroup", settingsGroup_,
                         {440, 115, 240, 85});
-    TrackBar3 = trackBar(55, 100, 5, width);
-    (new QVBoxLayout(width))->addWidget(TrackBar3);
+    columnWidth_ = trackBar(55, 100, 5, "columnWidth", width);
+    (new QVBoxLayout(width))->addWidget(columnWidth_);
 
-    GroupBox3 = group(QStringLiteral("Звук"), "GroupBox3", sGroupBox2, {10, 205, 670, 110});
-    buildSoundBoxes(GroupBox3);
+    soundGroup_ = group(QStringLiteral("Звук"), "soundGroup", settingsGroup_, {10, 205, 670, 110});
+    buildSoundBoxes(soundGroup_);
 }
 
 void SettingsWindow::buildSoundBoxes(QWidget *parent)
@@ -149,24 +159,26 @@ void SettingsWindow::buildSoundBoxes(QWidget *parent)
         QRadioButton **random;
         QComboBox **chooser;
         PictureButton **preview;
-        const char *previewName;
+        const char *chosenName, *randomName, *chooserName, *previewName;
         bool randomChecked;
     } boxes[] = {
-        {"Начало урока", &RadioButton1, &RadioButton2, &ComboBox1, &Image5, "Image5", false},
-        {"Перемена", &RadioButton3, &RadioButton4, &ComboBox2, &Image6, "Image6", true},
-        {"Окончание уроков", &RadioButton5, &RadioButton6, &ComboBox3, &Image7, "Image7", true},
+        {"Начало урока", &beginChosenButton_, &beginRandomButton_, &beginSoundChooser_, &beginSoundPreview_,
+         "beginChosenButton", "beginRandomButton", "beginSoundChooser", "beginSoundPreview", false},
+        {"Перемена", &breakChosenButton_, &breakRandomButton_, &breakSoundChooser_, &breakSoundPreview_,
+         "breakChosenButton", "breakRandomButton", "breakSoundChooser", "breakSoundPreview", true},
+        {"Окончание уроков", &endChosenButton_, &endRandomButton_, &endSoundChooser_, &endSoundPreview_,
+         "endChosenButton", "endRandomButton", "endSoundChooser", "endSoundPreview", true},
     };
     for (const auto &b : boxes) {
         auto *box = new QGroupBox(QString::fromUtf8(b.caption), parent);
         auto *grid = new QGridLayout(box);
-        *b.random = new QRadioButton(QStringLiteral("Случайное"), box);
-        *b.chosen = new QRadioButton(QStringLiteral("Выбранное"), box);
+        *b.random = named(new QRadioButton(QStringLiteral("Случайное"), box), b.randomName);
+        *b.chosen = named(new QRadioButton(QStringLiteral("Выбранное"), box), b.chosenName);
         (b.randomChecked ? *b.random : *b.chosen)->setChecked(true);
-        *b.chooser = new QComboBox(box);
+        *b.chooser = named(new QComboBox(box), b.chooserName);
         (*b.chooser)->setMinimumWidth(140);
         grid->setContentsMargins(4, 4, 4, 4);
-        *b.preview = new PictureButton(box);
-        (*b.preview)->setObjectName(QString::fromLatin1(b.previewName));
+        *b.preview = named(new PictureButton(box), b.previewName);
         (*b.preview)->setPixmap(style()->standardIcon(QStyle::SP_MediaPlay).pixmap(20, 20));
         (*b.preview)->setToolTip(QStringLiteral("Прослушать"));
         // The preview stands beside the two choices, so the chooser has the box's whole width
@@ -183,97 +195,93 @@ void SettingsWindow::buildSoundBoxes(QWidget *parent)
     }
 }
 
-void SettingsWindow::buildProchee()
+void SettingsWindow::buildOtherColumn()
 {
     // As wide as its longest caption, "Перемена вместо окончания уроков", needs.
-    Rct_prochee = group(QStringLiteral("Прочее"), "Rct_prochee", this, {698, 10, 247, 320});
-    auto *column = new QVBoxLayout(Rct_prochee);
+    otherGroup_ = group(QStringLiteral("Прочее"), "otherGroup", this, {698, 10, 247, 320});
+    auto *column = new QVBoxLayout(otherGroup_);
     column->setContentsMargins(4, 9, 4, 9);
-    sCheckBox1 = new QCheckBox(QStringLiteral("Отображать боковую панель"), Rct_prochee);
-    CheckBox2 = new QCheckBox(QStringLiteral("Информация на панели задач"), Rct_prochee);
-    CheckBox3 = new QCheckBox(QStringLiteral("Музыка во время перемены"), Rct_prochee);
-    CheckBox4 = new QCheckBox(QStringLiteral("Есть нулевой урок"), Rct_prochee);
-    CheckBox7 = new QCheckBox(QStringLiteral("Перемена вместо окончания уроков"), Rct_prochee);
-    CheckBox5 = new QCheckBox(QStringLiteral("Автозапуск"), Rct_prochee);
-    for (QCheckBox *box : {sCheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox7, CheckBox5}) {
+    sidePanelBox_ = named(new QCheckBox(QStringLiteral("Отображать боковую панель"), otherGroup_), "sidePanelBox");
+    clockShownBox_ = named(new QCheckBox(QStringLiteral("Информация на панели задач"), otherGroup_), "clockShownBox");
+    musicBox_ = named(new QCheckBox(QStringLiteral("Музыка во время перемены"), otherGroup_), "musicBox");
+    lessonZeroBox_ = named(new QCheckBox(QStringLiteral("Есть нулевой урок"), otherGroup_), "lessonZeroBox");
+    endAsBreakBox_ = named(new QCheckBox(QStringLiteral("Перемена вместо окончания уроков"), otherGroup_),
+                           "endAsBreakBox");
+    autostartBox_ = named(new QCheckBox(QStringLiteral("Автозапуск"), otherGroup_), "autostartBox");
+    for (QCheckBox *box : {sidePanelBox_, clockShownBox_, musicBox_, lessonZeroBox_, endAsBreakBox_, autostartBox_}) {
         box->setStyleSheet(QStringLiteral("QCheckBox { padding: 2px 0px; spacing: 4px; }"));
         column->addWidget(box);
     }
     column->addStretch();
-    ButtonLog = new QPushButton(QStringLiteral("Журнал работы"), Rct_prochee);
-    ButtonLog->setObjectName(QStringLiteral("ButtonLog"));
-    column->addWidget(ButtonLog);
+    logButton_ = named(new QPushButton(QStringLiteral("Журнал работы"), otherGroup_), "logButton");
+    column->addWidget(logButton_);
 }
 
 void SettingsWindow::buildEditor()
 {
-    sGroupBox5 = group(QStringLiteral("Звонки"), "sGroupBox5", this, {10, 340, 930, 432});
-    editor = new BellEditor(program_, sGroupBox5, [this](const QString &question) {
+    bellsGroup_ = group(QStringLiteral("Звонки"), "bellsGroup", this, {10, 340, 930, 432});
+    editor = new BellEditor(program_, bellsGroup_, [this](const QString &question) {
         return askYesNo(question) == QStringLiteral("Да");
     });
-    connect(editor, &BellEditor::localListLoading, link->retryTimer, &QTimer::stop);
+    connect(editor, &BellEditor::localListLoading, serverConnection_->retryTimer, &QTimer::stop);
     // The editor follows the source: it edits local schemes only.
-    connect(link, &ServerConnection::sourceEntered, editor, &BellEditor::setEditingAllowed);
-    connect(link, &ServerConnection::sourceApplied, editor, &BellEditor::ComboEnabl);
-    connect(link, &ServerConnection::sourceSwitched, editor, &BellEditor::renumberLessons);
-    CheckBox6 = new QCheckBox(QStringLiteral("Проигрывать схемы по порядку"), sGroupBox5);
-    CheckBox6->setGeometry(10, 400, 260, 22);
+    connect(serverConnection_, &ServerConnection::sourceEntered, editor, &BellEditor::setEditingAllowed);
+    connect(serverConnection_, &ServerConnection::sourceApplied, editor, &BellEditor::ComboEnabl);
+    connect(serverConnection_, &ServerConnection::sourceSwitched, editor, &BellEditor::renumberLessons);
+    inTurnBox_ = named(new QCheckBox(QStringLiteral("Проигрывать схемы по порядку"), bellsGroup_), "inTurnBox");
+    inTurnBox_->setGeometry(10, 400, 260, 22);
 }
 
 void SettingsWindow::buildOverlay()
 {
-    Rct_soobDlg = new QFrame(this);
-    Rct_soobDlg->setObjectName(QStringLiteral("Rct_soobDlg"));
-    Rct_soobDlg->setFixedSize(297, 148);
-    Rct_soobDlg->setStyleSheet(QStringLiteral(
-        "#Rct_soobDlg { background: white; border: 1px solid #717171; }"));
-    auto *shadow = new QGraphicsDropShadowEffect(Rct_soobDlg);
+    questionOverlay_ = named(new QFrame(this), "questionOverlay");
+    questionOverlay_->setFixedSize(297, 148);
+    questionOverlay_->setStyleSheet(QStringLiteral(
+        "#questionOverlay { background: white; border: 1px solid #717171; }"));
+    auto *shadow = new QGraphicsDropShadowEffect(questionOverlay_);
     shadow->setBlurRadius(12);
     shadow->setOffset(2, 2);
-    Rct_soobDlg->setGraphicsEffect(shadow);
+    questionOverlay_->setGraphicsEffect(shadow);
 
-    LabelSoob2 = new QLabel(QStringLiteral("Внимание!"), Rct_soobDlg);
-    LabelSoob2->setGeometry(0, 0, 297, 25);
-    LabelSoob2->setAlignment(Qt::AlignCenter);
-    LabelSoob2->setStyleSheet(QStringLiteral("color: #2D2D2D; font-weight: bold;"));
+    questionTitle_ = named(new QLabel(QStringLiteral("Внимание!"), questionOverlay_), "questionTitle");
+    questionTitle_->setGeometry(0, 0, 297, 25);
+    questionTitle_->setAlignment(Qt::AlignCenter);
+    questionTitle_->setStyleSheet(QStringLiteral("color: #2D2D2D; font-weight: bold;"));
 
-    LabelSoob1 = new QLabel(Rct_soobDlg);
-    LabelSoob1->setGeometry(10, 25, 277, 77);
-    LabelSoob1->setAlignment(Qt::AlignCenter);
-    LabelSoob1->setWordWrap(true);
-    LabelSoob1->setTextFormat(Qt::PlainText);
+    questionText_ = named(new QLabel(questionOverlay_), "questionText");
+    questionText_->setGeometry(10, 25, 277, 77);
+    questionText_->setAlignment(Qt::AlignCenter);
+    questionText_->setWordWrap(true);
+    questionText_->setTextFormat(Qt::PlainText);
 
-    ButtonSoob1 = new QPushButton(QStringLiteral("Да"), Rct_soobDlg);
-    ButtonSoob1->setGeometry(48, 110, 90, 28);
-    ButtonSoob2 = new QPushButton(QStringLiteral("Нет"), Rct_soobDlg);
-    ButtonSoob2->setGeometry(159, 110, 90, 28);
-    connect(ButtonSoob1, &QPushButton::clicked, this, &SettingsWindow::ButtonSoob1Click);
-    connect(ButtonSoob2, &QPushButton::clicked, this, &SettingsWindow::ButtonSoob2Click);
-    clickOnEnter(ButtonSoob1);
-    clickOnEnter(ButtonSoob2);
-    Rct_soobDlg->hide();
+    yesButton_ = named(new QPushButton(QStringLiteral("Да"), questionOverlay_), "yesButton");
+    yesButton_->setGeometry(48, 110, 90, 28);
+    noButton_ = named(new QPushButton(QStringLiteral("Нет"), questionOverlay_), "noButton");
+    noButton_->setGeometry(159, 110, 90, 28);
+    connect(yesButton_, &QPushButton::clicked, this, &SettingsWindow::answerYes);
+    connect(noButton_, &QPushButton::clicked, this, &SettingsWindow::answerNo);
+    clickOnEnter(yesButton_);
+    clickOnEnter(noButton_);
+    questionOverlay_->hide();
 }
 
-void SettingsWindow::FormCreate()
+void SettingsWindow::listMusic()
 {
-    openSettingsDatabase();
-
-    // Music during breaks: listed once, at creation.
     program_.state.musicFiles.clear();
     program_.state.lastMusicTrack = -1;
-    listFilesUnder(program_.path(QStringLiteral("music")), program_.state.musicFiles);
+    listFilesProcessingEvents(program_.path(QStringLiteral("music")), program_.state.musicFiles);
     program_.state.musicTrackCount = int(program_.state.musicFiles.size());
 }
 
-QString SettingsWindow::readCell(const QString &pole, const QString &tbl, const QString &id)
+QString SettingsWindow::readCell(const QString &column, const QString &table, const QString &rowId)
 {
     const BusyCursor busy;
-    return program_.settings.store().read(pole, tbl, id);
+    return program_.settings.store().read(column, table, rowId);
 }
 
-bool SettingsWindow::writeCell(const QString &tbl, const QString &stlb, const QString &dan, const QString &id)
+bool SettingsWindow::writeCell(const QString &table, const QString &column, const QString &text, const QString &rowId)
 {
-    return program_.settings.writeCell(tbl, stlb, dan, id);
+    return program_.settings.writeCell(table, column, text, rowId);
 }
 
 const SettingsStore &SettingsWindow::store() const
@@ -281,44 +289,44 @@ const SettingsStore &SettingsWindow::store() const
     return program_.settings.store();
 }
 
-QString SettingsWindow::askYesNo(const QString &s)
+QString SettingsWindow::askYesNo(const QString &question)
 {
     if (program_.isEnding())
         return QStringLiteral("Нет");
-    Rct_soobDlg->show();
-    Rct_soobDlg->move((width() - Rct_soobDlg->width()) / 2, (height() - Rct_soobDlg->height()) / 2);
-    Rct_soobDlg->raise();
-    resDial.clear();
-    sGroupBox2->setEnabled(false);
-    sGroupBox5->setEnabled(false);
-    LabelSoob1->setText(s);
-    ButtonSoob1->setFocus();
+    questionOverlay_->show();
+    questionOverlay_->move((width() - questionOverlay_->width()) / 2, (height() - questionOverlay_->height()) / 2);
+    questionOverlay_->raise();
+    answer_.clear();
+    settingsGroup_->setEnabled(false);
+    bellsGroup_->setEnabled(false);
+    questionText_->setText(question);
+    yesButton_->setFocus();
 
     // Timers and other windows go on while the question waits. The loop also ends when the
     // application is told to exit; an unanswered question then counts as "Нет".
     QEventLoop wait;
-    connect(this, &SettingsWindow::dialAnswered, &wait, &QEventLoop::quit);
-    if (resDial.isEmpty())
+    connect(this, &SettingsWindow::questionAnswered, &wait, &QEventLoop::quit);
+    if (answer_.isEmpty())
         wait.exec();
-    if (resDial.isEmpty())
-        resDial = QStringLiteral("Нет");
+    if (answer_.isEmpty())
+        answer_ = QStringLiteral("Нет");
 
-    Rct_soobDlg->hide();
-    sGroupBox2->setEnabled(true);
-    sGroupBox5->setEnabled(true);
-    return resDial;
+    questionOverlay_->hide();
+    settingsGroup_->setEnabled(true);
+    bellsGroup_->setEnabled(true);
+    return answer_;
 }
 
-void SettingsWindow::ButtonSoob1Click()
+void SettingsWindow::answerYes()
 {
-    resDial = QStringLiteral("Да");
-    emit dialAnswered();
+    answer_ = QStringLiteral("Да");
+    emit questionAnswered(QPrivateSignal());
 }
 
-void SettingsWindow::ButtonSoob2Click()
+void SettingsWindow::answerNo()
 {
-    resDial = QStringLiteral("Нет");
-    emit dialAnswered();
+    answer_ = QStringLiteral("Нет");
+    emit questionAnswered(QPrivateSignal());
 }
 
 void SettingsWindow::fillSoundChoosers()
@@ -328,31 +336,29 @@ void SettingsWindow::fillSoundChoosers()
         QStringList *paths;
         QComboBox *chooser;
     } choosers[] = {
-        {"sound/1/begin", &program_.state.beginSounds, ComboBox1},
-        {"sound/1/peremena", &program_.state.breakSounds, ComboBox2},
-        {"sound/1/end", &program_.state.endSounds, ComboBox3},
+        {"sound/1/begin", &program_.state.beginSounds, beginSoundChooser_},
+        {"sound/1/peremena", &program_.state.breakSounds, breakSoundChooser_},
+        {"sound/1/end", &program_.state.endSounds, endSoundChooser_},
     };
     for (const auto &c : choosers) {
         c.paths->clear();
-        listFilesUnder(program_.path(QString::fromLatin1(c.folder)), *c.paths);
+        listFilesProcessingEvents(program_.path(QString::fromLatin1(c.folder)), *c.paths);
         // The first item added becomes the selected one: that is the program's change, not a
         // choice to store.
-        program_.state.combo_vibor = 0;
+        const QSignalBlocker quiet(c.chooser);
         c.chooser->clear();
         for (const QString &file : std::as_const(*c.paths))
             c.chooser->addItem(fileNameOf(file));
-        program_.state.combo_vibor = 1;
     }
     for (const auto &c : choosers) {
-        program_.state.combo_vibor = 0;
+        const QSignalBlocker quiet(c.chooser);
         c.chooser->setCurrentIndex(c.chooser->count() > 0 ? 0 : -1);
-        program_.state.combo_vibor = 1;
     }
 }
 
-void SettingsWindow::listFilesUnder(const QString &Path, QStringList &mem)
+void SettingsWindow::listFilesProcessingEvents(const QString &folder, QStringList &files)
 {
-    listFilesDepthFirst(Path, mem, [] { QCoreApplication::processEvents(); });
+    listFilesDepthFirst(folder, files, [] { QCoreApplication::processEvents(); });
 }
 
 void SettingsWindow::showForm(bool full, int today)
@@ -361,32 +367,32 @@ void SettingsWindow::showForm(bool full, int today)
         setFixedSize(950, 782);
     else
         setFixedSize(650, 490);
-    for (QWidget *part : {static_cast<QWidget *>(CheckBox6), static_cast<QWidget *>(sGroupBox2),
-                          static_cast<QWidget *>(Rct_prochee)})
+    for (QWidget *part : {static_cast<QWidget *>(inTurnBox_), static_cast<QWidget *>(settingsGroup_),
+                          static_cast<QWidget *>(otherGroup_)})
         part->setVisible(full);
-    sGroupBox5->move(10, full ? 340 : 10);
+    bellsGroup_->move(10, full ? 340 : 10);
     editor->showView(full, today);
 }
 
-void SettingsWindow::showSourceOnSwitch() { link->showSourceOnSwitch(); }
-void SettingsWindow::storeAndApplyBellSource() { link->storeAndApplyBellSource(); }
-void SettingsWindow::applyBellSource() { link->applyBellSource(); }
+void SettingsWindow::showSourceOnSwitch() { serverConnection_->showSourceOnSwitch(); }
+void SettingsWindow::storeAndApplyBellSource() { serverConnection_->storeAndApplyBellSource(); }
+void SettingsWindow::applyBellSource() { serverConnection_->applyBellSource(); }
 void SettingsWindow::renumberLessons() { editor->renumberLessons(); }
 
 void SettingsWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    FormClose();
+    applyOnClose();
 }
 
-void SettingsWindow::FormClose()
+void SettingsWindow::applyOnClose()
 {
     // Opened for the bell schedules only: nothing to store, the clock stays as it is.
-    if (sGroupBox2->isHidden())
+    if (settingsGroup_->isHidden())
         return;
     storeServerAddressIfChanged();
     program_.clockStatus.stop();
-    link->retryTimer->stop();
+    serverConnection_->retryTimer->stop();
     restartClockOnSelectedScheme();
     applyBellSource();
     renumberLessons();
@@ -394,14 +400,14 @@ void SettingsWindow::FormClose()
 
 void SettingsWindow::storeServerAddressIfChanged()
 {
-    AppState &s = program_.state;
-    if (sEdit2->text() == s.serverAddress && sEdit3->text() == s.serverPort)
+    AppState &state = program_.state;
+    if (serverAddressEdit_->text() == state.serverAddress && serverPortEdit_->text() == state.serverPort)
         return;
     // Both are stored when either changed, as typed.
-    program_.settings.setText(Setting::serverAddress, sEdit2->text());
-    s.serverAddress = sEdit2->text();
-    program_.settings.setText(Setting::serverPort, sEdit3->text());
-    s.serverPort = sEdit3->text();
+    program_.settings.setText(Setting::serverAddress, serverAddressEdit_->text());
+    state.serverAddress = serverAddressEdit_->text();
+    program_.settings.setText(Setting::serverPort, serverPortEdit_->text());
+    state.serverPort = serverPortEdit_->text();
 }
 
 void SettingsWindow::restartClockOnSelectedScheme()
@@ -433,7 +439,7 @@ void SettingsWindow::restartClockOnSelectedScheme()
 void SettingsWindow::hideEvent(QHideEvent *event)
 {
     // A question nobody can see cannot be answered: hiding the window answers it "Нет".
-    if (Rct_soobDlg->isVisible() && resDial.isEmpty())
-        ButtonSoob2Click();
+    if (questionOverlay_->isVisible() && answer_.isEmpty())
+        answerNo();
     QWidget::hideEvent(event);
 }

@@ -39,17 +39,13 @@ public:
 
     // One cell of the store read as it stands in the database (never fails), and one cell
     // written through the program's settings (a failure is shown).
-    QString readCell(const QString &pole, const QString &tbl, const QString &id);
-    bool writeCell(const QString &tbl, const QString &stlb, const QString &dan, const QString &id);
+    QString readCell(const QString &column, const QString &table, const QString &rowId);
+    bool writeCell(const QString &table, const QString &column, const QString &text, const QString &rowId);
 
     // Asks a yes/no question in the overlay and returns "Да" or "Нет". The program keeps
     // running while it waits; a program that is ending answers "Нет".
-    QString askYesNo(const QString &s);
-    void ButtonSoob1Click();
-    void ButtonSoob2Click();
+    QString askYesNo(const QString &question);
 
-    // Appends the full path of every file under `Path` to `mem`, staying responsive.
-    void listFilesUnder(const QString &Path, QStringList &mem);
     // Fills the three announcement choosers from the voice folders, the first file chosen.
     void fillSoundChoosers();
 
@@ -72,115 +68,66 @@ public:
     void applyBellSource();
     void renumberLessons();
 
-    // Upper band "Настройки".
-    QGroupBox *sGroupBox2 = nullptr;
-    QLineEdit *sEdit2 = nullptr;          // server address
-    QLineEdit *sEdit3 = nullptr;          // server TCP port
-    QGroupBox *sGroupBox4 = nullptr;
-    QRadioButton *sRadioButton3 = nullptr; // "Голос"
-    QRadioButton *sRadioButton4 = nullptr; // "Звонок"
-    QRadioButton *sRadioButton1 = nullptr; // "Белый"
-    QRadioButton *sRadioButton2 = nullptr; // "Черный"
-    QGroupBox *GroupBox1 = nullptr;        // "Загружать расписание"
-    QSlider *TrackBar1 = nullptr;          // announcement volume
-    QSlider *TrackBar2 = nullptr;          // music volume
-    QLabel *Label14 = nullptr;
-    QLabel *Label15 = nullptr;
-    QCheckBox *CheckBox1 = nullptr;        // "Оповещение"
-    QSlider *TrackBar3 = nullptr;          // timetable column width
-    QGroupBox *GroupBox3 = nullptr;        // "Звук"
-    QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr; // lesson start: chosen, random
-    QRadioButton *RadioButton3 = nullptr, *RadioButton4 = nullptr; // break
-    QRadioButton *RadioButton5 = nullptr, *RadioButton6 = nullptr; // end of lessons
-    QComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr, *ComboBox3 = nullptr;
-    PictureButton *Image5 = nullptr, *Image6 = nullptr, *Image7 = nullptr; // previews
-
-    // Right-hand column "Прочее".
-    QGroupBox *Rct_prochee = nullptr;
-    QCheckBox *sCheckBox1 = nullptr; // side panel shown
-    QCheckBox *CheckBox2 = nullptr;  // clock widget shown
-    QCheckBox *CheckBox3 = nullptr;  // music during breaks
-    QCheckBox *CheckBox4 = nullptr;  // lesson 0 exists
-    QCheckBox *CheckBox7 = nullptr;  // end of a scheme announced as a break
-    QCheckBox *CheckBox5 = nullptr;  // start with the system
-    QPushButton *ButtonLog = nullptr; // "Журнал работы": the log in the desktop's text viewer
-    WarningBellBox *warningBell = nullptr;
-    QPushButton *ButtonCalendar = nullptr; // opens the calendar page
-    CalendarPage *calendarPage = nullptr;
-
-    // The bell schedule editor and the bell source.
-    QGroupBox *sGroupBox5 = nullptr;
+    // The bell schedule editor.
     BellEditor *editor = nullptr;
-    QCheckBox *CheckBox6 = nullptr;    // schemes in turn
-    ServerConnection *link = nullptr;
-
-    // The yes/no overlay.
-    QFrame *Rct_soobDlg = nullptr;
-    QLabel *LabelSoob2 = nullptr;
-    QLabel *LabelSoob1 = nullptr;
-    QPushButton *ButtonSoob1 = nullptr;
-    QPushButton *ButtonSoob2 = nullptr;
-    QString resDial;
-
-    // The preview player of the chosen sounds.
-    MediaPlayer *MediaPlayer1 = nullptr;
-
-    // Handlers of the settings controls: the effect at once, then the cell stored.
-    void CheckBox1Change();
-    void sRadioButton3Click();
-    void sRadioButton4Click();
-    void sRadioButton1Click();
-    void sRadioButton2Click();
-    void sCheckBox1Change();
-    void CheckBox2Change();
-    void CheckBox3Change();
-    void CheckBox4Change();
-    void CheckBox5Change();
-    void CheckBox6Change();
-    void CheckBox7Change();
-    void ButtonLogClick();
-    void TrackBar1Change();
-    void TrackBar2Change();
-    void TrackBar3Change();
-    void RadioButton1Click();
-    void RadioButton2Click();
-    void RadioButton3Click();
-    void RadioButton4Click();
-    void RadioButton5Click();
-    void RadioButton6Click();
-    void ComboBox1Change();
-    void ComboBox2Change();
-    void ComboBox3Change();
-    void Image5Click(const QString &name);
-    void ButtonCalendarClick();
 
 signals:
-    void dialAnswered();
     // Local files (`local`) or the server became the bell source.
     void bellSourceEntered(bool local);
     // loadSettings has put every stored setting into the controls.
     void settingsLoaded();
+    // The overlay's question has its answer.
+    void questionAnswered(QPrivateSignal);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void FormCreate();
-    void FormClose();
     // The database at start; one that cannot be read leaves the run on the template's settings.
     void openSettingsDatabase();
     void runOnTemplateSettings(const QString &what);
     void showSettingsProblem(const QString &what);
+    // Music during breaks: listed once, at creation.
+    void listMusic();
+    // Appends the full path of every file under `folder` to `files`, processing the pending
+    // events between files so that the program stays responsive.
+    void listFilesProcessingEvents(const QString &folder, QStringList &files);
+    // What closing the full window applies: the server address, the clock on the scheme
+    // selected in the editor, the bell source.
+    void applyOnClose();
     void storeServerAddressIfChanged();
     void restartClockOnSelectedScheme();
     void buildUpperBand();
     void buildSoundBoxes(QWidget *parent);
-    void buildProchee();
+    void buildOtherColumn();
     void buildCalendarAndWarning();
     void buildEditor();
     void buildOverlay();
     void connectHandlers();
+
+    // The overlay's buttons.
+    void answerYes();
+    void answerNo();
+
+    // Handlers of the settings controls: the effect at once, then the cell stored.
+    void setAnnouncementsOn(bool on);
+    void announceByVoice();
+    void announceByBell();
+    void useWhiteText();
+    void useBlackText();
+    void setSidePanelShown(bool shown);
+    void setClockShown(bool shown);
+    void setMusicInBreaks(bool on);
+    void setLessonZero(bool on);
+    void setAutostart(bool on);
+    void setSchemesInTurn(bool on);
+    void setEndAsBreak(bool on);
+    void openLog();
+    void setAnnouncementVolume(int volume);
+    void setMusicVolume(int volume);
+    void setColumnWidth(int width);
+    void openCalendar();
 
     // One sound box: its two radio buttons, chooser, preview and stored cells.
     struct SoundBox {
@@ -190,13 +137,15 @@ private:
         PictureButton *preview;
         Setting randomSetting; // a random sound instead of the chosen one
         Setting indexSetting;  // the chosen sound
+        const char *folder;    // where its sounds are, in the program folder
     };
     SoundBox soundBox(int which) const;
     void chooseStoredSound(const SoundBox &box);
     void enableChooser(const SoundBox &box);
-    void chosenClick(int which);
-    void randomClick(int which);
-    void chooserChange(int which);
+    void useChosenSound(int which);
+    void useRandomSound(int which);
+    void storeChosenSound(int which);
+    void playPreview(int which);
     // Where the desktop has no tray: a check box that would hide the last way to the menu is
     // turned back on, with a message telling how to hide it. True when it was refused.
     bool keepsLastWayToMenu(QCheckBox *box, const QString &how);
@@ -213,6 +162,60 @@ private:
     void loadSchemeOptions();
     void loadGridSizes();
     int storedNumber(Setting setting);
+
+    // Upper band "Настройки".
+    QGroupBox *settingsGroup_ = nullptr;
+    QLineEdit *serverAddressEdit_ = nullptr;
+    QLineEdit *serverPortEdit_ = nullptr;      // TCP
+    QGroupBox *announcementKind_ = nullptr;
+    QRadioButton *voiceButton_ = nullptr;      // "Голос"
+    QRadioButton *bellButton_ = nullptr;       // "Звонок"
+    QRadioButton *whiteTextButton_ = nullptr;  // "Белый"
+    QRadioButton *blackTextButton_ = nullptr;  // "Черный"
+    QGroupBox *sourceGroup_ = nullptr;         // "Загружать расписание"
+    QSlider *announcementVolume_ = nullptr;
+    QSlider *musicVolume_ = nullptr;
+    QLabel *announcementVolumeLabel_ = nullptr;
+    QLabel *musicVolumeLabel_ = nullptr;
+    QCheckBox *announcementsBox_ = nullptr;    // "Оповещение"
+    QSlider *columnWidth_ = nullptr;           // of the timetable
+    QGroupBox *soundGroup_ = nullptr;          // "Звук"
+    // Lesson start, break and end of lessons: the chosen sound or a random one, the chooser
+    // and the preview.
+    QRadioButton *beginChosenButton_ = nullptr, *beginRandomButton_ = nullptr;
+    QRadioButton *breakChosenButton_ = nullptr, *breakRandomButton_ = nullptr;
+    QRadioButton *endChosenButton_ = nullptr, *endRandomButton_ = nullptr;
+    QComboBox *beginSoundChooser_ = nullptr, *breakSoundChooser_ = nullptr, *endSoundChooser_ = nullptr;
+    PictureButton *beginSoundPreview_ = nullptr, *breakSoundPreview_ = nullptr, *endSoundPreview_ = nullptr;
+
+    // Right-hand column "Прочее".
+    QGroupBox *otherGroup_ = nullptr;
+    QCheckBox *sidePanelBox_ = nullptr;   // side panel shown
+    QCheckBox *clockShownBox_ = nullptr;  // clock widget shown
+    QCheckBox *musicBox_ = nullptr;       // music during breaks
+    QCheckBox *lessonZeroBox_ = nullptr;  // lesson 0 exists
+    QCheckBox *endAsBreakBox_ = nullptr;  // end of a scheme announced as a break
+    QCheckBox *autostartBox_ = nullptr;   // start with the system
+    QPushButton *logButton_ = nullptr;    // "Журнал работы": the log in the desktop's text viewer
+    WarningBellBox *warningBell_ = nullptr;
+    QPushButton *calendarButton_ = nullptr; // opens the calendar page
+    CalendarPage *calendarPage_ = nullptr;
+
+    // Around the editor: the bell source and the order of the schemes.
+    QGroupBox *bellsGroup_ = nullptr;     // "Звонки"
+    QCheckBox *inTurnBox_ = nullptr;      // schemes in turn
+    ServerConnection *serverConnection_ = nullptr;
+
+    // The yes/no overlay.
+    QFrame *questionOverlay_ = nullptr;
+    QLabel *questionTitle_ = nullptr;
+    QLabel *questionText_ = nullptr;
+    QPushButton *yesButton_ = nullptr;
+    QPushButton *noButton_ = nullptr;
+    QString answer_; // empty while the question waits
+
+    // The preview player of the chosen sounds.
+    MediaPlayer *previewPlayer_ = nullptr;
 
     ProgramContext &program_;
     QStringList badNumbers_; // settings that did not convert at load, reported once

@@ -15,13 +15,12 @@ class WarningBellBox final : public QGroupBox {
 public:
     WarningBellBox(ProgramContext &program, QWidget *parent);
 
-    QCheckBox *warningOn = nullptr;      // "Предупреждение"
-    QSpinBox *warningMinutes = nullptr;  // 1..5 minutes before the lesson
-    QComboBox *warningSound = nullptr;   // a file of "sound/3"
-
 private:
     void showStored();
     void store();
 
+    QCheckBox *warningOn_ = nullptr;      // "за"
+    QSpinBox *warningMinutes_ = nullptr;  // 1..5 minutes before the lesson
+    QComboBox *warningSound_ = nullptr;   // a file of "sound/3"
     ProgramContext &program_;
 };

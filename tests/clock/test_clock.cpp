@@ -308,17 +308,17 @@ void TestClock::soundChoices()
     Fixture f;
     if (setup.isEmpty()) {
         // The chosen lesson-start sound is the chooser's selected file.
-        f.settings().ComboBox1->setCurrentIndex(1);
+        control<QComboBox>(f.settings(), "beginSoundChooser")->setCurrentIndex(1);
         f.run(8, 29, 58, 3);
         QCOMPARE(f.announcements().played, QStringList{f.sound("sound/1/begin/b2.mp3")});
         f.announcements().played.clear();
     }
     if (setup.contains(QLatin1String("bell")))
-        f.settings().sRadioButton4->click();
+        control<QRadioButton>(f.settings(), "bellButton")->click();
     if (setup.contains(QLatin1String("breakInstead")))
-        f.settings().CheckBox7->setChecked(true);
+        control<QCheckBox>(f.settings(), "endAsBreakBox")->setChecked(true);
     if (setup.contains(QLatin1String("off")))
-        f.settings().CheckBox1->setChecked(false);
+        control<QCheckBox>(f.settings(), "announcementsBox")->setChecked(false);
     f.run(10, 9, 58, 4);
     QCOMPARE(f.announcements().played, expected.isEmpty() ? QStringList() : QStringList{f.sound(qPrintable(expected))});
 }
@@ -340,8 +340,8 @@ void TestClock::schemesInTurnAndArrowsWrap()
 
     // In turn: the end of the last scheme moves on to the first, and the end of the first to
     // the second; the end of the last one is the end sound even with the break option on.
-    f.settings().CheckBox6->setChecked(true);
-    f.settings().CheckBox7->setChecked(true);
+    control<QCheckBox>(f.settings(), "inTurnBox")->setChecked(true);
+    control<QCheckBox>(f.settings(), "endAsBreakBox")->setChecked(true);
     f.run(10, 9, 58, 4);
     QCOMPARE(f.program.state.currentScheme, 2);
     QCOMPARE(f.announcements().played.last(), f.sound("sound/1/peremena/p1.mp3"));
@@ -353,8 +353,8 @@ void TestClock::schemesInTurnAndArrowsWrap()
 void TestClock::musicFollowsTheBreaks()
 {
     Fixture f({QStringLiteral("1.mp3"), QStringLiteral("2.mp3"), QStringLiteral("3.mp3")});
-    f.settings().CheckBox3->setChecked(true);
-    f.settings().TrackBar2->setValue(40);
+    control<QCheckBox>(f.settings(), "musicBox")->setChecked(true);
+    control<QSlider>(f.settings(), "musicVolume")->setValue(40);
     BellClock &clock = f.bells();
     QCOMPARE(f.program.state.musicTrackCount, 3);
 
@@ -385,7 +385,7 @@ void TestClock::musicFollowsTheBreaks()
     QCOMPARE(f.music().played.last(), firstBreak.at(1));
 
     // Turning the box off stops the music at once.
-    f.settings().CheckBox3->setChecked(false);
+    control<QCheckBox>(f.settings(), "musicBox")->setChecked(false);
     QVERIFY(!clock.breakMusicOn());
     QVERIFY(!f.music().isPlaying());
 }
@@ -486,7 +486,7 @@ void TestClock::announcementIsPreparedAhead()
     // Every draw gives another file: a second draw at the bell would play another one.
     f.program.randomIndex = [&draws](int n) { return ++draws % n; };
     if (setup == QLatin1String("random"))
-        f.settings().RadioButton2->click();
+        control<QRadioButton>(f.settings(), "beginRandomButton")->click();
     RecordingPlayer &player = f.announcements();
 
     f.run(8, 29, 50, 5);
@@ -497,13 +497,13 @@ void TestClock::announcementIsPreparedAhead()
     QVERIFY(player.played.isEmpty());
 
     if (change == QLatin1String("chooser"))
-        f.settings().ComboBox1->setCurrentIndex(1);
+        control<QComboBox>(f.settings(), "beginSoundChooser")->setCurrentIndex(1);
     if (change == QLatin1String("bell"))
-        f.settings().sRadioButton4->click();
+        control<QRadioButton>(f.settings(), "bellButton")->click();
     if (change == QLatin1String("file"))
         f.folder.writeFile(QStringLiteral("sound/1/begin/b1.mp3"), "another recording");
     if (change == QLatin1String("off"))
-        f.settings().CheckBox1->setChecked(false);
+        control<QCheckBox>(f.settings(), "announcementsBox")->setChecked(false);
     f.run(8, 29, 56, 5);
     QCOMPARE(player.played, played.isEmpty() ? QStringList() : QStringList{f.sound(qPrintable(played))});
     QCOMPARE(int(player.loaded.size()), loads);
@@ -523,7 +523,7 @@ void TestClock::unplayableTrackIsSkipped()
     const QString bad = f.folder.file(QStringLiteral("music/02 desktop.ini"));
     const QString third = f.folder.file(QStringLiteral("music/03 Вальс.mp3"));
     f.music().unplayable = {bad};
-    f.settings().CheckBox3->setChecked(true);
+    control<QCheckBox>(f.settings(), "musicBox")->setChecked(true);
     f.run(9, 14, 59, 2);
     f.bells().playNextBreakTrack();
     QCOMPARE(f.music().played, QStringList{first});
@@ -539,7 +539,7 @@ void TestClock::folderOfUnplayableTracksRests()
     Fixture f({QStringLiteral("cover.jpg"), QStringLiteral("desktop.ini")});
     f.music().unplayable = {f.folder.file(QStringLiteral("music/cover.jpg")),
                             f.folder.file(QStringLiteral("music/desktop.ini"))};
-    f.settings().CheckBox3->setChecked(true);
+    control<QCheckBox>(f.settings(), "musicBox")->setChecked(true);
     f.run(9, 14, 59, 2);
     f.bells().playNextBreakTrack();
     QTRY_COMPARE(f.music().played.size(), 2);
@@ -596,7 +596,7 @@ void TestClock::hiddenWidgetStaysHidden()
     f.run(8, 0, 0, 2);
     QVERIFY(f.widget().isVisible());
     if (hiddenBy == QLatin1String("widget off"))
-        f.settings().CheckBox2->setChecked(false); // "Информация на панели задач"
+        control<QCheckBox>(f.settings(), "clockShownBox")->setChecked(false); // "Информация на панели задач"
     else if (hiddenBy == QLatin1String("settings"))
         f.settings().show();
     else if (hiddenBy == QLatin1String("timetable"))
@@ -611,7 +611,7 @@ void TestClock::deletedSoundPlaysNothingAndTheClockGoesOn()
 {
     // The real player, without a sound device here: files that are gone must not stop the clock.
     Fixture f({QStringLiteral("1.mp3")}, true);
-    f.settings().CheckBox3->setChecked(true);
+    control<QCheckBox>(f.settings(), "musicBox")->setChecked(true);
     QFile::remove(f.sound("sound/1/begin/b1.mp3"));
     QFile::remove(f.folder.file(QStringLiteral("music/1.mp3")));
     f.run(8, 29, 58, 4);

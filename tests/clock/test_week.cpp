@@ -57,7 +57,7 @@ struct Week {
         program.makeMediaPlayer = players.factory();
         program.onEnd = [] {};
         program.start();
-        program.settingsWindow->CheckBox3->setChecked(true);
+        control<QCheckBox>(*program.settingsWindow, "musicBox")->setChecked(true);
     }
 
     struct Bell {
@@ -165,7 +165,7 @@ void TestWeek::schemesInTurnAcrossTheWeek()
 {
     const QDate monday(2026, 12, 21);
     Week week(QDateTime(monday, QTime(0, 0)));
-    week.program.settingsWindow->CheckBox6->setChecked(true);
+    control<QCheckBox>(*week.program.settingsWindow, "inTurnBox")->setChecked(true);
     int moves = 0;
     int last = week.program.state.currentScheme;
     for (int hour = 0; hour < 7 * 24 * 60; ++hour) {

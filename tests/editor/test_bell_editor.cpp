@@ -252,14 +252,14 @@ struct TestBellEditor::Fixture {
         QTimer click, giveUp;
         click.setSingleShot(true);
         connect(&click, &QTimer::timeout, [&] {
-            question = settings().LabelSoob1->text();
-            QTest::mouseClick(yes ? settings().ButtonSoob1 : settings().ButtonSoob2, Qt::LeftButton);
+            question = control<QLabel>(settings(), "questionText")->text();
+            QTest::mouseClick(control<QPushButton>(settings(), yes ? "yesButton" : "noButton"), Qt::LeftButton);
         });
         // A question left open fails the test instead of hanging it.
         giveUp.setSingleShot(true);
         connect(&giveUp, &QTimer::timeout, [&] {
-            if (settings().Rct_soobDlg->isVisible())
-                settings().ButtonSoob2Click();
+            if (control<QFrame>(settings(), "questionOverlay")->isVisible())
+                control<QPushButton>(settings(), "noButton")->click();
         });
         click.start(50);
         giveUp.start(5000);
@@ -759,11 +759,11 @@ void TestBellEditor::lessonLabelsFollowZeroLesson()
 {
     Fixture f;
     QCOMPARE(f.lessonNumber(1)->text(), QStringLiteral("1"));
-    f.settings().CheckBox4->click();
+    control<QCheckBox>(f.settings(), "lessonZeroBox")->click();
     f.settings().close(); // closing the window renumbers
     QCOMPARE(f.lessonNumber(1)->text(), QStringLiteral("0"));
     QCOMPARE(f.lessonNumber(10)->text(), QStringLiteral("9"));
-    f.settings().CheckBox4->click();
+    control<QCheckBox>(f.settings(), "lessonZeroBox")->click();
     f.bellEditor().renumberLessons();
     QCOMPARE(f.lessonNumber(10)->text(), QStringLiteral("10"));
 }
@@ -793,7 +793,7 @@ void TestBellEditor::formsShowTheirControlsTidily()
     QCOMPARE(f.group()->geometry(), group);
     for (const char *editing : {"saveButton", "schemeNameField", "addSchemeButton", "copyDayButton"})
         QCOMPARE(f.find<QWidget>(editing)->isVisible(), full);
-    QCOMPARE(f.settings().CheckBox6->isVisible(), full);
+    QCOMPARE(control<QCheckBox>(f.settings(), "inTurnBox")->isVisible(), full);
     QVERIFY(f.list()->isVisible());
     QVERIFY(f.find<QGroupBox>("timePanel")->isVisible());
     QVERIFY(f.find<PictureButton>("clipboardButton")->isVisible());

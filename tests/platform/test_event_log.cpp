@@ -7,6 +7,7 @@
 #include "immutable_folder.h"
 #include "program_folder.h"
 #include "scheme_lines.h"
+#include "window_controls.h"
 
 #include "platform/event_log.h"
 #include "platform/text_file.h"
@@ -115,7 +116,7 @@ void TestEventLog::aDaysBells()
     const QString first = p.folder.file(QStringLiteral("local/Первая.ini"));
     QCOMPARE(p.lines().filter(QStringLiteral("scheme ")).value(0), QStringLiteral("scheme загружена схема ") + first);
 
-    p.program.settingsWindow->CheckBox6->setChecked(true); // schemes in turn
+    control<QCheckBox>(*p.program.settingsWindow, "inTurnBox")->setChecked(true); // schemes in turn
     p.run(8, 29, 58, 5);
     p.run(9, 14, 59, 3, 250); // this tick comes 250 ms into its second
     p.run(9, 24, 58, 5);
@@ -167,7 +168,7 @@ void TestEventLog::failedSettingsWrite()
     const ImmutableFolder folder(p.folder.path());
     if (!file.ok() || !folder.ok())
         QSKIP("chattr +i is not available on this file system");
-    p.program.settingsWindow->CheckBox3->setChecked(true);
+    control<QCheckBox>(*p.program.settingsWindow, "musicBox")->setChecked(true);
     const QStringList settings = p.lines().filter(QStringLiteral("settings "));
     QCOMPARE(settings.size(), 1);
     QVERIFY2(settings[0].startsWith(QStringLiteral("settings ошибка: настройка Setting.")), qPrintable(settings[0]));
@@ -184,21 +185,21 @@ void TestEventLog::logButtonOpensTheLog()
         return QFileInfo(file).isFile();
     };
     SettingsWindow &settings = *p.program.settingsWindow;
-    QCOMPARE(settings.ButtonLog->parentWidget(), settings.Rct_prochee);
-    QCOMPARE(settings.ButtonLog->text(), QStringLiteral("Журнал работы"));
+    QCOMPARE(control<QPushButton>(settings, "logButton")->parentWidget(), control<QGroupBox>(settings, "otherGroup"));
+    QCOMPARE(control<QPushButton>(settings, "logButton")->text(), QStringLiteral("Журнал работы"));
     settings.show();
-    QVERIFY(settings.Rct_prochee->rect().contains(settings.ButtonLog->geometry()));
+    QVERIFY(control<QGroupBox>(settings, "otherGroup")->rect().contains(control<QPushButton>(settings, "logButton")->geometry()));
 
     // The log of the program folder, with what was queued up to the click.
     const QString folderLog = EventLog::fileIn(p.folder.path());
     logStart(p.folder.path());
-    QTest::mouseClick(settings.ButtonLog, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(settings, "logButton"), Qt::LeftButton);
     QCOMPARE(opened, QStringList{folderLog});
     QVERIFY(readAll(folderLog).contains("program запуск"));
     QCOMPARE(shownError(), QString());
     // No log to show: one clear message naming it.
     QFile::remove(folderLog);
-    QTest::mouseClick(settings.ButtonLog, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(settings, "logButton"), Qt::LeftButton);
     QVERIFY2(shownError().contains(QDir::toNativeSeparators(folderLog)), qPrintable(shownError()));
     closeErrors();
     settings.hide();

@@ -147,7 +147,7 @@ struct Linked {
         program->start();
     }
 
-    ServerConnection &link() { return *program->settingsWindow->link; }
+    ServerConnection &link() { return *part<ServerConnection>(*program->settingsWindow); }
     ClockWidget &widget() { return *program->clockWidget; }
     QStringList listed() const
     {
@@ -356,7 +356,7 @@ void TestServerConnection::switchSetsTheSourceAndTheTrayEntries()
     QCOMPARE(f.editingEnabled(), (QList<bool>{false, false}));
 
     // Right half: local files. The link and both of its timers stop.
-    f.link().switchClickedAt(f.link().sourceSwitch->width() - 1);
+    QTest::mouseClick(f.link().sourceSwitch, Qt::LeftButton, {}, QPoint(f.link().sourceSwitch->width() - 1, 1));
     QCOMPARE(f.program->state.localSource, true);
     QCOMPARE(f.program->state.sourceFolder, QStringLiteral("local"));
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{false, false}));
@@ -367,7 +367,7 @@ void TestServerConnection::switchSetsTheSourceAndTheTrayEntries()
     QCOMPARE(cellOf(f.programFolder() + QStringLiteral("/data.bcs"), "set_1", 7), QStringLiteral("1"));
 
     // Left half: the server again, with a fresh download.
-    f.link().switchClickedAt(1);
+    QTest::mouseClick(f.link().sourceSwitch, Qt::LeftButton, {}, QPoint(1, 1));
     QCOMPARE(f.program->state.localSource, false);
     QCOMPARE(f.program->state.sourceFolder, QStringLiteral("server"));
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{true, true}));
@@ -619,7 +619,7 @@ void TestServerConnection::hostileGreetingServers()
         f.link().retryOrRefresh();
         QVERIFY(QTest::qWaitFor([&] { return standIn.greetings() == 2; }, 3000));
         // Going back to local files closes whatever link is open.
-        f.link().switchClickedAt(f.link().sourceSwitch->width() - 1);
+        QTest::mouseClick(f.link().sourceSwitch, Qt::LeftButton, {}, QPoint(f.link().sourceSwitch->width() - 1, 1));
         QVERIFY(!f.link().isConnected());
         QVERIFY(!f.link().answerPoll->isActive());
     } else {

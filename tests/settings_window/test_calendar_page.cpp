@@ -12,13 +12,13 @@
 #include "platform/text_file.h"
 #include "settings_window/calendar_page.h"
 #include "settings_window/settings_window.h"
-#include "settings_window/warning_bell_box.h"
 #include "shell/clock_widget.h"
 #include "shell/program.h"
 
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QSpinBox>
 #include <QtTest>
 
 namespace {
@@ -47,24 +47,35 @@ struct OnDemo {
         program->makeMediaPlayer = players.factory();
         program->onEnd = [] {};
         program->start();
-        page().LoadCalendar();
+        openPage();
     }
+    // The page as the button of the settings window opens it, with the calendar read again.
+    void openPage() { control<QPushButton>(*program->settingsWindow, "calendarButton")->click(); }
     QString calendarFile() const { return folder.file(QStringLiteral("local/calendar.ini")); }
     QByteArray calendarBytes() const { return folder.readFile(QStringLiteral("local/calendar.ini")); }
-    CalendarPage &page() { return *program->settingsWindow->calendarPage; }
+    CalendarPage &page() { return *control<CalendarPage>(*program->settingsWindow, "calendarPage"); }
+    // A control of the page, found by its object name.
+    template <class Control>
+    Control *on(const char *name)
+    {
+        return control<Control>(page(), name);
+    }
+    void click(const char *button) { on<QPushButton>(button)->click(); }
     QStringList listed()
     {
         QStringList lines;
-        for (int i = 0; i < page().ListEntries->count(); ++i)
-            lines << page().ListEntries->item(i)->text();
+        const QListWidget *entries = on<QListWidget>("entryList");
+        for (int i = 0; i < entries->count(); ++i)
+            lines << entries->item(i)->text();
         return lines;
     }
     void fill(const QDate &from, const QDate &to, const QString &kind, const QString &note)
     {
-        page().DateFrom->setDate(from);
-        page().DateTo->setDate(to);
-        page().ComboKind->setCurrentIndex(page().ComboKind->findData(kind));
-        page().EditNote->setText(note);
+        on<QDateEdit>("fromDate")->setDate(from);
+        on<QDateEdit>("toDate")->setDate(to);
+        QComboBox *kinds = on<QComboBox>("kindChooser");
+        kinds->setCurrentIndex(kinds->findData(kind));
+        on<QLineEdit>("noteEdit")->setText(note);
     }
     QString widgetText()
     {
@@ -108,53 +119,54 @@ private slots:
 void TestCalendarPage::addChangeDelete()
 {
     OnDemo f;
-    QCOMPARE(f.page().LabelPreview->text(), QStringLiteral("21.12.2026 (понедельник): схема по списку"));
+    QCOMPARE(f.on<QLabel>("dayPreview")->text(), QStringLiteral("21.12.2026 (понедельник): схема по списку"));
     f.fill(QDate(2026, 12, 28), QDate(2027, 1, 10), QStringLiteral("-"), QStringLiteral("Каникулы"));
-    f.page().AddClick();
+    f.click("addButton");
     const QString holidays = QStringLiteral("28.12.2026-10.01.2027:-:Каникулы");
     QCOMPARE(f.calendarBytes(), fileText({holidays}));
     QCOMPARE(f.listed(), QStringList({holidays}));
     // The clock follows at once.
     f.clock->set(QDateTime(QDate(2026, 12, 29), QTime(9, 0)));
     QCOMPARE(f.widgetText(), QStringLiteral("Основное расписание\r\nКаникулы"));
-    f.page().Calendar1->setSelectedDate(QDate(2026, 12, 29));
-    QCOMPARE(f.page().LabelPreview->text(), QStringLiteral("29.12.2026 (вторник): уроков нет. Каникулы"));
-    QVERIFY(f.page().Calendar1->dateTextFormat(QDate(2026, 12, 29)).fontWeight() == QFont::Bold);
-    QVERIFY(f.page().Calendar1->dateTextFormat(QDate(2026, 12, 27)).fontWeight() != QFont::Bold);
+    f.on<QCalendarWidget>("month")->setSelectedDate(QDate(2026, 12, 29));
+    QCOMPARE(f.on<QLabel>("dayPreview")->text(), QStringLiteral("29.12.2026 (вторник): уроков нет. Каникулы"));
+    QVERIFY(f.on<QCalendarWidget>("month")->dateTextFormat(QDate(2026, 12, 29)).fontWeight() == QFont::Bold);
+    QVERIFY(f.on<QCalendarWidget>("month")->dateTextFormat(QDate(2026, 12, 27)).fontWeight() != QFont::Bold);
 
     // Changed into a shortened scheme for those days, the note kept.
-    QListWidget &list = *f.page().ListEntries;
+    QListWidget &list = *f.on<QListWidget>("entryList");
     f.page().show();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(0)).center());
-    QCOMPARE(f.page().EditNote->text(), QStringLiteral("Каникулы"));
-    QCOMPARE(f.page().DateTo->date(), QDate(2027, 1, 10));
-    QCOMPARE(f.page().Calendar1->selectedDate(), QDate(2026, 12, 28));
-    f.page().ComboKind->setCurrentIndex(f.page().ComboKind->findData(QStringLiteral("Сокращённый день")));
-    f.page().ChangeClick();
+    QCOMPARE(f.on<QLineEdit>("noteEdit")->text(), QStringLiteral("Каникулы"));
+    QCOMPARE(f.on<QDateEdit>("toDate")->date(), QDate(2027, 1, 10));
+    QCOMPARE(f.on<QCalendarWidget>("month")->selectedDate(), QDate(2026, 12, 28));
+    QComboBox *kind = f.on<QComboBox>("kindChooser");
+    kind->setCurrentIndex(kind->findData(QStringLiteral("Сокращённый день")));
+    f.click("changeButton");
     const QString shortened = QStringLiteral("28.12.2026-10.01.2027:Сокращённый день:Каникулы");
     QCOMPARE(f.calendarBytes(), fileText({shortened}));
     QCOMPARE(f.widgetText().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Сокращённый день"));
-    QCOMPARE(f.page().LabelPreview->text(), QStringLiteral("28.12.2026 (понедельник): схема «Сокращённый день». Каникулы"));
+    QCOMPARE(f.on<QLabel>("dayPreview")->text(), QStringLiteral("28.12.2026 (понедельник): схема «Сокращённый день». Каникулы"));
 
     // A Saturday as Monday, added after it: a click on the date gives the new entry's dates.
-    f.page().Calendar1->setSelectedDate(QDate(2027, 1, 16));
-    QCOMPARE(f.page().DateFrom->date(), QDate(2027, 1, 16));
-    QCOMPARE(f.page().DateTo->date(), QDate(2027, 1, 16));
+    f.on<QCalendarWidget>("month")->setSelectedDate(QDate(2027, 1, 16));
+    QCOMPARE(f.on<QDateEdit>("fromDate")->date(), QDate(2027, 1, 16));
+    QCOMPARE(f.on<QDateEdit>("toDate")->date(), QDate(2027, 1, 16));
     f.fill(QDate(2027, 1, 16), QDate(2027, 1, 16), QStringLiteral("="), QString());
-    QVERIFY(f.page().ComboWeekday->isEnabled());
-    f.page().ComboWeekday->setCurrentIndex(0);
-    f.page().AddClick();
+    QVERIFY(f.on<QComboBox>("weekdayChooser")->isEnabled());
+    f.on<QComboBox>("weekdayChooser")->setCurrentIndex(0);
+    f.click("addButton");
     QCOMPARE(f.calendarBytes(), fileText({shortened, QStringLiteral("16.01.2027:=1")}));
 
     // A range that ends before it begins is refused, and nothing changes.
     f.fill(QDate(2027, 1, 10), QDate(2027, 1, 9), QStringLiteral("-"), QString());
-    f.page().AddClick();
+    f.click("addButton");
     QCOMPARE(shownError(), QStringLiteral("Дата окончания раньше даты начала"));
     QCOMPARE(f.calendarBytes(), fileText({shortened, QStringLiteral("16.01.2027:=1")}));
 
-    f.page().ListEntries->setCurrentRow(0);
-    f.page().DeleteClick();
-    f.page().DeleteClick();
+    f.on<QListWidget>("entryList")->setCurrentRow(0);
+    f.click("deleteButton");
+    f.click("deleteButton");
     QCOMPARE(f.calendarBytes(), QByteArray());
     QCOMPARE(f.listed(), QStringList());
     QCOMPARE(f.widgetText().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Основное расписание"));
@@ -164,9 +176,9 @@ void TestCalendarPage::linesItCannotReadStay()
 {
     OnDemo f({QStringLiteral("31.02.2027:-"), QStringLiteral("12.01.2027:Сокращённый день")});
     QCOMPARE(f.listed(), QStringList({QStringLiteral("12.01.2027:Сокращённый день")}));
-    QVERIFY(f.page().LabelState->text().contains(QStringLiteral("Строк с ошибками (сохраняются как есть): 1")));
+    QVERIFY(f.on<QLabel>("stateLabel")->text().contains(QStringLiteral("Строк с ошибками (сохраняются как есть): 1")));
     f.fill(QDate(2027, 2, 23), QDate(2027, 2, 23), QStringLiteral("-"), QStringLiteral("Праздничный\r\nдень"));
-    f.page().AddClick();
+    f.click("addButton");
     QCOMPARE(f.calendarBytes(), fileText({QStringLiteral("12.01.2027:Сокращённый день"),
                                           QStringLiteral("23.02.2027:-:Праздничный день"), QStringLiteral("31.02.2027:-")}));
 }
@@ -174,10 +186,10 @@ void TestCalendarPage::linesItCannotReadStay()
 void TestCalendarPage::entryOfASchemeNotInTheListKeepsIt()
 {
     OnDemo f({QStringLiteral("12.01.2027:Удалённая:Олимпиада")});
-    QVERIFY(f.page().LabelState->text().contains(QStringLiteral("Записей со схемой не из списка: 1")));
-    f.page().ListEntries->setCurrentRow(0);
-    f.page().EditNote->setText(QStringLiteral("Олимпиада по физике"));
-    f.page().ChangeClick();
+    QVERIFY(f.on<QLabel>("stateLabel")->text().contains(QStringLiteral("Записей со схемой не из списка: 1")));
+    f.on<QListWidget>("entryList")->setCurrentRow(0);
+    f.on<QLineEdit>("noteEdit")->setText(QStringLiteral("Олимпиада по физике"));
+    f.click("changeButton");
     QCOMPARE(f.calendarBytes(), fileText({QStringLiteral("12.01.2027:Удалённая:Олимпиада по физике")}));
 }
 
@@ -186,15 +198,14 @@ void TestCalendarPage::serverCalendarIsReadOnly()
     OnDemo f;
     f.folder.writeFile(QStringLiteral("server/calendar.ini"), "01.01.2027:-\r\n");
     f.program->state.sourceFolder = QStringLiteral("server");
-    f.page().LoadCalendar();
+    f.openPage();
     QCOMPARE(f.listed(), QStringList({QStringLiteral("01.01.2027:-")}));
-    for (QWidget *control : std::initializer_list<QWidget *>{f.page().ButtonAdd, f.page().ButtonChange, f.page().ButtonDelete,
-                                                             f.page().DateFrom, f.page().EditNote, f.page().ComboKind})
-        QVERIFY(!control->isEnabled());
-    QVERIFY(f.page().LabelState->text().contains(QStringLiteral("только просмотр")));
-    f.page().AddClick();
-    f.page().ListEntries->setCurrentRow(0);
-    f.page().DeleteClick();
+    for (const char *name : {"addButton", "changeButton", "deleteButton", "fromDate", "noteEdit", "kindChooser"})
+        QVERIFY2(!f.on<QWidget>(name)->isEnabled(), name);
+    QVERIFY(f.on<QLabel>("stateLabel")->text().contains(QStringLiteral("только просмотр")));
+    f.click("addButton");
+    f.on<QListWidget>("entryList")->setCurrentRow(0);
+    f.click("deleteButton");
     QVERIFY(!QFile::exists(f.calendarFile()));
     QCOMPARE(f.folder.readFile(QStringLiteral("server/calendar.ini")), QByteArray("01.01.2027:-\r\n"));
 }
@@ -223,7 +234,7 @@ void TestCalendarPage::fullDiskKeepsTheCalendar()
         }
     }
     f.fill(QDate(2027, 2, 23), QDate(2027, 2, 23), QStringLiteral("-"), QString(3000, QLatin1Char('n')));
-    f.page().AddClick();
+    f.click("addButton");
     QCOMPARE(f.calendarBytes(), before);
     QVERIFY(!shownError().isEmpty());
     QCOMPARE(f.listed(), QStringList({QStringLiteral("12.01.2027:Сокращённый день")}));
@@ -254,12 +265,14 @@ void TestCalendarPage::iniValues()
 void TestCalendarPage::warningBellIsStoredInTheIniFile()
 {
     OnDemo f;
-    WarningBellBox &box = *f.program->settingsWindow->warningBell;
-    QVERIFY(!box.warningOn->isChecked()); // off by default
-    QCOMPARE(box.warningSound->count(), 2);
-    box.warningOn->setChecked(true);
-    box.warningMinutes->setValue(4);
-    box.warningSound->setCurrentIndex(1);
+    const SettingsWindow &settings = *f.program->settingsWindow;
+    QCheckBox *on = control<QCheckBox>(settings, "warningOn");
+    QComboBox *sound = control<QComboBox>(settings, "warningSound");
+    QVERIFY(!on->isChecked()); // off by default
+    QCOMPARE(sound->count(), 2);
+    on->setChecked(true);
+    control<QSpinBox>(settings, "warningMinutes")->setValue(4);
+    sound->setCurrentIndex(1);
     QVERIFY(f.program->config.warningOn);
     const ProgramConfig stored = ProgramConfig::load(f.folder.path());
     QVERIFY(stored.warningOn);
@@ -284,13 +297,13 @@ void TestCalendarPage::bellOnDemand()
     QCOMPARE(item->text(), QStringLiteral("Подать звонок"));
     RecordingPlayer &announcements = *f.players.made.at(0);
     SettingsWindow &settings = *f.program->settingsWindow;
-    settings.TrackBar1->setValue(40);
-    settings.sRadioButton4->click(); // "Звонок"
-    settings.CheckBox1->setChecked(false); // by hand it rings even with the announcements off
+    control<QSlider>(settings, "announcementVolume")->setValue(40);
+    control<QRadioButton>(settings, "bellButton")->click(); // "Звонок"
+    control<QCheckBox>(settings, "announcementsBox")->setChecked(false); // by hand it rings even with the announcements off
     item->trigger();
     QCOMPARE(announcements.played, QStringList({f.folder.file(QStringLiteral("sound/2/begin.mp3"))}));
     QCOMPARE(announcements.volume_, 0.4);
-    settings.sRadioButton3->click(); // "Голос", the chosen file
+    control<QRadioButton>(settings, "voiceButton")->click(); // "Голос", the chosen file
     item->trigger();
     QCOMPARE(announcements.played.last(), f.folder.file(QStringLiteral("sound/1/begin/a.mp3")));
 }

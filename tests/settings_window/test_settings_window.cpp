@@ -78,6 +78,25 @@ struct Started {
     std::unique_ptr<Program> program;
 };
 
+// What a user does to one control of the settings window, found by its object name.
+using Act = std::function<void(SettingsWindow &)>;
+Act check(const char *box, bool on)
+{
+    return [=](SettingsWindow &window) { control<QCheckBox>(window, box)->setChecked(on); };
+}
+Act click(const char *button)
+{
+    return [=](SettingsWindow &window) { control<QAbstractButton>(window, button)->click(); };
+}
+Act slide(const char *bar, int value)
+{
+    return [=](SettingsWindow &window) { control<QSlider>(window, bar)->setValue(value); };
+}
+Act choose(const char *chooser, int index)
+{
+    return [=](SettingsWindow &window) { control<QComboBox>(window, chooser)->setCurrentIndex(index); };
+}
+
 
 } // namespace
 
@@ -149,9 +168,9 @@ void TestSettingsWindow::serverAddressAndPortAreChecked()
     QFETCH(QString, shownAddress);
     QFETCH(QString, shownPort);
     Started s({{"set_1", 3, address}, {"set_1", 4, port}});
-    QCOMPARE(s.settings().sEdit2->text(), shownAddress);
+    QCOMPARE(control<QLineEdit>(s.settings(), "serverAddressEdit")->text(), shownAddress);
     QCOMPARE(s.program->state.serverAddress, shownAddress);
-    QCOMPARE(s.settings().sEdit3->text(), shownPort);
+    QCOMPARE(control<QLineEdit>(s.settings(), "serverPortEdit")->text(), shownPort);
     QCOMPARE(s.program->state.serverPort, shownPort);
 }
 
@@ -162,32 +181,36 @@ void TestSettingsWindow::loadAppliesEveryValue()
                {"set_2", 9, "0"}, {"set_3", 1, "1"}, {"set_2", 1, "0"}, {"set_2", 2, "35"},
                {"set_3", 6, "87"}, {"set_3", 2, "1"}, {"set_2", 3, "1"}, {"set_2", 4, "1"},
                {"set_2", 5, "0"}, {"set_2", 6, "1"}, {"set_3", 5, "1"}, {"set_3", 3, "1"}});
-    SettingsWindow &f = s.settings();
+    SettingsWindow &window = s.settings();
     ClockWidget &widget = *s.program->clockWidget;
-    QVERIFY(!f.CheckBox1->isChecked());
-    QVERIFY(f.sGroupBox4->isHidden() && f.GroupBox3->isHidden());
-    QVERIFY(f.sRadioButton4->isChecked());
-    QVERIFY(f.sRadioButton2->isChecked());
+    QVERIFY(!control<QCheckBox>(window, "announcementsBox")->isChecked());
+    QVERIFY(control<QGroupBox>(window, "announcementKind")->isHidden()
+            && control<QGroupBox>(window, "soundGroup")->isHidden());
+    QVERIFY(control<QRadioButton>(window, "bellButton")->isChecked());
+    QVERIFY(control<QRadioButton>(window, "blackTextButton")->isChecked());
     QVERIFY(control<QLabel>(widget, "statusLabel")->styleSheet().contains(QLatin1String("#020202")));
     QVERIFY(!control<PictureButton>(widget, "whiteLeftArrow")->isVisibleTo(&widget) && !control<PictureButton>(widget, "blackLeftArrow")->isVisibleTo(&widget)); // no schemes
-    QVERIFY(!f.sCheckBox1->isChecked() && !s.program->sidePanel->isVisible());
-    QVERIFY(!f.CheckBox2->isChecked() && !widget.isVisible());
-    QVERIFY(f.CheckBox3->isChecked());
-    QCOMPARE(f.TrackBar1->value(), 0);
-    QCOMPARE(f.Label14->text(), QStringLiteral("Оповещение - 0")); // 0 is no change: no handler
-    QCOMPARE(f.TrackBar2->value(), 35);
-    QCOMPARE(f.Label15->text(), QStringLiteral("Музыка - 35"));
-    QCOMPARE(f.TrackBar3->value(), 85); // onto the slider's step of 5
-    QVERIFY(f.CheckBox4->isChecked());
+    QVERIFY(!control<QCheckBox>(window, "sidePanelBox")->isChecked() && !s.program->sidePanel->isVisible());
+    QVERIFY(!control<QCheckBox>(window, "clockShownBox")->isChecked() && !widget.isVisible());
+    QVERIFY(control<QCheckBox>(window, "musicBox")->isChecked());
+    QCOMPARE(control<QSlider>(window, "announcementVolume")->value(), 0);
+    // 0 is no change: no handler.
+    QCOMPARE(control<QLabel>(window, "announcementVolumeLabel")->text(), QStringLiteral("Оповещение - 0"));
+    QCOMPARE(control<QSlider>(window, "musicVolume")->value(), 35);
+    QCOMPARE(control<QLabel>(window, "musicVolumeLabel")->text(), QStringLiteral("Музыка - 35"));
+    QCOMPARE(control<QSlider>(window, "columnWidth")->value(), 85); // onto the slider's step of 5
+    QVERIFY(control<QCheckBox>(window, "lessonZeroBox")->isChecked());
     QVERIFY(s.program->state.lessonZero);
     // Random lesson start: the chooser keeps its first item, disabled; its index is not read.
-    QVERIFY(f.RadioButton2->isChecked());
-    QCOMPARE(f.ComboBox1->currentIndex(), 0);
-    QVERIFY(!f.ComboBox1->isEnabled() && !f.Image5->isEnabled());
+    QVERIFY(control<QRadioButton>(window, "beginRandomButton")->isChecked());
+    QComboBox *beginSound = control<QComboBox>(window, "beginSoundChooser");
+    QCOMPARE(beginSound->currentIndex(), 0);
+    QVERIFY(!beginSound->isEnabled() && !control<PictureButton>(window, "beginSoundPreview")->isEnabled());
     // Chosen break sound in an empty folder: the chooser and its preview are disabled.
-    QVERIFY(f.RadioButton3->isChecked());
-    QVERIFY(!f.ComboBox2->isEnabled());
-    QVERIFY(f.CheckBox6->isChecked() && f.CheckBox7->isChecked());
+    QVERIFY(control<QRadioButton>(window, "breakChosenButton")->isChecked());
+    QVERIFY(!control<QComboBox>(window, "breakSoundChooser")->isEnabled());
+    QVERIFY(control<QCheckBox>(window, "inTurnBox")->isChecked());
+    QVERIFY(control<QCheckBox>(window, "endAsBreakBox")->isChecked());
     // First start: the reset date is stored, the empty grid sizes get their defaults.
     QCOMPARE(s.cell("set_3", 9), QStringLiteral("21.12.2026"));
     QCOMPARE(s.cell("set_3", 7), QStringLiteral("17"));
@@ -197,8 +220,8 @@ void TestSettingsWindow::loadAppliesEveryValue()
 
     // Restarted, the program finds every value again.
     s.restart();
-    QCOMPARE(s.settings().TrackBar2->value(), 35);
-    QVERIFY(s.settings().sRadioButton2->isChecked());
+    QCOMPARE(control<QSlider>(s.settings(), "musicVolume")->value(), 35);
+    QVERIFY(control<QRadioButton>(s.settings(), "blackTextButton")->isChecked());
 }
 
 void TestSettingsWindow::badNumbersTakeDesignValuesAndAreNamed()
@@ -206,9 +229,9 @@ void TestSettingsWindow::badNumbersTakeDesignValuesAndAreNamed()
     Started s({{"set_2", 1, QStringLiteral("громко")}, {"set_2", 2, QString()}, {"set_3", 7, QStringLiteral("100000")},
                {"set_3", 6, QStringLiteral("x")}});
     // A damaged volume takes the delivered template's, not a silence.
-    QCOMPARE(s.settings().TrackBar1->value(), 80);
-    QCOMPARE(s.settings().TrackBar2->value(), 40);
-    QCOMPARE(s.settings().TrackBar3->value(), 55);
+    QCOMPARE(control<QSlider>(s.settings(), "announcementVolume")->value(), 80);
+    QCOMPARE(control<QSlider>(s.settings(), "musicVolume")->value(), 40);
+    QCOMPARE(control<QSlider>(s.settings(), "columnWidth")->value(), 55);
     QCOMPARE(s.program->timetableWindow->gridClasses(), 17);
     const QString error = shownError();
     for (const char *named : {"громкость оповещения", "громкость музыки", "число классов", "ширина колонок"})
@@ -221,37 +244,35 @@ void TestSettingsWindow::badNumbersTakeDesignValuesAndAreNamed()
     QCOMPARE(s.cell("set_3", 6), QStringLiteral("55"));
     closeErrors();
     s.restart();
-    QCOMPARE(s.settings().TrackBar1->value(), 80);
+    QCOMPARE(control<QSlider>(s.settings(), "announcementVolume")->value(), 80);
     QVERIFY2(shownError().isEmpty(), qPrintable(shownError()));
 }
 
 void TestSettingsWindow::handlersStoreTheirCells_data()
 {
-    using Act = std::function<void(SettingsWindow &)>;
     QTest::addColumn<Act>("act");
     QTest::addColumn<QString>("column");
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("value");
-    QTest::newRow("announcements off") << Act([](SettingsWindow &f) { f.CheckBox1->setChecked(false); }) << "set_1" << 5 << "0";
-    QTest::newRow("bell") << Act([](SettingsWindow &f) { f.sRadioButton4->click(); }) << "set_1" << 6 << "0";
-    QTest::newRow("black text") << Act([](SettingsWindow &f) { f.sRadioButton2->click(); }) << "set_1" << 8 << "0";
-    QTest::newRow("side panel off") << Act([](SettingsWindow &f) { f.sCheckBox1->setChecked(false); }) << "set_1" << 9 << "0";
-    QTest::newRow("widget off") << Act([](SettingsWindow &f) { f.CheckBox2->setChecked(false); }) << "set_2" << 9 << "0";
-    QTest::newRow("music") << Act([](SettingsWindow &f) { f.CheckBox3->setChecked(true); }) << "set_3" << 1 << "1";
-    QTest::newRow("lesson 0") << Act([](SettingsWindow &f) { f.CheckBox4->setChecked(true); }) << "set_3" << 2 << "1";
-    QTest::newRow("break instead of end") << Act([](SettingsWindow &f) { f.CheckBox7->setChecked(true); }) << "set_3" << 3 << "1";
-    QTest::newRow("schemes in turn") << Act([](SettingsWindow &f) { f.CheckBox6->setChecked(true); }) << "set_3" << 5 << "1";
-    QTest::newRow("announcement volume") << Act([](SettingsWindow &f) { f.TrackBar1->setValue(55); }) << "set_2" << 1 << "55";
-    QTest::newRow("music volume") << Act([](SettingsWindow &f) { f.TrackBar2->setValue(12); }) << "set_2" << 2 << "12";
-    QTest::newRow("column width") << Act([](SettingsWindow &f) { f.TrackBar3->setValue(65); }) << "set_3" << 6 << "65";
-    QTest::newRow("random lesson start") << Act([](SettingsWindow &f) { f.RadioButton2->click(); }) << "set_2" << 3 << "1";
-    QTest::newRow("chosen break") << Act([](SettingsWindow &f) { f.RadioButton3->click(); }) << "set_2" << 5 << "0";
-    QTest::newRow("chosen lesson start") << Act([](SettingsWindow &f) { f.ComboBox1->setCurrentIndex(1); }) << "set_2" << 4 << "1";
+    QTest::newRow("announcements off") << check("announcementsBox", false) << "set_1" << 5 << "0";
+    QTest::newRow("bell") << click("bellButton") << "set_1" << 6 << "0";
+    QTest::newRow("black text") << click("blackTextButton") << "set_1" << 8 << "0";
+    QTest::newRow("side panel off") << check("sidePanelBox", false) << "set_1" << 9 << "0";
+    QTest::newRow("widget off") << check("clockShownBox", false) << "set_2" << 9 << "0";
+    QTest::newRow("music") << check("musicBox", true) << "set_3" << 1 << "1";
+    QTest::newRow("lesson 0") << check("lessonZeroBox", true) << "set_3" << 2 << "1";
+    QTest::newRow("break instead of end") << check("endAsBreakBox", true) << "set_3" << 3 << "1";
+    QTest::newRow("schemes in turn") << check("inTurnBox", true) << "set_3" << 5 << "1";
+    QTest::newRow("announcement volume") << slide("announcementVolume", 55) << "set_2" << 1 << "55";
+    QTest::newRow("music volume") << slide("musicVolume", 12) << "set_2" << 2 << "12";
+    QTest::newRow("column width") << slide("columnWidth", 65) << "set_3" << 6 << "65";
+    QTest::newRow("random lesson start") << click("beginRandomButton") << "set_2" << 3 << "1";
+    QTest::newRow("chosen break") << click("breakChosenButton") << "set_2" << 5 << "0";
+    QTest::newRow("chosen lesson start") << choose("beginSoundChooser", 1) << "set_2" << 4 << "1";
 }
 
 void TestSettingsWindow::handlersStoreTheirCells()
 {
-    using Act = std::function<void(SettingsWindow &)>;
     QFETCH(Act, act);
     QFETCH(QString, column);
     QFETCH(int, id);
@@ -261,67 +282,71 @@ void TestSettingsWindow::handlersStoreTheirCells()
     QCOMPARE(s.cell(qPrintable(column), id), value);
     QVERIFY(shownError().isEmpty());
 
-    SettingsWindow &f = s.settings();
+    SettingsWindow &window = s.settings();
     ClockWidget &widget = *s.program->clockWidget;
     // The effects that go with some of them, at once.
     if (column == QLatin1String("set_1") && id == 8)
         QVERIFY(control<QLabel>(widget, "statusLabel")->styleSheet().contains(QLatin1String("#020202")) && control<PictureButton>(widget, "blackRightArrow")->isVisibleTo(&widget));
     if (column == QLatin1String("set_1") && id == 5)
-        QVERIFY(f.sGroupBox4->isHidden() && f.GroupBox3->isHidden());
+        QVERIFY(control<QGroupBox>(window, "announcementKind")->isHidden()
+                && control<QGroupBox>(window, "soundGroup")->isHidden());
     if (column == QLatin1String("set_1") && id == 9)
         QVERIFY(!s.program->sidePanel->isVisible());
     if (column == QLatin1String("set_3") && id == 2)
         QVERIFY(s.program->state.lessonZero);
     if (column == QLatin1String("set_2") && id == 1)
-        QCOMPARE(f.Label14->text(), QStringLiteral("Оповещение - 55"));
+        QCOMPARE(control<QLabel>(window, "announcementVolumeLabel")->text(), QStringLiteral("Оповещение - 55"));
     if (column == QLatin1String("set_2") && id == 2)
         QCOMPARE(s.players.made.at(1)->volume_, 0.12);
     if (column == QLatin1String("set_2") && id == 3)
-        QVERIFY(!f.ComboBox1->isEnabled() && !f.Image5->isEnabled());
+        QVERIFY(!control<QComboBox>(window, "beginSoundChooser")->isEnabled()
+                && !control<PictureButton>(window, "beginSoundPreview")->isEnabled());
 }
 
 void TestSettingsWindow::chosenButtonRereadsItsIndex()
 {
     Started s({{"set_2", 4, "1"}});
-    SettingsWindow &f = s.settings();
-    QCOMPARE(f.ComboBox1->currentIndex(), 1);
-    f.RadioButton2->click();
-    f.ComboBox1->setCurrentIndex(0); // while random: stored, the chooser disabled
+    SettingsWindow &window = s.settings();
+    QComboBox *chooser = control<QComboBox>(window, "beginSoundChooser");
+    PictureButton *preview = control<PictureButton>(window, "beginSoundPreview");
+    QCOMPARE(chooser->currentIndex(), 1);
+    control<QRadioButton>(window, "beginRandomButton")->click();
+    chooser->setCurrentIndex(0); // while random: stored, the chooser disabled
     setCell(s.database(), "set_2", 4, QStringLiteral("1"));
-    f.RadioButton1->click();
-    QCOMPARE(f.ComboBox1->currentIndex(), 1);
-    QVERIFY(f.ComboBox1->isEnabled() && f.Image5->isEnabled());
+    control<QRadioButton>(window, "beginChosenButton")->click();
+    QCOMPARE(chooser->currentIndex(), 1);
+    QVERIFY(chooser->isEnabled() && preview->isEnabled());
     QCOMPARE(s.cell("set_2", 3), QStringLiteral("0"));
 
     // The preview plays the chosen file at the announcement volume.
-    f.Image5Click(QStringLiteral("Image5"));
-    RecordingPlayer &preview = *s.players.made.at(2);
-    QCOMPARE(preview.played, QStringList{s.folder.file(QStringLiteral("sound/1/begin/")) + f.ComboBox1->currentText()});
-    QCOMPARE(preview.volume_, 0.8);
+    QTest::mouseClick(preview, Qt::LeftButton);
+    RecordingPlayer &player = *s.players.made.at(2);
+    QCOMPARE(player.played, QStringList{s.folder.file(QStringLiteral("sound/1/begin/")) + chooser->currentText()});
+    QCOMPARE(player.volume_, 0.8);
 }
 
 void TestSettingsWindow::closingStoresAddressAndPortTogether()
 {
     Started s({{"set_1", 3, "10.0.0.25"}, {"set_1", 4, "8080"}});
-    SettingsWindow &f = s.settings();
+    SettingsWindow &window = s.settings();
     openSettingsWindow(*s.program, true);
-    f.sEdit3->setText(QStringLiteral("9090"));
-    f.close();
+    control<QLineEdit>(window, "serverPortEdit")->setText(QStringLiteral("9090"));
+    window.close();
     QCOMPARE(s.cell("set_1", 3), QStringLiteral("10.0.0.25"));
     QCOMPARE(s.cell("set_1", 4), QStringLiteral("9090"));
     QCOMPARE(s.program->state.serverPort, QStringLiteral("9090"));
-    QVERIFY(!f.isVisible());
+    QVERIFY(!window.isVisible());
 }
 
 void TestSettingsWindow::closingTheReducedFormStoresNothing()
 {
     Started s;
-    SettingsWindow &f = s.settings();
+    SettingsWindow &window = s.settings();
     openSettingsWindow(*s.program, false);
-    f.sEdit2->setText(QStringLiteral("10.1.1.1"));
+    control<QLineEdit>(window, "serverAddressEdit")->setText(QStringLiteral("10.1.1.1"));
     s.program->state.schemeJustLoaded = 0;
     s.program->state.lastState = 2;
-    f.close();
+    window.close();
     QCOMPARE(s.cell("set_1", 3), QString());
     QCOMPARE(s.program->state.serverAddress, QString());
     QCOMPARE(s.program->state.lastState, 2); // the clock is left as it was
@@ -336,7 +361,7 @@ void TestSettingsWindow::autostartEntries()
     const QString autostartEntry = autostart + QLatin1Char('/') + name;
     QCOMPARE(s.program->state.autostartFolder, autostart);
 
-    s.settings().CheckBox5->setChecked(true);
+    control<QCheckBox>(s.settings(), "autostartBox")->setChecked(true);
     QVERIFY(QFile::exists(folderEntry));
     QVERIFY(QFile::exists(autostartEntry));
     QFile entry(autostartEntry);
@@ -348,12 +373,12 @@ void TestSettingsWindow::autostartEntries()
     QVERIFY(text.contains(QStringLiteral("Icon=") + s.folder.file(QStringLiteral("logo.ico"))));
     QCOMPARE(s.cell("set_3", 4), QStringLiteral("1"));
 
-    s.settings().CheckBox5->setChecked(false);
+    control<QCheckBox>(s.settings(), "autostartBox")->setChecked(false);
     QVERIFY(!QFile::exists(folderEntry));
     QVERIFY(!QFile::exists(autostartEntry));
 
     // A start with the setting off removes only the autostart copy.
-    s.settings().CheckBox5->setChecked(true);
+    control<QCheckBox>(s.settings(), "autostartBox")->setChecked(true);
     setCell(s.database(), "set_3", 4, QStringLiteral("0"));
     s.program.reset();
     Program again(s.folder.path());
@@ -366,7 +391,7 @@ void TestSettingsWindow::autostartEntries()
 void TestSettingsWindow::databaseTurnsReadOnlyWhileRunning()
 {
     Started s({}, QDate(2026, 12, 21), true);
-    QVERIFY(!s.settings().CheckBox3->isChecked());
+    QVERIFY(!control<QCheckBox>(s.settings(), "musicBox")->isChecked());
     // Immutable files refuse writes even to root, who ignores permissions.
     const QString folder = s.folder.path();
     if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), s.database(), folder}) != 0)
@@ -376,9 +401,9 @@ void TestSettingsWindow::databaseTurnsReadOnlyWhileRunning()
     });
     const QByteArray before = s.folder.readFile(QStringLiteral("data.bcs"));
 
-    s.settings().CheckBox3->setChecked(true);
+    control<QCheckBox>(s.settings(), "musicBox")->setChecked(true);
     QVERIFY2(!shownError().isEmpty(), "a failed store is shown to the user");
-    QVERIFY(s.settings().CheckBox3->isChecked()); // the control keeps its new state
+    QVERIFY(control<QCheckBox>(s.settings(), "musicBox")->isChecked()); // the control keeps its new state
     QCOMPARE(s.folder.readFile(QStringLiteral("data.bcs")), before);
 
     // The program goes on: the clock ticks, other settings still apply at once.
@@ -387,7 +412,7 @@ void TestSettingsWindow::databaseTurnsReadOnlyWhileRunning()
     s.program->bellClock->tick();
     QCOMPARE(clockText(*s.program->clockWidget),
              QStringLiteral("Основное расписание\r\nИдет 1 урок до 9:15. До конца 36 мин."));
-    s.settings().CheckBox4->setChecked(true);
+    control<QCheckBox>(s.settings(), "lessonZeroBox")->setChecked(true);
     QVERIFY(s.program->state.lessonZero);
 }
 
@@ -473,13 +498,13 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
         QVERIFY(box->text().contains(QStringLiteral("urokomer.ini")));
     QVERIFY(settings.store().isOnDefaults());
     QVERIFY(settings.store().fileOpens() <= 1); // the key is not derived again at every read
-    QVERIFY(settings.CheckBox2->isChecked());   // the widget is shown
-    QVERIFY(settings.CheckBox1->isChecked());   // announcements on
+    QVERIFY(control<QCheckBox>(settings, "clockShownBox")->isChecked());    // the widget is shown
+    QVERIFY(control<QCheckBox>(settings, "announcementsBox")->isChecked()); // announcements on
     QCOMPARE(program.state.localSource, true);
     QCOMPARE(program.state.sourceFolder, QStringLiteral("local"));
-    QCOMPARE(settings.TrackBar1->value(), 80);
+    QCOMPARE(control<QSlider>(settings, "announcementVolume")->value(), 80);
 
-    auto *startOver = box->findChild<QPushButton *>(QStringLiteral("StartOver"));
+    auto *startOver = box->findChild<QPushButton *>(QStringLiteral("startOver"));
     QCOMPARE(startOver != nullptr, canStartOver);
     if (!startOver) {
         box->close();
@@ -499,7 +524,7 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
 void TestSettingsWindow::columnWidthDragLandsOnItsStep()
 {
     Started s;
-    QSlider *bar = s.settings().TrackBar3;
+    QSlider *bar = control<QSlider>(s.settings(), "columnWidth");
     // A drag moves the slider's position; the value follows it, onto the step of 5.
     for (const auto &[dragged, landed] : {std::pair{73, 75}, std::pair{72, 70}, std::pair{99, 100}, std::pair{56, 55}}) {
         bar->setSliderDown(true);
@@ -513,20 +538,24 @@ void TestSettingsWindow::columnWidthDragLandsOnItsStep()
 void TestSettingsWindow::captionsAndChoosersShowTheirWholeText()
 {
     Started s;
-    SettingsWindow &f = s.settings();
-    f.ComboBox3->addItem(QStringLiteral("Учебный день завершён.mp3"));
-    f.ComboBox3->setCurrentIndex(f.ComboBox3->count() - 1);
-    f.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    SettingsWindow &window = s.settings();
+    QComboBox *endSound = control<QComboBox>(window, "endSoundChooser");
+    endSound->addItem(QStringLiteral("Учебный день завершён.mp3"));
+    endSound->setCurrentIndex(endSound->count() - 1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QCOMPARE(f.CheckBox7->text(), QStringLiteral("Перемена вместо окончания уроков"));
+    QCOMPARE(control<QCheckBox>(window, "endAsBreakBox")->text(), QStringLiteral("Перемена вместо окончания уроков"));
     // Each caption fits where it stands: the window would cut off what does not.
-    for (QCheckBox *box : {f.sCheckBox1, f.CheckBox2, f.CheckBox3, f.CheckBox4, f.CheckBox7, f.CheckBox5}) {
+    const QGroupBox *other = control<QGroupBox>(window, "otherGroup");
+    for (const char *name : {"sidePanelBox", "clockShownBox", "musicBox", "lessonZeroBox", "endAsBreakBox", "autostartBox"}) {
+        const QCheckBox *box = control<QCheckBox>(window, name);
         QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
-        QVERIFY2(box->geometry().right() <= f.Rct_prochee->contentsRect().right(), qPrintable(box->text()));
+        QVERIFY2(box->geometry().right() <= other->contentsRect().right(), qPrintable(box->text()));
     }
-    QVERIFY(!f.Rct_prochee->geometry().intersects(f.sGroupBox2->geometry()));
-    for (QComboBox *chooser : {f.ComboBox1, f.ComboBox2, f.ComboBox3}) {
+    QVERIFY(!other->geometry().intersects(control<QGroupBox>(window, "settingsGroup")->geometry()));
+    for (const char *name : {"beginSoundChooser", "breakSoundChooser", "endSoundChooser"}) {
+        QComboBox *chooser = control<QComboBox>(window, name);
         const QString longest = QStringLiteral("Учебный день завершён.mp3");
         QStyleOptionComboBox option;
         option.initFrom(chooser);
@@ -558,11 +587,11 @@ void TestSettingsWindow::bothWaysToTheMenuHiddenWithoutATrayBringsTheWidgetBack(
     const auto unlock = qScopeGuard([&] { locked.reset(); });
     if (refusing && !locked->ok())
         QSKIP("chattr +i is not available on this file system");
-    QVERIFY(s.settings().CheckBox2->isChecked());
+    QVERIFY(control<QCheckBox>(s.settings(), "clockShownBox")->isChecked());
     QVERIFY(s.program->clockWidget->isVisible());
     QCOMPARE(s.cell("set_2", 9), refusing ? QStringLiteral("0") : QStringLiteral("1"));
     QCOMPARE(shownError().isEmpty(), !refusing);
-    QVERIFY(!s.settings().sCheckBox1->isChecked());
+    QVERIFY(!control<QCheckBox>(s.settings(), "sidePanelBox")->isChecked());
 }
 
 int runSettingsWindowTests(int argc, char **argv)

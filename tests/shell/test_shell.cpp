@@ -201,13 +201,13 @@ void TestShell::startFillsChoosersAndFolders()
 
     SettingsWindow &settings = *program.settingsWindow;
     QCOMPARE(program.state.beginSounds.size(), 2);
-    QCOMPARE(settings.ComboBox1->count(), 2);
+    QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->count(), 2);
     QVERIFY(program.state.beginSounds.contains(folder.file(QStringLiteral("sound/1/begin/more/two.mp3"))));
     for (int i = 0; i < program.state.beginSounds.size(); ++i)
-        QCOMPARE(settings.ComboBox1->itemText(i), fileNameOf(program.state.beginSounds.at(i)));
-    QCOMPARE(settings.ComboBox1->currentIndex(), 0);
-    QCOMPARE(settings.ComboBox2->count(), 0);
-    QCOMPARE(settings.ComboBox3->currentText(), QStringLiteral("fin.mp3"));
+        QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->itemText(i), fileNameOf(program.state.beginSounds.at(i)));
+    QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->currentIndex(), 0);
+    QCOMPARE(control<QComboBox>(settings, "breakSoundChooser")->count(), 0);
+    QCOMPARE(control<QComboBox>(settings, "endSoundChooser")->currentText(), QStringLiteral("fin.mp3"));
     QCOMPARE(program.state.combo_vibor, 1);
     QCOMPARE(program.state.musicTrackCount, 1);
     QCOMPARE(program.state.lastMusicTrack, -1);
@@ -229,7 +229,7 @@ void TestShell::startWithoutAnyFilesGoesOn()
     // Without a settings file the run goes on the template's settings, compiled in.
     QCOMPARE(started.program.settingsWindow->readCell(QStringLiteral("set_1"), QStringLiteral("Setting"), QStringLiteral("5")),
              QStringLiteral("1"));
-    QCOMPARE(started.program.settingsWindow->ComboBox1->count(), 0);
+    QCOMPARE(control<QComboBox>(*started.program.settingsWindow, "beginSoundChooser")->count(), 0);
     QCOMPARE(started.ends, 0);
 }
 
@@ -318,11 +318,11 @@ void TestShell::yesNoQuestionAnswersAndBlocksTheSettings()
     bool blockedWhileOpen = false, focusOnYes = false, centred = false;
     QString shown;
     QTimer::singleShot(150, [&] {
-        blockedWhileOpen = !settings.sGroupBox2->isEnabled() && !settings.sGroupBox5->isEnabled();
-        focusOnYes = settings.ButtonSoob1->hasFocus();
-        shown = settings.LabelSoob1->text();
-        centred = settings.Rct_soobDlg->geometry().center() == settings.rect().center();
-        QTest::mouseClick(yes ? settings.ButtonSoob1 : settings.ButtonSoob2, Qt::LeftButton);
+        blockedWhileOpen = !control<QGroupBox>(settings, "settingsGroup")->isEnabled() && !control<QGroupBox>(settings, "bellsGroup")->isEnabled();
+        focusOnYes = control<QPushButton>(settings, "yesButton")->hasFocus();
+        shown = control<QLabel>(settings, "questionText")->text();
+        centred = control<QFrame>(settings, "questionOverlay")->geometry().center() == settings.rect().center();
+        QTest::mouseClick(control<QPushButton>(settings, yes ? "yesButton" : "noButton"), Qt::LeftButton);
     });
     const QString answer = settings.askYesNo(QStringLiteral("Вы действительно хотите удалить расписание звонков\r\nА?"));
 
@@ -332,9 +332,9 @@ void TestShell::yesNoQuestionAnswersAndBlocksTheSettings()
     QVERIFY(centred);
     QCOMPARE(shown, QStringLiteral("Вы действительно хотите удалить расписание звонков\r\nА?"));
     QVERIFY(ticks > 0); // the timer fired while the question waited
-    QVERIFY(!settings.Rct_soobDlg->isVisible());
-    QVERIFY(settings.sGroupBox2->isEnabled());
-    QVERIFY(settings.sGroupBox5->isEnabled());
+    QVERIFY(!control<QFrame>(settings, "questionOverlay")->isVisible());
+    QVERIFY(control<QGroupBox>(settings, "settingsGroup")->isEnabled());
+    QVERIFY(control<QGroupBox>(settings, "bellsGroup")->isEnabled());
 }
 
 void TestShell::yesNoQuestionAnswersNoWhenProgramEnds()
@@ -373,13 +373,13 @@ void TestShell::enterAnswersTheFocusedButton()
     QVERIFY(QTest::qWaitForWindowActive(&settings));
     QTimer::singleShot(50, &settings, [&] {
         if (focusOnNo)
-            settings.ButtonSoob2->setFocus();
+            control<QPushButton>(settings, "noButton")->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
     bool unanswered = false; // after 3 s the test ends the question itself, and fails
     QTimer::singleShot(3000, &settings, [&] {
         unanswered = true;
-        settings.ButtonSoob2Click();
+        control<QPushButton>(settings, "noButton")->click();
     });
     QCOMPARE(settings.askYesNo(QStringLiteral("?")), answer);
     QVERIFY(!unanswered);
@@ -564,8 +564,8 @@ void TestShell::solidBackdropWithoutACompositor()
     bool compositing = true;
     p.screenComposites = [&compositing] { return compositing; };
     compositing = composites;
-    p.settingsWindow->sCheckBox1->setChecked(true);
-    (white ? p.settingsWindow->sRadioButton1 : p.settingsWindow->sRadioButton2)->click();
+    control<QCheckBox>(*p.settingsWindow, "sidePanelBox")->setChecked(true);
+    control<QRadioButton>(*p.settingsWindow, white ? "whiteTextButton" : "blackTextButton")->click();
     p.sidePanel->placeWindows();
 
     const QColor text = white ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x02, 0x02, 0x02);
@@ -601,7 +601,7 @@ void TestShell::panelRightClickOpensTheMenuOnlyWithoutATray()
     QFETCH(bool, tray);
     StartedProgram started(TestProgramFolder::WithTemplate, tray ? StartedProgram::WithTray : StartedProgram::WithoutTray);
     Program &p = started.program;
-    p.settingsWindow->sCheckBox1->setChecked(true);
+    control<QCheckBox>(*p.settingsWindow, "sidePanelBox")->setChecked(true);
     QVERIFY(p.sidePanel->isVisible());
     PictureButton *bells = control<PictureButton>(*p.sidePanel, "bellsButton");
     const QPoint onButton = bells->rect().center();
@@ -639,8 +639,8 @@ void TestShell::lastWayToTheMenuIsNotHidden()
     QFETCH(bool, refused);
     StartedProgram started(TestProgramFolder::WithTemplate, tray ? StartedProgram::WithTray : StartedProgram::WithoutTray);
     Program &p = started.program;
-    QCheckBox *hidden = hideWidget ? p.settingsWindow->CheckBox2 : p.settingsWindow->sCheckBox1;
-    QCheckBox *other = hideWidget ? p.settingsWindow->sCheckBox1 : p.settingsWindow->CheckBox2;
+    QCheckBox *hidden = control<QCheckBox>(*p.settingsWindow, hideWidget ? "clockShownBox" : "sidePanelBox");
+    QCheckBox *other = control<QCheckBox>(*p.settingsWindow, hideWidget ? "sidePanelBox" : "clockShownBox");
     other->setChecked(otherShown);
     hidden->setChecked(true);
     QVERIFY(!p.messageWindow->isVisible());
@@ -683,9 +683,9 @@ void TestShell::settingsFormsAndWidgetVisibility()
 
     openSettingsWindow(p, fullForm);
     QCOMPARE(p.settingsWindow->size(), size);
-    QCOMPARE(p.settingsWindow->sGroupBox2->isVisible(), settingsShown);
-    QCOMPARE(p.settingsWindow->Rct_prochee->isVisible(), settingsShown);
-    QVERIFY(p.settingsWindow->sGroupBox5->isVisible());
+    QCOMPARE(control<QGroupBox>(*p.settingsWindow, "settingsGroup")->isVisible(), settingsShown);
+    QCOMPARE(control<QGroupBox>(*p.settingsWindow, "otherGroup")->isVisible(), settingsShown);
+    QVERIFY(control<QGroupBox>(*p.settingsWindow, "bellsGroup")->isVisible());
     p.sidePanel->placeWindows();
     QVERIFY(!p.clockWidget->isVisible()); // the settings window hides the widget
 
@@ -695,7 +695,7 @@ void TestShell::settingsFormsAndWidgetVisibility()
     QVERIFY(p.clockWidget->isVisible());
 
     // "Информация на панели задач" off: the widget stays hidden.
-    p.settingsWindow->CheckBox2->setChecked(false);
+    control<QCheckBox>(*p.settingsWindow, "clockShownBox")->setChecked(false);
     p.sidePanel->placeWindows();
     QVERIFY(!p.clockWidget->isVisible());
 }
@@ -785,9 +785,9 @@ void TestShell::panelButtonsInLocalMode()
     QCOMPARE(shownMessage(*p.messageWindow), QStringLiteral("Вы не подключены к серверу"));
     QVERIFY(!p.timetableWindow->isVisible());
     // Turning "Отображать боковую панель" off hides the panel at once.
-    p.settingsWindow->sCheckBox1->setChecked(true);
+    control<QCheckBox>(*p.settingsWindow, "sidePanelBox")->setChecked(true);
     QVERIFY(p.sidePanel->isVisible());
-    p.settingsWindow->sCheckBox1->setChecked(false);
+    control<QCheckBox>(*p.settingsWindow, "sidePanelBox")->setChecked(false);
     QVERIFY(!p.sidePanel->isVisible());
 }
 
