@@ -177,7 +177,7 @@ void session(const Ports &ports, Record &record)
         fetch(schemeUrl(kLocal, port, name));
     fetch(timetableUrl(kLocal, port, kDate));
     fetch(roomListUrl(kLocal, port));
-    fetch(urlMenu(kLocal, port, kDate));
+    fetch(menuUrl(kLocal, port, kDate));
     record.sessionMs.push_back(double(whole.nsecsElapsed()) / 1e6);
 }
 

@@ -150,7 +150,7 @@ BellEditor::BellEditor(ProgramContext &program, QGroupBox *group, AskQuestion as
     AppState &s = program_.state;
     schemeNameField_->clear();
     s.schemeToReselect.clear();
-    s.shema = schemeFilledWith(blankItem());
+    s.editedScheme = schemeFilledWith(blankItem());
     const int today = program_.clock->now().date().dayOfWeek();
     setShownDay(today);
     dayButtons_[size_t(today)]->setChecked(true);
@@ -161,7 +161,6 @@ void BellEditor::buildList()
 {
     schemeList_ = new QListWidget(group_);
     schemeList_->setObjectName(QStringLiteral("schemeList"));
-    sListView2 = schemeList_;
     connect(schemeList_, &QListWidget::itemClicked, this, &BellEditor::showSelectedScheme);
     connect(schemeList_, &QListWidget::currentRowChanged, this, &BellEditor::userChangedRow);
     connect(&program_.schemes, &SchemeListModel::changed, this, &BellEditor::showSchemes);
@@ -331,6 +330,11 @@ QStringList BellEditor::schemeNames() const
     return program_.schemes.names();
 }
 
+int BellEditor::currentRow() const
+{
+    return schemeList_->currentRow();
+}
+
 int BellEditor::selectedRow() const
 {
     const int row = schemeList_->currentRow();
@@ -384,7 +388,7 @@ void BellEditor::reloadShownSchemes()
     if (s.sourceFolder == QLatin1String("local"))
         emit localListLoading();
     setNames({});
-    s.shema = schemeFilledWith(QString());
+    s.editedScheme = schemeFilledWith(QString());
 
     QString error;
     if (const std::optional<SchemeList> list =
@@ -470,11 +474,11 @@ void BellEditor::loadEditedScheme(const QString &name)
     QString error;
     const QString path = schemeFilePath(schemeFolder(), name);
     if (const std::optional<SchemeFields> scheme = readSchemeFile(schemeFolder(), name, program_.config.codepage, &error)) {
-        program_.state.shema = *scheme;
+        program_.state.editedScheme = *scheme;
         program_.fileProblems.forget(path);
         return;
     }
-    program_.state.shema = schemeFilledWith(QStringLiteral(" "));
+    program_.state.editedScheme = schemeFilledWith(QStringLiteral(" "));
     if (!error.isEmpty())
         program_.fileProblems.show(path, error);
 }
@@ -537,7 +541,7 @@ void BellEditor::deleteSelectedScheme()
     }
     removeSchemeFile(schemeFolder(), name);
     setNames(outcome->names);
-    s.shema = schemeFilledWith(QString());
+    s.editedScheme = schemeFilledWith(QString());
     resetGrid();
     if (!saveSchemeList() || outcome->names.isEmpty())
         return;
@@ -604,13 +608,13 @@ void BellEditor::recalculateAfterEdit()
 // was.
 void BellEditor::showStoredDay(int day)
 {
-    showGrid(loadDay(currentGrid(), program_.state.shema, day));
+    showGrid(loadDay(currentGrid(), program_.state.editedScheme, day));
 }
 
 void BellEditor::switchToDay(int day)
 {
     AppState &s = program_.state;
-    s.shema = storeDay(s.shema, currentGrid(), shownDay_);
+    s.editedScheme = storeDay(s.editedScheme, currentGrid(), shownDay_);
     setShownDay(day);
     showStoredDay(day);
 }
@@ -630,8 +634,8 @@ void BellEditor::copyDayFrom(const QAction *entry)
         if (dayButtons_[size_t(day)]->isChecked())
             shown = day;
     // The copied boxes are taken as a user's edits, each change recalculated.
-    const DayCopy copy = copyDay(program_.state.shema, currentGrid(), from, shown);
-    program_.state.shema = copy.scheme;
+    const DayCopy copy = copyDay(program_.state.editedScheme, currentGrid(), from, shown);
+    program_.state.editedScheme = copy.scheme;
     showGrid(copy.grid);
 }
 
@@ -640,9 +644,9 @@ void BellEditor::saveSelectedScheme()
     const int row = selectedRow();
     if (row >= 0) {
         AppState &s = program_.state;
-        s.shema = schemeToSave(s.shema, currentGrid(), shownDay_);
+        s.editedScheme = schemeToSave(s.editedScheme, currentGrid(), shownDay_);
         QString error;
-        if (!writeSchemeFile(schemeFolder(), schemeList_->item(row)->text(), s.shema, program_.config.codepage,
+        if (!writeSchemeFile(schemeFolder(), schemeList_->item(row)->text(), s.editedScheme, program_.config.codepage,
                             &error)) {
             ErrorReport::show(error);
             return;
@@ -658,7 +662,7 @@ void BellEditor::saveSelectedScheme()
 void BellEditor::copyDayToClipboard()
 {
     QString error;
-    if (!StrToClipboard(bellDayTable(currentGrid()), bellDayText(currentGrid()), &error))
+    if (!copyHtmlToClipboard(bellDayTable(currentGrid()), bellDayText(currentGrid()), &error))
         ErrorReport::show(error);
 }
 

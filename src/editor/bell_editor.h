@@ -54,8 +54,6 @@ public:
     // Enables the time boxes that can be edited: in local mode with a scheme in the list, the
     // start of lesson 1 and every lesson's length and break.
     void enableEditableBoxes();
-    // The former name of enableEditableBoxes, which SettingsWindow still connects to.
-    void ComboEnabl() { enableEditableBoxes(); }
     // The lesson numbers beside the rows, shifted by the zero lesson.
     void renumberLessons();
 
@@ -65,9 +63,9 @@ public:
     // Local schemes can be edited; schemes from the server are read-only.
     void setEditingAllowed(bool allowed);
 
-    // The scheme list box under its former name, which SettingsWindow still reads to restart
-    // the clock on the selected scheme.
-    QListWidget *sListView2 = nullptr;
+    // The row the list box is on (its current item, selected or not), -1 without one; the
+    // clock restarts on it when the settings window closes.
+    int currentRow() const;
 
 signals:
     // The list of the local folder is read again: nothing waits for the server any more.

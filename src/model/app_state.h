@@ -17,7 +17,7 @@ struct AppState final {
 
     // Clock.
     BellTimes bellTimes;                 // the current scheme's times
-    SchemeFields shema;               // the editor's working copy of the selected scheme
+    SchemeFields editedScheme;               // the editor's working copy of the selected scheme
     int schemeJustLoaded = 0;        // 1 after a scheme load: the next state is taken silently
     int lastState = 0;       // the state the tick last acted on
     int holdListRefresh = 0;   // 1 while a bell is less than two minutes away
@@ -45,9 +45,6 @@ struct AppState final {
     int lastMusicTrack = -1;      // music track played last
     int musicTrackCount = 0;       // number of music tracks
     int musicStage = 0;       // 1 a track is to start, 2 a track is playing
-
-    // Guards: 0 while the program itself changes a chooser or the timetable date.
-    int combo_vibor = 1;
 
     // Given by the server for this run only.
     QString httpPort, httpLogin, httpPassword;

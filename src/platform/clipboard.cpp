@@ -13,12 +13,12 @@ HtmlClipboardForm nativeHtmlClipboardForm()
 #endif
 }
 
-bool StrToClipboard(const QString &html, QString *error)
+bool copyHtmlToClipboard(const QString &html, QString *error)
 {
-    return StrToClipboard(html, QString(), error);
+    return copyHtmlToClipboard(html, QString(), error);
 }
 
-bool StrToClipboard(const QString &html, const QString &text, QString *error)
+bool copyHtmlToClipboard(const QString &html, const QString &text, QString *error)
 {
     QClipboard *clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
     std::unique_ptr<QMimeData> data = htmlMimeData(html, nativeHtmlClipboardForm(), text);

@@ -12,6 +12,6 @@ HtmlClipboardForm nativeHtmlClipboardForm();
 
 // Puts `html` on the system clipboard in the native form. False, with the
 // reason in `error`, when it could not.
-bool StrToClipboard(const QString &html, QString *error);
+bool copyHtmlToClipboard(const QString &html, QString *error);
 // The same with `text` as the plain form beside the HTML.
-bool StrToClipboard(const QString &html, const QString &text, QString *error);
+bool copyHtmlToClipboard(const QString &html, const QString &text, QString *error);

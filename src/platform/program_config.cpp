@@ -32,7 +32,7 @@ ProgramConfig ProgramConfig::load(const QString &programFolder)
     config.dbPassword = ini.value(kPasswordKey, config.dbPassword).toString();
     config.codepage = ini.value(kCodepageKey, config.codepage).toString();
     config.dateFormat = ini.value(kDateFormatKey, config.dateFormat).toString();
-    config.organizac = ini.value(kSchoolNameKey, config.organizac).toString();
+    config.schoolName = ini.value(kSchoolNameKey, config.schoolName).toString();
     config.warningOn = ini.value(warningKey(kWarningOnKey), config.warningOn).toBool();
     config.warningMinutes = qBound(1, ini.value(warningKey(kWarningMinutesKey), config.warningMinutes).toInt(), 5);
     config.warningFile = ini.value(warningKey(kWarningFileKey), config.warningFile).toString();

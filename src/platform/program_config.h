@@ -10,7 +10,7 @@ struct ProgramConfig final {
     QString dbPassword;
     QString codepage = QStringLiteral("windows-1251");
     QString dateFormat = QStringLiteral("dd.MM.yyyy");
-    QString organizac;
+    QString schoolName;
     bool fileFound = false; // "urokomer.ini" is there (without it the password is unknown)
 
     // The warning bell before each lesson start: off by default, 1 to 5 minutes ahead, a file

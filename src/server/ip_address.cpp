@@ -24,7 +24,7 @@ bool isAddressPart(const QString &part)
 
 } // namespace
 
-bool IpRes(const QString &text)
+bool isIpv4Address(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char('.'));
     if (parts.size() != 4)

@@ -64,7 +64,7 @@ QString roomListUrl(const QString &ip, const QString &port)
     return serverUrl(ip, port, kTimetableFolder + kRoomListFile);
 }
 
-QString urlMenu(const QString &ip, const QString &port, const QString &date)
+QString menuUrl(const QString &ip, const QString &port, const QString &date)
 {
     return serverUrl(ip, port, kMenuFolder + pathPart(date) + QStringLiteral(".ini"));
 }

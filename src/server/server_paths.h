@@ -24,4 +24,4 @@ QString timetableUrl(const QString &ip, const QString &port, const QString &date
 // "/raspisanie/kab.ini": the list of rooms.
 QString roomListUrl(const QString &ip, const QString &port);
 // "/menu/" + date + ".ini": the canteen menu page of a date (an HTML document).
-QString urlMenu(const QString &ip, const QString &port, const QString &date);
+QString menuUrl(const QString &ip, const QString &port, const QString &date);

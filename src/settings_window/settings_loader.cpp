@@ -72,7 +72,7 @@ void SettingsWindow::loadAnnouncements()
 void SettingsWindow::loadServerAddress()
 {
     const QString address = program_.settings.text(Setting::serverAddress);
-    serverAddressEdit_->setText(IpRes(address) ? address : QString());
+    serverAddressEdit_->setText(isIpv4Address(address) ? address : QString());
     program_.state.serverAddress = serverAddressEdit_->text();
 
     const QString port = program_.settings.text(Setting::serverPort);

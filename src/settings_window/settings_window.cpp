@@ -83,7 +83,7 @@ SettingsWindow::SettingsWindow(ProgramContext &program)
     buildCalendarAndWarning();
     buildEditor();
     buildOverlay();
-    serverConnection_->showSchemesIn(*editor);
+    serverConnection_->showSchemesIn(*editor_);
     connect(serverConnection_, &ServerConnection::sourceEntered, this, &SettingsWindow::bellSourceEntered);
     previewPlayer_ = program_.makeMediaPlayer(this);
     connectHandlers();
@@ -220,14 +220,14 @@ void SettingsWindow::buildOtherColumn()
 void SettingsWindow::buildEditor()
 {
     bellsGroup_ = group(QStringLiteral("Звонки"), "bellsGroup", this, {10, 340, 930, 432});
-    editor = new BellEditor(program_, bellsGroup_, [this](const QString &question) {
+    editor_ = new BellEditor(program_, bellsGroup_, [this](const QString &question) {
         return askYesNo(question) == QStringLiteral("Да");
     });
-    connect(editor, &BellEditor::localListLoading, serverConnection_->retryTimer, &QTimer::stop);
+    connect(editor_, &BellEditor::localListLoading, serverConnection_->retryTimer, &QTimer::stop);
     // The editor follows the source: it edits local schemes only.
-    connect(serverConnection_, &ServerConnection::sourceEntered, editor, &BellEditor::setEditingAllowed);
-    connect(serverConnection_, &ServerConnection::sourceApplied, editor, &BellEditor::ComboEnabl);
-    connect(serverConnection_, &ServerConnection::sourceSwitched, editor, &BellEditor::renumberLessons);
+    connect(serverConnection_, &ServerConnection::sourceEntered, editor_, &BellEditor::setEditingAllowed);
+    connect(serverConnection_, &ServerConnection::sourceApplied, editor_, &BellEditor::enableEditableBoxes);
+    connect(serverConnection_, &ServerConnection::sourceSwitched, editor_, &BellEditor::renumberLessons);
     inTurnBox_ = named(new QCheckBox(QStringLiteral("Проигрывать схемы по порядку"), bellsGroup_), "inTurnBox");
     inTurnBox_->setGeometry(10, 400, 260, 22);
 }
@@ -371,13 +371,13 @@ void SettingsWindow::showForm(bool full, int today)
                           static_cast<QWidget *>(otherGroup_)})
         part->setVisible(full);
     bellsGroup_->move(10, full ? 340 : 10);
-    editor->showView(full, today);
+    editor_->showView(full, today);
 }
 
 void SettingsWindow::showSourceOnSwitch() { serverConnection_->showSourceOnSwitch(); }
 void SettingsWindow::storeAndApplyBellSource() { serverConnection_->storeAndApplyBellSource(); }
 void SettingsWindow::applyBellSource() { serverConnection_->applyBellSource(); }
-void SettingsWindow::renumberLessons() { editor->renumberLessons(); }
+void SettingsWindow::renumberLessons() { editor_->renumberLessons(); }
 
 void SettingsWindow::closeEvent(QCloseEvent *event)
 {
@@ -413,8 +413,8 @@ void SettingsWindow::storeServerAddressIfChanged()
 void SettingsWindow::restartClockOnSelectedScheme()
 {
     ClockStatus &status = program_.clockStatus;
-    QListWidget *list = editor->sListView2;
-    if (list->count() == 0) {
+    const SchemeListModel &schemes = program_.schemes;
+    if (schemes.count() == 0) {
         status.setArrowsShown(false);
         static const QStringList linkTexts = {QStringLiteral("Ожидание подключения ..."),
                                               QStringLiteral("Не указаны данные сервера\r\nПроверьте настройки"),
@@ -426,9 +426,9 @@ void SettingsWindow::restartClockOnSelectedScheme()
         status.setTextShown(true);
         return;
     }
-    const int selected = std::max(0, list->currentRow());
+    const int selected = std::max(0, editor_->currentRow());
     program_.state.currentScheme = selected + 1;
-    program_.loadScheme(list->item(selected)->text());
+    program_.loadScheme(schemes.nameAt(selected + 1));
     status.setTextShown(true);
     program_.state.schemeJustLoaded = 1;
     program_.state.lastState = 0;

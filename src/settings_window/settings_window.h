@@ -68,9 +68,6 @@ public:
     void applyBellSource();
     void renumberLessons();
 
-    // The bell schedule editor.
-    BellEditor *editor = nullptr;
-
 signals:
     // Local files (`local`) or the server became the bell source.
     void bellSourceEntered(bool local);
@@ -84,6 +81,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    BellEditor *editor_ = nullptr; // the bell schedule editor in the lower part
     // The database at start; one that cannot be read leaves the run on the template's settings.
     void openSettingsDatabase();
     void runOnTemplateSettings(const QString &what);

@@ -735,14 +735,14 @@ void TimetableWindow::showNextFrame()
 
 QString TimetableWindow::schoolName() const
 {
-    return program_.config.organizac.isEmpty() ? shown_.organisation : program_.config.organizac;
+    return program_.config.schoolName.isEmpty() ? shown_.organisation : program_.config.schoolName;
 }
 
 void TimetableWindow::loadMenu()
 {
     setWindowTitle(menuCaption(schoolName()));
     const AppState &s = program_.state;
-    const QString answer = download(urlMenu(s.serverAddress, s.httpPort, datePicker_->text()));
+    const QString answer = download(menuUrl(s.serverAddress, s.httpPort, datePicker_->text()));
     const MenuAnswer result = readMenuAnswer(answer);
     switch (result.kind) {
     case MenuAnswer::Kind::RequestFailed:
@@ -802,7 +802,7 @@ void TimetableWindow::showFreeRooms()
 void TimetableWindow::copyTimetable()
 {
     QString error;
-    if (!StrToClipboard(timetableHtml(shown_), timetableText(shown_), &error))
+    if (!copyHtmlToClipboard(timetableHtml(shown_), timetableText(shown_), &error))
         ErrorReport::show(error);
 }
 

@@ -71,7 +71,7 @@ void TestBellDayTable::putsHtmlOnClipboard()
 {
     const QString html = bellDayTable(gridAfterChoices(QStringLiteral("1.1=8 1.2=30 1.5=45")));
     QString error;
-    QVERIFY2(StrToClipboard(html, &error), qPrintable(error));
+    QVERIFY2(copyHtmlToClipboard(html, &error), qPrintable(error));
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data);
     if (nativeHtmlClipboardForm() == HtmlClipboardForm::TextHtml)
@@ -99,7 +99,7 @@ void TestBellDayTable::plainTextBesideHtml()
     QCOMPARE(textCell(QStringLiteral(" Физика\tи\nхимия ")), QStringLiteral("Физика и химия"));
 
     QString error;
-    QVERIFY2(StrToClipboard(html, bellDayText(grid), &error), qPrintable(error));
+    QVERIFY2(copyHtmlToClipboard(html, bellDayText(grid), &error), qPrintable(error));
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data);
     QCOMPARE(data->text(), bellDayText(grid));

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(fuzzBytes(data, size));
     // Whatever passes must be an address the network layer takes.
-    if (IpRes(text) && QHostAddress(text).protocol() != QAbstractSocket::IPv4Protocol)
+    if (isIpv4Address(text) && QHostAddress(text).protocol() != QAbstractSocket::IPv4Protocol)
         __builtin_trap();
     return 0;
 }

@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int d = 1; d <= 7; ++d)
         for (int now : {0, 8 * 3600 + 30 * 60, 12 * 3600 + 1, 86399})
             dayStateText(findDayState(bellTimes, d, now), bellTimes, d, texts);
-    const SchemeFields shema = readSchemeLines(lines);
-    normalizedForSave(shema);
+    const SchemeFields scheme = readSchemeLines(lines);
+    normalizedForSave(scheme);
     for (int d = 1; d <= 7; ++d)
-        loadDay(TimeGrid(), shema, d);
+        loadDay(TimeGrid(), scheme, d);
     return 0;
 }

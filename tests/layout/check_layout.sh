@@ -1,8 +1,12 @@
 #!/bin/bash
-# The house's two rules of structure, checked on the source tree at ROOT (default: the project):
+# The house's rules of structure and naming, checked on the source tree at ROOT (default: the
+# project):
 #  - no two folders of src/ include each other: dependencies point one way only;
 #  - only the program object (src/shell/program.*) knows the windows: no other file reaches
-#    into a window through the program's window pointers (`settingsWindow->`).
+#    into a window through the program's window pointers (`settingsWindow->`);
+#  - no identifier in src/ or tests/ is a form designer's numbered name (`CheckBox5`,
+#    `Rectangle16`, `TForm3`) or a transliterated word (`Zvon`, `shem_num`); text in string
+#    and character literals is what files and the wire say, and is not looked at.
 # Prints each breach with the files behind it and exits 1 when there is one.
 #
 #   tests/layout/check_layout.sh [ROOT]
@@ -26,7 +30,30 @@ check() {
         echo "reaches into a window outside the program object:"
         echo "$reaches" | sed 's/^/   /'
     fi
+    names=$(cd "$root" && badly_named src tests)
+    if [ -n "$names" ]; then
+        failed=1
+        echo "names that do not say what they are:"
+        echo "$names" | sed 's/^/   /'
+    fi
     return $failed
+}
+
+# Numbered names of form designer controls, and transliterated words the code once used.
+DESIGNER='T?Form[0-9]+|s?(Label|CheckBox|ComboBox|Rectangle|TrackBar|Timer|Image|ImageList|GroupBox|RadioButton|Button|Edit|Memo|MenuItem|PopupMenu|StringGrid|ScrollBox|WebBrowser|MediaPlayer|ListView|DateEdit|Calendar|Arc|Circle)[0-9]+[A-Za-z]*|Rct_[A-Za-z_0-9]+|PopupVCL[A-Za-z]*|mas_popup_men'
+TRANSLITERATED='[Zz]von|DenNed|[Ss]hema[A-Za-z_]*|Rasp[A-Za-z]*|rasp|SchitDan|ZapisDan|Dial|ServLockal|PologSwitch|DejstvSwitch|Pereschet_num_ur|ZaprosHTTP|PoiskKab|YachRaskCreate|ShirColon|KoordPlashek|DobVCombo|SbrosVidelen|kol_[a-z]+|max_ur|nul_ur|tek_spis|shem_num|star_status|start_prog|stop_obnov_spis|zakonch[0-9]|napr_kart|combo_vibor|dat_vibor|Soob[A-Za-z0-9]*|soobsen|vibr_dat|del_slesh'
+
+# Prints file:line: text for every line of the C++ files under the given folders that names
+# one, with string and character literals blanked out first. Comments are looked at too, but
+# for the text they quote in double quotes (a file's or the wire's own words).
+badly_named() {
+    find "$@" \( -name '*.cpp' -o -name '*.h' \) -not -path 'tests/layout/*' -print0 2>/dev/null |
+        xargs -0 -r perl -ne '
+            BEGIN { $bad = qr/\b(?:'"$DESIGNER|$TRANSLITERATED"')\b/ }
+            my $line = $_;
+            s{("(?:[^"\\]|\\.)*")|(\x27(?:[^\x27\\]|\\.)\x27)|(//.*$)}{defined $3 ? $3 =~ s/"[^"]*"//gr : q()}ge;
+            print "$ARGV:$.: $line" if /$bad/;
+            close ARGV if eof;'
 }
 
 if [ "${1:-}" = "--self-test" ]; then
@@ -37,10 +64,17 @@ if [ "${1:-}" = "--self-test" ]; then
     printf '#include "a/a.h"\n' >"$tree/src/b/b.cpp"
     printf 'void f() { program_.settingsWindow->show(); }\n' >"$tree/src/a/window.cpp"
     printf 'void g() { settingsWindow->show(); }\n' >"$tree/src/shell/program.cpp"
+    mkdir -p "$tree/tests/b"
+    printf 'void h() { CheckBox5->setChecked(true); }\nint shem_num = 0;\n// as `Soob` did\n' >"$tree/tests/b/test_named.cpp"
+    printf 'const char *list = "spisok.ini", *hello = "conecZvon", *form = "TForm3"; // "rasp||" marks it\n' \
+        >"$tree/src/b/wire_names.cpp"
     out=$(check "$tree")
     grep -q 'folders include each other: a <-> b' <<<"$out" && grep -q 'src/a/window.cpp' <<<"$out" &&
-        ! grep -q 'src/shell/program.cpp' <<<"$out" || { echo "the check missed a breach:"; echo "$out"; exit 1; }
-    echo "the check finds a two-way include and a reach into a window"
+        ! grep -q 'src/shell/program.cpp' <<<"$out" && grep -q 'test_named.cpp:1:' <<<"$out" &&
+        grep -q 'test_named.cpp:2:' <<<"$out" && grep -q 'test_named.cpp:3:' <<<"$out" &&
+        ! grep -q 'wire_names.cpp' <<<"$out" ||
+        { echo "the check missed a breach, or saw one that is not:"; echo "$out"; exit 1; }
+    echo "the check finds a two-way include, a reach into a window and designer and transliterated names"
     exit 0
 fi
-check "${1:-$(cd "$(dirname "$0")/../.." && pwd)}" && echo "layout: dependencies point one way, only the program knows the windows"
+check "${1:-$(cd "$(dirname "$0")/../.." && pwd)}" && echo "layout: dependencies point one way, only the program knows the windows, names say what they are"

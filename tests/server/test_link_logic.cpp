@@ -46,8 +46,8 @@ class TestLinkLogic final : public QObject {
     Q_OBJECT
 
 private slots:
-    void ipRes_data();
-    void ipRes();
+    void ipv4Addresses_data();
+    void ipv4Addresses();
     void parseAnswer_data();
     void parseAnswer();
     void answerInPieces_data();
@@ -61,7 +61,7 @@ private slots:
     void schemeNamesComeFromLinesSevenToSixteen();
 };
 
-void TestLinkLogic::ipRes_data()
+void TestLinkLogic::ipv4Addresses_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("accepted");
@@ -88,11 +88,11 @@ void TestLinkLogic::ipRes_data()
     QTest::newRow("zero-padded, not octal") << "009.2.8.0" << false;
 }
 
-void TestLinkLogic::ipRes()
+void TestLinkLogic::ipv4Addresses()
 {
     QFETCH(QString, address);
     QFETCH(bool, accepted);
-    QCOMPARE(IpRes(address), accepted);
+    QCOMPARE(isIpv4Address(address), accepted);
 }
 
 void TestLinkLogic::parseAnswer_data()
@@ -243,7 +243,7 @@ void TestLinkLogic::serverPaths_data()
     QTest::newRow("timetable") << timetableUrl(ip, port, QStringLiteral("01.09.2025"))
                                << "http://10.0.0.25:8080/raspisanie/01.09.2025.ini2";
     QTest::newRow("rooms") << roomListUrl(ip, port) << "http://10.0.0.25:8080/raspisanie/kab.ini";
-    QTest::newRow("menu") << urlMenu(ip, port, QStringLiteral("01.09.2025"))
+    QTest::newRow("menu") << menuUrl(ip, port, QStringLiteral("01.09.2025"))
                           << "http://10.0.0.25:8080/menu/01.09.2025.ini";
     QTest::newRow("scheme with @ and :") << schemeUrl(ip, port, QStringLiteral("a@b:c"))
                                          << "http://10.0.0.25:8080/zvonok/a%40b%3Ac.ini";
@@ -253,7 +253,7 @@ void TestLinkLogic::serverPaths_data()
     QTest::newRow("port with a host after it") << schemeListUrl(ip, QStringLiteral("1@127.0.0.2:36002")) << QString();
     QTest::newRow("port with a path") << roomListUrl(ip, QStringLiteral("8080/x")) << QString();
     QTest::newRow("port zero") << timetableUrl(ip, QStringLiteral("0"), QStringLiteral("01.09.2025")) << QString();
-    QTest::newRow("port too large") << urlMenu(ip, QStringLiteral("65536"), QStringLiteral("01.09.2025")) << QString();
+    QTest::newRow("port too large") << menuUrl(ip, QStringLiteral("65536"), QStringLiteral("01.09.2025")) << QString();
     QTest::newRow("port with a sign") << schemeListUrl(ip, QStringLiteral("+80")) << QString();
     QTest::newRow("host with a user") << schemeListUrl(QStringLiteral("u@10.0.0.2"), port) << QString();
     QTest::newRow("host with a port") << schemeListUrl(QStringLiteral("10.0.0.2:81"), port) << QString();

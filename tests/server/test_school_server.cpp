@@ -209,7 +209,7 @@ void TestSchoolServer::largePageComesWithinTheWait()
         + QStringLiteral("</body></html>");
     writeBytes(folder_ + QStringLiteral("/menu/03.09.2025.ini"), encodeText(page, kCodepage));
     QVERIFY(encodeText(page, kCodepage).size() > 3000000);
-    const QString got = http_.httpGet(urlMenu(kLocal, server_.httpPortText(), QStringLiteral("03.09.2025")), kUser,
+    const QString got = http_.httpGet(menuUrl(kLocal, server_.httpPortText(), QStringLiteral("03.09.2025")), kUser,
                                          kPassword);
     QCOMPARE(got.size(), page.size());
     QVERIFY(got == page);
@@ -235,7 +235,7 @@ void TestSchoolServer::servesTheFolderInItsCodePage()
     QVERIFY(rooms.endsWith(QStringLiteral("/Спортзал/Актовый зал/")));
     const QString timetable = http_.httpGet(timetableUrl(kLocal, port, QStringLiteral("01.09.2025")), kUser, kPassword);
     QVERIFY(timetable.startsWith(QStringLiteral("rasp||МБОУ «Средняя школа № 1»||4||4||5А$5Б$6А$7А$||")));
-    const QString menu = http_.httpGet(urlMenu(kLocal, port, QStringLiteral("01.09.2025")), kUser, kPassword);
+    const QString menu = http_.httpGet(menuUrl(kLocal, port, QStringLiteral("01.09.2025")), kUser, kPassword);
     QVERIFY(menu.contains(QStringLiteral("Каша овсяная")));
 }
 
@@ -695,7 +695,7 @@ void TestSchoolServer::standardWebServerServesTheSameFolder()
     for (const QString &path : {schemeListUrl(kLocal, answer->httpPort),
                                 schemeUrl(kLocal, answer->httpPort, QStringLiteral("С классным часом")),
                                 timetableUrl(kLocal, answer->httpPort, QStringLiteral("01.09.2025")),
-                                roomListUrl(kLocal, answer->httpPort), urlMenu(kLocal, answer->httpPort, QStringLiteral("01.09.2025"))}) {
+                                roomListUrl(kLocal, answer->httpPort), menuUrl(kLocal, answer->httpPort, QStringLiteral("01.09.2025"))}) {
         const QString fromNginx = http_.httpGet(path, answer->httpLogin, answer->httpPassword);
         QString reference = path;
         reference.replace(QStringLiteral(":%1/").arg(port), QStringLiteral(":%1/").arg(server_.httpPort()));

@@ -205,7 +205,7 @@ struct OnSchoolServer : Linked {
 
     SchoolServerProcess server;
     std::unique_ptr<QSignalSpy> downloads;
-    int firstRefreshMs = 0; // Timer2's interval after the connect at start, before the tests' times
+    int firstRefreshMs = 0; // the retry timer's interval after the connect at start, before the tests' times
 
     bool startBoth(bool tenSchemes = false)
     {

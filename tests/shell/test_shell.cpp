@@ -208,7 +208,6 @@ void TestShell::startFillsChoosersAndFolders()
     QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->currentIndex(), 0);
     QCOMPARE(control<QComboBox>(settings, "breakSoundChooser")->count(), 0);
     QCOMPARE(control<QComboBox>(settings, "endSoundChooser")->currentText(), QStringLiteral("fin.mp3"));
-    QCOMPARE(program.state.combo_vibor, 1);
     QCOMPARE(program.state.musicTrackCount, 1);
     QCOMPARE(program.state.lastMusicTrack, -1);
 

@@ -907,7 +907,7 @@ void TestTimetableWindow::menuCaptionTakesTheSchool()
     f.openToday(gridFileText(1, 1, QStringLiteral("Лицей № 2")));
     w.showToday(true);
     QCOMPARE(w.windowTitle(), QStringLiteral("Меню Лицей № 2"));
-    f.program->config.organizac = QStringLiteral("Гимназия");
+    f.program->config.schoolName = QStringLiteral("Гимназия");
     w.showToday(true);
     QCOMPARE(w.windowTitle(), QStringLiteral("Меню Гимназия"));
 }
