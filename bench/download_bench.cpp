@@ -185,12 +185,12 @@ int main(int argc, char **argv)
     for (int round = 0; round <= rounds; ++round) {
         const int before = int(downloads.count());
         if (round > 0) {
-            link.answerPoll->stop(); // the handler is called below, timed
+            link.findChild<QTimer *>(QStringLiteral("answerPoll"))->stop(); // the handler is called below, timed
             program.state.holdListRefresh = 0;
             const qint64 t0 = ticker.now();
             link.retryOrRefresh();
             connect.add(double(ticker.now() - t0) / 1e6);
-            link.answerPoll->stop();
+            link.findChild<QTimer *>(QStringLiteral("answerPoll"))->stop();
         }
         // The first round is the download at start, through the program's own poll.
         QElapsedTimer patience;

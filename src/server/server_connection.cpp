@@ -31,44 +31,46 @@ ServerConnection::ServerConnection(ProgramContext &program, QGroupBox *sourceGro
     auto *row = new QHBoxLayout(sourceGroup);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(4);
-    sourceSwitch = new SourceSwitch(sourceGroup);
+    sourceSwitch_ = new SourceSwitch(sourceGroup);
     row->addWidget(new QLabel(QStringLiteral("Сервер"), sourceGroup));
-    row->addWidget(sourceSwitch);
+    row->addWidget(sourceSwitch_);
     row->addWidget(new QLabel(QStringLiteral("Локально"), sourceGroup));
-    connect(sourceSwitch, &SourceSwitch::released, this, &ServerConnection::switchClickedAt);
+    connect(sourceSwitch_, &SourceSwitch::released, this, &ServerConnection::switchClickedAt);
 
-    answerPoll = new QTimer(this);
-    answerPoll->setInterval(times_.pollMs);
-    connect(answerPoll, &QTimer::timeout, this, &ServerConnection::pollAnswer);
-    retryTimer = new QTimer(this);
-    connect(retryTimer, &QTimer::timeout, this, &ServerConnection::retryOrRefresh);
+    answerPoll_ = new QTimer(this);
+    answerPoll_->setObjectName(QStringLiteral("answerPoll"));
+    answerPoll_->setInterval(times_.pollMs);
+    connect(answerPoll_, &QTimer::timeout, this, &ServerConnection::pollAnswer);
+    retryTimer_ = new QTimer(this);
+    retryTimer_->setObjectName(QStringLiteral("retryTimer"));
+    connect(retryTimer_, &QTimer::timeout, this, &ServerConnection::retryOrRefresh);
 }
 
 void ServerConnection::setTimes(const LinkTimes &times)
 {
     times_ = times;
-    answerPoll->setInterval(times_.pollMs);
-    if (retryTimer->isActive())
+    answerPoll_->setInterval(times_.pollMs);
+    if (retryTimer_->isActive())
         armRetryTimer(retryWait_);
 }
 
 void ServerConnection::switchClickedAt(int x)
 {
-    program_.state.localSource = x > sourceSwitch->width() / 2;
+    program_.state.localSource = x > sourceSwitch_->width() / 2;
     showSourceOnSwitch();
     storeAndApplyBellSource();
 }
 
 void ServerConnection::showSourceOnSwitch()
 {
-    sourceSwitch->showLocal(program_.state.localSource);
+    sourceSwitch_->showLocal(program_.state.localSource);
 }
 
 void ServerConnection::storeAndApplyBellSource()
 {
     program_.settings.setFlag(Setting::localSource, program_.state.localSource);
     program_.clockStatus.stop();
-    retryTimer->stop();
+    retryTimer_->stop();
     applyBellSource();
     emit sourceSwitched();
 }
@@ -76,7 +78,7 @@ void ServerConnection::storeAndApplyBellSource()
 void ServerConnection::applyBellSource()
 {
     program_.clockStatus.stop();
-    retryTimer->stop();
+    retryTimer_->stop();
     if (program_.state.localSource)
         enterLocalMode();
     else
@@ -138,8 +140,8 @@ void ServerConnection::connectToServer()
         }
     }
     armRetryTimer(Wait::Refresh);
-    if (!answerPoll->isActive())
-        answerPoll->start();
+    if (!answerPoll_->isActive())
+        answerPoll_->start();
     sendLine(ServerLink::greeting());
 }
 
@@ -148,13 +150,13 @@ void ServerConnection::armRetryTimer(Wait wait)
     retryWait_ = wait;
     switch (wait) {
     case Wait::Retry:
-        retryTimer->start(times_.retryMs);
+        retryTimer_->start(times_.retryMs);
         break;
     case Wait::Refresh:
-        retryTimer->start(times_.refreshMs);
+        retryTimer_->start(times_.refreshMs);
         break;
     case Wait::RetryDownload:
-        retryTimer->start(retryAfterFailedDownloadsMs(times_, failedDownloads_));
+        retryTimer_->start(retryAfterFailedDownloadsMs(times_, failedDownloads_));
         break;
     }
 }
@@ -175,7 +177,7 @@ void ServerConnection::sendLine(const QByteArray &text)
 
 void ServerConnection::closeLink()
 {
-    answerPoll->stop();
+    answerPoll_->stop();
     link_.disconnectFromServer();
 }
 
@@ -212,7 +214,7 @@ void ServerConnection::pollAnswer()
 bool ServerConnection::downloadSchedules()
 {
     const QScopedValueRollback<bool> busy(downloading_, true);
-    answerPoll->stop();
+    answerPoll_->stop();
     const AppState &state = program_.state;
     ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, state.serverAddress,
                               state.httpPort, times_.downloadMs, [this](const QString &url, int withinMs, int *status) {
@@ -276,4 +278,9 @@ void ServerConnection::retryOrRefresh()
         return;
     state.schemeToReselect = schemeNameOnWidget(program_.clockStatus.text());
     connectToServer();
+}
+
+void ServerConnection::stopRetry()
+{
+    retryTimer_->stop();
 }

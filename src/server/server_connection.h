@@ -78,9 +78,8 @@ public:
     bool isConnected() const { return link_.isConnected(); }
     bool isDownloading() const { return downloading_; }
 
-    SourceSwitch *sourceSwitch = nullptr;
-    QTimer *answerPoll = nullptr; // polls the server's answer
-    QTimer *retryTimer = nullptr; // retry after a failed connect, refresh after a download
+    // Stops the retry and refresh: nothing waits for the server any more.
+    void stopRetry();
 
 signals:
     // Local files (`local`) or the server became the source: told before the list is refilled
@@ -95,6 +94,11 @@ signals:
     void downloadFinished(bool loaded);
 
 private:
+    // The switch in the settings window; the timers are named "answerPoll" and "retryTimer".
+    SourceSwitch *sourceSwitch_ = nullptr;
+    QTimer *answerPoll_ = nullptr; // polls the server's answer
+    QTimer *retryTimer_ = nullptr; // retry after a failed connect, refresh after a download
+
     enum class Wait { Retry, Refresh, RetryDownload };
 
     // A click on the switch at `x`: the side it landed on becomes the source.

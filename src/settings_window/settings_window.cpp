@@ -223,7 +223,7 @@ void SettingsWindow::buildEditor()
     editor_ = new BellEditor(program_, bellsGroup_, [this](const QString &question) {
         return askYesNo(question) == QStringLiteral("Да");
     });
-    connect(editor_, &BellEditor::localListLoading, serverConnection_->retryTimer, &QTimer::stop);
+    connect(editor_, &BellEditor::localListLoading, serverConnection_, &ServerConnection::stopRetry);
     // The editor follows the source: it edits local schemes only.
     connect(serverConnection_, &ServerConnection::sourceEntered, editor_, &BellEditor::setEditingAllowed);
     connect(serverConnection_, &ServerConnection::sourceApplied, editor_, &BellEditor::enableEditableBoxes);
@@ -392,7 +392,7 @@ void SettingsWindow::applyOnClose()
         return;
     storeServerAddressIfChanged();
     program_.clockStatus.stop();
-    serverConnection_->retryTimer->stop();
+    serverConnection_->stopRetry();
     restartClockOnSelectedScheme();
     applyBellSource();
     renumberLessons();

@@ -148,6 +148,7 @@ struct Linked {
     }
 
     ServerConnection &link() { return *part<ServerConnection>(*program->settingsWindow); }
+    SourceSwitch *sourceSwitch() { return control<SourceSwitch>(*program->settingsWindow, "sourceSwitch"); }
     ClockWidget &widget() { return *program->clockWidget; }
     QStringList listed() const
     {
@@ -216,7 +217,7 @@ struct OnSchoolServer : Linked {
         if (!server.start(served(), kUser, kPassword))
             return false;
         start(kLocal, QString::number(server.tcpPort()));
-        firstRefreshMs = link().retryTimer->interval();
+        firstRefreshMs = control<QTimer>(link(), "retryTimer")->interval();
         link().setTimes(kByHand);
         downloads = std::make_unique<QSignalSpy>(&link(), &ServerConnection::downloadFinished);
         return waitForDownloads(1);
@@ -343,8 +344,8 @@ void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
 
     // The link is closed again; the refresh comes in 25 minutes.
     QVERIFY(!f.link().isConnected());
-    QVERIFY(!f.link().answerPoll->isActive());
-    QVERIFY(f.link().retryTimer->isActive());
+    QVERIFY(!control<QTimer>(f.link(), "answerPoll")->isActive());
+    QVERIFY(control<QTimer>(f.link(), "retryTimer")->isActive());
     QCOMPARE(f.firstRefreshMs, 1500000);
 }
 
@@ -356,18 +357,18 @@ void TestServerConnection::switchSetsTheSourceAndTheTrayEntries()
     QCOMPARE(f.editingEnabled(), (QList<bool>{false, false}));
 
     // Right half: local files. The link and both of its timers stop.
-    QTest::mouseClick(f.link().sourceSwitch, Qt::LeftButton, {}, QPoint(f.link().sourceSwitch->width() - 1, 1));
+    QTest::mouseClick(f.sourceSwitch(), Qt::LeftButton, {}, QPoint(f.sourceSwitch()->width() - 1, 1));
     QCOMPARE(f.program->state.localSource, true);
     QCOMPARE(f.program->state.sourceFolder, QStringLiteral("local"));
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{false, false}));
     QCOMPARE(f.editingEnabled(), (QList<bool>{true, true}));
-    QVERIFY(!f.link().answerPoll->isActive());
-    QVERIFY(!f.link().retryTimer->isActive());
+    QVERIFY(!control<QTimer>(f.link(), "answerPoll")->isActive());
+    QVERIFY(!control<QTimer>(f.link(), "retryTimer")->isActive());
     QVERIFY(f.listed().isEmpty()); // the local folder has no list
     QCOMPARE(cellOf(f.programFolder() + QStringLiteral("/data.bcs"), "set_1", 7), QStringLiteral("1"));
 
     // Left half: the server again, with a fresh download.
-    QTest::mouseClick(f.link().sourceSwitch, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseClick(f.sourceSwitch(), Qt::LeftButton, {}, QPoint(1, 1));
     QCOMPARE(f.program->state.localSource, false);
     QCOMPARE(f.program->state.sourceFolder, QStringLiteral("server"));
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{true, true}));
@@ -390,17 +391,17 @@ void TestServerConnection::retriesUntilTheServerComesUp()
     QCOMPARE(f.bellFlag(), 0);
     QVERIFY(!f.anyArrowShown());
     QVERIFY(!f.clockRuns());
-    QVERIFY(f.link().retryTimer->isActive());
-    QCOMPARE(f.link().retryTimer->interval(), 10000);
+    QVERIFY(control<QTimer>(f.link(), "retryTimer")->isActive());
+    QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), 10000);
 
     LinkTimes quick = kByHand;
     quick.retryMs = 100;
     f.link().setTimes(quick);
-    QCOMPARE(f.link().retryTimer->interval(), 100);
+    QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), 100);
     QTest::qWait(400); // a few retries, all refused
     QCOMPARE(clockText(f.widget()), kWaiting);
-    QVERIFY(f.link().retryTimer->isActive());
-    QCOMPARE(f.link().retryTimer->interval(), 100);
+    QVERIFY(control<QTimer>(f.link(), "retryTimer")->isActive());
+    QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), 100);
 
     QSignalSpy downloads(&f.link(), &ServerConnection::downloadFinished);
     copySample(f.served());
@@ -413,7 +414,7 @@ void TestServerConnection::retriesUntilTheServerComesUp()
     QVERIFY(f.clockRuns());
     QVERIFY(f.clockIsOnStoredScheme());
     // Connected once: from now on the refresh interval.
-    QCOMPARE(f.link().retryTimer->interval(), quick.refreshMs);
+    QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), quick.refreshMs);
 }
 
 void TestServerConnection::refreshKeepsTheShownSchemeAndTheClockRunning()
@@ -428,7 +429,7 @@ void TestServerConnection::refreshKeepsTheShownSchemeAndTheClockRunning()
     f.program->state.holdListRefresh = 1;
     f.link().retryOrRefresh();
     QVERIFY(!f.link().isConnected());
-    QVERIFY(!f.link().answerPoll->isActive());
+    QVERIFY(!control<QTimer>(f.link(), "answerPoll")->isActive());
     QTest::qWait(300);
     QCOMPARE(f.downloads->count(), 1);
 
@@ -533,12 +534,12 @@ void TestServerConnection::serverKilledMidwayLeavesTheLastGoodSchedule()
     QVERIFY(f.clockIsOnStoredScheme());
     QVERIFY(f.program->state.bellTimes.entry == before.entry);
     QVERIFY(clockText(f.widget()) != kListMissing);
-    QCOMPARE(f.link().retryTimer->interval(), 60 * 1000);
+    QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), 60 * 1000);
 
     // The next refresh finds nobody: retry in 10 seconds, the schedule stays in force.
     f.link().retryOrRefresh();
-    QCOMPARE(f.link().retryTimer->interval(), kByHand.retryMs);
-    QVERIFY(f.link().retryTimer->isActive());
+    QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), kByHand.retryMs);
+    QVERIFY(control<QTimer>(f.link(), "retryTimer")->isActive());
     QVERIFY(f.clockRuns());
     QVERIFY(clockText(f.widget()) != kWaiting); // the waiting text is only for an empty list
     QCOMPARE(f.listed(), tenNames());
@@ -611,7 +612,7 @@ void TestServerConnection::hostileGreetingServers()
     QCOMPARE(f.clockRuns(), clockRuns);
     QCOMPARE(clockText(f.widget()), label.isEmpty() ? shown : label);
     QCOMPARE(f.link().isConnected(), staysOpen);
-    QCOMPARE(f.link().answerPoll->isActive(), staysOpen);
+    QCOMPARE(control<QTimer>(f.link(), "answerPoll")->isActive(), staysOpen);
     if (clockRuns) {
         QVERIFY(f.clockIsOnStoredScheme());
         QCOMPARE(f.listed(), kSampleNames);
@@ -619,9 +620,9 @@ void TestServerConnection::hostileGreetingServers()
         f.link().retryOrRefresh();
         QVERIFY(QTest::qWaitFor([&] { return standIn.greetings() == 2; }, 3000));
         // Going back to local files closes whatever link is open.
-        QTest::mouseClick(f.link().sourceSwitch, Qt::LeftButton, {}, QPoint(f.link().sourceSwitch->width() - 1, 1));
+        QTest::mouseClick(f.sourceSwitch(), Qt::LeftButton, {}, QPoint(f.sourceSwitch()->width() - 1, 1));
         QVERIFY(!f.link().isConnected());
-        QVERIFY(!f.link().answerPoll->isActive());
+        QVERIFY(!control<QTimer>(f.link(), "answerPoll")->isActive());
     } else {
         QCOMPARE(f.bellFlag(), 0);
         QVERIFY(!f.anyArrowShown());
@@ -755,7 +756,7 @@ void TestServerConnection::withoutAnyScheduleTheWidgetSaysSo()
         QCOMPARE(clockText(f.widget()), QStringLiteral("Список звонков пуст\r\n") + kListMissing);
         QCOMPARE(f.bellFlag(), 0);
     }
-    QCOMPARE(f.link().retryTimer->interval(), 60 * 1000);
+    QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), 60 * 1000);
 }
 
 void TestServerConnection::failedDownloadsAreRetriedSoonerThenLater_data()
@@ -899,8 +900,8 @@ void TestServerConnection::missingServerDataIsShown()
     QCOMPARE(clockText(f.widget()), kNoServerData);
     QCOMPARE(f.bellFlag(), 0);
     QVERIFY(!f.clockRuns());
-    QVERIFY(!f.link().answerPoll->isActive());
-    QVERIFY(!f.link().retryTimer->isActive());
+    QVERIFY(!control<QTimer>(f.link(), "answerPoll")->isActive());
+    QVERIFY(!control<QTimer>(f.link(), "retryTimer")->isActive());
     QVERIFY(!f.link().isConnected());
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{true, true}));
 }
@@ -916,8 +917,8 @@ void TestServerConnection::badPortIsReported()
     f.link().connectToServer();
     QVERIFY(shownError().contains(QStringLiteral("70000")));
     QVERIFY(!f.link().isConnected());
-    QVERIFY(!f.link().answerPoll->isActive());
-    QVERIFY(!f.link().retryTimer->isActive());
+    QVERIFY(!control<QTimer>(f.link(), "answerPoll")->isActive());
+    QVERIFY(!control<QTimer>(f.link(), "retryTimer")->isActive());
 }
 
 // The start applies the source more than once; the user sees one box, not a pile of the same.
