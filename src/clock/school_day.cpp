@@ -1,6 +1,6 @@
 #include "clock/school_day.h"
 
-#include "clock/bell_schedule.h"
+#include "clock/bell_times.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clock/bell_schedule.h"
+#include "clock/bell_times.h"
 
 // The warning bell: a sound some minutes before each lesson start. Its window for a lesson
 // is from the start minus those minutes up to the start; the sound plays on the first tick

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clock/bell_schedule.h"
+#include "clock/bell_times.h"
 #include "clock/school_day.h"
 #include "clock/warning_bell.h"
 

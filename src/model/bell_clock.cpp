@@ -1,6 +1,6 @@
 #include "model/bell_clock.h"
 
-#include "clock/bell_schedule.h"
+#include "clock/bell_times.h"
 #include "clock/clock_tick.h"
 #include "platform/event_log.h"
 #include "platform/file_listing.h"

@@ -1,11 +1,9 @@
 #include "settings_window/calendar_page.h"
 
-#include "clock/bell_schedule.h"
+#include "clock/bell_times.h"
 #include "clock/school_day.h"
-#include "editor/bell_editor.h"
 #include "platform/error_report.h"
 #include "platform/text_file.h"
-#include "settings_window/settings_window.h"
 #include "model/program_context.h"
 
 #include <QDir>

@@ -1,6 +1,5 @@
 #include "shell/program.h"
 
-#include "editor/bell_editor.h"
 #include "platform/busy_cursor.h"
 #include "platform/compositing.h"
 #include "platform/event_log.h"

@@ -3,7 +3,7 @@
 
 #include "scheme_lines.h"
 
-#include "clock/bell_schedule.h"
+#include "clock/bell_times.h"
 #include "clock/calendar.h"
 #include "clock/school_day.h"
 #include "clock/warning_bell.h"

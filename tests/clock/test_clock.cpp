@@ -7,9 +7,8 @@
 #include "scheme_lines.h"
 #include "shell_controls.h"
 
-#include "clock/bell_schedule.h"
+#include "clock/bell_times.h"
 #include "clock/day_state.h"
-#include "editor/bell_editor.h"
 #include "platform/second_timer.h"
 #include "platform/text_file.h"
 #include "settings_window/settings_window.h"

@@ -4,7 +4,7 @@
 
 #include "scheme_lines.h"
 
-#include "clock/bell_schedule.h"
+#include "clock/bell_times.h"
 #include "clock/clock_tick.h"
 
 #include <QtTest>

@@ -5,7 +5,6 @@
 #include "program_folder.h"
 #include "shell_controls.h"
 
-#include "editor/bell_editor.h"
 #include "platform/text_file.h"
 #include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"

@@ -4,7 +4,7 @@
 
 #include "editor_tests.h"
 
-#include "clock/bell_schedule.h"
+#include "clock/bell_times.h"
 #include "editor/day_edit.h"
 #include "platform/text_file.h"
 #include "schemes/scheme_file.h"

@@ -3,7 +3,7 @@
 
 #include "fuzz_input.h"
 
-#include "clock/bell_schedule.h"
+#include "clock/bell_times.h"
 #include "clock/day_state.h"
 #include "editor/day_edit.h"
 #include "platform/text_file.h"

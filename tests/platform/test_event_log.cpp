@@ -12,7 +12,6 @@
 #include "platform/event_log.h"
 #include "platform/text_file.h"
 #include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
 #include "shell/program.h"
 
 #include <QRegularExpression>

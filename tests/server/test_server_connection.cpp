@@ -13,7 +13,7 @@
 #include "stand_in_server.h"
 #include "window_controls.h"
 
-#include "clock/bell_schedule.h"
+#include "clock/bell_times.h"
 #include "platform/picture_button.h"
 #include "platform/text_file.h"
 #include "server/server_connection.h"

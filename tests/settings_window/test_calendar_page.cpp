@@ -7,7 +7,6 @@
 #include "program_folder.h"
 #include "shell_controls.h"
 
-#include "editor/bell_editor.h"
 #include "platform/ini_file.h"
 #include "platform/text_file.h"
 #include "settings_window/calendar_page.h"

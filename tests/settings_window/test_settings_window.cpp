@@ -8,9 +8,7 @@
 #include "settings_cells.h"
 #include "shell_controls.h"
 
-#include "editor/bell_editor.h"
 #include "platform/picture_button.h"
-#include "server/server_connection.h"
 #include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
 #include "shell/message_window.h"

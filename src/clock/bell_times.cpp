@@ -1,4 +1,4 @@
-#include "clock/bell_schedule.h"
+#include "clock/bell_times.h"
 
 #include "schemes/scheme_file.h"
 
