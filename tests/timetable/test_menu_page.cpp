@@ -4,6 +4,7 @@
 // program, which ends when the window hides.
 
 #include "canned_http_server.h"
+#include "date_picking.h"
 #include "fakes.h"
 #include "menu_pages.h"
 #include "program_folder.h"
@@ -87,16 +88,7 @@ struct TestMenuPage::Fixture {
     QDateEdit *datePicker() { return control<QDateEdit>(w(), "datePicker"); }
     WebBrowser *browser() { return control<WebBrowser>(w(), "menuBrowser"); }
 
-    // Picks `date` in the date picker as the user does: opens its calendar, chooses, closes it;
-    // the page follows once the calendar has closed.
-    void pickDate(QDate date)
-    {
-        QWidget *calendar = datePicker()->calendarWidget()->window();
-        calendar->show();
-        datePicker()->setDate(date);
-        calendar->hide();
-        QCoreApplication::sendPostedEvents(&w(), QEvent::MetaCall);
-    }
+    void pickDate(QDate date) { ::pickDate(w(), date); }
     QString message() const { return program.messageWindow->isVisible() ? shownMessage(*program.messageWindow) : QString(); }
 
     // Waits for the browser to finish loading the page it was given.

@@ -3,6 +3,7 @@
 // the date picker, the empty state, the free rooms, the copy and the failures.
 
 #include "canned_http_server.h"
+#include "date_picking.h"
 #include "error_reports.h"
 #include "fakes.h"
 #include "program_folder.h"
@@ -167,16 +168,7 @@ struct TestTimetableWindow::Fixture {
         return int(std::count_if(header.cbegin(), header.cend(), [](const CellRect &r) { return r.visible; })) - 1;
     }
 
-    // Picks `date` in the date picker as the user does: opens its calendar, chooses, closes it;
-    // the page follows once the calendar has closed.
-    void pickDate(QDate date)
-    {
-        QWidget *calendar = datePicker()->calendarWidget()->window();
-        calendar->show();
-        datePicker()->setDate(date);
-        calendar->hide();
-        QCoreApplication::sendPostedEvents(&w(), QEvent::MetaCall);
-    }
+    void pickDate(QDate date) { ::pickDate(w(), date); }
 
     const CellRect &cell(int i, int j) const { return cells().rects[size_t(i)][size_t(j)]; }
     QPoint centreOf(int i, int j) const { return cell(i, j).geometry.center(); }
