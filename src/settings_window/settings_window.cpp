@@ -273,22 +273,6 @@ void SettingsWindow::listMusic()
     program_.state.musicTrackCount = int(program_.state.musicFiles.size());
 }
 
-QString SettingsWindow::readCell(const QString &column, const QString &table, const QString &rowId)
-{
-    const BusyCursor busy;
-    return program_.settings.store().read(column, table, rowId);
-}
-
-bool SettingsWindow::writeCell(const QString &table, const QString &column, const QString &text, const QString &rowId)
-{
-    return program_.settings.writeCell(table, column, text, rowId);
-}
-
-const SettingsStore &SettingsWindow::store() const
-{
-    return program_.settings.store();
-}
-
 QString SettingsWindow::askYesNo(const QString &question)
 {
     if (program_.isEnding())

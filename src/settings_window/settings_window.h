@@ -37,23 +37,12 @@ class SettingsWindow final : public QWidget {
 public:
     explicit SettingsWindow(ProgramContext &program);
 
-    // One cell of the store read as it stands in the database (never fails), and one cell
-    // written through the program's settings (a failure is shown).
-    QString readCell(const QString &column, const QString &table, const QString &rowId);
-    bool writeCell(const QString &table, const QString &column, const QString &text, const QString &rowId);
-
     // Asks a yes/no question in the overlay and returns "Да" or "Нет". The program keeps
     // running while it waits; a program that is ending answers "Нет".
     QString askYesNo(const QString &question);
 
     // Fills the three announcement choosers from the voice folders, the first file chosen.
     void fillSoundChoosers();
-
-    // The store the program's settings are read from and written to.
-    const SettingsStore &store() const;
-    // Starts over from the template after the database could not be read (the offer of the
-    // message about it): the broken file is kept beside under another name.
-    void startSettingsOver();
 
     // Loads every stored setting into the controls and applies it (once, at start).
     void loadSettings();
@@ -62,11 +51,8 @@ public:
     // editor on weekday `today`.
     void showForm(bool full, int today);
 
-    // The bell source (local files or the server) and the editor's parts of it.
-    void showSourceOnSwitch();
-    void storeAndApplyBellSource();
+    // Applies the bell source (local files or the server) again: the tray's "Обновить".
     void applyBellSource();
-    void renumberLessons();
 
 signals:
     // Local files (`local`) or the server became the bell source.
@@ -82,6 +68,14 @@ protected:
 
 private:
     BellEditor *editor_ = nullptr; // the bell schedule editor in the lower part
+    // Starts over from the template after the database could not be read (the offer of the
+    // message about it): the broken file is kept beside under another name.
+    void startSettingsOver();
+    // The source switch shows the stored source, which is then stored and applied.
+    void showSourceOnSwitch();
+    void storeAndApplyBellSource();
+    // The editor's lesson numbers follow the zero lesson's setting.
+    void renumberLessons();
     // The database at start; one that cannot be read leaves the run on the template's settings.
     void openSettingsDatabase();
     void runOnTemplateSettings(const QString &what);

@@ -244,8 +244,8 @@ void TestSettings::failedWriteInWindowShowsErrorAndGoesOn()
     const QByteArray before = folder.readFile(QStringLiteral("data.bcs"));
     QVERIFY(!before.isEmpty());
 
-    QCOMPARE(program.settingsWindow->readCell(QStringLiteral("set_2"), kTable, QStringLiteral("1")), QStringLiteral("80"));
-    QVERIFY(!program.settingsWindow->writeCell(kTable, QStringLiteral("set_2"), QStringLiteral("5"), QStringLiteral("1")));
+    QCOMPARE(program.settings.store().read(QStringLiteral("set_2"), kTable, QStringLiteral("1")), QStringLiteral("80"));
+    QVERIFY(!program.settings.writeCell(kTable, QStringLiteral("set_2"), QStringLiteral("5"), QStringLiteral("1")));
 
     QMessageBox *box = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())

@@ -485,7 +485,7 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     program.onEnd = [] {};
     program.start();
     SettingsWindow &settings = *program.settingsWindow;
-    settings.readCell(QStringLiteral("set_2"), QStringLiteral("Setting"), QStringLiteral("1"));
+    program.settings.store().read(QStringLiteral("set_2"), QStringLiteral("Setting"), QStringLiteral("1"));
 
     QCOMPARE(contentAt(database), before);
     QCOMPARE(shownError(), QString()); // no other error box
@@ -494,8 +494,8 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     QVERIFY2(box->text().contains(database), qPrintable(box->text()));
     if (fault == QLatin1String("no ini"))
         QVERIFY(box->text().contains(QStringLiteral("urokomer.ini")));
-    QVERIFY(settings.store().isOnDefaults());
-    QVERIFY(settings.store().fileOpens() <= 1); // the key is not derived again at every read
+    QVERIFY(program.settings.store().isOnDefaults());
+    QVERIFY(program.settings.store().fileOpens() <= 1); // the key is not derived again at every read
     QVERIFY(control<QCheckBox>(settings, "clockShownBox")->isChecked());    // the widget is shown
     QVERIFY(control<QCheckBox>(settings, "announcementsBox")->isChecked()); // announcements on
     QCOMPARE(program.state.localSource, true);
@@ -512,8 +512,8 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     const QString kept = database + QStringLiteral(".broken-20261221-120000");
     QCOMPARE(contentAt(kept), before);
     QCOMPARE(contentAt(database), good);
-    QVERIFY(!settings.store().isOnDefaults());
-    QVERIFY(settings.writeCell(QStringLiteral("Setting"), QStringLiteral("set_2"), QStringLiteral("55"), QStringLiteral("1")));
+    QVERIFY(!program.settings.store().isOnDefaults());
+    QVERIFY(program.settings.writeCell(QStringLiteral("Setting"), QStringLiteral("set_2"), QStringLiteral("55"), QStringLiteral("1")));
     QCOMPARE(cellOf(database, "set_2", 1), QStringLiteral("55"));
     QVERIFY(shownMessage(*program.messageWindow).contains(kept));
     QCOMPARE(shownError(), QString());

@@ -226,7 +226,7 @@ void TestShell::startWithoutAnyFilesGoesOn()
     StartedProgram started(TestProgramFolder::Empty);
     QVERIFY(!QFile::exists(started.folder.file(QStringLiteral("data.bcs"))));
     // Without a settings file the run goes on the template's settings, compiled in.
-    QCOMPARE(started.program.settingsWindow->readCell(QStringLiteral("set_1"), QStringLiteral("Setting"), QStringLiteral("5")),
+    QCOMPARE(started.program.settings.store().read(QStringLiteral("set_1"), QStringLiteral("Setting"), QStringLiteral("5")),
              QStringLiteral("1"));
     QCOMPARE(control<QComboBox>(*started.program.settingsWindow, "beginSoundChooser")->count(), 0);
     QCOMPARE(started.ends, 0);

@@ -133,7 +133,7 @@ struct TestTimetableWindow::Fixture {
     int columnWidth() const { return control<QSlider>(*program->settingsWindow, "columnWidth")->value(); }
     QString setting(const char *id) const
     {
-        return program->settingsWindow->readCell(QStringLiteral("set_3"), QStringLiteral("Setting"), QString::fromLatin1(id));
+        return program->settings.store().read(QStringLiteral("set_3"), QStringLiteral("Setting"), QString::fromLatin1(id));
     }
     QString message() const { return program->messageWindow->isVisible() ? shownMessage(*program->messageWindow) : QString(); }
 
@@ -316,10 +316,10 @@ void TestTimetableWindow::growthIsStoredAndBuiltAtTheNextStart()
     QCOMPARE(w.size(), QSize(windowWidth(w, 20, width), 33 + 8 * 36 + 85));
 
     // Only a larger timetable writes the sizes again.
-    f.program->settingsWindow->writeCell(QStringLiteral("Setting"), QStringLiteral("set_3"), QStringLiteral("x"), QStringLiteral("7"));
+    f.program->settings.writeCell(QStringLiteral("Setting"), QStringLiteral("set_3"), QStringLiteral("x"), QStringLiteral("7"));
     f.openToday(gridFileText(8, 20));
     QCOMPARE(f.setting("7"), QStringLiteral("x"));
-    f.program->settingsWindow->writeCell(QStringLiteral("Setting"), QStringLiteral("set_3"), QStringLiteral("20"), QStringLiteral("7"));
+    f.program->settings.writeCell(QStringLiteral("Setting"), QStringLiteral("set_3"), QStringLiteral("20"), QStringLiteral("7"));
 
     f.start();
     QCOMPARE(f.w().gridClasses(), 20);
