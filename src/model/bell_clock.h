@@ -66,7 +66,6 @@ public:
     QTimer *musicTimer() const { return music_; }
     // True from the first tick of a break with the music box ticked until the break, or the box, ends.
     bool breakMusicOn() const { return breakMusicOn_; }
-    MediaPlayer *musicPlayer() const { return musicPlayer_; }
 
     // The announcement settings as the settings window shows them: the switches from the
     // settings object, the sound files from the model's sound lists.

@@ -2,7 +2,6 @@
 
 #include "editor/bell_editor.h"
 #include "model/program_context.h"
-#include "platform/busy_cursor.h"
 #include "platform/enter_clicks.h"
 #include "platform/error_report.h"
 #include "platform/event_log.h"
