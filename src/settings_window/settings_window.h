@@ -67,7 +67,6 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    BellEditor *editor_ = nullptr; // the bell schedule editor in the lower part
     // Starts over from the template after the database could not be read (the offer of the
     // message about it): the broken file is kept beside under another name.
     void startSettingsOver();
@@ -195,6 +194,7 @@ private:
 
     // Around the editor: the bell source and the order of the schemes.
     QGroupBox *bellsGroup_ = nullptr;     // "Звонки"
+    BellEditor *editor_ = nullptr;        // the bell schedule editor in it
     QCheckBox *inTurnBox_ = nullptr;      // schemes in turn
     ServerConnection *serverConnection_ = nullptr;
 
