@@ -251,10 +251,8 @@ void BellEditor::buildGrid()
             box->setGeometry(columnX(j), rowY(i), kBoxWidth, kBoxHeight);
             box->addItems(columnItems(j));
             box->setEnabled(j != EndHour && j != EndMinute);
-            connect(box, &QComboBox::currentIndexChanged, this, &BellEditor::recalculateAfterEdit);
-            fillingBoxes_ = true;
             box->setCurrentIndex(0);
-            fillingBoxes_ = false;
+            connect(box, &QComboBox::currentIndexChanged, this, &BellEditor::recalculateAfterEdit);
             timeBoxes_[size_t(i)][size_t(j)] = box;
         }
         auto *number = new QLabel(QString::number(i), timePanel_);
@@ -583,13 +581,13 @@ void BellEditor::setShownDay(int day)
 
 void BellEditor::showGrid(const TimeGrid &shown)
 {
-    fillingBoxes_ = true;
+    // The program sets the boxes here, not the user: no recalculation follows.
     for (int i = 1; i <= kLessons; ++i)
         for (int j = 1; j <= kItemsPerDay; ++j) {
             QComboBox *box = timeBoxes_[size_t(i)][size_t(j)];
+            const QSignalBlocker quiet(box);
             box->setCurrentIndex(std::max(0, int(box->findText(shown(i, j)))));
         }
-    fillingBoxes_ = false;
 }
 
 void BellEditor::resetGrid()
@@ -599,8 +597,6 @@ void BellEditor::resetGrid()
 
 void BellEditor::recalculateAfterEdit()
 {
-    if (fillingBoxes_)
-        return;
     showGrid(recalcGrid(currentGrid()));
 }
 

@@ -161,5 +161,4 @@ private:
     int shownDay_ = 1;          // the weekday the grid shows
     bool full_ = true;          // the full settings window is shown
     bool selecting_ = false;    // the program itself changes the list's current item
-    bool fillingBoxes_ = false; // the program itself sets the time boxes: no recalculation
 };
