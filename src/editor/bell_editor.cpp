@@ -170,10 +170,10 @@ void BellEditor::buildList()
     schemeMenu_->setObjectName(QStringLiteral("schemeMenu"));
     moveUpEntry_ = schemeMenu_->addAction(QStringLiteral("↑ выше"));
     moveUpEntry_->setObjectName(QStringLiteral("moveUpEntry"));
-    moveUpEntry_->setData(kMoveUpTag);
+    moveUpEntry_->setData(kMoveUp);
     moveDownEntry_ = schemeMenu_->addAction(QStringLiteral("↓ ниже"));
     moveDownEntry_->setObjectName(QStringLiteral("moveDownEntry"));
-    moveDownEntry_->setData(kMoveDownTag);
+    moveDownEntry_->setData(kMoveDown);
     deleteEntry_ = schemeMenu_->addAction(QStringLiteral("Удалить"));
     deleteEntry_->setObjectName(QStringLiteral("deleteEntry"));
     for (QAction *move : {moveUpEntry_, moveDownEntry_})

@@ -71,11 +71,12 @@ struct MoveEntries final {
 // Nothing when no item is selected (the entries keep their state).
 std::optional<MoveEntries> moveEntriesFor(int count, int selected);
 
-constexpr int kMoveUpTag = -1;
-constexpr int kMoveDownTag = 1;
+constexpr int kMoveUp = -1;
+constexpr int kMoveDown = 1;
 
-// Moving the selected item one place by the menu entry's Tag (-1 up, 1 down). Nothing when no
-// item is selected or the item is already at that end. The clock's scheme number is unchanged.
+// Moving the selected item one place by the step its menu entry carries (-1 up, 1 down).
+// Nothing when no item is selected or the item is already at that end. The clock's scheme
+// number is unchanged.
 struct MoveOutcome final {
     QStringList names;
     int selected = -1;

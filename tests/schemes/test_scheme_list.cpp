@@ -257,12 +257,12 @@ void TestSchemeList::movesScheme_data()
 
     const QStringList bac{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")};
     const QStringList acb{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b")};
-    QTest::newRow("second up") << 1 << kMoveUpTag << bac << 0 << false << true;
-    QTest::newRow("first down") << 0 << kMoveDownTag << bac << 1 << true << true;
-    QTest::newRow("second down") << 1 << kMoveDownTag << acb << 2 << true << false;
-    QTest::newRow("first up") << 0 << kMoveUpTag << QStringList() << 0 << false << false;
-    QTest::newRow("last down") << 2 << kMoveDownTag << QStringList() << 0 << false << false;
-    QTest::newRow("none selected") << -1 << kMoveDownTag << QStringList() << 0 << false << false;
+    QTest::newRow("second up") << 1 << kMoveUp << bac << 0 << false << true;
+    QTest::newRow("first down") << 0 << kMoveDown << bac << 1 << true << true;
+    QTest::newRow("second down") << 1 << kMoveDown << acb << 2 << true << false;
+    QTest::newRow("first up") << 0 << kMoveUp << QStringList() << 0 << false << false;
+    QTest::newRow("last down") << 2 << kMoveDown << QStringList() << 0 << false << false;
+    QTest::newRow("none selected") << -1 << kMoveDown << QStringList() << 0 << false << false;
 }
 
 void TestSchemeList::movesScheme()
