@@ -11,11 +11,11 @@ EventFiles filesOf(Announcement event)
 {
     switch (event) {
     case Announcement::LessonStart:
-        return {"/sound/1/begin/", "/sound/2/begin.mp3"};
+        return {"sound/1/begin", "/sound/2/begin.mp3"};
     case Announcement::BreakStart:
-        return {"/sound/1/peremena/", "/sound/2/peremena.mp3"};
+        return {"sound/1/peremena", "/sound/2/peremena.mp3"};
     default:
-        return {"/sound/1/end/", "/sound/2/end.mp3"};
+        return {"sound/1/end", "/sound/2/end.mp3"};
     }
 }
 
@@ -39,10 +39,15 @@ QString voiceFile(Announcement event, const AnnouncementSettings &settings, cons
         return choice.all.isEmpty() ? QString() : choice.all.at(randomIndex(int(choice.all.size())));
     if (choice.chosen.isEmpty())
         return QString();
-    return programFolder + QString::fromLatin1(filesOf(event).voiceFolder) + choice.chosen;
+    return programFolder + QLatin1Char('/') + voiceFolder(event) + QLatin1Char('/') + choice.chosen;
 }
 
 } // namespace
+
+QString voiceFolder(Announcement event)
+{
+    return QString::fromLatin1(filesOf(event).voiceFolder);
+}
 
 QString announcementFile(Announcement event, const AnnouncementSettings &settings, bool isLastScheme,
                          const QString &programFolder, const std::function<int(int)> &randomIndex)

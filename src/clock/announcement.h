@@ -33,6 +33,10 @@ struct AnnouncementSettings final {
     bool operator!=(const AnnouncementSettings &other) const { return !(*this == other); }
 };
 
+// The folder of the voices of `event` within the program folder: "sound/1/begin" for a lesson
+// start, "sound/1/peremena" for a break, "sound/1/end" for the end of lessons.
+QString voiceFolder(Announcement event);
+
 // The full path of the file to play for `event`, "" for none. `isLastScheme` tells whether
 // the current scheme is the last of the list; `randomIndex(n)` draws 0..n-1 uniformly.
 QString announcementFile(Announcement event, const AnnouncementSettings &settings, bool isLastScheme,

@@ -186,13 +186,16 @@ SettingsWindow::SoundBox SettingsWindow::soundBox(int which) const
     switch (which) {
     case 1:
         return {beginChosenButton_, beginRandomButton_, beginSoundChooser_, beginSoundPreview_,
-                Setting::randomBeginSound, Setting::beginSoundIndex, "sound/1/begin/"};
+                Setting::randomBeginSound, Setting::beginSoundIndex, Announcement::LessonStart,
+                &program_.state.beginSounds};
     case 2:
         return {breakChosenButton_, breakRandomButton_, breakSoundChooser_, breakSoundPreview_,
-                Setting::randomBreakSound, Setting::breakSoundIndex, "sound/1/peremena/"};
+                Setting::randomBreakSound, Setting::breakSoundIndex, Announcement::BreakStart,
+                &program_.state.breakSounds};
     default:
         return {endChosenButton_, endRandomButton_, endSoundChooser_, endSoundPreview_,
-                Setting::randomEndSound, Setting::endSoundIndex, "sound/1/end/"};
+                Setting::randomEndSound, Setting::endSoundIndex, Announcement::LessonsEnd,
+                &program_.state.endSounds};
     }
 }
 
@@ -239,7 +242,7 @@ void SettingsWindow::playPreview(int which)
 {
     const SoundBox box = soundBox(which);
     previewPlayer_->clear();
-    previewPlayer_->setFileName(program_.path(QString::fromLatin1(box.folder) + box.chooser->currentText()));
+    previewPlayer_->setFileName(program_.path(voiceFolder(box.event) + QLatin1Char('/') + box.chooser->currentText()));
     previewPlayer_->setVolume(announcementVolume_->value() / 100.0);
     previewPlayer_->play();
 }

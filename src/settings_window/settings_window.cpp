@@ -314,28 +314,17 @@ void SettingsWindow::answerNo()
 
 void SettingsWindow::fillSoundChoosers()
 {
-    const struct {
-        const char *folder;
-        QStringList *paths;
-        QComboBox *chooser;
-    } choosers[] = {
-        {"sound/1/begin", &program_.state.beginSounds, beginSoundChooser_},
-        {"sound/1/peremena", &program_.state.breakSounds, breakSoundChooser_},
-        {"sound/1/end", &program_.state.endSounds, endSoundChooser_},
-    };
-    for (const auto &c : choosers) {
-        c.paths->clear();
-        listFilesProcessingEvents(program_.path(QString::fromLatin1(c.folder)), *c.paths);
-        // The first item added becomes the selected one: that is the program's change, not a
-        // choice to store.
-        const QSignalBlocker quiet(c.chooser);
-        c.chooser->clear();
-        for (const QString &file : std::as_const(*c.paths))
-            c.chooser->addItem(fileNameOf(file));
-    }
-    for (const auto &c : choosers) {
-        const QSignalBlocker quiet(c.chooser);
-        c.chooser->setCurrentIndex(c.chooser->count() > 0 ? 0 : -1);
+    for (int which = 1; which <= 3; ++which) {
+        const SoundBox box = soundBox(which);
+        box.sounds->clear();
+        listFilesProcessingEvents(program_.path(voiceFolder(box.event)), *box.sounds);
+        // The first file becomes the selected one: that is the program's change, not a choice
+        // to store.
+        const QSignalBlocker quiet(box.chooser);
+        box.chooser->clear();
+        for (const QString &file : std::as_const(*box.sounds))
+            box.chooser->addItem(fileNameOf(file));
+        box.chooser->setCurrentIndex(box.chooser->count() > 0 ? 0 : -1);
     }
 }
 

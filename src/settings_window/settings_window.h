@@ -120,7 +120,7 @@ private:
     void setColumnWidth(int width);
     void openCalendar();
 
-    // One sound box: its two radio buttons, chooser, preview and stored cells.
+    // One sound box: its two radio buttons, chooser, preview, stored cells and sounds.
     struct SoundBox {
         QRadioButton *chosen;
         QRadioButton *random;
@@ -128,7 +128,8 @@ private:
         PictureButton *preview;
         Setting randomSetting; // a random sound instead of the chosen one
         Setting indexSetting;  // the chosen sound
-        const char *folder;    // where its sounds are, in the program folder
+        Announcement event;    // whose voices it chooses from (their folder)
+        QStringList *sounds;   // the full paths the chooser lists, in the program's state
     };
     SoundBox soundBox(int which) const;
     void chooseStoredSound(const SoundBox &box);
