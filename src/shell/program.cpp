@@ -54,7 +54,7 @@ void Program::start()
     connectWindows();
     if (takeInstanceLock()) {
         checkCodepage();
-        fillSoundChoosers();
+        settingsWindow->fillSoundChoosers();
         settingsWindow->loadSettings();
         timetableWindow->prepareGrid();
     }
@@ -130,11 +130,6 @@ void Program::checkCodepage()
 {
     if (!isKnownCodepage(config.codepage))
         ErrorReport::show(unknownCodepageMessage(config.codepage));
-}
-
-void Program::fillSoundChoosers()
-{
-    settingsWindow->fillSoundChoosers();
 }
 
 void Program::placeOnSecond()

@@ -62,7 +62,6 @@ private:
     bool takeInstanceLock();
     void tidyAfterInterruptedSaves();
     void checkCodepage();
-    void fillSoundChoosers();
 
     // The widget's and the panel's placement, on the clock's second tick, or on a timer of its
     // own while the tick stands still; not while the tray menu is open.
