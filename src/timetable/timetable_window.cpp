@@ -68,6 +68,18 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect 
     return label;
 }
 
+// A picture that acts as a button, with the tooltip that says what it does.
+PictureButton *makePictureButton(QWidget *parent, const char *name, QRect geometry, const QPixmap &picture,
+                                 const QString &tip)
+{
+    auto *button = new PictureButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    button->setPixmap(picture);
+    button->setToolTip(tip);
+    return button;
+}
+
 // Widens a caption to its whole text when the font needs more than its designed width.
 void fitLabelWidth(QLabel *label)
 {
@@ -208,18 +220,12 @@ void TimetableWindow::buildTeacherPlates()
     buttonsGap_ = makePanel(teacherBar_, "buttonsGap", QRect(512, 0, 10, kBarHeight));
     buttonsPlate_ = makePlate(teacherBar_, "buttonsPlate", QRect(522, 0, 84, kBarHeight));
     buttonsLeftGap_ = makePanel(buttonsPlate_, "buttonsLeftGap", QRect(0, 0, 10, kBarHeight));
-    freeRoomsButton_ = new PictureButton(buttonsPlate_);
-    freeRoomsButton_->setObjectName(QStringLiteral("freeRoomsButton"));
-    freeRoomsButton_->setGeometry(10, 0, 33, 33);
-    freeRoomsButton_->setPixmap(freeRoomsPicture());
-    freeRoomsButton_->setToolTip(QStringLiteral("Свободные кабинеты"));
+    freeRoomsButton_ = makePictureButton(buttonsPlate_, "freeRoomsButton", QRect(10, 0, 33, 33), freeRoomsPicture(),
+                                         QStringLiteral("Свободные кабинеты"));
     connect(freeRoomsButton_, &PictureButton::clicked, this, &TimetableWindow::showFreeRooms);
     buttonsMiddleGap_ = makePanel(buttonsPlate_, "buttonsMiddleGap", QRect(43, 0, 10, kBarHeight));
-    copyButton_ = new PictureButton(buttonsPlate_);
-    copyButton_->setObjectName(QStringLiteral("copyButton"));
-    copyButton_->setGeometry(53, 0, 22, 33);
-    copyButton_->setPixmap(copyPicture());
-    copyButton_->setToolTip(QStringLiteral("Копировать в буфер обмена"));
+    copyButton_ = makePictureButton(buttonsPlate_, "copyButton", QRect(53, 0, 22, 33), copyPicture(),
+                                    QStringLiteral("Копировать в буфер обмена"));
     connect(copyButton_, &PictureButton::clicked, this, &TimetableWindow::copyTimetable);
 }
 
