@@ -4,6 +4,7 @@
 #include "settings_window/settings_window.h"
 
 #include "platform/error_report.h"
+#include "platform/start_folder.h"
 #include "settings/settings_recovery.h"
 #include "model/program_context.h"
 
@@ -23,8 +24,8 @@ QByteArray templateDefaultsSql()
 
 void SettingsWindow::openSettingsDatabase()
 {
-    const QString database = program_.path(QStringLiteral("data.bcs"));
-    SettingsStore::copyTemplateIfMissing(program_.path(QStringLiteral("data.000")), database);
+    const QString database = program_.path(kSettingsDatabaseFile);
+    SettingsStore::copyTemplateIfMissing(program_.path(kSettingsTemplateFile), database);
     program_.settings.store().setDatabase(database, program_.config.dbPassword);
     QString what;
     if (!program_.settings.store().open(&what))
@@ -41,10 +42,10 @@ void SettingsWindow::runOnTemplateSettings(const QString &what)
 
 void SettingsWindow::showSettingsProblem(const QString &what)
 {
-    SettingsProblem problem{program_.path(QStringLiteral("data.bcs")), what, program_.config.fileFound, false};
+    SettingsProblem problem{program_.path(kSettingsDatabaseFile), what, program_.config.fileFound, false};
     if (problem.configFound) {
         SettingsStore probe; // a second key derivation, only on this rare path
-        probe.setDatabase(program_.path(QStringLiteral("data.000")), program_.config.dbPassword);
+        probe.setDatabase(program_.path(kSettingsTemplateFile), program_.config.dbPassword);
         QString ignored;
         problem.templateOpens = probe.open(&ignored);
     }
@@ -68,10 +69,10 @@ void SettingsWindow::showSettingsProblem(const QString &what)
 
 void SettingsWindow::startSettingsOver()
 {
-    const QString database = program_.path(QStringLiteral("data.bcs"));
+    const QString database = program_.path(kSettingsDatabaseFile);
     QString keptAs;
     QString error;
-    if (!startOverFromTemplate(database, program_.path(QStringLiteral("data.000")), program_.clock->now(), &keptAs,
+    if (!startOverFromTemplate(database, program_.path(kSettingsTemplateFile), program_.clock->now(), &keptAs,
                                &error)) {
         ErrorReport::show(error);
         return;
