@@ -1,5 +1,6 @@
 #include "clock/bell_times.h"
 
+#include "clock/day_state.h"
 #include "schemes/scheme_file.h"
 
 namespace {
@@ -35,6 +36,15 @@ BellTimes bellTimesOf(const SchemeFields &scheme)
 void readSchemeInto(BellTimes &bellTimes, const QStringList &lines)
 {
     bellTimes = bellTimesOf(readSchemeLines(lines));
+}
+
+bool holdsAnyLesson(const BellTimes &bellTimes)
+{
+    for (int i = 1; i <= kLessons; ++i)
+        for (int d = 1; d <= kWeekdays; ++d)
+            if (minutesOfDay(bellTimes.start(i, d)) && minutesOfDay(bellTimes.end(i, d)))
+                return true;
+    return false;
 }
 
 QString weekdayName(int i)

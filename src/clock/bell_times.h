@@ -33,5 +33,9 @@ BellTimes bellTimesOf(const SchemeFields &scheme);
 // (readSchemeLines). Every entry of `bellTimes` is written.
 void readSchemeInto(BellTimes &bellTimes, const QStringList &lines);
 
+// True when some weekday of the scheme has a lesson with a valid start and end: a scheme
+// without one (an empty scheme, a damaged file) rings no bell on any day.
+bool holdsAnyLesson(const BellTimes &bellTimes);
+
 // The weekday's name, "Понедельник" .. "Воскресенье" for 1..7, "" for anything else.
 QString weekdayName(int i);

@@ -5,6 +5,7 @@
 #include "model/program_context.h"
 #include "platform/clipboard.h"
 #include "platform/error_report.h"
+#include "platform/event_log.h"
 #include "platform/picture_button.h"
 #include "schemes/scheme_file.h"
 #include "schemes/scheme_list.h"
@@ -328,11 +329,6 @@ QStringList BellEditor::schemeNames() const
     return program_.schemes.names();
 }
 
-int BellEditor::currentRow() const
-{
-    return schemeList_->currentRow();
-}
-
 int BellEditor::selectedRow() const
 {
     const int row = schemeList_->currentRow();
@@ -374,14 +370,11 @@ int BellEditor::shownSchemeCount() const
     return schemeList_->count();
 }
 
-void BellEditor::clearShownSchemes()
-{
-    setNames({});
-}
-
 void BellEditor::reloadShownSchemes()
 {
     AppState &s = program_.state;
+    // The clock stays on the scheme it is on when the list still has it.
+    const QString keep = s.schemeToReselect.isEmpty() ? program_.schemes.nameAt(s.currentScheme) : s.schemeToReselect;
     program_.clockStatus.stop();
     if (s.sourceFolder == QLatin1String("local"))
         emit localListLoading();
@@ -396,6 +389,7 @@ void BellEditor::reloadShownSchemes()
         s.beforeLessonsText = list->beforeLessonsText;
         s.secondBeforeLessonsText = list->secondBeforeLessonsText;
         setNames(list->names);
+        reportListWithoutSchemes(*list);
     } else if (!error.isEmpty()) {
         ErrorReport::show(error);
     }
@@ -405,7 +399,20 @@ void BellEditor::reloadShownSchemes()
     }
     program_.clockStatus.setArrowsShown(true);
     program_.loadCalendar();
-    makeCurrent(schemeToSelect(schemeNames(), s.schemeToReselect));
+    makeCurrent(schemeToSelect(schemeNames(), keep));
+}
+
+// An empty or cut list file is told once, apart from a list the user emptied himself.
+void BellEditor::reportListWithoutSchemes(const SchemeList &list)
+{
+    const QString path = schemeListPath(schemeFolder());
+    const QString key = QStringLiteral("without schemes: ") + path;
+    if (!list.names.isEmpty() || list.whole) {
+        program_.fileProblems.forget(key);
+        return;
+    }
+    logFileWithoutBells(path);
+    program_.fileProblems.show(key, listWithoutSchemesMessage(path));
 }
 
 void BellEditor::showEmptyList()
@@ -647,10 +654,12 @@ void BellEditor::saveSelectedScheme()
             ErrorReport::show(error);
             return;
         }
-        s.currentScheme = 1;
+        // The clock goes on with its scheme, now with the saved times if it is this one.
+        if (s.currentScheme < 1 || s.currentScheme > schemeList_->count())
+            s.currentScheme = 1;
         selectRow(row);
         showSelectedScheme();
-        restartClockOn(schemeList_->item(0)->text());
+        restartClockOn(schemeList_->item(s.currentScheme - 1)->text());
     }
     program_.showMessage(QStringLiteral("Данные сохранены"));
 }

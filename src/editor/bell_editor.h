@@ -2,6 +2,7 @@
 
 #include "clock/bell_times.h"
 #include "editor/time_grid.h"
+#include "schemes/scheme_list.h"
 #include "server/server_connection.h"
 
 #include <QAction>
@@ -47,7 +48,6 @@ public:
 
     // The list as the server link sees it.
     int shownSchemeCount() const override;
-    void clearShownSchemes() override;
     // Refills the list from the list file of the current source and makes one scheme current.
     void reloadShownSchemes() override;
 
@@ -62,10 +62,6 @@ public:
     void showView(bool full, int today);
     // Local schemes can be edited; schemes from the server are read-only.
     void setEditingAllowed(bool allowed);
-
-    // The row the list box is on (its current item, selected or not), -1 without one; the
-    // clock restarts on it when the settings window closes.
-    int currentRow() const;
 
 signals:
     // The list of the local folder is read again: nothing waits for the server any more.
@@ -114,6 +110,7 @@ private:
     // Puts the shown weekday on the clipboard as an HTML table.
     void copyDayToClipboard();
 
+    void reportListWithoutSchemes(const SchemeList &list);
     void showEmptyList();
     void makeCurrent(int position);
     void restartClockOn(const QString &name);

@@ -6,6 +6,7 @@
 #include "platform/file_listing.h"
 #include "platform/media_player.h"
 #include "platform/text_file.h"
+#include "schemes/scheme_file.h"
 
 #include <QFileInfo>
 
@@ -69,11 +70,20 @@ void BellClock::loadScheme(const QString &name)
     // Neither a short file nor a missing one may leave the times of the scheme before it: a
     // scheme without a readable file has no bells.
     state_.bellTimes = BellTimes();
-    if (lines) {
-        emit fileProblemSolved(file);
+    if (lines)
         readSchemeInto(state_.bellTimes, *lines);
-    } else {
+    // A file read but without a bell in it (empty, cut, not a scheme at all) is a problem of
+    // its own: the editor, which reads the same file, forgets only that it was unreadable.
+    const QString withoutBells = QStringLiteral("without bells: ") + file;
+    if (!lines) {
         emit fileProblem(file, error);
+    } else if (holdsAnyLesson(state_.bellTimes)) {
+        emit fileProblemSolved(file);
+        emit fileProblemSolved(withoutBells);
+    } else {
+        emit fileProblemSolved(file);
+        logFileWithoutBells(file);
+        emit fileProblem(withoutBells, schemeWithoutBellsMessage(file));
     }
     state_.schemeJustLoaded = 1;
 }

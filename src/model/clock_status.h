@@ -14,14 +14,31 @@ public:
 
     const QString &text() const { return text_; }
     bool arrowsShown() const { return arrowsShown_; }
+    // What the widget shows: the text, with the note after the scheme's name on its first line.
+    QString shownText() const
+    {
+        const qsizetype lineEnd = text_.indexOf(QLatin1String("\r\n"));
+        if (note_.isEmpty() || lineEnd < 0)
+            return text_;
+        return text_.left(lineEnd) + QStringLiteral(" (") + note_ + QLatin1Char(')') + text_.mid(lineEnd);
+    }
 
     void setText(const QString &text)
     {
         if (text == text_)
             return;
         text_ = text;
-        emit textChanged(text_);
+        emit shownTextChanged(shownText());
     }
+    // A note on where the clock's scheme comes from ("ожидание сервера"), "" for none.
+    void setNote(const QString &note)
+    {
+        if (note == note_)
+            return;
+        note_ = note;
+        emit shownTextChanged(shownText());
+    }
+    const QString &note() const { return note_; }
     void start() { setTicking(true); }
     void stop() { setTicking(false); }
     // The arrows that step through the schemes: hidden while there is no scheme to step through.
@@ -50,7 +67,7 @@ public:
     }
 
 signals:
-    void textChanged(const QString &text);
+    void shownTextChanged(const QString &text);
     void tickingChanged(bool ticking);
     void arrowsShownChanged(bool shown);
     void textShownChanged(bool shown);
@@ -63,6 +80,7 @@ private:
     }
 
     QString text_ = QStringLiteral("Перейдите в настройки");
+    QString note_;
     bool arrowsShown_ = false;
     bool textShown_ = true;
 };

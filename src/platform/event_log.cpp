@@ -73,6 +73,24 @@ void logSchemeLoad(const QString &file, bool loaded)
         qCWarning(lcScheme).noquote() << QStringLiteral("файл схемы %1 не прочитан").arg(shown(file));
 }
 
+void logFileWithoutBells(const QString &file)
+{
+    qCWarning(lcScheme).noquote() << QStringLiteral("в файле %1 нет ни одного звонка").arg(shown(file));
+}
+
+void logSkippedSchemeName(const QString &name)
+{
+    qCWarning(lcDownload).noquote()
+        << QStringLiteral("имя «%1» в списке сервера пропущено: это не имя файла схемы").arg(name);
+}
+
+void logSchemeMissingOnServer(const QString &url, bool keptFile)
+{
+    qCWarning(lcDownload).noquote() << QStringLiteral("%1: схемы нет на сервере, %2")
+                                           .arg(shownUrl(url), keptFile ? QStringLiteral("оставлен прежний файл")
+                                                                        : QStringLiteral("у схемы нет звонков"));
+}
+
 void logMoveOn(int number)
 {
     qCInfo(lcScheme).noquote() << QStringLiteral("уроки окончены, переход к схеме %1 списка").arg(number);

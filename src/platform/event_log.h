@@ -28,6 +28,13 @@ Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 void logBell(const QDateTime &startedAt, const QString &event, const QString &file);
 // A scheme file made current, or one that could not be read.
 void logSchemeLoad(const QString &file, bool loaded);
+// A scheme file, or a scheme list, that was read and holds no bell at all.
+void logFileWithoutBells(const QString &file);
+// A name of the server's scheme list that is no scheme's file name: nothing is fetched for it.
+void logSkippedSchemeName(const QString &name);
+// A scheme the server's list names and the server does not have: `keptFile` when the copy of
+// the last download stays in use, else the scheme has no times.
+void logSchemeMissingOnServer(const QString &url, bool keptFile);
 // Lessons ended and the clock moves on to scheme `number` of the list (its load follows).
 void logMoveOn(int number);
 // One HTTP download and its result ("*error*" failed, "" not on the server, else the body).

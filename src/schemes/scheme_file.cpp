@@ -84,6 +84,18 @@ QStringList emptySchemeLines()
     return schemeFileLines(schemeFilledWith(QStringLiteral(" ")));
 }
 
+QString schemeWithoutBellsMessage(const QString &path)
+{
+    return QStringLiteral("В файле расписания ") + path
+        + QStringLiteral(" нет ни одного звонка: файл пуст или испорчен, звонки по нему не подаются.");
+}
+
+QString listWithoutSchemesMessage(const QString &path)
+{
+    return QStringLiteral("В списке расписаний ") + path
+        + QStringLiteral(" нет ни одного расписания: файл пуст или обрезан, звонки не подаются.");
+}
+
 QString schemeListPath(const QString &folder)
 {
     return schemeFilePath(folder, kSchemeListName);

@@ -26,6 +26,11 @@ QStringList schemeFileLines(const SchemeFields &scheme);
 // The ten lines of a new, empty scheme: " :" 42 times each.
 QStringList emptySchemeLines();
 
+// What to tell the user of a scheme file that holds no bell, and of a list file that is empty
+// or cut off before its names: both name the file.
+QString schemeWithoutBellsMessage(const QString &path);
+QString listWithoutSchemesMessage(const QString &path);
+
 QString schemeListPath(const QString &folder);
 QString schemeFilePath(const QString &folder, const QString &name);
 

@@ -32,9 +32,11 @@ bool holdsForbiddenCharacter(const QString &name)
     return false;
 }
 
-bool isListFileName(const QString &name)
+// The names of the scheme folder's other files, in any letter case.
+bool isReservedFileName(const QString &name)
 {
-    return name.compare(kSchemeListName, Qt::CaseInsensitive) == 0;
+    return name.compare(kSchemeListName, Qt::CaseInsensitive) == 0
+        || name.compare(kCalendarName, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -70,6 +72,7 @@ SchemeList readSchemeList(const QStringList &lines)
         if (isPlainSchemeName(name))
             list.names.append(name);
     }
+    list.whole = lines.size() >= kFirstNameLine;
     return withDefaultTexts(list);
 }
 
@@ -85,7 +88,7 @@ QStringList schemeListLines(const SchemeList &list)
 bool isPlainSchemeName(const QString &name)
 {
     return !name.isEmpty() && name.size() <= kLongestSchemeName && name != QStringLiteral(".")
-        && name != QStringLiteral("..") && !holdsForbiddenCharacter(name) && !isListFileName(name);
+        && name != QStringLiteral("..") && !holdsForbiddenCharacter(name) && !isReservedFileName(name);
 }
 
 QString unsavableNameMessage(const QString &name, const QString &codepage)

@@ -13,6 +13,8 @@ constexpr int kMaxSchemes = 10;
 
 // The list file's name without ".ini", the same in every scheme folder and on the server.
 inline const QString kSchemeListName = QStringLiteral("spisok");
+// The school calendar's file name without ".ini", beside the list in every scheme folder.
+inline const QString kCalendarName = QStringLiteral("calendar");
 
 // "spisok.ini": the four closing texts and up to ten scheme names in list order.
 struct SchemeList final {
@@ -21,6 +23,9 @@ struct SchemeList final {
     QString beforeLessonsText;          // before the first lesson, shown by the clock
     QString secondBeforeLessonsText;          // kept and written back
     QStringList names;
+    // As read: the file reached its sixth line. An empty file, or one cut off before the names
+    // begin, is no list the program wrote, even one emptied by deleting every scheme.
+    bool whole = true;
 };
 
 QString defaultAfterLessonsText();   // "Уроки закончились."
@@ -40,7 +45,9 @@ QStringList schemeListLines(const SchemeList &list);
 
 // A scheme name is the base name of its file: it must be a plain file name. Refused: the
 // empty name, "." and "..", names holding "\\", "/", ":", a line break or a NUL, names longer
-// than kLongestSchemeName, and "spisok" (any letter case), the list file's own name.
+// than kLongestSchemeName, and the names of the folder's other files in any letter case:
+// "spisok" (the list itself) and "calendar" (the school calendar), whose files a scheme of
+// that name would overwrite and delete.
 constexpr qsizetype kLongestSchemeName = 100;
 bool isPlainSchemeName(const QString &name);
 QString badSchemeNameMessage();      // "Недопустимое имя расписания"

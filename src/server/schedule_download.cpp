@@ -53,6 +53,15 @@ bool storeDownloadedFile(const QString &folder, const QString &name, const QStri
     return writeFileWhole(path, encodeText(text + QStringLiteral("\r\n"), codepage), error);
 }
 
+QString missingSchemeMessage(const QString &name, bool keptEarlierFile)
+{
+    const QString head = QStringLiteral("На сервере нет файла расписания «") + name + QStringLiteral(".ini»: ");
+    if (keptEarlierFile)
+        return head + QStringLiteral("расписание «") + name + QStringLiteral("» идёт по файлу прошлой загрузки.");
+    return head + QStringLiteral("у расписания «") + name
+        + QStringLiteral("» нет звонков, пока файл не появится на сервере.");
+}
+
 QString stagingFolderOf(const QString &serverFolder)
 {
     return QDir::cleanPath(serverFolder) + QStringLiteral(".download");
@@ -115,11 +124,29 @@ ScheduleDownload::Step ScheduleDownload::downloadScheme(const QString &name, int
         step.result = Result::Skipped;
         return step;
     }
-    const std::optional<QString> text = fetch_(schemeUrl(ip_, httpPort_, name), withinMs, nullptr);
+    int status = 0;
+    const std::optional<QString> text = fetch_(schemeUrl(ip_, httpPort_, name), withinMs, &status);
+    if (!text && status == 404)
+        return keepEarlierFile(name);
     if (!text)
         return step;
     step.result = storeDownloadedFile(stagingFolder_, name, *text, codepage_, &step.error)
                       ? Result::Stored : Result::WriteFailed;
+    return step;
+}
+
+ScheduleDownload::Step ScheduleDownload::keepEarlierFile(const QString &name)
+{
+    Step step;
+    step.result = Result::Missing;
+    const QString earlier = QDir(serverFolder_).filePath(name + QStringLiteral(".ini"));
+    if (!QFileInfo(earlier).isFile())
+        return step;
+    if (!copyFileWhole(earlier, QDir(stagingFolder_).filePath(name + QStringLiteral(".ini")), &step.error)) {
+        step.result = Result::WriteFailed;
+        return step;
+    }
+    step.keptEarlierFile = true;
     return step;
 }
 
@@ -151,7 +178,9 @@ ScheduleDownload::Report ScheduleDownload::downloadAll()
                 continue;
             }
             report.names.append(name);
-            if (step.result != Result::Stored)
+            if (step.result == Result::Missing)
+                report.missing.append({name, step.keptEarlierFile});
+            else if (step.result != Result::Stored)
                 report.failed.append(name);
             if (step.result == Result::WriteFailed)
                 report.errors.append(step.error);

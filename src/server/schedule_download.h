@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +11,9 @@
 // and every scheme file it names are fetched into a staging folder beside the "server"
 // folder, each file holding the received text followed by CR LF in the program's code page.
 // Only when the list and every scheme came whole does the staging folder take the place of
-// "server"; otherwise "server" keeps the last good schedule as it was.
+// "server"; otherwise "server" keeps the last good schedule as it was. A scheme the server
+// answers it does not have (404) does not hold the rest back: it stays in the list with the
+// file of the last download, carried over, or without one (and then without times).
 //
 // A name from the server is only ever used as a plain file name inside that folder: names
 // that fail isPlainSchemeName (schemes/scheme_list.h: "\", "/", ":", line breaks, NUL, "." and
@@ -37,6 +40,9 @@ QString replacedFolderOf(const QString &serverFolder);
 // put aside and not yet replaced comes back, and staging leftovers go.
 void recoverServerFolder(const QString &serverFolder);
 
+// What to tell the user of a listed scheme the server has no file for.
+QString missingSchemeMessage(const QString &name, bool keptEarlierFile);
+
 class ScheduleDownload final {
 public:
     // `fetch` makes one request (with the link's credentials) that ends within `withinMs`; it
@@ -47,6 +53,7 @@ public:
     enum class Result {
         Stored,      // fetched and written
         NotFetched,  // the answer did not come whole, or the time was up: nothing written
+        Missing,     // the server has no such file (404): the last download's copy, if any, carried over
         Skipped,     // not a plain scheme name: nothing requested or written
         WriteFailed, // fetched, but the file could not be written (the reason is in `error`)
     };
@@ -54,6 +61,13 @@ public:
     struct Step final {
         Result result = Result::NotFetched;
         QString error;
+        bool keptEarlierFile = false; // Missing: the copy of the last download goes on
+    };
+
+    // A scheme of the list that the server does not have.
+    struct MissingScheme final {
+        QString name;
+        bool keptEarlierFile = false;
     };
 
     // `serverFolder` is the program folder's "server" folder; `ip` and `httpPort` address the
@@ -66,6 +80,7 @@ public:
         QStringList skipped; // names that were not plain file names, or not in the code page
         QStringList refusals; // why names the code page cannot hold were refused
         QStringList failed;  // names whose file was not fetched or not written
+        QList<MissingScheme> missing; // listed schemes the server has no file for
         QStringList errors;  // why files could not be written, or "server" not replaced
         bool replaced = false; // "server" now holds this download
     };
@@ -76,6 +91,8 @@ public:
 private:
     Step downloadList(int withinMs);
     Step downloadScheme(const QString &name, int withinMs);
+    // Missing on the server: the file of the last download into the staging folder, if any.
+    Step keepEarlierFile(const QString &name);
     bool replaceServerFolder(QString *error);
     // The optional calendar into the staging folder; an earlier copy is carried over when the
     // request failed. "" when that went well, else why it could not be stored.

@@ -2,13 +2,17 @@
 
 #include "model/program_context.h"
 #include "platform/error_report.h"
+#include "platform/event_log.h"
 #include "server/schedule_download.h"
+#include "server/server_paths.h"
 #include "server/source_switch.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScopedValueRollback>
+
+#include <algorithm>
 
 QString schemeNameOnWidget(const QString &text)
 {
@@ -89,6 +93,7 @@ void ServerConnection::applyBellSource()
 void ServerConnection::enterLocalMode()
 {
     program_.state.schemeToReselect.clear();
+    program_.clockStatus.setNote(QString());
     connectAfterDownload_ = false;
     if (link_.isConnected())
         closeLink();
@@ -97,12 +102,20 @@ void ServerConnection::enterLocalMode()
     shownList_->reloadShownSchemes();
 }
 
+// Until a download comes through, the clock rings by the last one on disk, and the widget
+// says that it waits for the server.
 void ServerConnection::enterServerMode()
 {
     program_.state.sourceFolder = QStringLiteral("server");
-    shownList_->clearShownSchemes();
     emit sourceEntered(false);
+    shownList_->reloadShownSchemes();
+    program_.clockStatus.setNote(shownList_->shownSchemeCount() > 0 ? waitingNote() : QString());
     connectToServer();
+}
+
+QString ServerConnection::waitingNote()
+{
+    return QStringLiteral("ожидание сервера");
 }
 
 bool ServerConnection::inServerMode() const
@@ -114,6 +127,11 @@ void ServerConnection::connectToServer()
 {
     AppState &state = program_.state;
     if (state.serverAddress.isEmpty() || state.serverPort.isEmpty()) {
+        // The clock rings on by the schedule on disk, if any; the widget says what is missing.
+        if (shownList_->shownSchemeCount() > 0) {
+            program_.clockStatus.setNote(QStringLiteral("не указан сервер"));
+            return;
+        }
         program_.clockStatus.setText(QStringLiteral("Не указаны данные сервера\r\nПроверьте настройки"));
         program_.state.clockTextCurrent = false;
         return;
@@ -163,6 +181,7 @@ void ServerConnection::armRetryTimer(Wait wait)
 
 void ServerConnection::showWaitingForServer()
 {
+    program_.clockStatus.setNote(QString());
     program_.clockStatus.setArrowsShown(false);
     program_.clockStatus.setText(QStringLiteral("Ожидание подключения ...\r\nПроверьте настройки"));
     program_.clockStatus.stop();
@@ -239,6 +258,9 @@ bool ServerConnection::downloadSchedules()
     failedDownloads_ = 0;
     program_.fileProblems.forget(problem);
     showRefusedNames(report.refusals);
+    logSkippedNames(report.skipped);
+    showMissingSchemes(report);
+    program_.clockStatus.setNote(QString());
     shownList_->reloadShownSchemes();
     return true;
 }
@@ -263,8 +285,36 @@ void ServerConnection::showRefusedNames(const QStringList &refusals)
     shownRefusals_ = refusals;
 }
 
+void ServerConnection::logSkippedNames(const QStringList &skipped)
+{
+    for (const QString &name : skipped)
+        logSkippedSchemeName(name);
+}
+
+// Each scheme the server does not have is told once, until the server has it again. One
+// without any file is told under its file's own problem, so that the clock and the editor,
+// which find no file for it, do not tell it a second time.
+void ServerConnection::showMissingSchemes(const ScheduleDownload::Report &report)
+{
+    const AppState &state = program_.state;
+    for (const QString &name : report.names) {
+        const QString stored = program_.path(QStringLiteral("server/") + name + QStringLiteral(".ini"));
+        const QString key = QStringLiteral("missing on server: ") + stored;
+        const auto missing = std::find_if(report.missing.cbegin(), report.missing.cend(),
+                                          [&name](const ScheduleDownload::MissingScheme &m) { return m.name == name; });
+        if (missing == report.missing.cend()) {
+            program_.fileProblems.forget(key);
+            continue;
+        }
+        logSchemeMissingOnServer(schemeUrl(state.serverAddress, state.httpPort, name), missing->keptEarlierFile);
+        program_.fileProblems.show(missing->keptEarlierFile ? key : stored,
+                                   missingSchemeMessage(name, missing->keptEarlierFile));
+    }
+}
+
 void ServerConnection::showListMissing()
 {
+    program_.clockStatus.setNote(QString());
     program_.clockStatus.setText(QStringLiteral("Список звонков пуст\r\nСписок звонков отсутствует на сервере"));
     program_.state.clockTextCurrent = false;
     program_.clockStatus.setArrowsShown(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/schedule_download.h"
 #include "server/server_link.h"
 
 #include <QObject>
@@ -31,7 +32,6 @@ QString schemeNameOnWidget(const QString &text);
 class ShownSchemeList {
 public:
     virtual int shownSchemeCount() const = 0;
-    virtual void clearShownSchemes() = 0;
     // Refills the list from the list file of the current source.
     virtual void reloadShownSchemes() = 0;
 
@@ -112,10 +112,13 @@ private:
     void enterServerMode();
     void armRetryTimer(Wait wait);
     void showWaitingForServer();
+    static QString waitingNote();
     bool downloadSchedules();
     void keepLastGoodSchedule();
     void showListMissing();
     void showRefusedNames(const QStringList &refusals);
+    void logSkippedNames(const QStringList &skipped);
+    void showMissingSchemes(const ScheduleDownload::Report &report);
     bool inServerMode() const;
 
     ProgramContext &program_;

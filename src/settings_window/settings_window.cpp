@@ -365,7 +365,7 @@ void SettingsWindow::applyOnClose()
     storeServerAddressIfChanged();
     program_.clockStatus.stop();
     serverConnection_->stopRetry();
-    restartClockOnSelectedScheme();
+    restartClockOnItsScheme();
     applyBellSource();
     renumberLessons();
 }
@@ -382,7 +382,7 @@ void SettingsWindow::storeServerAddressIfChanged()
     state.serverPort = serverPortEdit_->text();
 }
 
-void SettingsWindow::restartClockOnSelectedScheme()
+void SettingsWindow::restartClockOnItsScheme()
 {
     ClockStatus &status = program_.clockStatus;
     const SchemeListModel &schemes = program_.schemes;
@@ -398,13 +398,16 @@ void SettingsWindow::restartClockOnSelectedScheme()
         status.setTextShown(true);
         return;
     }
-    const int selected = std::max(0, editor_->currentRow());
-    program_.state.currentScheme = selected + 1;
-    program_.loadScheme(schemes.nameAt(selected + 1));
+    // The clock's own scheme, not the one the list has selected for editing: looking at or
+    // editing another scheme does not change what rings today.
+    AppState &state = program_.state;
+    if (state.currentScheme < 1 || state.currentScheme > schemes.count())
+        state.currentScheme = 1;
+    program_.loadScheme(schemes.nameAt(state.currentScheme));
     status.setTextShown(true);
-    program_.state.schemeJustLoaded = 1;
-    program_.state.lastState = 0;
-    program_.state.schoolDay.reconsider();
+    state.schemeJustLoaded = 1;
+    state.lastState = 0;
+    state.schoolDay.reconsider();
     status.start();
 }
 

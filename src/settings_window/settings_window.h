@@ -88,7 +88,7 @@ private:
     // selected in the editor, the bell source.
     void applyOnClose();
     void storeServerAddressIfChanged();
-    void restartClockOnSelectedScheme();
+    void restartClockOnItsScheme();
     void buildUpperBand();
     void buildSoundBoxes(QWidget *parent);
     void buildOtherColumn();

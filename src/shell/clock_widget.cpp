@@ -158,8 +158,8 @@ void ClockWidget::closeEvent(QCloseEvent *event)
 void ClockWidget::followClockStatus()
 {
     ClockStatus &status = program_.clockStatus;
-    statusLabel_->setText(status.text());
-    connect(&status, &ClockStatus::textChanged, statusLabel_, &FittedLabel::setText);
+    statusLabel_->setText(status.shownText());
+    connect(&status, &ClockStatus::shownTextChanged, statusLabel_, &FittedLabel::setText);
     connect(&status, &ClockStatus::arrowsShownChanged, this, &ClockWidget::showArrows);
     connect(&status, &ClockStatus::textShownChanged, statusLabel_, &QWidget::setVisible);
 }

@@ -141,8 +141,8 @@ private:
 };
 
 // A started program whose local folder holds the list `names` ("Первая" and "Вторая" with
-// times, any other name an empty scheme), with the settings window open in full form on a
-// Monday.
+// times, any other name a scheme with one lesson on Saturdays only), with the settings window
+// open in full form on a Monday.
 struct TestBellEditor::Fixture {
     TestProgramFolder folder;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -160,7 +160,7 @@ struct TestBellEditor::Fixture {
         for (const QString &name : names) {
             const QStringList lines = name == QStringLiteral("Первая") ? firstScheme()
                 : name == QStringLiteral("Вторая")                    ? schemeLines({{1, {{11, 0, 45, 10}}}})
-                                                                      : schemeLines({});
+                                                                      : schemeLines({{6, {{9, 0, 45, 10}}}});
             writeTextLines(schemeFile(name), lines, kCodepage, &error);
         }
         program.clock = clock;

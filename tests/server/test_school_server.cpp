@@ -476,12 +476,16 @@ void TestSchoolServer::downloadSkipsHostileNames()
                               [&](const QString &url, int withinMs, int *status) {
                                   return http.fetchWhole(url, answer->httpLogin, answer->httpPassword, withinMs, status);
                               });
-    // A scheme the server does not have (404) did not come: nothing replaces "server".
+    // A scheme the server does not have (404) stays listed without a file; the rest comes in.
     const ScheduleDownload::Report missing = download.downloadAll();
     QCOMPARE(missing.list.result, ScheduleDownload::Result::Stored);
-    QCOMPARE(missing.failed, QStringList{"Нет на сервере"});
-    QVERIFY(!missing.replaced);
-    QCOMPARE(filesBelow(program), QStringList());
+    QCOMPARE(missing.failed, QStringList());
+    QCOMPARE(missing.missing.size(), 1);
+    QCOMPARE(missing.missing.first().name, QStringLiteral("Нет на сервере"));
+    QVERIFY(!missing.missing.first().keptEarlierFile);
+    QVERIFY(missing.replaced);
+    QCOMPARE(missing.names, (QStringList{"Основное", "Нет на сервере", "Сокращенное"}));
+    QCOMPARE(filesBelow(program), (QStringList{"server/spisok.ini", "server/Основное.ini", "server/Сокращенное.ini"}));
 
     writeBytes(served + QStringLiteral("/zvonok/Нет на сервере.ini"), "\r\n");
     servedFiles << QStringLiteral("served/zvonok/Нет на сервере.ini");
@@ -503,6 +507,14 @@ void TestSchoolServer::downloadSkipsHostileNames()
     QCOMPARE(readBytes(program + QStringLiteral("/server/spisok.ini")), list + "\r\n");
     QCOMPARE(readBytes(program + QStringLiteral("/server/Основное.ini")),
              encodeText(QStringLiteral("scheme Основное\r\n\r\n"), kCodepage));
+    QCOMPARE(readBytes(program + QStringLiteral("/server/Нет на сервере.ini")), QByteArray("\r\n\r\n"));
+
+    // Gone from the server again: the copy of the last download is carried over.
+    QVERIFY(QFile::remove(served + QStringLiteral("/zvonok/Нет на сервере.ini")));
+    const ScheduleDownload::Report kept = download.downloadAll();
+    QVERIFY(kept.replaced);
+    QCOMPARE(kept.missing.size(), 1);
+    QVERIFY(kept.missing.first().keptEarlierFile);
     QCOMPARE(readBytes(program + QStringLiteral("/server/Нет на сервере.ini")), QByteArray("\r\n\r\n"));
 }
 
