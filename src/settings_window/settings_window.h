@@ -84,8 +84,8 @@ private:
     // Appends the full path of every file under `folder` to `files`, processing the pending
     // events between files so that the program stays responsive.
     void listFilesProcessingEvents(const QString &folder, QStringList &files);
-    // What closing the full window applies: the server address, the clock on the scheme
-    // selected in the editor, the bell source.
+    // What closing the full window applies: the server address, the clock on the scheme it
+    // is on, the bell source.
     void applyOnClose();
     void storeServerAddressIfChanged();
     void restartClockOnItsScheme();

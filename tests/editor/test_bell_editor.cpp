@@ -10,6 +10,7 @@
 #include "scheme_lines.h"
 #include "shell_controls.h"
 
+#include "clock/clock_tick.h"
 #include "editor/bell_day_table.h"
 #include "editor/bell_editor.h"
 #include "platform/picture_button.h"
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -130,6 +132,10 @@ private slots:
     void unknownCodepageWritesNoSchemeFiles();
     void schemeWithoutReadableFileHasNoBells_data();
     void schemeWithoutReadableFileHasNoBells();
+    void fileWithoutBellsIsTold_data();
+    void fileWithoutBellsIsTold();
+    void clockStaysOnItsSchemeAfterAReload_data();
+    void clockStaysOnItsSchemeAfterAReload();
     void exportsShownWeekday();
     void lessonLabelsFollowZeroLesson();
     void formsShowTheirControlsTidily_data();
@@ -295,6 +301,8 @@ void TestBellEditor::addsScheme_data()
     QTest::newRow("colon") << two << QStringLiteral("c:x") << badName;
     QTest::newRow("dot dot") << two << QStringLiteral("..") << badName;
     QTest::newRow("the list file's name") << two << QStringLiteral("Spisok") << badName;
+    QTest::newRow("the calendar's name") << two << QStringLiteral("calendar") << badName;
+    QTest::newRow("the calendar's name, other case") << two << QStringLiteral("Calendar") << badName;
 }
 
 void TestBellEditor::addsScheme()
@@ -735,6 +743,104 @@ void TestBellEditor::schemeWithoutReadableFileHasNoBells()
     // Back on a readable scheme the clock has its times again.
     clickArrow(*f.program.clockWidget, false);
     QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:00"));
+}
+
+void TestBellEditor::fileWithoutBellsIsTold_data()
+{
+    QTest::addColumn<QString>("file"); // in the local folder
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("says");
+    const QString noBells = QStringLiteral("нет ни одного звонка");
+    const QString noSchemes = QStringLiteral("нет ни одного расписания");
+    QByteArray noise;
+    for (int i = 0; i < 30 * 1024; ++i)
+        noise += char((i * 7919 + i / 13) % 256);
+    QTest::newRow("scheme of random bytes") << "Первая.ini" << noise << noBells;
+    QTest::newRow("empty scheme file") << "Первая.ini" << QByteArray() << noBells;
+    QTest::newRow("the empty scheme") << "Первая.ini" << crlfBytes(QStringList(10, QStringLiteral(" :").repeated(42)))
+                                      << noBells;
+    QTest::newRow("empty list file") << "spisok.ini" << QByteArray() << noSchemes;
+    QTest::newRow("list file cut off") << "spisok.ini" << crlfBytes(kListHeader.mid(0, 3)) << noSchemes;
+}
+
+// A file that reads but rings nothing is no day off: "Обновить" meets it, one message names it
+// and the log has a line; meeting it again says nothing more.
+void TestBellEditor::fileWithoutBellsIsTold()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, says);
+    Fixture f;
+    takeErrorReports();
+    f.folder.writeFile(QStringLiteral("local/") + file, bytes);
+    const QString path = f.folder.file(QStringLiteral("local/") + file);
+    const QRegularExpression logLine(QStringLiteral("^в файле .*") + QRegularExpression::escape(file)
+                                     + QStringLiteral(" нет ни одного звонка$"));
+    QTest::ignoreMessage(QtWarningMsg, logLine);
+    chooseTrayEntry(*f.program.clockWidget, "refreshEntry");
+    const QStringList reports = takeErrorReports();
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().contains(path) && reports.first().contains(says), qPrintable(reports.first()));
+    // Nothing rings today: without a list the clock stands still, a scheme has no next bell.
+    if (file == QLatin1String("spisok.ini"))
+        QVERIFY(!f.program.bellClock->tickTimer()->isActive());
+    else
+        QVERIFY(!nextBell(f.program.state.bellTimes, 1, 0));
+
+    QTest::ignoreMessage(QtWarningMsg, logLine);
+    chooseTrayEntry(*f.program.clockWidget, "refreshEntry");
+    QCOMPARE(takeErrorReports(), QStringList());
+}
+
+void TestBellEditor::clockStaysOnItsSchemeAfterAReload_data()
+{
+    QTest::addColumn<QString>("reload");
+    QTest::addColumn<bool>("gone"); // the scheme is gone from the list file before the reload
+    QTest::newRow("Обновить") << "refresh" << false;
+    QTest::newRow("closing the settings window") << "close" << false;
+    QTest::newRow("Сохранить of another scheme, then closing") << "save" << false;
+    QTest::newRow("Обновить, the scheme gone") << "refresh" << true;
+}
+
+// "Вторая" chosen with the arrow: a reload keeps the clock on it while the list has it.
+void TestBellEditor::clockStaysOnItsSchemeAfterAReload()
+{
+    QFETCH(QString, reload);
+    QFETCH(bool, gone);
+    Fixture f({QStringLiteral("Первая"), QStringLiteral("Вторая"), QStringLiteral("Третья")});
+    f.settings().close();
+    ClockWidget &widget = *f.program.clockWidget;
+    clickArrow(widget, true);
+    QCOMPARE(f.program.state.currentScheme, 2);
+    if (gone)
+        f.folder.writeFile(QStringLiteral("local/spisok.ini"),
+                           crlfBytes(kListHeader + QStringList{QStringLiteral("Первая"), QStringLiteral("Третья")}));
+    const auto expectClockOn = [&](const QString &name, int position, const QString &start) {
+        QCOMPARE(f.program.state.currentScheme, position);
+        QCOMPARE(f.program.state.bellTimes.start(1, 1), start);
+        QVERIFY(f.program.bellClock->tickTimer()->isActive());
+        f.program.bellClock->tick();
+        QCOMPARE(clockText(widget).section(QStringLiteral("\r\n"), 0, 0), name);
+    };
+
+    if (reload == QLatin1String("refresh")) {
+        chooseTrayEntry(widget, "refreshEntry");
+    } else {
+        openSettingsWindow(f.program, true);
+        if (reload == QLatin1String("save")) {
+            f.clickRow(0);
+            f.choose(QStringLiteral("1.2=30"));
+            QTest::mouseClick(f.find<QPushButton>("saveButton"), Qt::LeftButton);
+            QCOMPARE(f.message(), QStringLiteral("Данные сохранены"));
+            f.program.messageWindow->close();
+            expectClockOn(QStringLiteral("Вторая"), 2, QStringLiteral("11:00"));
+        }
+        f.settings().close();
+    }
+    if (gone)
+        expectClockOn(QStringLiteral("Первая"), 1, QStringLiteral("8:00"));
+    else
+        expectClockOn(QStringLiteral("Вторая"), 2, QStringLiteral("11:00"));
 }
 
 void TestBellEditor::exportsShownWeekday()

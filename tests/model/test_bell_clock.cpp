@@ -11,6 +11,7 @@
 #include "platform/file_listing.h"
 #include "platform/text_file.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -28,6 +29,8 @@ private slots:
     void announcementFollowsTheSettings();
     void reportsEveryStateButNoState();
     void unreadableSchemeIsAProblemUntilItIsBack();
+    void schemeWithoutBellsIsAProblem_data();
+    void schemeWithoutBellsIsAProblem();
     void musicVolumeFollowsTheSetting();
 
 private:
@@ -163,9 +166,47 @@ void TestBellClock::unreadableSchemeIsAProblemUntilItIsBack()
 
     QVERIFY(QFile::rename(scheme + QStringLiteral(".away"), scheme));
     f.bells->loadScheme(QStringLiteral("Первая"));
-    QCOMPARE(solved.size(), 1);
-    QCOMPARE(solved.last().at(0).toString(), scheme);
+    QCOMPARE(solved.size(), 2); // readable again, and with bells
+    QCOMPARE(solved.first().at(0).toString(), scheme);
     QCOMPARE(problem.size(), 1);
+}
+
+void TestBellClock::schemeWithoutBellsIsAProblem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray noise;
+    for (int i = 0; i < 30 * 1024; ++i)
+        noise += char((i * 7919 + i / 13) % 256);
+    QTest::newRow("random bytes") << noise;
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("the empty scheme") << QByteArray(" :").repeated(42).append("\r\n").repeated(10);
+    QTest::newRow("cut before its times") << QByteArray(" : : : :");
+}
+
+// A file that reads but holds no bell is no day off: it is told, naming the file, and logged.
+void TestBellClock::schemeWithoutBellsIsAProblem()
+{
+    QFETCH(QByteArray, bytes);
+    Fixture f;
+    const QString scheme = f.file(QStringLiteral("local/Первая.ini"));
+    const QByteArray good = f.folder.readFile(QStringLiteral("local/Первая.ini"));
+    f.folder.writeFile(QStringLiteral("local/Первая.ini"), bytes);
+    QSignalSpy problem(f.bells.get(), &BellClock::fileProblem);
+    QSignalSpy solved(f.bells.get(), &BellClock::fileProblemSolved);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^в файле .*Первая\\.ini нет ни одного звонка$")));
+    f.bells->loadScheme(QStringLiteral("Первая"));
+    QCOMPARE(problem.size(), 1);
+    const QString text = problem.last().at(1).toString();
+    QVERIFY2(text.contains(scheme) && text.contains(QStringLiteral("нет ни одного звонка")), qPrintable(text));
+    f.run(8, 29, 58, 4);
+    QVERIFY(f.announcements().played.isEmpty());
+
+    // The good file back: that problem is solved.
+    f.folder.writeFile(QStringLiteral("local/Первая.ini"), good);
+    solved.clear();
+    f.bells->loadScheme(QStringLiteral("Первая"));
+    QCOMPARE(problem.size(), 1);
+    QVERIFY(solved.contains(QVariantList{problem.last().at(0)}));
 }
 
 void TestBellClock::musicVolumeFollowsTheSetting()

@@ -168,6 +168,9 @@ void TestSchemeList::plainSchemeNames_data()
     QTest::newRow("line break") << QStringLiteral("a\nb") << false;
     QTest::newRow("list file") << QStringLiteral("spisok") << false;
     QTest::newRow("list file, other case") << QStringLiteral("SpisoK") << false;
+    QTest::newRow("calendar file") << QStringLiteral("calendar") << false;
+    QTest::newRow("calendar file, other case") << QStringLiteral("CALENDAR") << false;
+    QTest::newRow("longer than the calendar's name") << QStringLiteral("calendar 2") << true;
 }
 
 void TestSchemeList::plainSchemeNames()
@@ -217,6 +220,7 @@ void TestSchemeList::addsScheme_data()
     QTest::newRow("empty name, fewer") << two << QString() << int(AddOutcome::Ignored) << QString() << -1;
     QTest::newRow("bad name") << two << QStringLiteral("a/b") << int(AddOutcome::Refused) << badSchemeNameMessage() << -1;
     QTest::newRow("list file name") << two << QStringLiteral("SPISOK") << int(AddOutcome::Refused) << badSchemeNameMessage() << -1;
+    QTest::newRow("calendar file name") << two << QStringLiteral("Calendar") << int(AddOutcome::Refused) << badSchemeNameMessage() << -1;
     QTest::newRow("100 characters") << two << QString(100, QChar(0x0416)) << int(AddOutcome::Added) << QString() << 2;
     QTest::newRow("101 characters") << two << QString(101, QLatin1Char('a')) << int(AddOutcome::Refused)
                                     << badSchemeNameMessage() << -1;

@@ -30,6 +30,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -289,6 +290,9 @@ private slots:
     void downloadPutsTheClockOnTheFirstScheme();
     void switchSetsTheSourceAndTheTrayEntries();
     void retriesUntilTheServerComesUp();
+    void serverDownRingsByTheLastDownload();
+    void schemeMissingOnServerKeepsTheRestOfTheUpdate_data();
+    void schemeMissingOnServerKeepsTheRestOfTheUpdate();
     void refreshKeepsTheShownSchemeAndTheClockRunning();
     void serverCalendarDrivesTheClock();
     void handlersAreNotEnteredTwice();
@@ -373,7 +377,9 @@ void TestServerConnection::switchSetsTheSourceAndTheTrayEntries()
     QCOMPARE(f.program->state.sourceFolder, QStringLiteral("server"));
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{true, true}));
     QCOMPARE(f.editingEnabled(), (QList<bool>{false, false}));
-    QVERIFY(f.listed().isEmpty()); // entering server mode starts from an empty list
+    // Until the new download is in, the clock rings by the last one on disk.
+    QCOMPARE(f.listed(), kSampleNames);
+    QVERIFY(f.clockRuns());
     QVERIFY(f.waitForDownloads(2));
     QCOMPARE(f.listed(), kSampleNames);
     QVERIFY(f.clockRuns());
@@ -415,6 +421,103 @@ void TestServerConnection::retriesUntilTheServerComesUp()
     QVERIFY(f.clockIsOnStoredScheme());
     // Connected once: from now on the refresh interval.
     QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), quick.refreshMs);
+}
+
+// A PC that starts while the school's server is down rings by the last download in "server/"
+// and says that it waits; the download, once the server is up, takes over on the same scheme.
+void TestServerConnection::serverDownRingsByTheLastDownload()
+{
+    Linked f;
+    writeBytes(f.stored(QStringLiteral("spisok")), listFile({QStringLiteral("Основное"), QStringLiteral("Сокращенное")}));
+    writeBytes(f.stored(QStringLiteral("Основное")), schemeFile(8, 30));
+    writeBytes(f.stored(QStringLiteral("Сокращенное")), schemeFile(8, 0));
+    writeBytes(f.programFolder() + QStringLiteral("/sound/1/begin/Звонок.mp3"), "mp3");
+    const quint16 port = freePort();
+    f.start(kLocal, QString::number(port));
+
+    QCOMPARE(f.listed(), (QStringList{QStringLiteral("Основное"), QStringLiteral("Сокращенное")}));
+    QVERIFY(f.clockRuns());
+    QVERIFY(f.anyArrowShown());
+    QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), 10000);
+    clickArrow(f.widget(), true);
+    QCOMPARE(f.program->state.currentScheme, 2);
+    // Tuesday: the lesson start of the scheme on disk rings on its second.
+    RecordingPlayer &bells = *f.players.made.at(0);
+    f.clock->set(QDateTime(QDate(2026, 12, 22), QTime(7, 59, 58)));
+    for (int i = 0; i < 3; ++i, f.clock->advanceSeconds(1))
+        f.program->bellClock->tick();
+    QCOMPARE(bells.played.size(), 1);
+    QVERIFY2(bells.played.first().endsWith(QStringLiteral("/sound/1/begin/Звонок.mp3")), qPrintable(bells.played.first()));
+    QCOMPARE(clockText(f.widget()).section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Сокращенное (ожидание сервера)"));
+    QVERIFY(clockText(f.widget()).section(QStringLiteral("\r\n"), 1).startsWith(QStringLiteral("Идет 1 урок до 8:45.")));
+
+    // The server comes up: its schedule takes over, on the scheme of the same name.
+    LinkTimes quick = kByHand;
+    quick.retryMs = 100;
+    f.link().setTimes(quick);
+    QSignalSpy downloads(&f.link(), &ServerConnection::downloadFinished);
+    copySample(f.served());
+    SchoolServerProcess server;
+    QVERIFY2(server.start(f.served(), kUser, kPassword, {QStringLiteral("--tcp-port"), QString::number(port)}),
+             server.errorOutput().constData());
+    QVERIFY(QTest::qWaitFor([&] { return !downloads.isEmpty(); }, 10000));
+    QVERIFY(downloads.first().at(0).toBool());
+    QCOMPARE(f.listed(), kSampleNames);
+    QCOMPARE(f.program->state.currentScheme, 2);
+    QVERIFY(f.clockIsOnStoredScheme());
+    f.program->bellClock->tick();
+    QCOMPARE(clockText(f.widget()).section(QStringLiteral("\r\n"), 0, 0), kSampleNames.at(1));
+}
+
+void TestServerConnection::schemeMissingOnServerKeepsTheRestOfTheUpdate_data()
+{
+    QTest::addColumn<bool>("earlier"); // "server/" holds the scheme from the last download
+    QTest::newRow("with its earlier file") << true;
+    QTest::newRow("without a file") << false;
+}
+
+// The school's list names "Нет", whose file answers 404: the changed times of "Новое" still
+// come in; "Нет" stays listed with its earlier file or no times, and one message names it.
+void TestServerConnection::schemeMissingOnServerKeepsTheRestOfTheUpdate()
+{
+    QFETCH(bool, earlier);
+    const QStringList names{QStringLiteral("Новое"), QStringLiteral("Нет")};
+    Linked f;
+    writeBytes(f.stored(QStringLiteral("spisok")), listFile(names));
+    writeBytes(f.stored(QStringLiteral("Новое")), schemeFile(8, 0));
+    if (earlier)
+        writeBytes(f.stored(QStringLiteral("Нет")), schemeFile(8, 0));
+    writeBytes(f.served() + QStringLiteral("/zvonok/spisok.ini"), listFile(names));
+    writeBytes(f.served() + QStringLiteral("/zvonok/Новое.ini"), schemeFile(9, 0));
+    SchoolServerProcess server;
+    QVERIFY2(server.start(f.served(), kUser, kPassword), server.errorOutput().constData());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(earlier ? QStringLiteral("Нет\\.ini: схемы нет на сервере, оставлен прежний файл$")
+                                                                  : QStringLiteral("Нет\\.ini: схемы нет на сервере, у схемы нет звонков$")));
+    closeErrors();
+    f.start(kLocal, QString::number(server.tcpPort()));
+    QSignalSpy downloads(&f.link(), &ServerConnection::downloadFinished);
+    QVERIFY(QTest::qWaitFor([&] { return !downloads.isEmpty(); }, 10000));
+
+    QVERIFY(downloads.first().at(0).toBool());
+    QCOMPARE(f.listed(), names);
+    QCOMPARE(readBytes(f.stored(QStringLiteral("Новое"))), schemeFile(9, 0) + "\r\n");
+    QCOMPARE(readBytes(f.stored(QStringLiteral("Нет"))), earlier ? schemeFile(8, 0) : QByteArray());
+    QCOMPARE(QFileInfo::exists(f.stored(QStringLiteral("Нет"))), earlier);
+    QVERIFY(f.clockIsOnStoredScheme());
+    QVERIFY(f.program->state.bellTimes.start(1, 1) == QStringLiteral("9:00"));
+    QStringList boxes;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ErrorReport") && w->isVisible())
+            boxes << qobject_cast<QMessageBox *>(w)->text();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains(QStringLiteral("Нет.ini")), qPrintable(boxes.first()));
+    closeErrors();
+
+    // On "Нет" the clock has the earlier times or none, and nothing more is said.
+    clickArrow(f.widget(), true);
+    QCOMPARE(f.program->state.currentScheme, 2);
+    QCOMPARE(f.program->state.bellTimes.start(1, 1), earlier ? QStringLiteral("8:00") : QString());
+    QCOMPARE(shownError(), QString());
 }
 
 void TestServerConnection::refreshKeepsTheShownSchemeAndTheClockRunning()
@@ -813,12 +916,15 @@ void TestServerConnection::listNamesThatAreNoPlainFileNamesAreSkipped()
     Linked f;
     const QStringList names = {QStringLiteral("Основное"), QStringLiteral(".."), QStringLiteral("a/b"),
                                QStringLiteral("c:x"), QStringLiteral("spisok"), QStringLiteral("../evil"),
-                               QStringLiteral("a\\b"), QStringLiteral("."), QStringLiteral("Сокращенное")};
+                               QStringLiteral("a\\b"), QStringLiteral("."), QStringLiteral("calendar"),
+                               QStringLiteral("Сокращенное")};
     writeBytes(f.served() + QStringLiteral("/zvonok/spisok.ini"), listFile(names));
     writeBytes(f.served() + QStringLiteral("/zvonok/Основное.ini"), schemeFile(8, 30));
     writeBytes(f.served() + QStringLiteral("/zvonok/Сокращенное.ini"), schemeFile(8, 0));
     writeBytes(f.served() + QStringLiteral("/evil.ini"), schemeFile(1, 0));
     writeBytes(f.served() + QStringLiteral("/zvonok/c:x.ini"), schemeFile(2, 0));
+    // The school calendar's own name is no scheme's: skipped, and the log says so.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^имя «calendar» в списке сервера пропущено")));
     SchoolServerProcess server;
     QVERIFY2(server.start(f.served(), kUser, kPassword), server.errorOutput().constData());
     f.start(kLocal, QString::number(server.tcpPort()));
