@@ -9,7 +9,11 @@ later bell, the break). Beside it, the floor: a short WAV played by a fresh `pap
 the same server, from the moment paplay is started. Prints p50 and max over the runs; a
 benchmark, not a test: it gates nothing.
 
-    bench/bell_bench.py [--runs N] [--app build/app]
+With --server-down the program runs in server mode against a closed loopback port, the
+scheme lying in "server/" as the last download left it: the bell it rings from disk while it
+waits for the server.
+
+    bench/bell_bench.py [--runs N] [--app build/app] [--server-down]
 """
 
 import argparse
@@ -159,7 +163,31 @@ def scheme_line(start, end, brk):
     return ":".join([day] * 7) + ":"
 
 
-def make_program_folder(app, folder, first_bell):
+def closed_port():
+    """A loopback port nobody listens on."""
+    import socket
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def server_mode_template(folder, tool, sql):
+    """The settings template with the schedules from the server at a closed loopback port."""
+    with open(sql) as f:
+        defaults = f.read()
+    defaults = defaults.replace("(3, '',  '0',  '0')", "(3, '127.0.0.1',  '0',  '0')")
+    defaults = defaults.replace("(4, '',  '0',  '0')", "(4, '%d',  '0',  '0')" % closed_port())
+    defaults = defaults.replace("(7, '1', '1',  '')", "(7, '0', '1',  '')")
+    changed = os.path.join(folder, "server_mode.sql")
+    with open(changed, "w") as out:
+        out.write(defaults)
+    template = os.path.join(folder, "data.000")
+    os.remove(template)
+    subprocess.run([tool, changed, os.path.join(folder, "urokomer.ini"), template], check=True)
+    os.remove(changed)
+
+
+def make_program_folder(app, folder, first_bell, server_down=None):
     shutil.copytree(app, folder)
     for name in ("data.bcs",):
         if os.path.exists(os.path.join(folder, name)):
@@ -169,6 +197,10 @@ def make_program_folder(app, folder, first_bell):
         header = f.read().decode("cp1251").split("\r\n")[:6]
     for name in os.listdir(local):
         os.remove(os.path.join(local, name))
+    if server_down:
+        server_mode_template(folder, *server_down)
+        local = os.path.join(folder, "server")
+        os.makedirs(local, exist_ok=True)
     with open(os.path.join(local, "spisok.ini"), "wb") as f:
         f.write("\r\n".join(header + ["Bench", ""]).encode("cp1251"))
     minute = datetime.timedelta(minutes=1)
@@ -179,7 +211,7 @@ def make_program_folder(app, folder, first_bell):
         f.write("\r\n".join(lines + [""]).encode("cp1251"))
 
 
-def bell_run(app, server, monitor, work):
+def bell_run(app, server, monitor, work, server_down=None):
     # The first bell at the next whole minute at least LEAD_SECONDS + 2 away.
     now = datetime.datetime.now()
     first = (now + datetime.timedelta(seconds=LEAD_SECONDS + 2 + 60)).replace(second=0, microsecond=0)
@@ -187,7 +219,7 @@ def bell_run(app, server, monitor, work):
     if (first - now).total_seconds() < LEAD_SECONDS + 2:
         first += datetime.timedelta(minutes=1)
     folder = os.path.join(work, "app-%d" % int(time.time()))
-    make_program_folder(app, folder, first)
+    make_program_folder(app, folder, first, server_down)
     runtime = tempfile.mkdtemp(dir=work)
     os.chmod(runtime, 0o700)
     time.sleep(max(0.0, (first - datetime.datetime.now()).total_seconds() - LEAD_SECONDS))
@@ -225,11 +257,19 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--app", default=os.path.join(here, "..", "build", "app"))
+    parser.add_argument("--server-down", action="store_true",
+                        help="server mode, the server's port closed, the scheme in server/")
     args = parser.parse_args()
     app = os.path.abspath(args.app)
     if not os.path.exists(os.path.join(app, "urokomer")):
         sys.exit("bell_bench: no program folder at %s (build first)" % app)
     ensure_tools()
+    server_down = None
+    if args.server_down:
+        tool = os.path.join(app, "..", "tools", "make_settings_template")
+        if not os.path.exists(tool):
+            sys.exit("bell_bench: no %s (build first)" % tool)
+        server_down = (tool, os.path.join(here, "..", "resources", "settings_defaults.sql"))
     work = tempfile.mkdtemp(prefix="bell_bench.")
     server = SoundServer(work)
     monitor = Monitor(server)
@@ -240,14 +280,15 @@ def main():
         print("floor, a fresh paplay of a short WAV:  " + summary(floor), flush=True)
         firsts, laters, missing = [], [], 0
         for run in range(args.runs):
-            first, later = bell_run(app, server, monitor, work)
+            first, later = bell_run(app, server, monitor, work, server_down)
             print("run %d: first bell %s ms, later bell %s ms" % (
                 run + 1, "none" if first is None else "%.1f" % first, "none" if later is None else "%.1f" % later),
                 flush=True)
             missing += (first is None) + (later is None)
             firsts += [first] if first is not None else []
             laters += [later] if later is not None else []
-        print("program folder: %s, sound server: private null sink, threshold -40 dBFS, 10 ms chunks" % app)
+        print("program folder: %s, sound server: private null sink, threshold -40 dBFS, 10 ms chunks%s"
+              % (app, ", server mode with the server down" if server_down else ""))
         print("first bell since start:               " + summary(firsts))
         print("later bell:                           " + summary(laters))
         print("floor, a fresh paplay:                " + summary(floor))
