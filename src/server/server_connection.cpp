@@ -266,8 +266,8 @@ bool ServerConnection::downloadSchedules()
 }
 
 // A download that did not come whole changes nothing: the clock goes on with the schedule it
-// has, or, when it has none (server mode was just entered), with the last good one in
-// "server". Only without any does the widget say so.
+// has (the last good one in "server", read when server mode was entered), or with one that
+// has come into "server" since. Only without any does the widget say so.
 void ServerConnection::keepLastGoodSchedule()
 {
     if (shownList_->shownSchemeCount() > 0)

@@ -70,7 +70,7 @@ public:
     // Retry and refresh, held back while a bell is near.
     void retryOrRefresh();
 
-    // The list the link empties and refills as the source changes and downloads come in;
+    // The list the link refills as the source changes and downloads come in;
     // given once the windows exist, before a source is applied.
     void showSchemesIn(ShownSchemeList &list) { shownList_ = &list; }
 
