@@ -38,7 +38,6 @@ public:
         note_ = note;
         emit shownTextChanged(shownText());
     }
-    const QString &note() const { return note_; }
     void start() { setTicking(true); }
     void stop() { setTicking(false); }
     // The arrows that step through the schemes: hidden while there is no scheme to step through.
