@@ -992,20 +992,36 @@ void TestServerConnection::missingServerDataIsShown_data()
 {
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("port");
-    QTest::newRow("no address") << "" << "7777";
-    QTest::newRow("no port") << "127.0.0.1" << "";
-    QTest::newRow("neither") << "" << "";
+    QTest::addColumn<bool>("onDisk"); // "server/" holds a schedule from an earlier download
+    QTest::newRow("no address") << "" << "7777" << false;
+    QTest::newRow("no port") << "127.0.0.1" << "" << false;
+    QTest::newRow("neither") << "" << "" << false;
+    QTest::newRow("no address, a schedule on disk") << "" << "7777" << true;
 }
 
+// Without an address nothing is tried; a schedule on disk still rings, and the widget says
+// that the server is not set.
 void TestServerConnection::missingServerDataIsShown()
 {
     QFETCH(QString, ip);
     QFETCH(QString, port);
+    QFETCH(bool, onDisk);
     Linked f;
+    if (onDisk) {
+        writeBytes(f.stored(QStringLiteral("spisok")), listFile({QStringLiteral("Основное")}));
+        writeBytes(f.stored(QStringLiteral("Основное")), schemeFile(8, 30));
+    }
     f.start(ip, port);
-    QCOMPARE(clockText(f.widget()), kNoServerData);
-    QCOMPARE(f.bellFlag(), 0);
-    QVERIFY(!f.clockRuns());
+    if (onDisk) {
+        f.program->bellClock->tick();
+        QCOMPARE(clockText(f.widget()).section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Основное (не указан сервер)"));
+        QVERIFY(f.clockRuns());
+        QVERIFY(f.clockIsOnStoredScheme());
+    } else {
+        QCOMPARE(clockText(f.widget()), kNoServerData);
+        QCOMPARE(f.bellFlag(), 0);
+        QVERIFY(!f.clockRuns());
+    }
     QVERIFY(!control<QTimer>(f.link(), "answerPoll")->isActive());
     QVERIFY(!control<QTimer>(f.link(), "retryTimer")->isActive());
     QVERIFY(!f.link().isConnected());
