@@ -127,7 +127,9 @@ TextEncoding encodingOfText(const QByteArray &bytes, const QString &codepage)
     if (ascii)
         return {codepage, false};
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
+    // The decoder works when its result is taken, and only then knows of an error.
+    const QString decoded = utf8.decode(bytes);
+    Q_UNUSED(decoded);
     if (utf8.hasError())
         return {codepage, false};
     return {QStringLiteral("UTF-8"), bytes.startsWith(kUtf8ByteOrderMark)};

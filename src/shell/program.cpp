@@ -53,6 +53,7 @@ void Program::start()
     makeWindows();
     connectWindows();
     if (takeInstanceLock()) {
+        checkConfigFile();
         checkCodepage();
         settingsWindow->fillSoundChoosers();
         settingsWindow->loadSettings();
@@ -124,6 +125,14 @@ void Program::tidyAfterInterruptedSaves()
     recoverServerFolder(path(QStringLiteral("server")));
     for (const char *folder : {"", "local", "server"})
         removeStaleSaveFiles(path(QString::fromLatin1(folder)));
+}
+
+// An urokomer.ini that cannot be used is told once: when the settings database did not open
+// either, its message says it already.
+void Program::checkConfigFile()
+{
+    if (!config.fileProblem.isEmpty() && !settings.store().isOnDefaults())
+        ErrorReport::show(configFileProblemMessage(config.fileProblem));
 }
 
 void Program::checkCodepage()

@@ -61,6 +61,7 @@ private:
     // False when another copy holds the lock: its message is shown and nothing is loaded.
     bool takeInstanceLock();
     void tidyAfterInterruptedSaves();
+    void checkConfigFile();
     void checkCodepage();
 
     // The widget's and the panel's placement, on the clock's second tick, or on a timer of its
