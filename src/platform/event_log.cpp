@@ -112,8 +112,8 @@ void logEnd()
     qCInfo(lcProgram).noquote() << QStringLiteral("завершение работы");
 }
 
-EventLog::EventLog(const QString &folder, qint64 maxBytes)
-    : file_(fileIn(folder)), maxBytes_(maxBytes), out_(std::make_unique<QFile>(file_))
+EventLog::EventLog(const QString &folder, qint64 maxBytes, Start start)
+    : file_(fileIn(folder)), maxBytes_(maxBytes), out_(std::make_unique<QFile>(file_)), holding_(start == Start::Holding)
 {
     thread_ = std::thread(&EventLog::run, this);
     const std::lock_guard<std::mutex> lock(openLogMutex);
@@ -150,16 +150,34 @@ void EventLog::append(QByteArray line)
 {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (queue_.size() >= kMaxQueuedLines)
+        if (dropping_ || queue_.size() >= kMaxQueuedLines)
             return;
         queue_.push_back(std::move(line));
     }
     wake_.notify_one();
 }
 
+void EventLog::startWriting()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        holding_ = false;
+    }
+    wake_.notify_one();
+}
+
+void EventLog::dropLines()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    dropping_ = true;
+    queue_.clear();
+}
+
 bool EventLog::flush(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (holding_ && !dropping_)
+        return false;
     return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return queue_.empty() && !writing_; });
 }
 
@@ -174,8 +192,9 @@ void EventLog::run()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (queue_.empty() && stop_)
+        wake_.wait(lock, [this] { return stop_ || (!holding_ && !queue_.empty()); });
+        // Lines still held at the end were never meant for the file.
+        if (stop_ && (queue_.empty() || holding_))
             break;
         std::deque<QByteArray> batch;
         batch.swap(queue_);

@@ -106,6 +106,7 @@ bool Program::takeInstanceLock()
 {
     switch (instance.tryAcquire(10)) {
     case InstanceGuard::Outcome::HeldElsewhere:
+        refusedCopy_ = true;
         messageWindow->showMessage(QStringLiteral("Программа уже запущена"), 1);
         return false;
     case InstanceGuard::Outcome::Failed:

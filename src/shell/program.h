@@ -29,6 +29,8 @@ public:
     // of interrupted saves, the code page check, the sound choosers, the stored settings and the
     // timetable grid. A second copy stops after the lock with its message.
     void start();
+    // True once the start found another copy running: this one only shows its message.
+    bool isRefusedCopy() const { return refusedCopy_; }
 
     void showMessage(const QString &text, int code = 0) override;
     void openSettings(bool fullForm) override;
@@ -79,5 +81,6 @@ private:
 
     HttpDownloader http_;
     bool settingsLoaded_ = false;
+    bool refusedCopy_ = false;
     std::vector<std::pair<QString, int>> waitingMessages_; // asked before the message window was made
 };
