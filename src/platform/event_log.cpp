@@ -78,23 +78,37 @@ void logMoveOn(int number)
     qCInfo(lcScheme).noquote() << QStringLiteral("уроки окончены, переход к схеме %1 списка").arg(number);
 }
 
-void logDownload(const QString &url, const QString &result)
+void logDownload(const QString &url, const QString &result, int status)
 {
     if (result == QStringLiteral("*error*"))
         qCWarning(lcDownload).noquote() << QStringLiteral("%1: сервер не ответил или запрос не удался").arg(shownUrl(url));
-    else if (result.isEmpty())
-        qCWarning(lcDownload).noquote() << QStringLiteral("%1: файла нет на сервере (или он пуст)").arg(shownUrl(url));
-    else
+    else if (!result.isEmpty())
         logDownloaded(url, result);
+    else if (status == 200)
+        qCInfo(lcDownload).noquote() << QStringLiteral("%1: получен пустой ответ").arg(shownUrl(url));
+    else if (status == 404)
+        qCWarning(lcDownload).noquote() << QStringLiteral("%1: файла нет на сервере (ответ 404)").arg(shownUrl(url));
+    else if (status != 0)
+        qCWarning(lcDownload).noquote() << QStringLiteral("%1: сервер ответил кодом %2").arg(shownUrl(url)).arg(status);
+    else
+        qCWarning(lcDownload).noquote() << QStringLiteral("%1: файла нет на сервере (или он пуст)").arg(shownUrl(url));
 }
 
-void logDownload(const QString &url, const std::optional<QString> &whole)
+void logDownload(const QString &url, const std::optional<QString> &whole, int status)
 {
     if (whole)
         logDownloaded(url, *whole);
+    else if (status == 404)
+        qCWarning(lcDownload).noquote() << QStringLiteral("%1: файла нет на сервере (ответ 404)").arg(shownUrl(url));
     else
         qCWarning(lcDownload).noquote()
             << QStringLiteral("%1: не получен целиком (нет ответа, ошибка или файла нет на сервере)").arg(shownUrl(url));
+}
+
+void logNoCalendarOnServer(const QString &url)
+{
+    qCInfo(lcDownload).noquote() << QStringLiteral("%1: календаря на сервере нет, дни идут по списку схем")
+                                        .arg(shownUrl(url));
 }
 
 void logSettingsWriteFailed(const QString &cell, const QString &error)

@@ -30,10 +30,14 @@ void logBell(const QDateTime &startedAt, const QString &event, const QString &fi
 void logSchemeLoad(const QString &file, bool loaded);
 // Lessons ended and the clock moves on to scheme `number` of the list (its load follows).
 void logMoveOn(int number);
-// One HTTP download and its result ("*error*" failed, "" not on the server, else the body).
-void logDownload(const QString &url, const QString &result);
+// One HTTP download and its result ("*error*" failed, "" not on the server or empty, else the
+// body) with the answer's HTTP status (0 for none, or not known), which tells an empty file
+// (200) from a missing one.
+void logDownload(const QString &url, const QString &result, int status = 0);
 // A download that must come whole: its text, or nothing when it did not come whole.
-void logDownload(const QString &url, const std::optional<QString> &whole);
+void logDownload(const QString &url, const std::optional<QString> &whole, int status = 0);
+// The server answered that it has no calendar (at `url`), which it need not have.
+void logNoCalendarOnServer(const QString &url);
 // A settings cell that could not be stored (never its value: it may be a password).
 void logSettingsWriteFailed(const QString &cell, const QString &error);
 void logStart(const QString &folder);

@@ -2,6 +2,7 @@
 
 #include "model/bell_clock.h"
 #include "model/program_context.h"
+#include "server/download_log.h"
 #include "server/http_downloader.h"
 
 #include <QTimer>
@@ -80,6 +81,7 @@ private:
     void showSetting(Setting setting);
 
     HttpDownloader http_;
+    DownloadLog downloadLog_;
     bool settingsLoaded_ = false;
     bool refusedCopy_ = false;
     std::vector<std::pair<QString, int>> waitingMessages_; // asked before the message window was made
