@@ -25,6 +25,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace {
 
 using Cells = std::vector<std::tuple<const char *, int, QString>>;
@@ -538,6 +540,7 @@ void TestSettingsWindow::damagedIniFileKeepsTheSettings_data()
     QTest::newRow("garbage") << "garbage" << "повреждён: это не текст в UTF-8";
     QTest::newRow("UTF-16") << "utf16" << "записан в UTF-16";
     QTest::newRow("a folder in its place") << "folder" << "на его месте папка";
+    QTest::newRow("no permission") << "permission" << "не читается";
 }
 
 // urokomer.ini gives no password: the shipped one opens the school's settings, one message
@@ -546,6 +549,8 @@ void TestSettingsWindow::damagedIniFileKeepsTheSettings()
 {
     QFETCH(QString, fault);
     QFETCH(QString, told);
+    if (fault == QLatin1String("permission") && ::geteuid() == 0)
+        QSKIP("root reads a file without permissions; run as another user to see this case");
     TestProgramFolder folder;
     const QString database = folder.file(QStringLiteral("data.bcs"));
     QVERIFY(QFile::copy(folder.file(QStringLiteral("data.000")), database));
@@ -566,15 +571,19 @@ void TestSettingsWindow::damagedIniFileKeepsTheSettings()
         const QString text = QString::fromUtf8(shipped);
         folder.writeFile(QStringLiteral("urokomer.ini"),
                          QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+    } else if (fault == QLatin1String("permission")) {
+        folder.writeFile(QStringLiteral("urokomer.ini"), shipped);
     } else {
         QVERIFY(QDir().mkpath(ini));
     }
-    // Written a second ago, so that a write now would show in the time too.
+    // Written a minute ago, so that a write now would show in the time too.
     if (!QFileInfo(ini).isDir()) {
         QFile file(ini);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     }
+    if (fault == QLatin1String("permission"))
+        QVERIFY(QFile::setPermissions(ini, {}));
     const QByteArray before = contentAt(ini);
     const QDateTime modified = QFileInfo(ini).lastModified();
 
