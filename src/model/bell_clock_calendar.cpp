@@ -23,7 +23,7 @@ void BellClock::loadCalendar()
     if (text || error.isEmpty())
         emit fileProblemSolved(file);
     else
-        emit fileProblem(file, error);
+        emit fileProblem(file, error + QStringLiteral(". Календарь звонков не действует: дни идут по списку схем"));
     Calendar calendar = readCalendar(text ? text->lines : QStringList());
     const QString report = skippedCalendarLinesMessage(calendar, schemes_.names());
     s.schoolDay.setCalendar(std::move(calendar));

@@ -8,7 +8,9 @@ bool DownloadLog::isKnownCalendarAbsence(const QString &url, int status)
     if (!isCalendarUrl(url))
         return false;
     if (status != 404) {
-        calendarAbsenceLogged_ = false;
+        // Only a calendar that came makes the next "none" news again; a failed request does not.
+        if (status == 200)
+            calendarAbsenceLogged_ = false;
         return false;
     }
     if (!calendarAbsenceLogged_)
