@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 std::optional<QDate> parseDate(const QString &text)
@@ -112,13 +115,20 @@ QString calendarLine(const CalendarEntry &entry)
 Calendar readCalendar(const QStringList &lines)
 {
     Calendar calendar;
-    for (const QString &line : lines) {
-        if (line.trimmed().isEmpty())
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty())
             continue;
-        if (const std::optional<CalendarEntry> entry = parseCalendarLine(line))
+        if (trimmed.startsWith(QLatin1Char('#'))) {
+            calendar.comments.append({int(calendar.entries.size()), line});
+        } else if (std::optional<CalendarEntry> entry = parseCalendarLine(line)) {
+            entry->lineNumber = int(i) + 1;
             calendar.entries.append(*entry);
-        else
+        } else {
             calendar.badLines.append(line);
+            calendar.badLineNumbers.append(int(i) + 1);
+        }
     }
     return calendar;
 }
@@ -126,10 +136,28 @@ Calendar readCalendar(const QStringList &lines)
 QStringList calendarLines(const Calendar &calendar)
 {
     QStringList lines;
-    for (const CalendarEntry &entry : calendar.entries)
-        lines.append(calendarLine(entry));
+    qsizetype comment = 0;
+    const auto commentsBefore = [&](qsizetype entry) {
+        for (; comment < calendar.comments.size() && calendar.comments.at(comment).beforeEntry <= entry; ++comment)
+            lines.append(calendar.comments.at(comment).text);
+    };
+    for (qsizetype i = 0; i < calendar.entries.size(); ++i) {
+        commentsBefore(i);
+        lines.append(calendarLine(calendar.entries.at(i)));
+    }
+    commentsBefore(std::numeric_limits<qsizetype>::max());
     lines += calendar.badLines;
     return lines;
+}
+
+void removeCalendarEntry(Calendar &calendar, int index)
+{
+    if (index < 0 || index >= calendar.entries.size())
+        return;
+    calendar.entries.removeAt(index);
+    for (CalendarComment &comment : calendar.comments)
+        if (comment.beforeEntry > index)
+            --comment.beforeEntry;
 }
 
 std::optional<CalendarEntry> entryFor(const Calendar &calendar, const QDate &date, const QStringList &names)
@@ -154,9 +182,37 @@ int entriesWithUnknownScheme(const Calendar &calendar, const QStringList &names)
     return count;
 }
 
-QString skippedCalendarLinesMessage(int count)
+QString skippedCalendarLinesMessage(const Calendar &calendar, const QStringList &names)
 {
-    if (count <= 0)
+    // Line number, the line as the file has it, why it is not used.
+    struct Skipped {
+        int number;
+        QString text;
+        QString why;
+    };
+    QList<Skipped> skipped;
+    for (qsizetype i = 0; i < calendar.badLines.size(); ++i)
+        skipped.append({calendar.badLineNumbers.value(i), calendar.badLines.at(i), QString()});
+    for (const CalendarEntry &entry : calendar.entries)
+        if (entry.kind == CalendarEntry::UseScheme && !names.contains(entry.scheme))
+            skipped.append({entry.lineNumber, calendarLine(entry),
+                            QStringLiteral(" (схемы «") + entry.scheme + QStringLiteral("» нет в списке)")});
+    if (skipped.isEmpty())
         return QString();
-    return QStringLiteral("Календарь звонков: строк с ошибками пропущено - ") + QString::number(count);
+    std::stable_sort(skipped.begin(), skipped.end(),
+                     [](const Skipped &a, const Skipped &b) { return a.number < b.number; });
+    // A line of a damaged file may be very long: the message shows its beginning.
+    constexpr qsizetype kShownCharacters = 60;
+    constexpr qsizetype kShownLines = 3;
+    QString message = QStringLiteral("Календарь звонков (calendar.ini): строк с ошибками пропущено - ")
+        + QString::number(skipped.size());
+    for (qsizetype i = 0; i < qMin(skipped.size(), kShownLines); ++i) {
+        const Skipped &line = skipped.at(i);
+        const QString text = line.text.trimmed();
+        message += QStringLiteral("\nстрока ") + QString::number(line.number) + QStringLiteral(": ")
+            + (text.size() > kShownCharacters ? text.left(kShownCharacters) + QStringLiteral("…") : text) + line.why;
+    }
+    if (skipped.size() > kShownLines)
+        message += QStringLiteral("\nи ещё ") + QString::number(skipped.size() - kShownLines);
+    return message;
 }

@@ -13,8 +13,8 @@
 //   dd.mm.yyyy[-dd.mm.yyyy]:<scheme name>[:note]   that scheme is used on those dates
 //   dd.mm.yyyy[-dd.mm.yyyy]:-[:note]               no lessons: no bells, no music
 //   dd.mm.yyyy[-dd.mm.yyyy]:=N[:note]              the day runs as weekday N (1 = Monday)
-// A later line wins over an earlier one for the same date. Empty lines are ignored; any other
-// line that does not parse is kept aside and counted.
+// A later line wins over an earlier one for the same date. Empty lines are ignored, lines
+// beginning with "#" are comments; any other line that does not parse is kept aside and told.
 
 struct CalendarEntry final {
     enum Kind { UseScheme, NoLessons, AsWeekday };
@@ -25,14 +25,30 @@ struct CalendarEntry final {
     QString scheme;      // for UseScheme
     int weekday = 0;     // for AsWeekday, 1..7
     QString note;        // shown on the widget; may be empty
+    // The line of the file it was read from (1 for the first), 0 for an entry made in the
+    // program; where it stands, not what it says, so equality leaves it out.
+    int lineNumber = 0;
 
     bool covers(const QDate &date) const { return from <= date && date <= to; }
     bool operator==(const CalendarEntry &other) const;
 };
 
+// A comment line, kept as it is in its place: before the entry `beforeEntry` (the number of
+// entries above it in the file).
+struct CalendarComment final {
+    int beforeEntry = 0;
+    QString text;
+    bool operator==(const CalendarComment &other) const
+    {
+        return beforeEntry == other.beforeEntry && text == other.text;
+    }
+};
+
 struct Calendar final {
-    QList<CalendarEntry> entries; // in file order
-    QStringList badLines;         // lines that did not parse, verbatim
+    QList<CalendarEntry> entries;   // in file order
+    QStringList badLines;           // lines that did not parse, verbatim
+    QList<int> badLineNumbers;      // their lines in the file, 1 for the first
+    QList<CalendarComment> comments; // in file order
 };
 
 QString calendarFileName(); // "calendar.ini"
@@ -46,9 +62,13 @@ QString calendarLine(const CalendarEntry &entry);
 
 Calendar readCalendar(const QStringList &lines);
 
-// The lines the file is written as: the entries in order, then the lines that did not parse,
-// kept as they were so that an edit loses nothing of the file.
+// The lines the file is written as: the entries in order with the comments where they stood
+// among them (an entry added at the end comes after them all), then the lines that did not
+// parse, kept as they were so that an edit loses nothing of the file.
 QStringList calendarLines(const Calendar &calendar);
+
+// Removes entry `index`; the comments below it stay where they stand among the others.
+void removeCalendarEntry(Calendar &calendar, int index);
 
 // The entry that decides `date`: the last one that covers it, leaving out entries that name a
 // scheme not in `names` (they decide nothing). Nothing when no entry applies.
@@ -57,5 +77,7 @@ std::optional<CalendarEntry> entryFor(const Calendar &calendar, const QDate &dat
 // The entries that name a scheme missing from `names`.
 int entriesWithUnknownScheme(const Calendar &calendar, const QStringList &names);
 
-// The one message about lines of the calendar that are not used, "" when there are none.
-QString skippedCalendarLinesMessage(int count);
+// The one message about lines of the calendar that are not used (lines that do not parse,
+// entries of a scheme not in `names`): how many, and the first three of them with their line
+// numbers. "" when there are none.
+QString skippedCalendarLinesMessage(const Calendar &calendar, const QStringList &names);

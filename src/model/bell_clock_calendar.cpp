@@ -7,17 +7,28 @@
 #include "clock/calendar.h"
 #include "platform/text_file.h"
 
+#include <QFileInfo>
+
 void BellClock::loadCalendar()
 {
     AppState &s = state_;
     const QString file = path(s.sourceFolder + QLatin1Char('/') + calendarFileName());
-    Calendar calendar = readCalendar(readTextLines(file, config_.codepage).value_or(QStringList()));
-    const QStringList names = schemes_.names();
-    const int skipped = int(calendar.badLines.size()) + entriesWithUnknownScheme(calendar, names);
+    // The calendar is optional: no file is no calendar. One that is there and cannot be read
+    // (no permission, a folder, far too large) is told like a scheme file, since the bells
+    // would ring on its holidays.
+    QString error;
+    std::optional<TextFile> text;
+    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink())
+        text = readTextFile(file, config_.codepage, &error);
+    if (text || error.isEmpty())
+        emit fileProblemSolved(file);
+    else
+        emit fileProblem(file, error + QStringLiteral(". Календарь звонков не действует: дни идут по списку схем"));
+    Calendar calendar = readCalendar(text ? text->lines : QStringList());
+    const QString report = skippedCalendarLinesMessage(calendar, schemes_.names());
     s.schoolDay.setCalendar(std::move(calendar));
     // Each load of the list reads the calendar again (in server mode every refresh): the same
     // problems are told once.
-    const QString report = skippedCalendarLinesMessage(skipped);
     if (report != s.calendarReport && !report.isEmpty())
         emit calendarProblem(report);
     s.calendarReport = report;

@@ -96,23 +96,37 @@ void logMoveOn(int number)
     qCInfo(lcScheme).noquote() << QStringLiteral("уроки окончены, переход к схеме %1 списка").arg(number);
 }
 
-void logDownload(const QString &url, const QString &result)
+void logDownload(const QString &url, const QString &result, int status)
 {
     if (result == QStringLiteral("*error*"))
         qCWarning(lcDownload).noquote() << QStringLiteral("%1: сервер не ответил или запрос не удался").arg(shownUrl(url));
-    else if (result.isEmpty())
-        qCWarning(lcDownload).noquote() << QStringLiteral("%1: файла нет на сервере (или он пуст)").arg(shownUrl(url));
-    else
+    else if (!result.isEmpty())
         logDownloaded(url, result);
+    else if (status == 200)
+        qCInfo(lcDownload).noquote() << QStringLiteral("%1: получен пустой ответ").arg(shownUrl(url));
+    else if (status == 404)
+        qCWarning(lcDownload).noquote() << QStringLiteral("%1: файла нет на сервере (ответ 404)").arg(shownUrl(url));
+    else if (status != 0)
+        qCWarning(lcDownload).noquote() << QStringLiteral("%1: сервер ответил кодом %2").arg(shownUrl(url)).arg(status);
+    else
+        qCWarning(lcDownload).noquote() << QStringLiteral("%1: файла нет на сервере (или он пуст)").arg(shownUrl(url));
 }
 
-void logDownload(const QString &url, const std::optional<QString> &whole)
+void logDownload(const QString &url, const std::optional<QString> &whole, int status)
 {
     if (whole)
         logDownloaded(url, *whole);
+    else if (status == 404)
+        qCWarning(lcDownload).noquote() << QStringLiteral("%1: файла нет на сервере (ответ 404)").arg(shownUrl(url));
     else
         qCWarning(lcDownload).noquote()
             << QStringLiteral("%1: не получен целиком (нет ответа, ошибка или файла нет на сервере)").arg(shownUrl(url));
+}
+
+void logNoCalendarOnServer(const QString &url)
+{
+    qCInfo(lcDownload).noquote() << QStringLiteral("%1: календаря на сервере нет, дни идут по списку схем")
+                                        .arg(shownUrl(url));
 }
 
 void logSettingsWriteFailed(const QString &cell, const QString &error)
@@ -130,8 +144,8 @@ void logEnd()
     qCInfo(lcProgram).noquote() << QStringLiteral("завершение работы");
 }
 
-EventLog::EventLog(const QString &folder, qint64 maxBytes)
-    : file_(fileIn(folder)), maxBytes_(maxBytes), out_(std::make_unique<QFile>(file_))
+EventLog::EventLog(const QString &folder, qint64 maxBytes, Start start)
+    : file_(fileIn(folder)), maxBytes_(maxBytes), out_(std::make_unique<QFile>(file_)), holding_(start == Start::Holding)
 {
     thread_ = std::thread(&EventLog::run, this);
     const std::lock_guard<std::mutex> lock(openLogMutex);
@@ -168,16 +182,34 @@ void EventLog::append(QByteArray line)
 {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (queue_.size() >= kMaxQueuedLines)
+        if (dropping_ || queue_.size() >= kMaxQueuedLines)
             return;
         queue_.push_back(std::move(line));
     }
     wake_.notify_one();
 }
 
+void EventLog::startWriting()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        holding_ = false;
+    }
+    wake_.notify_one();
+}
+
+void EventLog::dropLines()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    dropping_ = true;
+    queue_.clear();
+}
+
 bool EventLog::flush(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (holding_ && !dropping_)
+        return false;
     return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return queue_.empty() && !writing_; });
 }
 
@@ -192,8 +224,9 @@ void EventLog::run()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (queue_.empty() && stop_)
+        wake_.wait(lock, [this] { return stop_ || (!holding_ && !queue_.empty()); });
+        // Lines still held at the end were never meant for the file.
+        if (stop_ && (queue_.empty() || holding_))
             break;
         std::deque<QByteArray> batch;
         batch.swap(queue_);

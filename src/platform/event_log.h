@@ -37,10 +37,14 @@ void logSkippedSchemeName(const QString &name);
 void logSchemeMissingOnServer(const QString &url, bool keptFile);
 // Lessons ended and the clock moves on to scheme `number` of the list (its load follows).
 void logMoveOn(int number);
-// One HTTP download and its result ("*error*" failed, "" not on the server, else the body).
-void logDownload(const QString &url, const QString &result);
+// One HTTP download and its result ("*error*" failed, "" not on the server or empty, else the
+// body) with the answer's HTTP status (0 for none, or not known), which tells an empty file
+// (200) from a missing one.
+void logDownload(const QString &url, const QString &result, int status = 0);
 // A download that must come whole: its text, or nothing when it did not come whole.
-void logDownload(const QString &url, const std::optional<QString> &whole);
+void logDownload(const QString &url, const std::optional<QString> &whole, int status = 0);
+// The server answered that it has no calendar (at `url`), which it need not have.
+void logNoCalendarOnServer(const QString &url);
 // A settings cell that could not be stored (never its value: it may be a password).
 void logSettingsWriteFailed(const QString &cell, const QString &error);
 void logStart(const QString &folder);
@@ -52,12 +56,17 @@ void logEnd();
 // reason to bother the user each second). The file is kept to `maxBytes`: when a line would
 // pass it, the file becomes "urokomer.log.1" (replacing the older one) and a new one starts.
 // One log is open at a time; another one made while it is open writes nothing.
+//
+// A log may start by holding its lines: the program logs from its first step, but only the
+// copy that runs writes them. A second copy, refused because another one runs in the folder,
+// drops them and leaves the running copy's log as it is.
 class EventLog final {
 public:
     static constexpr qint64 kMaxBytes = 1024 * 1024;
     static constexpr std::size_t kMaxQueuedLines = 2000; // more waiting lines are dropped
 
-    explicit EventLog(const QString &folder, qint64 maxBytes = kMaxBytes);
+    enum class Start { Writing, Holding };
+    explicit EventLog(const QString &folder, qint64 maxBytes = kMaxBytes, Start start = Start::Writing);
     ~EventLog();
     EventLog(const EventLog &) = delete;
     EventLog &operator=(const EventLog &) = delete;
@@ -65,7 +74,13 @@ public:
     static QString fileIn(const QString &folder);
     QString fileName() const { return file_; }
 
-    // Waits (at most `timeoutMs`) until every queued line has been written or dropped.
+    // A holding log: writes the lines it holds and those that follow.
+    void startWriting();
+    // A holding log: drops the lines it holds and those that follow; the file is not touched.
+    void dropLines();
+
+    // Waits (at most `timeoutMs`) until every queued line has been written or dropped; false
+    // at once while the log holds its lines.
     bool flush(int timeoutMs = 2000);
     // Flushes the log that is open, if any.
     static void flushOpenLog();
@@ -89,6 +104,8 @@ private:
     std::condition_variable idle_;
     std::deque<QByteArray> queue_;
     bool writing_ = false;
+    bool holding_ = false;
+    bool dropping_ = false;
     bool stop_ = false;
     std::thread thread_;
 };

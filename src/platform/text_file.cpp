@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,26 +82,67 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-std::optional<QStringList> readTextLines(const QString &path, const QString &codepage, QString *error)
+namespace {
+
+// The bytes of a file of the program, at most kMaxTextFileBytes of them.
+std::optional<QByteArray> readTextBytes(const QString &path, QString *error)
 {
     QString reason;
     QFile file(path);
     if (!file.exists())
         reason = QStringLiteral("Файл не найден: ") + path;
+    else if (QFileInfo(path).isDir())
+        reason = QStringLiteral("Не удалось прочитать файл ") + path + QStringLiteral(": на его месте папка");
     else if (!file.open(QIODevice::ReadOnly))
         reason = QStringLiteral("Не удалось прочитать файл ") + path + QStringLiteral(": ") + file.errorString();
     else if (file.size() > kMaxTextFileBytes)
         reason = QStringLiteral("Файл ") + path + QStringLiteral(" больше 1 МБ и не читается: это не файл программы");
     if (reason.isEmpty()) {
         // A file may grow between the size check and the read: read no more than the bound.
-        const QByteArray bytes = file.read(kMaxTextFileBytes + 1);
+        QByteArray bytes = file.read(kMaxTextFileBytes + 1);
         if (bytes.size() <= kMaxTextFileBytes && file.error() == QFileDevice::NoError)
-            return splitLines(decodeText(bytes, codepage));
+            return bytes;
         reason = QStringLiteral("Не удалось прочитать файл ") + path;
     }
     if (error)
         *error = reason;
     return std::nullopt;
+}
+
+const QByteArray kUtf8ByteOrderMark("\xEF\xBB\xBF");
+
+} // namespace
+
+std::optional<QStringList> readTextLines(const QString &path, const QString &codepage, QString *error)
+{
+    const std::optional<QByteArray> bytes = readTextBytes(path, error);
+    if (!bytes)
+        return std::nullopt;
+    return splitLines(decodeText(*bytes, codepage));
+}
+
+TextEncoding encodingOfText(const QByteArray &bytes, const QString &codepage)
+{
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii)
+        return {codepage, false};
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    // The decoder works when its result is taken, and only then knows of an error.
+    const QString decoded = utf8.decode(bytes);
+    Q_UNUSED(decoded);
+    if (utf8.hasError())
+        return {codepage, false};
+    return {QStringLiteral("UTF-8"), bytes.startsWith(kUtf8ByteOrderMark)};
+}
+
+std::optional<TextFile> readTextFile(const QString &path, const QString &codepage, QString *error)
+{
+    const std::optional<QByteArray> bytes = readTextBytes(path, error);
+    if (!bytes)
+        return std::nullopt;
+    const TextEncoding encoding = encodingOfText(*bytes, codepage);
+    // The decoder leaves a byte order mark out of the text; the encoding remembers it.
+    return TextFile{splitLines(decodeText(*bytes, encoding.codepage)), encoding};
 }
 
 bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error)
@@ -149,6 +193,16 @@ bool writeTextLines(const QString &path, const QStringList &lines, const QString
     for (const QString &line : lines)
         text += line + QStringLiteral("\r\n");
     return writeFileWhole(path, encodeText(text, codepage), error);
+}
+
+bool writeTextLines(const QString &path, const QStringList &lines, const TextEncoding &encoding, QString *error)
+{
+    if (!encoding.byteOrderMark)
+        return writeTextLines(path, lines, encoding.codepage, error);
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    return writeFileWhole(path, kUtf8ByteOrderMark + text.toUtf8(), error);
 }
 
 void removeStaleSaveFiles(const QString &folder)

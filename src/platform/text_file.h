@@ -36,6 +36,28 @@ QStringList splitLines(const QString &text);
 std::optional<QStringList> readTextLines(const QString &path, const QString &codepage,
                                          QString *error = nullptr);
 
+// What a file that people also write by hand is read in, and written back in.
+struct TextEncoding final {
+    QString codepage;           // an ICU name: the program's code page, or "UTF-8"
+    bool byteOrderMark = false; // a UTF-8 file that begins with the byte order mark
+    bool operator==(const TextEncoding &other) const
+    {
+        return codepage == other.codepage && byteOrderMark == other.byteOrderMark;
+    }
+};
+
+// UTF-8 when `bytes` are valid UTF-8 and not plain ASCII (what an editor of today saves),
+// else `codepage`: an 8-bit file of the code page is hardly ever valid UTF-8 by chance.
+TextEncoding encodingOfText(const QByteArray &bytes, const QString &codepage);
+
+struct TextFile final {
+    QStringList lines;
+    TextEncoding encoding;
+};
+
+// As readTextLines, in the encoding encodingOfText finds in the file.
+std::optional<TextFile> readTextFile(const QString &path, const QString &codepage, QString *error = nullptr);
+
 // The save helper: writes `bytes` to `path` whole or not at all. The bytes go to a temporary
 // file beside the target, which is flushed and checked before it replaces the target; on any
 // failure (a full disk among them) the temporary file is removed and the target stays as it
@@ -49,6 +71,8 @@ bool copyFileWhole(const QString &from, const QString &to, QString *error);
 // code page writes nothing: the names in the file would be lost.
 bool writeTextLines(const QString &path, const QStringList &lines, const QString &codepage,
                     QString *error);
+// The same in `encoding`, as a file was read by readTextFile.
+bool writeTextLines(const QString &path, const QStringList &lines, const TextEncoding &encoding, QString *error);
 
 // Removes what an interrupted save leaves behind in `folder`: the temporary files
 // "<name>.XXXXXX" beside files of the kinds the program writes (".ini", ".bcs", ".desktop").

@@ -203,10 +203,13 @@ QString charsetOfContentType(const QByteArray &contentType)
     return QString();
 }
 
-QString HttpDownloader::httpGet(const QString &url, const QString &login, const QString &password)
+QString HttpDownloader::httpGet(const QString &url, const QString &login, const QString &password, int *status)
 {
     Outcome outcome;
-    return request(url, login, password, {options_.totalMs, QEventLoop::ExcludeUserInputEvents}, &outcome);
+    const QString text = request(url, login, password, {options_.totalMs, QEventLoop::ExcludeUserInputEvents}, &outcome);
+    if (status)
+        *status = text == kHttpError ? 0 : outcome.status;
+    return text;
 }
 
 std::optional<QString> HttpDownloader::fetchWhole(const QString &url, const QString &login,

@@ -50,7 +50,9 @@ public:
     // "*error*" without a request. The files are asked for uncompressed.
     // Redirects are not followed (their status is not 200, so the result is "").
     // A 200 answer whose body ends short of its Content-Length fails with "*error*".
-    QString httpGet(const QString &url, const QString &login, const QString &password);
+    // `status`, when given, receives the answer's HTTP status (0 when no answer came), so that
+    // an empty file (200) can be told from a missing one.
+    QString httpGet(const QString &url, const QString &login, const QString &password, int *status = nullptr);
 
     // The same request for a file that must come whole: its text only for a status of 200
     // and a body received to its end, nothing for any other outcome. The end must show: the

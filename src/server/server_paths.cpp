@@ -54,6 +54,11 @@ QString calendarUrl(const QString &ip, const QString &port)
     return serverUrl(ip, port, kBellFolder + calendarFileName());
 }
 
+bool isCalendarUrl(const QString &url)
+{
+    return QUrl(url).path() == kBellFolder + calendarFileName();
+}
+
 QString timetableUrl(const QString &ip, const QString &port, const QString &date)
 {
     return serverUrl(ip, port, kTimetableFolder + pathPart(date) + QStringLiteral(".ini2"));

@@ -19,6 +19,8 @@ QString schemeListUrl(const QString &ip, const QString &port);
 QString schemeUrl(const QString &ip, const QString &port, const QString &name);
 // "/zvonok/calendar.ini": the school calendar (optional).
 QString calendarUrl(const QString &ip, const QString &port);
+// True for the calendar's address on any server.
+bool isCalendarUrl(const QString &url);
 // "/raspisanie/" + date + ".ini2": the timetable of a date (the date as the date picker shows it).
 QString timetableUrl(const QString &ip, const QString &port, const QString &date);
 // "/raspisanie/kab.ini": the list of rooms.

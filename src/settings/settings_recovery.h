@@ -11,6 +11,7 @@ struct SettingsProblem final {
     QString databasePath;   // the file that could not be read
     QString what;           // what happened, from the store
     bool configFound = true; // urokomer.ini, which holds the password, is there
+    QString configProblem;   // what is wrong with urokomer.ini, "" when nothing is
     bool templateOpens = false; // the template opens with the password: starting over helps
 };
 

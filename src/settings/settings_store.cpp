@@ -139,7 +139,7 @@ QString SettingsStore::openFile()
     // these reads writes to the file.
     QString why;
     if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
-        why = QStringLiteral("файл повреждён или пароль в urokomer.ini неверен (") + sqliteMessage(db_) + QLatin1Char(')');
+        why = QStringLiteral("файл повреждён или пароль к нему не подходит (") + sqliteMessage(db_) + QLatin1Char(')');
     else if (sqlite3_exec(db_, columnCheck().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         why = QStringLiteral("в файле нет таблицы настроек (") + sqliteMessage(db_) + QLatin1Char(')');
     else if (!passesQuickCheck(db_))

@@ -7,6 +7,7 @@
 #include "model/program_context.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QScopedValueRollback>
 #include <QHBoxLayout>
@@ -123,9 +124,17 @@ QStringList CalendarPage::schemeNames() const
 void CalendarPage::loadCalendar()
 {
     const AppState &state = program_.state;
-    readOnly_ = state.sourceFolder != QLatin1String("local");
     const QString path = program_.path(state.sourceFolder + QLatin1Char('/') + calendarFileName());
-    calendar_ = readCalendar(readTextLines(path, program_.config.codepage).value_or(QStringList()));
+    // A file that is there but cannot be read is shown as such and not written over: what it
+    // holds would be lost.
+    readProblem_.clear();
+    std::optional<TextFile> file;
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        file = readTextFile(path, program_.config.codepage, &readProblem_);
+    readOnly_ = state.sourceFolder != QLatin1String("local") || !readProblem_.isEmpty();
+    calendar_ = readCalendar(file ? file->lines : QStringList());
+    // Written back in the encoding it was read in; a new file in the program's code page.
+    encoding_ = file ? file->encoding : TextEncoding{program_.config.codepage, false};
 
     kindChooser_->clear();
     kindChooser_->addItem(QStringLiteral("Нет уроков"), kNoLessons);
@@ -151,7 +160,9 @@ void CalendarPage::showCalendar()
         entryList_->addItem(calendarLine(entry));
     entryList_->setCurrentRow(std::min(row, int(entryList_->count()) - 1));
     QStringList state;
-    if (readOnly_)
+    if (!readProblem_.isEmpty())
+        state << readProblem_ + QStringLiteral(". Календарь не изменяется, пока файл не читается");
+    else if (readOnly_)
         state << QStringLiteral("Календарь с сервера: только просмотр");
     if (const int unknown = entriesWithUnknownScheme(calendar_, schemeNames()))
         state << QStringLiteral("Записей со схемой не из списка: ") + QString::number(unknown);
@@ -279,7 +290,7 @@ void CalendarPage::deleteEntry()
     if (readOnly_ || row < 0)
         return;
     Calendar next = calendar_;
-    next.entries.removeAt(row);
+    removeCalendarEntry(next, row);
     save(next);
 }
 
@@ -288,8 +299,8 @@ bool CalendarPage::save(const Calendar &next)
 {
     QString error;
     QDir().mkpath(program_.path(QStringLiteral("local")));
-    if (!writeTextLines(program_.path(QStringLiteral("local/") + calendarFileName()), calendarLines(next),
-                        program_.config.codepage, &error)) {
+    if (!writeTextLines(program_.path(QStringLiteral("local/") + calendarFileName()), calendarLines(next), encoding_,
+                        &error)) {
         ErrorReport::show(error);
         return false;
     }

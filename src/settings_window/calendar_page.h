@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock/calendar.h"
+#include "platform/text_file.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -59,6 +60,8 @@ private:
 
     ProgramContext &program_;
     Calendar calendar_;
+    TextEncoding encoding_;    // the file's, to write it back in
+    QString readProblem_;      // why the file there could not be read, "" when it could
     bool readOnly_ = false;
     bool showingEntry_ = false; // the month follows the entry chosen in the list
 };

@@ -42,13 +42,12 @@ void SettingsWindow::runOnTemplateSettings(const QString &what)
 
 void SettingsWindow::showSettingsProblem(const QString &what)
 {
-    SettingsProblem problem{program_.path(kSettingsDatabaseFile), what, program_.config.fileFound, false};
-    if (problem.configFound) {
-        SettingsStore probe; // a second key derivation, only on this rare path
-        probe.setDatabase(program_.path(kSettingsTemplateFile), program_.config.dbPassword);
-        QString ignored;
-        problem.templateOpens = probe.open(&ignored);
-    }
+    SettingsProblem problem{program_.path(kSettingsDatabaseFile), what, program_.config.fileFound,
+                            program_.config.fileProblem, false};
+    SettingsStore probe; // a second key derivation, only on this rare path
+    probe.setDatabase(program_.path(kSettingsTemplateFile), program_.config.dbPassword);
+    QString ignored;
+    problem.templateOpens = probe.open(&ignored);
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Файл настроек"), settingsProblemText(problem),
                                 QMessageBox::NoButton);
     box->setObjectName(QStringLiteral("SettingsProblem"));

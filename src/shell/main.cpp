@@ -46,13 +46,19 @@ int main(int argc, char **argv)
         return endWithMessage(message);
     QDir::setCurrent(folder);
 
-    EventLog log(folder);
+    // The lines of the start wait until the program knows it is the copy that runs: a second
+    // copy, refused, leaves the running copy's log as it is.
+    EventLog log(folder, EventLog::kMaxBytes, EventLog::Start::Holding);
     logStart(folder);
     quitOnTerminationSignals();
     int result = 0;
     {
         Program program(folder);
         program.start();
+        if (program.isRefusedCopy())
+            log.dropLines();
+        else
+            log.startWriting();
         result = QApplication::exec();
     }
     logEnd();

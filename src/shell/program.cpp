@@ -53,6 +53,7 @@ void Program::start()
     makeWindows();
     connectWindows();
     if (takeInstanceLock()) {
+        checkConfigFile();
         checkCodepage();
         settingsWindow->fillSoundChoosers();
         settingsWindow->loadSettings();
@@ -105,6 +106,7 @@ bool Program::takeInstanceLock()
 {
     switch (instance.tryAcquire(10)) {
     case InstanceGuard::Outcome::HeldElsewhere:
+        refusedCopy_ = true;
         messageWindow->showMessage(QStringLiteral("Программа уже запущена"), 1);
         return false;
     case InstanceGuard::Outcome::Failed:
@@ -124,6 +126,14 @@ void Program::tidyAfterInterruptedSaves()
     recoverServerFolder(path(QStringLiteral("server")));
     for (const char *folder : {"", "local", "server"})
         removeStaleSaveFiles(path(QString::fromLatin1(folder)));
+}
+
+// An urokomer.ini that cannot be used is told once: when the settings database did not open
+// either, its message says it already.
+void Program::checkConfigFile()
+{
+    if (!config.fileProblem.isEmpty() && !settings.store().isOnDefaults())
+        ErrorReport::show(configFileProblemMessage(config.fileProblem));
 }
 
 void Program::checkCodepage()
@@ -288,14 +298,19 @@ void Program::reloadSchemes()
 
 QString Program::httpGet(const QString &address)
 {
-    const QString body = http_.httpGet(address, state.httpLogin, state.httpPassword);
-    logDownload(address, body);
+    int status = 0;
+    const QString body = http_.httpGet(address, state.httpLogin, state.httpPassword, &status);
+    downloadLog_.answered(address, body, status);
     return body;
 }
 
 std::optional<QString> Program::fetchWhole(const QString &address, int withinMs, int *status)
 {
-    const std::optional<QString> body = http_.fetchWhole(address, state.httpLogin, state.httpPassword, withinMs, status);
-    logDownload(address, body);
+    int answerStatus = 0;
+    const std::optional<QString> body =
+        http_.fetchWhole(address, state.httpLogin, state.httpPassword, withinMs, &answerStatus);
+    downloadLog_.fetched(address, body, answerStatus);
+    if (status)
+        *status = answerStatus;
     return body;
 }

@@ -2,6 +2,7 @@
 
 #include "model/bell_clock.h"
 #include "model/program_context.h"
+#include "server/download_log.h"
 #include "server/http_downloader.h"
 
 #include <QTimer>
@@ -29,6 +30,8 @@ public:
     // of interrupted saves, the code page check, the sound choosers, the stored settings and the
     // timetable grid. A second copy stops after the lock with its message.
     void start();
+    // True once the start found another copy running: this one only shows its message.
+    bool isRefusedCopy() const { return refusedCopy_; }
 
     void showMessage(const QString &text, int code = 0) override;
     void openSettings(bool fullForm) override;
@@ -61,6 +64,7 @@ private:
     // False when another copy holds the lock: its message is shown and nothing is loaded.
     bool takeInstanceLock();
     void tidyAfterInterruptedSaves();
+    void checkConfigFile();
     void checkCodepage();
 
     // The widget's and the panel's placement, on the clock's second tick, or on a timer of its
@@ -77,6 +81,8 @@ private:
     void showSetting(Setting setting);
 
     HttpDownloader http_;
+    DownloadLog downloadLog_;
     bool settingsLoaded_ = false;
+    bool refusedCopy_ = false;
     std::vector<std::pair<QString, int>> waitingMessages_; // asked before the message window was made
 };

@@ -40,6 +40,9 @@ private slots:
     void readsOneLine_data();
     void readsOneLine();
     void fileKeepsWhatItCannotRead();
+    void commentsStayWhereTheyStand();
+    void skippedLinesAreNamed_data();
+    void skippedLinesAreNamed();
     void laterLineWins_data();
     void laterLineWins();
     void dayDecisionFromDateToDate();
@@ -135,10 +138,55 @@ void TestCalendar::fileKeepsWhatItCannotRead()
     QCOMPARE(calendar.badLines, QStringList({QStringLiteral("31.02.2027:-"), QStringLiteral("мусор")}));
     QCOMPARE(calendarLines(calendar), QStringList({QStringLiteral("25.12.2026:-"), QStringLiteral("12.01.2027:Сокращённый"),
                                                    QStringLiteral("31.02.2027:-"), QStringLiteral("мусор")}));
-    QCOMPARE(skippedCalendarLinesMessage(0), QString());
-    QVERIFY(skippedCalendarLinesMessage(2).endsWith(QStringLiteral(" 2")));
+    QCOMPARE(skippedCalendarLinesMessage(readCalendar({QStringLiteral("25.12.2026:-")}), kNames), QString());
+    QVERIFY(skippedCalendarLinesMessage(calendar, kNames).contains(QStringLiteral(" - 2\n")));
     // A scheme that is not in the list decides nothing and is counted with the bad lines.
     QCOMPARE(entriesWithUnknownScheme(readCalendar({QStringLiteral("12.01.2027:Нет такой")}), kNames), 1);
+}
+
+// A file as people write it: comments anywhere, kept where they stand through an edit.
+void TestCalendar::commentsStayWhereTheyStand()
+{
+    const QStringList file = {QStringLiteral("# Календарь 2026/27 учебного года"), QStringLiteral("25.12.2026:-"),
+                              QStringLiteral("  # каникулы: со 2-го по 10-е"), QStringLiteral("28.12.2026-10.01.2027:-:Каникулы"),
+                              QStringLiteral("12.01.2027:Сокращённый"), QStringLiteral("#конец")};
+    Calendar calendar = readCalendar(file);
+    QCOMPARE(calendar.entries.size(), 3);
+    QCOMPARE(calendar.badLines, QStringList());
+    QCOMPARE(skippedCalendarLinesMessage(calendar, kNames), QString());
+    QCOMPARE(calendarLines(calendar), file);
+    // The entry under the second comment goes; the comments stay in their order among the rest.
+    removeCalendarEntry(calendar, 1);
+    QCOMPARE(calendarLines(calendar), QStringList({file.at(0), file.at(1), file.at(2), file.at(4), file.at(5)}));
+    // A new entry goes to the end of the file.
+    calendar.entries.append(*parseCalendarLine(QStringLiteral("23.02.2027:-")));
+    QCOMPARE(calendarLines(calendar).mid(3), QStringList({file.at(4), file.at(5), QStringLiteral("23.02.2027:-")}));
+}
+
+void TestCalendar::skippedLinesAreNamed_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("message");
+
+    const QString head = QStringLiteral("Календарь звонков (calendar.ini): строк с ошибками пропущено - ");
+    QTest::newRow("one bad line, counted with the blank and comment lines above it")
+        << QStringList({QStringLiteral("# заметка"), QString(), QStringLiteral("31.02.2027:-")})
+        << head + QStringLiteral("1\nстрока 3: 31.02.2027:-");
+    QTest::newRow("five: the first three in file order, unknown scheme among them")
+        << QStringList({QStringLiteral("12.01.2027:Сокращённый"), QStringLiteral("мусор"), QStringLiteral("13.01.2027:Нет такой"),
+                        QStringLiteral("01.13.2027:-"), QStringLiteral("x"), QStringLiteral("y")})
+        << head + QStringLiteral("5\nстрока 2: мусор\nстрока 3: 13.01.2027:Нет такой (схемы «Нет такой» нет в списке)"
+                                 "\nстрока 4: 01.13.2027:-\nи ещё 2");
+    QTest::newRow("a long line shows its beginning")
+        << QStringList({QString(200, QLatin1Char('z'))}) << head + QStringLiteral("1\nстрока 1: ") + QString(60, QLatin1Char('z'))
+            + QStringLiteral("…");
+}
+
+void TestCalendar::skippedLinesAreNamed()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, message);
+    QCOMPARE(skippedCalendarLinesMessage(readCalendar(lines), kNames), message);
 }
 
 void TestCalendar::laterLineWins_data()

@@ -276,9 +276,11 @@ void TestWeek::calendarChangesTheDays()
     QCOMPARE(friday, QStringLiteral("Основное расписание\r\nСегодня уроков нет"));
     QCOMPARE(week.bellsOn(monday.addDays(5)), kWeekdayBells);
     QCOMPARE(week.bellsOn(monday.addDays(6)), QStringList());
-    // The two lines it could not use are told in one message.
+    // The two lines it could not use are told in one message, with their line numbers.
     QCoreApplication::processEvents();
-    QVERIFY(shownMessage(*week.program.messageWindow).endsWith(QStringLiteral(" 2")));
+    QCOMPARE(shownMessage(*week.program.messageWindow),
+             QStringLiteral("Календарь звонков (calendar.ini): строк с ошибками пропущено - 2\n"
+                            "строка 4: 23.12.2026:Нет такой (схемы «Нет такой» нет в списке)\nстрока 5: 30.02.2026:-"));
 }
 
 void TestWeek::arrowsBringTheLessonsBackUntilMidnight()

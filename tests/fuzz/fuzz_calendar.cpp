@@ -1,5 +1,6 @@
-// A calendar file from anywhere: read, written back and read again to the same entries, and
-// the day decided for the dates it names.
+// A calendar file from anywhere, in the encoding found in it: read, written back and read again
+// to the same entries and comments, its skipped lines told, and the day decided for the dates it
+// names.
 
 #include "fuzz_input.h"
 
@@ -9,12 +10,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QStringList lines = splitLines(decodeText(fuzzBytes(data, size), QStringLiteral("windows-1251")));
+    const QByteArray bytes = fuzzBytes(data, size);
+    const TextEncoding encoding = encodingOfText(bytes, QStringLiteral("windows-1251"));
+    const QStringList lines = splitLines(decodeText(bytes, encoding.codepage));
     const Calendar calendar = readCalendar(lines);
     const Calendar again = readCalendar(calendarLines(calendar));
-    if (again.entries != calendar.entries || again.badLines != calendar.badLines)
+    if (again.entries != calendar.entries || again.badLines != calendar.badLines || again.comments != calendar.comments)
         __builtin_trap();
     const QStringList names = {QStringLiteral("Основное"), QStringLiteral("Сокращённый день")};
+    skippedCalendarLinesMessage(calendar, names);
     SchoolDay day;
     day.setCalendar(calendar);
     for (const CalendarEntry &entry : calendar.entries) {

@@ -14,6 +14,7 @@
 #include "window_controls.h"
 
 #include "clock/bell_times.h"
+#include "platform/event_log.h"
 #include "platform/picture_button.h"
 #include "platform/text_file.h"
 #include "server/server_connection.h"
@@ -295,6 +296,7 @@ private slots:
     void schemeMissingOnServerKeepsTheRestOfTheUpdate();
     void refreshKeepsTheShownSchemeAndTheClockRunning();
     void serverCalendarDrivesTheClock();
+    void serverWithoutCalendarIsLoggedOnce();
     void handlersAreNotEnteredTwice();
     void serverKilledMidwayLeavesTheLastGoodSchedule();
     void hostileGreetingServers_data();
@@ -576,6 +578,63 @@ void TestServerConnection::serverCalendarDrivesTheClock()
     QVERIFY(!f.program->messageWindow->isVisible());
     f.program->bellClock->tick();
     QCOMPARE(clockText(f.widget()), QStringLiteral("Основное\r\nИдет 1 урок до 9:15. До конца 16 мин."));
+}
+
+// A server without the optional calendar is not a failing server: the log says so once, not
+// at every refresh, and says it again only after a calendar came meanwhile. An empty timetable
+// answer is logged as empty.
+void TestServerConnection::serverWithoutCalendarIsLoggedOnce()
+{
+    QTemporaryDir logFolder;
+    EventLog log(logFolder.path());
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
+    const QString served = f.served() + QStringLiteral("/zvonok/calendar.ini");
+    const QByteArray calendar = readBytes(served);
+    const auto refreshes = [&f](int count) {
+        for (int i = 0; i < count; ++i) {
+            const qsizetype before = f.downloads->count();
+            f.link().retryOrRefresh();
+            if (!f.waitForDownloads(int(before) + 1) || !f.lastDownloadLoaded())
+                return false;
+        }
+        return true;
+    };
+    const auto calendarLines = [&log] {
+        log.flush();
+        QFile file(log.fileName());
+        QStringList lines;
+        if (file.open(QIODevice::ReadOnly))
+            for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+                if (line.contains(QLatin1String("/zvonok/calendar.ini")))
+                    lines << line.section(QLatin1Char(' '), 2); // without the time stamp
+        return lines;
+    };
+    const QString url = QStringLiteral("http://127.0.0.1:%1/zvonok/calendar.ini").arg(f.program->state.httpPort);
+    const QString received = QStringLiteral("download ") + url + QStringLiteral(": получен, знаков: ");
+    const QString none = QStringLiteral("download ") + url + QStringLiteral(": календаря на сервере нет, дни идут по списку схем");
+    QCOMPARE(calendarLines().size(), 1);
+    QVERIFY(calendarLines().at(0).startsWith(received));
+
+    QVERIFY(QFile::remove(served));
+    QVERIFY(refreshes(3));
+    QCOMPARE(calendarLines().mid(1), QStringList{none});
+    writeBytes(served, calendar);
+    QVERIFY(refreshes(1));
+    QVERIFY(QFile::remove(served));
+    QVERIFY(refreshes(2));
+    const QStringList lines = calendarLines();
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.at(2).startsWith(received));
+    QCOMPARE(lines.at(3), none);
+
+    writeBytes(f.served() + QStringLiteral("/raspisanie/21.12.2026.ini2"), QByteArray());
+    const QString timetable = QStringLiteral("http://127.0.0.1:%1/raspisanie/21.12.2026.ini2").arg(f.program->state.httpPort);
+    QCOMPARE(f.program->httpGet(timetable), QString());
+    log.flush();
+    QFile file(log.fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(QStringLiteral("download %1: получен пустой ответ\n").arg(timetable).toUtf8()));
 }
 
 // While the requests of a download wait, timers and other windows go on. The poll and the

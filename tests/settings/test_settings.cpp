@@ -68,6 +68,11 @@ void TestSettings::templateIsEncryptedAndHoldsEveryDefault()
     for (const auto &cell : expected)
         QCOMPARE(store.read(QString::fromLatin1(cell.column), kTable, QString::number(cell.id)),
                  QString::fromLatin1(cell.value));
+    // The password the program tries when urokomer.ini gives none is the one of the template.
+    SettingsStore byDefault;
+    byDefault.setDatabase(folder.file(QStringLiteral("data.000")), ProgramConfig::shippedDatabasePassword());
+    QString error;
+    QVERIFY2(byDefault.open(&error), qPrintable(error));
 }
 
 void TestSettings::roundTrip_data()

@@ -20,6 +20,8 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kCodepage = QStringLiteral("windows-1251");
@@ -106,6 +108,11 @@ private slots:
 
     void addChangeDelete();
     void linesItCannotReadStay();
+    void fileAsPeopleWriteIt_data();
+    void fileAsPeopleWriteIt();
+    void skippedLinesAreNamedInTheMessage();
+    void unreadableCalendarIsToldOnce_data();
+    void unreadableCalendarIsToldOnce();
     void entryOfASchemeNotInTheListKeepsIt();
     void serverCalendarIsReadOnly();
     void fullDiskKeepsTheCalendar();
@@ -180,6 +187,98 @@ void TestCalendarPage::linesItCannotReadStay()
     f.click("addButton");
     QCOMPARE(f.calendarBytes(), fileText({QStringLiteral("12.01.2027:Сокращённый день"),
                                           QStringLiteral("23.02.2027:-:Праздничный день"), QStringLiteral("31.02.2027:-")}));
+}
+
+void TestCalendarPage::fileAsPeopleWriteIt_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("added"); // the entry the page adds, as the file's encoding writes it
+
+    const QString text = QStringLiteral("# Олимпиада: уроки по сокращённому расписанию\r\n"
+                                        "21.12.2026:Сокращённый день:Олимпиада по физике\r\n"
+                                        "#конец\r\n");
+    const QString added = QStringLiteral("23.02.2027:-:День защитника Отечества\r\n");
+    QTest::newRow("UTF-8") << text.toUtf8() << added.toUtf8();
+    QTest::newRow("UTF-8 with its byte order mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << added.toUtf8();
+    QTest::newRow("windows-1251") << encodeText(text, kCodepage) << encodeText(added, kCodepage);
+}
+
+// A calendar written in a text editor of today (UTF-8) or of the code page, with comments: the
+// shortened day is read as such, and an edit writes the file back in its own encoding.
+void TestCalendarPage::fileAsPeopleWriteIt()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, added);
+    OnDemo f({}, [&file](const QString &local) {
+        QFile out(local + QStringLiteral("/calendar.ini"));
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+    });
+    QCOMPARE(f.widgetText().section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Сокращённый день"));
+    QCOMPARE(f.listed(), QStringList({QStringLiteral("21.12.2026:Сокращённый день:Олимпиада по физике")}));
+    QCOMPARE(f.on<QLabel>("stateLabel")->text(), QString());
+    QCoreApplication::processEvents();
+    QVERIFY(!f.program->messageWindow->isVisible());
+
+    f.fill(QDate(2027, 2, 23), QDate(2027, 2, 23), QStringLiteral("-"), QStringLiteral("День защитника Отечества"));
+    f.click("addButton");
+    QCOMPARE(f.calendarBytes(), file + added);
+}
+
+void TestCalendarPage::skippedLinesAreNamedInTheMessage()
+{
+    OnDemo f({QStringLiteral("# праздники"), QStringLiteral("23.02.2027:-"), QStringLiteral("8 марта"),
+              QStringLiteral("31.02.2027:-")});
+    QTRY_VERIFY(f.program->messageWindow->isVisible());
+    QCOMPARE(shownMessage(*f.program->messageWindow),
+             QStringLiteral("Календарь звонков (calendar.ini): строк с ошибками пропущено - 2\n"
+                            "строка 3: 8 марта\nстрока 4: 31.02.2027:-"));
+}
+
+void TestCalendarPage::unreadableCalendarIsToldOnce_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("no permission") << "permission";
+    QTest::newRow("over 1 MB") << "large";
+}
+
+// A calendar that cannot be read would let the bells ring on its holidays: one message names
+// it, the page says why and writes nothing over it.
+void TestCalendarPage::unreadableCalendarIsToldOnce()
+{
+    QFETCH(QString, fault);
+    if (fault == QLatin1String("permission") && ::geteuid() == 0)
+        QSKIP("root reads a file without permissions; run as another user to see this case");
+    const QByteArray holidays = fileText({QStringLiteral("21.12.2026:-:Каникулы")});
+    QByteArray bytes = holidays;
+    if (fault == QLatin1String("large"))
+        bytes += QByteArray(kMaxTextFileBytes, '\n');
+    OnDemo f({}, [&](const QString &local) {
+        const QString file = local + QStringLiteral("/calendar.ini");
+        if (fault == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(file));
+            return;
+        }
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        out.close();
+        if (fault == QLatin1String("permission"))
+            QVERIFY(out.setPermissions({}));
+    });
+    QTRY_VERIFY(shownError().contains(f.calendarFile()));
+    closeErrors();
+    f.program->loadCalendar(); // read again, as each load of the list does: not told again
+    QCOMPARE(shownError(), QString());
+
+    QVERIFY2(f.on<QLabel>("stateLabel")->text().contains(f.calendarFile()), qPrintable(f.on<QLabel>("stateLabel")->text()));
+    QVERIFY(!f.on<QPushButton>("addButton")->isEnabled());
+    f.click("addButton");
+    if (fault != QLatin1String("folder")) {
+        QFile::setPermissions(f.calendarFile(), QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(f.calendarBytes(), bytes);
+    } else {
+        QVERIFY(QFileInfo(f.calendarFile()).isDir());
+    }
 }
 
 void TestCalendarPage::entryOfASchemeNotInTheListKeepsIt()

@@ -19,10 +19,13 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QtTest>
 
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +126,8 @@ private slots:
     void databaseTurnsReadOnlyWhileRunning();
     void unreadableDatabaseRunsOnTheTemplate_data();
     void unreadableDatabaseRunsOnTheTemplate();
+    void damagedIniFileKeepsTheSettings_data();
+    void damagedIniFileKeepsTheSettings();
 };
 
 void TestSettingsWindow::gridSizesAreResetEverySixtyDays_data()
@@ -445,7 +450,8 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate_data()
     QTest::newRow("garbage") << "garbage" << true;
     QTest::newRow("plain SQLite database") << "plain" << true;
     QTest::newRow("a folder in its place") << "folder" << true;
-    QTest::newRow("no urokomer.ini") << "no ini" << false;
+    QTest::newRow("no urokomer.ini, the database of another password") << "no ini" << true;
+    QTest::newRow("empty urokomer.ini, the database of another password") << "empty ini" << true;
     QTest::newRow("wrong password") << "password" << false;
 }
 
@@ -468,10 +474,14 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
         QVERIFY(execRaw(database, QString(), "CREATE TABLE Setting (id INTEGER, set_1 TEXT); INSERT INTO Setting VALUES (5, '0');"));
     else if (fault == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(database));
+    else if (fault.endsWith(QLatin1String(" ini")))
+        QVERIFY(execRaw(database, QStringLiteral("другой пароль"), "CREATE TABLE Setting (id INTEGER, set_1 TEXT)"));
     else
         folder.writeFile(QStringLiteral("data.bcs"), good);
     if (fault == QLatin1String("no ini"))
         QVERIFY(QFile::remove(folder.file(QStringLiteral("urokomer.ini"))));
+    if (fault == QLatin1String("empty ini"))
+        folder.writeFile(QStringLiteral("urokomer.ini"), QByteArray());
     if (fault == QLatin1String("password"))
         folder.writeFile(QStringLiteral("urokomer.ini"), "[database]\npassword=not-the-one\n");
     const QByteArray before = contentAt(database);
@@ -493,7 +503,10 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     QVERIFY(box);
     QVERIFY2(box->text().contains(database), qPrintable(box->text()));
     if (fault == QLatin1String("no ini"))
-        QVERIFY(box->text().contains(QStringLiteral("urokomer.ini")));
+        QVERIFY(box->text().contains(QStringLiteral("нет файла urokomer.ini")));
+    if (fault == QLatin1String("empty ini"))
+        QVERIFY2(box->text().contains(QStringLiteral("urokomer.ini, в котором записан пароль файла настроек, пуст")),
+                 qPrintable(box->text()));
     QVERIFY(program.settings.store().isOnDefaults());
     QVERIFY(program.settings.store().fileOpens() <= 1); // the key is not derived again at every read
     QVERIFY(control<QCheckBox>(settings, "clockShownBox")->isChecked());    // the widget is shown
@@ -517,6 +530,94 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     QCOMPARE(cellOf(database, "set_2", 1), QStringLiteral("55"));
     QVERIFY(shownMessage(*program.messageWindow).contains(kept));
     QCOMPARE(shownError(), QString());
+}
+
+void TestSettingsWindow::damagedIniFileKeepsTheSettings_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("told"); // what the message says is wrong with urokomer.ini
+    QTest::newRow("empty") << "empty" << "пуст";
+    QTest::newRow("garbage") << "garbage" << "повреждён: это не текст в UTF-8";
+    QTest::newRow("UTF-16") << "utf16" << "записан в UTF-16";
+    QTest::newRow("a folder in its place") << "folder" << "на его месте папка";
+    QTest::newRow("no permission") << "permission" << "не читается";
+}
+
+// urokomer.ini gives no password: the shipped one opens the school's settings, one message
+// names urokomer.ini and what is wrong with it, and nothing is written into it.
+void TestSettingsWindow::damagedIniFileKeepsTheSettings()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, told);
+    if (fault == QLatin1String("permission") && ::geteuid() == 0)
+        QSKIP("root reads a file without permissions; run as another user to see this case");
+    TestProgramFolder folder;
+    const QString database = folder.file(QStringLiteral("data.bcs"));
+    QVERIFY(QFile::copy(folder.file(QStringLiteral("data.000")), database));
+    QVERIFY(setCell(database, "set_2", 1, QStringLiteral("37")));
+    QVERIFY(setCell(database, "set_2", 2, QStringLiteral("15")));
+    const QString ini = folder.file(QStringLiteral("urokomer.ini"));
+    const QByteArray shipped = folder.readFile(QStringLiteral("urokomer.ini"));
+    QVERIFY(QFile::remove(ini));
+    if (fault == QLatin1String("empty")) {
+        folder.writeFile(QStringLiteral("urokomer.ini"), QByteArray());
+    } else if (fault == QLatin1String("garbage")) {
+        QByteArray bytes(30 * 1024, '\0');
+        QRandomGenerator random(24);
+        for (char &byte : bytes)
+            byte = char(random.bounded(256));
+        folder.writeFile(QStringLiteral("urokomer.ini"), bytes);
+    } else if (fault == QLatin1String("utf16")) {
+        const QString text = QString::fromUtf8(shipped);
+        folder.writeFile(QStringLiteral("urokomer.ini"),
+                         QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+    } else if (fault == QLatin1String("permission")) {
+        folder.writeFile(QStringLiteral("urokomer.ini"), shipped);
+    } else {
+        QVERIFY(QDir().mkpath(ini));
+    }
+    // Written a minute ago, so that a write now would show in the time too.
+    if (!QFileInfo(ini).isDir()) {
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    if (fault == QLatin1String("permission"))
+        QVERIFY(QFile::setPermissions(ini, {}));
+    const QByteArray before = contentAt(ini);
+    const QDateTime modified = QFileInfo(ini).lastModified();
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    clock->set(QDateTime(QDate(2026, 12, 21), QTime(12, 0)));
+    RecordingPlayers players;
+    Program program(folder.path());
+    program.clock = clock;
+    program.makeMediaPlayer = players.factory();
+    program.onEnd = [] {};
+    program.start();
+    SettingsWindow &settings = *program.settingsWindow;
+
+    QVERIFY(!settingsProblemBox());
+    QVERIFY(!program.settings.store().isOnDefaults());
+    QCOMPARE(control<QSlider>(settings, "announcementVolume")->value(), 37);
+    QCOMPARE(control<QSlider>(settings, "musicVolume")->value(), 15);
+    const QString message = shownError();
+    QVERIFY2(message.startsWith(QStringLiteral("Файл urokomer.ini в папке программы ") + told), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("пароль к нему не подходит")), qPrintable(message));
+    closeErrors();
+
+    // A setting that lives in urokomer.ini holds for the run; the file is left as it is.
+    control<QCheckBox>(settings, "warningOn")->setChecked(true);
+    QVERIFY(program.config.warningOn);
+    QVERIFY2(shownError().contains(QStringLiteral("urokomer.ini")), qPrintable(shownError()));
+    closeErrors();
+    // A setting of the database is stored as ever.
+    control<QSlider>(settings, "announcementVolume")->setValue(55);
+    QCOMPARE(cellOf(database, "set_2", 1), QStringLiteral("55"));
+    QCOMPARE(contentAt(ini), before);
+    QCOMPARE(QFileInfo(ini).lastModified(), modified);
+    QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("urokomer.ini*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList{QStringLiteral("urokomer.ini")});
 }
 
 void TestSettingsWindow::columnWidthDragLandsOnItsStep()

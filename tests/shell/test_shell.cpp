@@ -122,6 +122,7 @@ private slots:
     void platformChoice();
 
     void secondCopyIsRefused();
+    void secondCopyLeavesTheRunningCopysLog();
     void lockIsFreeAfterFirstCopyEnds();
     void lockThatCannotBeMadeIsToldAndTheProgramRuns();
     void startTidiesWhatAKillLeft();
@@ -871,6 +872,48 @@ void TestShell::secondCopyIsRefused()
     StartedProgram next;
     QVERIFY(!next.program.messageWindow->isVisible());
     QVERIFY(QFileInfo(next.folder.file(QStringLiteral("local"))).isDir());
+}
+
+// Both copies of the real program in one folder: the second, refused and then ended, has
+// written nothing into the log of the first.
+void TestShell::secondCopyLeavesTheRunningCopysLog()
+{
+    TestProgramFolder folder;
+    const QString log = folder.file(QStringLiteral("urokomer.log"));
+    const auto logBytes = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QProcess first;
+    first.setWorkingDirectory(folder.path());
+    first.start(QStringLiteral(UROKOMER_BINARY), {});
+    QVERIFY(first.waitForStarted());
+    const auto endFirst = qScopeGuard([&first] {
+        first.kill();
+        first.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder.file(QStringLiteral("local"))).isDir(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(logBytes().contains("program запуск"), 10000);
+    // The first copy's start is written whole: its log stands still.
+    QByteArray before = logBytes();
+    for (int wait = 0; wait < 20; ++wait) {
+        QTest::qWait(500);
+        if (std::exchange(before, logBytes()) == before)
+            break;
+    }
+
+    QProcess second;
+    second.setWorkingDirectory(folder.path());
+    second.start(QStringLiteral(UROKOMER_BINARY), {});
+    QVERIFY(second.waitForStarted());
+    QTest::qWait(1500);
+    QCOMPARE(second.state(), QProcess::Running); // showing "Программа уже запущена"
+    // Ended as the system ends a program: the way that logs its end.
+    ::kill(pid_t(second.processId()), SIGTERM);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(first.state(), QProcess::Running);
+    QTest::qWait(500);
+    QCOMPARE(logBytes(), before);
 }
 
 void TestShell::lockIsFreeAfterFirstCopyEnds()

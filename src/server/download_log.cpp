@@ -1,0 +1,32 @@
+#include "server/download_log.h"
+
+#include "platform/event_log.h"
+#include "server/server_paths.h"
+
+bool DownloadLog::isKnownCalendarAbsence(const QString &url, int status)
+{
+    if (!isCalendarUrl(url))
+        return false;
+    if (status != 404) {
+        // Only a calendar that came makes the next "none" news again; a failed request does not.
+        if (status == 200)
+            calendarAbsenceLogged_ = false;
+        return false;
+    }
+    if (!calendarAbsenceLogged_)
+        logNoCalendarOnServer(url);
+    calendarAbsenceLogged_ = true;
+    return true;
+}
+
+void DownloadLog::answered(const QString &url, const QString &result, int status)
+{
+    if (!isKnownCalendarAbsence(url, status))
+        logDownload(url, result, status);
+}
+
+void DownloadLog::fetched(const QString &url, const std::optional<QString> &whole, int status)
+{
+    if (!isKnownCalendarAbsence(url, status))
+        logDownload(url, whole, status);
+}
