@@ -76,10 +76,9 @@ DayState findDayState(const BellTimes &bellTimes, int d, int now)
 
 QString countdownText(int remaining)
 {
-    const int minutes = remaining / 60;
-    const int seconds = remaining % 60;
-    return minutes >= 1 ? QString::number(minutes + 1) + QStringLiteral(" мин.")
-                        : QString::number(seconds + 1) + QStringLiteral(" с.");
+    if (remaining >= 60)
+        return QString::number((remaining + 59) / 60) + QStringLiteral(" мин.");
+    return QString::number(remaining) + QStringLiteral(" с.");
 }
 
 bool bellIsNear(int remaining)

@@ -38,8 +38,9 @@ struct ClockTexts final {
     int lessonZero = 0;   // 1: the first lesson is shown as lesson 0
 };
 
-// The count shown for `remaining` seconds: whole minutes + 1 "мин.", under a minute the
-// seconds + 1 "с." (12:00 left shows 13 мин., 0:59 shows 60 с.).
+// The count shown for `remaining` seconds, rounded up to whole units: from a minute on the
+// minutes "мин.", under a minute the seconds "с." (45:00 left shows 45 мин., 44:59 shows 45
+// мин., 1:00 shows 1 мин., 0:59 shows 59 с., 0:01 shows 1 с.).
 QString countdownText(int remaining);
 
 // True while the next bell is less than two minutes away (the server refresh waits).

@@ -48,6 +48,8 @@ private slots:
     void decideTick();
     void bellIsNearBoundaries_data();
     void bellIsNearBoundaries();
+    void countdownBoundaries_data();
+    void countdownBoundaries();
 };
 
 void TestClockTick::decideTick_data()
@@ -160,6 +162,29 @@ void TestClockTick::bellIsNearBoundaries()
     ::decideTick({flags.lastState, flags.schemeJustLoaded, flags.holdListRefresh}, bellTimes, 1, now, ClockTexts{});
     QTEST(flags.holdListRefresh, "near");
     QTEST(int(bellIsNear(state.remaining)), "near");
+}
+
+void TestClockTick::countdownBoundaries_data()
+{
+    // The count never shows more than is left by a whole unit: minutes begun, seconds left.
+    QTest::addColumn<int>("remaining");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("45:00, a lesson's first second") << 45 * 60 << "45 мин.";
+    QTest::newRow("44:59") << 45 * 60 - 1 << "45 мин.";
+    QTest::newRow("44:01") << 44 * 60 + 1 << "45 мин.";
+    QTest::newRow("44:00") << 44 * 60 << "44 мин.";
+    QTest::newRow("90:00") << 90 * 60 << "90 мин.";
+    QTest::newRow("20:00") << 20 * 60 << "20 мин.";
+    QTest::newRow("1:01") << 61 << "2 мин.";
+    QTest::newRow("1:00") << 60 << "1 мин.";
+    QTest::newRow("0:59") << 59 << "59 с.";
+    QTest::newRow("0:01, the last second") << 1 << "1 с.";
+}
+
+void TestClockTick::countdownBoundaries()
+{
+    QFETCH(int, remaining);
+    QTEST(countdownText(remaining), "shown");
 }
 
 QTEST_GUILESS_MAIN(TestClockTick)
