@@ -20,6 +20,7 @@ struct TickDecision final {
 // The flags the tick keeps between seconds (members of the shared state).
 struct TickFlags final {
     int &lastState;     // the state last acted on
+    int &lastLesson;    // and its lesson: another lesson is another state
     int &schemeJustLoaded;      // 1: take the next state silently
     int &holdListRefresh; // 1: a bell is less than two minutes away
 };

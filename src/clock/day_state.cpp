@@ -2,15 +2,16 @@
 
 namespace {
 
-// The break after lesson `i`: whole minutes, at most a day (a longer one is no break and would
-// overflow the seconds it is counted in).
+// The break after lesson `i`: whole minutes, at most a day. Only a lesson that a later one
+// follows has a break; a blank one (or one that is no count of minutes, or longer than a day,
+// which would overflow the seconds it is counted in) is none: the next lesson follows at once.
 std::optional<int> breakMinutes(const BellTimes &bellTimes, int i, int d)
 {
+    if (nextLessonAfter(bellTimes, i, d) == 0)
+        return std::nullopt;
     bool ok = false;
     const int minutes = bellTimes.brk(i, d).toInt(&ok);
-    if (!ok || minutes < 0 || minutes > 24 * 60 || i >= kLessons || !minutesOfDay(bellTimes.start(i + 1, d)))
-        return std::nullopt;
-    return minutes;
+    return ok && minutes >= 0 && minutes <= 24 * 60 ? minutes : 0;
 }
 
 std::optional<int> firstStart(const BellTimes &bellTimes, int d)
@@ -47,6 +48,14 @@ std::optional<int> minutesOfDay(const QString &time)
     if (h > 23 || m > 59)
         return std::nullopt;
     return h * 60 + m;
+}
+
+int nextLessonAfter(const BellTimes &bellTimes, int i, int d)
+{
+    for (int j = i + 1; j <= kLessons; ++j)
+        if (minutesOfDay(bellTimes.start(j, d)))
+            return j;
+    return 0;
 }
 
 DayState findDayState(const BellTimes &bellTimes, int d, int now)
@@ -94,10 +103,12 @@ QString dayStateText(const DayState &state, const BellTimes &bellTimes, int d, c
     case LessonUnderWay:
         return head + QStringLiteral("Идет ") + QString::number(lesson - texts.lessonZero) + QStringLiteral(" урок до ")
             + bellTimes.end(lesson, d) + QStringLiteral(". До конца ") + countdownText(state.remaining);
-    case BreakAfterLesson:
-        return head + QStringLiteral("Перемена. ") + QString::number(lesson - texts.lessonZero + 1)
+    case BreakAfterLesson: {
+        const int next = nextLessonAfter(bellTimes, lesson, d);
+        return head + QStringLiteral("Перемена. ") + QString::number(next - texts.lessonZero)
             + QStringLiteral(" урок через ") + countdownText(state.remaining) + QStringLiteral(" в ")
-            + bellTimes.start(lesson + 1, d);
+            + bellTimes.start(next, d);
+    }
     case BeforeLessons:
         if (state.remaining / 60 <= 19)
             return head + QStringLiteral("Уроки начнутся через ") + countdownText(state.remaining)

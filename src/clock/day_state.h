@@ -25,9 +25,13 @@ struct DayState final {
 // Minutes of the day of an "H:MM" text; nothing when it is not a valid time of day.
 std::optional<int> minutesOfDay(const QString &time);
 
+// The first lesson after lesson `i` on weekday `d` that has a start; 0 when `i` is the day's last.
+int nextLessonAfter(const BellTimes &bellTimes, int i, int d);
+
 // The state at `now` (seconds of the day) on weekday `d` (1 = Monday). A time that is not a
-// valid hour and minute counts as unset. A break that no later lesson follows (after lesson
-// 10, or before an unset lesson) counts as no break: lessons are over at its lesson's end.
+// valid hour and minute counts as unset. Lessons are over only after the day's last lesson: a
+// break that no later lesson follows is none, and a blank break before a later lesson means
+// that lesson follows at once (as a break of 0 does).
 DayState findDayState(const BellTimes &bellTimes, int d, int now);
 
 // The texts that go with the state.

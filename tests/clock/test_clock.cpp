@@ -63,6 +63,8 @@ private slots:
     void soundChoices_data();
     void soundChoices();
     void schemesInTurnAndArrowsWrap();
+    void lessonsInARowRingEachStart_data();
+    void lessonsInARowRingEachStart();
     void musicFollowsTheBreaks();
     void staleTickIsSilent();
     void clockJumps_data();
@@ -117,7 +119,8 @@ void TestClock::breakLongerThanADayIsNoBreak()
     BellTimes bellTimes;
     readSchemeInto(bellTimes, schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}}}));
     bellTimes(1, 3) = QStringLiteral("666667165");
-    QCOMPARE(findDayState(bellTimes, 1, at(9, 20)).status, int(LessonsOver));
+    QCOMPARE(findDayState(bellTimes, 1, at(9, 20)).status, int(NothingApplies)); // lesson 2 follows at once
+    QCOMPARE(findDayState(bellTimes, 1, at(9, 25)).status, int(LessonUnderWay));
     bellTimes(1, 3) = QStringLiteral("1440");
     const DayState longest = findDayState(bellTimes, 1, at(9, 20));
     QCOMPARE(longest.status, int(BreakAfterLesson));
@@ -351,6 +354,47 @@ void TestClock::schemesInTurnAndArrowsWrap()
     f.run(12, 39, 58, 4);
     QCOMPARE(f.program.state.currentScheme, 1);
     QCOMPARE(f.announcements().played.last(), f.sound("sound/1/end/e1.mp3"));
+}
+
+void TestClock::lessonsInARowRingEachStart_data()
+{
+    // Monday 7:45-8:30 and 8:30-9:15, with this break between them.
+    QTest::addColumn<QString>("firstBreak");
+    QTest::newRow("a break of 0") << "0";
+    QTest::newRow("a blank break") << " ";
+}
+
+void TestClock::lessonsInARowRingEachStart()
+{
+    QFETCH(QString, firstBreak);
+    Fixture f;
+    QStringList lines = schemeLines({{1, {{7, 45, 45, 0}, {8, 30, 45, 0}}}});
+    QStringList fields = lines.first().split(QLatin1Char(':'));
+    fields[5] = firstBreak;
+    lines[0] = fields.join(QLatin1Char(':'));
+    QString error;
+    QVERIFY(writeTextLines(f.folder.file(QStringLiteral("local/Первая.ini")), lines, QStringLiteral("windows-1251"), &error));
+    f.bells().loadScheme(QStringLiteral("Первая"));
+    control<QCheckBox>(f.settings(), "inTurnBox")->setChecked(true);
+
+    QStringList rung;
+    f.runFrom(QDateTime(QDate(2026, 12, 21), QTime(7, 44, 55)), 45 * 60 + 5, rung); // to 8:29:59
+    // The second lesson's start is ready in the player before its second, and the first scheme stays.
+    const QString begin = f.sound("sound/1/begin/b1.mp3");
+    QCOMPARE(rung, QStringList{"Mon 07:45:00 b1.mp3"});
+    QCOMPARE(f.announcements().loaded, (QStringList{begin, begin})); // each five seconds ahead
+    f.runFrom(QDateTime(QDate(2026, 12, 21), QTime(8, 30)), 1, rung);
+    QCOMPARE(f.secondLine(), QStringLiteral("Идет 2 урок до 9:15. До конца 45 мин."));
+    QCOMPARE(f.announcements().played.last(), begin);
+    QCOMPARE(f.announcements().loaded.size(), 2); // played as it was made ready
+    f.runFrom(QDateTime(QDate(2026, 12, 21), QTime(8, 30, 1)), 44 * 60 + 58, rung); // to 9:14:58
+    QCOMPARE(f.program.state.currentScheme, 1);
+    QCOMPARE(f.secondLine(), QStringLiteral("Идет 2 урок до 9:15. До конца 2 с."));
+
+    // The end of the day's last lesson ends the lessons, and the next scheme follows in turn.
+    f.runFrom(QDateTime(QDate(2026, 12, 21), QTime(9, 14, 59)), 3, rung);
+    QCOMPARE(rung, (QStringList{"Mon 07:45:00 b1.mp3", "Mon 08:30:00 b1.mp3", "Mon 09:15:00 e1.mp3"}));
+    QCOMPARE(f.program.state.currentScheme, 2);
 }
 
 void TestClock::musicFollowsTheBreaks()
