@@ -53,8 +53,15 @@ TickDecision decideTick(TickFlags flags, const BellTimes &bellTimes, int d, int 
     decision.text = dayStateText(decision.state, bellTimes, d, texts);
     const DayState &state = decision.state;
     const int status = state.status;
-    if (status == NothingApplies)
+    if (status == NothingApplies) {
+        // A day without lessons says so, as a holiday does; no bell comes to hold the refresh for.
+        if (isDayWithoutLessons(bellTimes, d)) {
+            decision.report = true;
+            decision.stopMusic = true;
+            flags.holdListRefresh = 0;
+        }
         return decision;
+    }
 
     decision.report = true;
     if (flags.schemeJustLoaded == 1) {

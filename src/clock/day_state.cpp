@@ -1,5 +1,7 @@
 #include "clock/day_state.h"
 
+#include "clock/school_day.h"
+
 namespace {
 
 // The break after lesson `i`: whole minutes, at most a day. Only a lesson that a later one
@@ -56,6 +58,16 @@ int nextLessonAfter(const BellTimes &bellTimes, int i, int d)
         if (minutesOfDay(bellTimes.start(j, d)))
             return j;
     return 0;
+}
+
+bool isDayWithoutLessons(const BellTimes &bellTimes, int d)
+{
+    if (firstStart(bellTimes, d))
+        return false;
+    for (int day = 1; day <= kWeekdays; ++day)
+        if (firstStart(bellTimes, day))
+            return true;
+    return false;
 }
 
 DayState findDayState(const BellTimes &bellTimes, int d, int now)
@@ -117,6 +129,8 @@ QString dayStateText(const DayState &state, const BellTimes &bellTimes, int d, c
     case LessonsOver:
         return head + texts.afterLessonsText;
     default:
+        if (isDayWithoutLessons(bellTimes, d))
+            return noLessonsText(texts.schemeName, QString());
         return head + QStringLiteral("Список звонков пуст");
     }
 }

@@ -28,6 +28,10 @@ std::optional<int> minutesOfDay(const QString &time);
 // The first lesson after lesson `i` on weekday `d` that has a start; 0 when `i` is the day's last.
 int nextLessonAfter(const BellTimes &bellTimes, int i, int d);
 
+// True on a weekday without a lesson in a scheme that has lessons on other days (a Sunday):
+// the day says "Сегодня уроков нет". A scheme without any lesson is an empty list of bells.
+bool isDayWithoutLessons(const BellTimes &bellTimes, int d);
+
 // The state at `now` (seconds of the day) on weekday `d` (1 = Monday). A time that is not a
 // valid hour and minute counts as unset. Lessons are over only after the day's last lesson: a
 // break that no later lesson follows is none, and a blank break before a later lesson means

@@ -154,7 +154,7 @@ void TestClock::dayState_data()
     QTest::newRow("60-minute lesson") << 3 << at(8, 0) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:00. До конца 60 мин.");
     QTest::newRow("90-minute lesson") << 4 << at(8, 0) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:30. До конца 90 мин.");
     QTest::newRow("break after lesson 10 ends the day") << 5 << at(17, 50) << 0 << 4 << kAfter;
-    QTest::newRow("Sunday without lessons") << 7 << at(10, 0) << 0 << 0 << QStringLiteral("Список звонков пуст");
+    QTest::newRow("Sunday without lessons") << 7 << at(10, 0) << 0 << 0 << QStringLiteral("Сегодня уроков нет");
 }
 
 void TestClock::dayState()

@@ -70,9 +70,9 @@ void TestClockTick::decideTick_data()
 
     const auto none = Announcement::None;
     // weekday, now, flags before | status, report, sound, break music, stop music, move on | flags after
-    QTest::newRow("Sunday: nothing to show, flags kept")
-        << 7 << at(10, 0) << Flags{3, 1, 1, 1} << int(NothingApplies) << false << none << false << false << false
-        << Flags{3, 1, 1, 1};
+    QTest::newRow("Sunday without lessons: said and reported, the refresh free")
+        << 7 << at(10, 0) << Flags{3, 1, 1, 1} << int(NothingApplies) << true << none << false << true << false
+        << Flags{3, 1, 1, 0};
     QTest::newRow("gap between break and lesson: nothing, flags kept")
         << 2 << at(9, 22) << Flags{3, 1, 0, 0} << int(NothingApplies) << false << none << false << false << false
         << Flags{3, 1, 0, 0};
