@@ -5,11 +5,13 @@ the sound server, for the real program on the real clock.
 Starts a PulseAudio server of its own with a null sink, records the sink's monitor in 10 ms
 chunks, and runs a copy of the assembled program folder with a scheme whose lesson starts at
 the next whole minute (the first bell since the program started) and ends a minute later (a
-later bell, the break). Beside it, the floor: a short WAV played by a fresh `paplay` through
+later bell, the break). With --in-a-row BREAK the first bell is instead the start of a lesson
+that follows the one before at once (BREAK "0" or " ", blank), and the later bell the end of
+lessons a minute on. Beside it, the floor: a short WAV played by a fresh `paplay` through
 the same server, from the moment paplay is started. Prints p50 and max over the runs; a
 benchmark, not a test: it gates nothing.
 
-    bench/bell_bench.py [--runs N] [--app build/app]
+    bench/bell_bench.py [--runs N] [--app build/app] [--in-a-row 0|" "]
 """
 
 import argparse
@@ -159,7 +161,7 @@ def scheme_line(start, end, brk):
     return ":".join([day] * 7) + ":"
 
 
-def make_program_folder(app, folder, first_bell):
+def make_program_folder(app, folder, first_bell, in_a_row=None):
     shutil.copytree(app, folder)
     for name in ("data.bcs",):
         if os.path.exists(os.path.join(folder, name)):
@@ -172,14 +174,18 @@ def make_program_folder(app, folder, first_bell):
     with open(os.path.join(local, "spisok.ini"), "wb") as f:
         f.write("\r\n".join(header + ["Bench", ""]).encode("cp1251"))
     minute = datetime.timedelta(minutes=1)
-    lines = [scheme_line(first_bell, first_bell + minute, "1"),
-             scheme_line(first_bell + 2 * minute, first_bell + 3 * minute, " ")]
+    if in_a_row is None:
+        lines = [scheme_line(first_bell, first_bell + minute, "1"),
+                 scheme_line(first_bell + 2 * minute, first_bell + 3 * minute, " ")]
+    else:  # under way at the start; the next lesson begins at first_bell, as it ends
+        lines = [scheme_line(first_bell - 3 * minute, first_bell, in_a_row),
+                 scheme_line(first_bell, first_bell + minute, " ")]
     lines += [":".join([" : : : : : "] * 7) + ":"] * 8
     with open(os.path.join(local, "Bench.ini"), "wb") as f:
         f.write("\r\n".join(lines + [""]).encode("cp1251"))
 
 
-def bell_run(app, server, monitor, work):
+def bell_run(app, server, monitor, work, in_a_row=None):
     # The first bell at the next whole minute at least LEAD_SECONDS + 2 away.
     now = datetime.datetime.now()
     first = (now + datetime.timedelta(seconds=LEAD_SECONDS + 2 + 60)).replace(second=0, microsecond=0)
@@ -187,7 +193,7 @@ def bell_run(app, server, monitor, work):
     if (first - now).total_seconds() < LEAD_SECONDS + 2:
         first += datetime.timedelta(minutes=1)
     folder = os.path.join(work, "app-%d" % int(time.time()))
-    make_program_folder(app, folder, first)
+    make_program_folder(app, folder, first, in_a_row)
     runtime = tempfile.mkdtemp(dir=work)
     os.chmod(runtime, 0o700)
     time.sleep(max(0.0, (first - datetime.datetime.now()).total_seconds() - LEAD_SECONDS))
@@ -225,6 +231,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--app", default=os.path.join(here, "..", "build", "app"))
+    parser.add_argument("--in-a-row", metavar="BREAK", help='the first bell starts a lesson that follows '
+                        'the one before at once, with this break between them ("0" or " ")')
     args = parser.parse_args()
     app = os.path.abspath(args.app)
     if not os.path.exists(os.path.join(app, "urokomer")):
@@ -240,7 +248,7 @@ def main():
         print("floor, a fresh paplay of a short WAV:  " + summary(floor), flush=True)
         firsts, laters, missing = [], [], 0
         for run in range(args.runs):
-            first, later = bell_run(app, server, monitor, work)
+            first, later = bell_run(app, server, monitor, work, args.in_a_row)
             print("run %d: first bell %s ms, later bell %s ms" % (
                 run + 1, "none" if first is None else "%.1f" % first, "none" if later is None else "%.1f" % later),
                 flush=True)
@@ -248,6 +256,8 @@ def main():
             firsts += [first] if first is not None else []
             laters += [later] if later is not None else []
         print("program folder: %s, sound server: private null sink, threshold -40 dBFS, 10 ms chunks" % app)
+        if args.in_a_row is not None:
+            print("scheme: the first bell starts a lesson right after another, break %r" % args.in_a_row)
         print("first bell since start:               " + summary(firsts))
         print("later bell:                           " + summary(laters))
         print("floor, a fresh paplay:                " + summary(floor))
