@@ -13,7 +13,10 @@ With --server-down the program runs in server mode against a closed loopback por
 scheme lying in "server/" as the last download left it: the bell it rings from disk while it
 waits for the server.
 
-    bench/bell_bench.py [--runs N] [--app build/app] [--server-down]
+    bench/bell_bench.py [--runs N] [--app build/app] [--server-down] [--in-a-row 0|" "]
+
+With --in-a-row the first bell starts a lesson that follows the one before at once, with the
+given break between them ("0" or blank): the program starts during the first lesson.
 """
 
 import argparse
@@ -187,7 +190,7 @@ def server_mode_template(folder, tool, sql):
     os.remove(changed)
 
 
-def make_program_folder(app, folder, first_bell, server_down=None):
+def make_program_folder(app, folder, first_bell, scenario):
     shutil.copytree(app, folder)
     for name in ("data.bcs",):
         if os.path.exists(os.path.join(folder, name)):
@@ -197,21 +200,25 @@ def make_program_folder(app, folder, first_bell, server_down=None):
         header = f.read().decode("cp1251").split("\r\n")[:6]
     for name in os.listdir(local):
         os.remove(os.path.join(local, name))
-    if server_down:
-        server_mode_template(folder, *server_down)
+    if scenario.server_down:
+        server_mode_template(folder, *scenario.server_down)
         local = os.path.join(folder, "server")
         os.makedirs(local, exist_ok=True)
     with open(os.path.join(local, "spisok.ini"), "wb") as f:
         f.write("\r\n".join(header + ["Bench", ""]).encode("cp1251"))
     minute = datetime.timedelta(minutes=1)
-    lines = [scheme_line(first_bell, first_bell + minute, "1"),
-             scheme_line(first_bell + 2 * minute, first_bell + 3 * minute, " ")]
+    if scenario.in_a_row is None:
+        lines = [scheme_line(first_bell, first_bell + minute, "1"),
+                 scheme_line(first_bell + 2 * minute, first_bell + 3 * minute, " ")]
+    else:  # under way at the start; the next lesson begins at first_bell, as it ends
+        lines = [scheme_line(first_bell - 3 * minute, first_bell, scenario.in_a_row),
+                 scheme_line(first_bell, first_bell + minute, " ")]
     lines += [":".join([" : : : : : "] * 7) + ":"] * 8
     with open(os.path.join(local, "Bench.ini"), "wb") as f:
         f.write("\r\n".join(lines + [""]).encode("cp1251"))
 
 
-def bell_run(app, server, monitor, work, server_down=None):
+def bell_run(app, server, monitor, work, scenario):
     # The first bell at the next whole minute at least LEAD_SECONDS + 2 away.
     now = datetime.datetime.now()
     first = (now + datetime.timedelta(seconds=LEAD_SECONDS + 2 + 60)).replace(second=0, microsecond=0)
@@ -219,7 +226,7 @@ def bell_run(app, server, monitor, work, server_down=None):
     if (first - now).total_seconds() < LEAD_SECONDS + 2:
         first += datetime.timedelta(minutes=1)
     folder = os.path.join(work, "app-%d" % int(time.time()))
-    make_program_folder(app, folder, first, server_down)
+    make_program_folder(app, folder, first, scenario)
     runtime = tempfile.mkdtemp(dir=work)
     os.chmod(runtime, 0o700)
     time.sleep(max(0.0, (first - datetime.datetime.now()).total_seconds() - LEAD_SECONDS))
@@ -259,17 +266,20 @@ def main():
     parser.add_argument("--app", default=os.path.join(here, "..", "build", "app"))
     parser.add_argument("--server-down", action="store_true",
                         help="server mode, the server's port closed, the scheme in server/")
+    parser.add_argument("--in-a-row", metavar="BREAK", help='the first bell starts a lesson that follows '
+                        'the one before at once, with this break between them ("0" or " ")')
     args = parser.parse_args()
     app = os.path.abspath(args.app)
     if not os.path.exists(os.path.join(app, "urokomer")):
         sys.exit("bell_bench: no program folder at %s (build first)" % app)
     ensure_tools()
-    server_down = None
+    # The scenario of each run: the options, the server mode's template maker with its input.
+    scenario = args
     if args.server_down:
         tool = os.path.join(app, "..", "tools", "make_settings_template")
         if not os.path.exists(tool):
             sys.exit("bell_bench: no %s (build first)" % tool)
-        server_down = (tool, os.path.join(here, "..", "resources", "settings_defaults.sql"))
+        scenario.server_down = (tool, os.path.join(here, "..", "resources", "settings_defaults.sql"))
     work = tempfile.mkdtemp(prefix="bell_bench.")
     server = SoundServer(work)
     monitor = Monitor(server)
@@ -280,7 +290,7 @@ def main():
         print("floor, a fresh paplay of a short WAV:  " + summary(floor), flush=True)
         firsts, laters, missing = [], [], 0
         for run in range(args.runs):
-            first, later = bell_run(app, server, monitor, work, server_down)
+            first, later = bell_run(app, server, monitor, work, scenario)
             print("run %d: first bell %s ms, later bell %s ms" % (
                 run + 1, "none" if first is None else "%.1f" % first, "none" if later is None else "%.1f" % later),
                 flush=True)
@@ -288,7 +298,9 @@ def main():
             firsts += [first] if first is not None else []
             laters += [later] if later is not None else []
         print("program folder: %s, sound server: private null sink, threshold -40 dBFS, 10 ms chunks%s"
-              % (app, ", server mode with the server down" if server_down else ""))
+              % (app, ", server mode with the server down" if scenario.server_down else ""))
+        if scenario.in_a_row is not None:
+            print("scheme: the first bell starts a lesson right after another, break %r" % scenario.in_a_row)
         print("first bell since start:               " + summary(firsts))
         print("later bell:                           " + summary(laters))
         print("floor, a fresh paplay:                " + summary(floor))

@@ -2,12 +2,19 @@
 
 namespace {
 
-// Records `status` as entered; true when it was not the state last acted on.
-bool enter(TickFlags &flags, int status)
+bool isSameState(const DayState &a, const DayState &b)
 {
-    if (flags.lastState == status)
+    return a.status == b.status && a.lesson == b.lesson;
+}
+
+// Records `state` as entered; true when it was not the state last acted on. Another lesson is
+// another state: a lesson that follows the one before at once begins with its own bell.
+bool enter(TickFlags &flags, const DayState &state)
+{
+    if (flags.lastState == state.status && flags.lastLesson == state.lesson)
         return false;
-    flags.lastState = status;
+    flags.lastState = state.status;
+    flags.lastLesson = state.lesson;
     return true;
 }
 
@@ -25,6 +32,17 @@ Announcement soundOnEntering(int status)
     }
 }
 
+// In a gap between lessons: the start of the next lesson.
+std::optional<NextBell> nextStartAfter(const BellTimes &bellTimes, int d, int now)
+{
+    for (int i = 1; i <= kLessons; ++i) {
+        const std::optional<int> start = minutesOfDay(bellTimes.start(i, d));
+        if (start && *start * 60 > now && findDayState(bellTimes, d, *start * 60).status == LessonUnderWay)
+            return NextBell{*start * 60, Announcement::LessonStart};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TickDecision decideTick(TickFlags flags, const BellTimes &bellTimes, int d, int now, const ClockTexts &texts,
@@ -33,38 +51,47 @@ TickDecision decideTick(TickFlags flags, const BellTimes &bellTimes, int d, int 
     TickDecision decision;
     decision.state = findDayState(bellTimes, d, now);
     decision.text = dayStateText(decision.state, bellTimes, d, texts);
-    const int status = decision.state.status;
-    if (status == NothingApplies)
+    const DayState &state = decision.state;
+    const int status = state.status;
+    if (status == NothingApplies) {
+        // A day without lessons says so, as a holiday does; no bell comes to hold the refresh for.
+        if (isDayWithoutLessons(bellTimes, d)) {
+            decision.report = true;
+            decision.stopMusic = true;
+            flags.holdListRefresh = 0;
+        }
         return decision;
+    }
 
     decision.report = true;
     if (flags.schemeJustLoaded == 1) {
         flags.lastState = status;
+        flags.lastLesson = state.lesson;
         flags.schemeJustLoaded = 0;
     }
     if (status != LessonsOver)
-        flags.holdListRefresh = bellIsNear(decision.state.remaining) ? 1 : 0;
-    const bool onTime = decision.state.since - offsetGain < kLateBellSeconds;
+        flags.holdListRefresh = bellIsNear(state.remaining) ? 1 : 0;
+    const bool onTime = state.since - offsetGain < kLateBellSeconds;
 
     switch (status) {
     case LessonUnderWay:
         decision.stopMusic = true;
-        if (enter(flags, LessonUnderWay) && onTime)
+        if (enter(flags, state) && onTime)
             decision.sound = Announcement::LessonStart;
         break;
     case BreakAfterLesson:
-        if (enter(flags, BreakAfterLesson) && onTime)
+        if (enter(flags, state) && onTime)
             decision.sound = Announcement::BreakStart;
         decision.breakMusic = true;
         break;
     case BeforeLessons:
-        if (enter(flags, BeforeLessons))
+        if (enter(flags, state))
             flags.holdListRefresh = 0;
         decision.stopMusic = true;
         break;
     case LessonsOver:
         decision.stopMusic = true;
-        if (enter(flags, LessonsOver)) {
+        if (enter(flags, state)) {
             flags.holdListRefresh = 0;
             if (onTime) {
                 decision.sound = Announcement::LessonsEnd;
@@ -96,12 +123,14 @@ QString announcementName(Announcement event)
 std::optional<NextBell> nextBell(const BellTimes &bellTimes, int d, int now)
 {
     const DayState state = findDayState(bellTimes, d, now);
-    if (state.status == NothingApplies || state.status == LessonsOver || state.remaining <= 0)
+    if (state.status == NothingApplies)
+        return nextStartAfter(bellTimes, d, now);
+    if (state.status == LessonsOver || state.remaining <= 0)
         return std::nullopt;
     const int at = now + state.remaining;
     if (at >= 24 * 3600)
         return std::nullopt; // a break into the next day: that day's scheme decides
-    const int next = findDayState(bellTimes, d, at).status;
-    // A state that goes on into the next lesson (no break between) is not entered again.
-    return NextBell{at, next == state.status ? Announcement::None : soundOnEntering(next)};
+    const DayState next = findDayState(bellTimes, d, at);
+    // A lesson that follows the one before at once is a state of its own, with its bell.
+    return NextBell{at, isSameState(next, state) ? Announcement::None : soundOnEntering(next.status)};
 }

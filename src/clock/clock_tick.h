@@ -13,13 +13,14 @@ struct TickDecision final {
     bool report = false;      // a state to show: copy the text to the timetable window
     Announcement sound = Announcement::None;
     bool breakMusic = false;  // in a break: the music timer should run
-    bool stopMusic = false;   // not in a break: the music stops
+    bool stopMusic = false;   // not in a break (or a day without lessons): the music stops
     bool moveOn = false;      // lessons just ended: the next scheme may become current
 };
 
 // The flags the tick keeps between seconds (members of the shared state).
 struct TickFlags final {
     int &lastState;     // the state last acted on
+    int &lastLesson;    // and its lesson: another lesson is another state
     int &schemeJustLoaded;      // 1: take the next state silently
     int &holdListRefresh; // 1: a bell is less than two minutes away
 };
@@ -32,8 +33,9 @@ constexpr int kLateBellSeconds = 60;
 // One tick: the state at `now`, its text, and what to do on entering it. A state is acted on
 // (its sound, the move to the next scheme) only on the tick that enters it, and only while its
 // bell is less than `kLateBellSeconds` late; after a scheme load the first state is only
-// recorded. `offsetGain` is how far the local clock jumped ahead of the real time at this tick
-// (summer time begins): a bell due in the skipped hour is that much less late.
+// recorded. A day without lessons is reported, with its text, and stops the music.
+// `offsetGain` is how far the local clock jumped ahead of the real time at this tick (summer
+// time begins): a bell due in the skipped hour is that much less late.
 TickDecision decideTick(TickFlags flags, const BellTimes &bellTimes, int d, int now, const ClockTexts &texts,
                         int offsetGain = 0);
 

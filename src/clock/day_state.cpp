@@ -1,16 +1,19 @@
 #include "clock/day_state.h"
 
+#include "clock/school_day.h"
+
 namespace {
 
-// The break after lesson `i`: whole minutes, at most a day (a longer one is no break and would
-// overflow the seconds it is counted in).
+// The break after lesson `i`: whole minutes, at most a day. Only a lesson that a later one
+// follows has a break; a blank one (or one that is no count of minutes, or longer than a day,
+// which would overflow the seconds it is counted in) is none: the next lesson follows at once.
 std::optional<int> breakMinutes(const BellTimes &bellTimes, int i, int d)
 {
+    if (nextLessonAfter(bellTimes, i, d) == 0)
+        return std::nullopt;
     bool ok = false;
     const int minutes = bellTimes.brk(i, d).toInt(&ok);
-    if (!ok || minutes < 0 || minutes > 24 * 60 || i >= kLessons || !minutesOfDay(bellTimes.start(i + 1, d)))
-        return std::nullopt;
-    return minutes;
+    return ok && minutes >= 0 && minutes <= 24 * 60 ? minutes : 0;
 }
 
 std::optional<int> firstStart(const BellTimes &bellTimes, int d)
@@ -49,6 +52,24 @@ std::optional<int> minutesOfDay(const QString &time)
     return h * 60 + m;
 }
 
+int nextLessonAfter(const BellTimes &bellTimes, int i, int d)
+{
+    for (int j = i + 1; j <= kLessons; ++j)
+        if (minutesOfDay(bellTimes.start(j, d)))
+            return j;
+    return 0;
+}
+
+bool isDayWithoutLessons(const BellTimes &bellTimes, int d)
+{
+    if (firstStart(bellTimes, d))
+        return false;
+    for (int day = 1; day <= kWeekdays; ++day)
+        if (firstStart(bellTimes, day))
+            return true;
+    return false;
+}
+
 DayState findDayState(const BellTimes &bellTimes, int d, int now)
 {
     const std::optional<int> first = firstStart(bellTimes, d);
@@ -76,10 +97,9 @@ DayState findDayState(const BellTimes &bellTimes, int d, int now)
 
 QString countdownText(int remaining)
 {
-    const int minutes = remaining / 60;
-    const int seconds = remaining % 60;
-    return minutes >= 1 ? QString::number(minutes + 1) + QStringLiteral(" мин.")
-                        : QString::number(seconds + 1) + QStringLiteral(" с.");
+    if (remaining >= 60)
+        return QString::number((remaining + 59) / 60) + QStringLiteral(" мин.");
+    return QString::number(remaining) + QStringLiteral(" с.");
 }
 
 bool bellIsNear(int remaining)
@@ -95,10 +115,12 @@ QString dayStateText(const DayState &state, const BellTimes &bellTimes, int d, c
     case LessonUnderWay:
         return head + QStringLiteral("Идет ") + QString::number(lesson - texts.lessonZero) + QStringLiteral(" урок до ")
             + bellTimes.end(lesson, d) + QStringLiteral(". До конца ") + countdownText(state.remaining);
-    case BreakAfterLesson:
-        return head + QStringLiteral("Перемена. ") + QString::number(lesson - texts.lessonZero + 1)
+    case BreakAfterLesson: {
+        const int next = nextLessonAfter(bellTimes, lesson, d);
+        return head + QStringLiteral("Перемена. ") + QString::number(next - texts.lessonZero)
             + QStringLiteral(" урок через ") + countdownText(state.remaining) + QStringLiteral(" в ")
-            + bellTimes.start(lesson + 1, d);
+            + bellTimes.start(next, d);
+    }
     case BeforeLessons:
         if (state.remaining / 60 <= 19)
             return head + QStringLiteral("Уроки начнутся через ") + countdownText(state.remaining)
@@ -107,6 +129,8 @@ QString dayStateText(const DayState &state, const BellTimes &bellTimes, int d, c
     case LessonsOver:
         return head + texts.afterLessonsText;
     default:
+        if (isDayWithoutLessons(bellTimes, d))
+            return noLessonsText(texts.schemeName, QString());
         return head + QStringLiteral("Список звонков пуст");
     }
 }

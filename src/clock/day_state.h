@@ -25,9 +25,17 @@ struct DayState final {
 // Minutes of the day of an "H:MM" text; nothing when it is not a valid time of day.
 std::optional<int> minutesOfDay(const QString &time);
 
+// The first lesson after lesson `i` on weekday `d` that has a start; 0 when `i` is the day's last.
+int nextLessonAfter(const BellTimes &bellTimes, int i, int d);
+
+// True on a weekday without a lesson in a scheme that has lessons on other days (a Sunday):
+// the day says "Сегодня уроков нет". A scheme without any lesson is an empty list of bells.
+bool isDayWithoutLessons(const BellTimes &bellTimes, int d);
+
 // The state at `now` (seconds of the day) on weekday `d` (1 = Monday). A time that is not a
-// valid hour and minute counts as unset. A break that no later lesson follows (after lesson
-// 10, or before an unset lesson) counts as no break: lessons are over at its lesson's end.
+// valid hour and minute counts as unset. Lessons are over only after the day's last lesson: a
+// break that no later lesson follows is none, and a blank break before a later lesson means
+// that lesson follows at once (as a break of 0 does).
 DayState findDayState(const BellTimes &bellTimes, int d, int now);
 
 // The texts that go with the state.
@@ -38,8 +46,9 @@ struct ClockTexts final {
     int lessonZero = 0;   // 1: the first lesson is shown as lesson 0
 };
 
-// The count shown for `remaining` seconds: whole minutes + 1 "мин.", under a minute the
-// seconds + 1 "с." (12:00 left shows 13 мин., 0:59 shows 60 с.).
+// The count shown for `remaining` seconds, rounded up to whole units: from a minute on the
+// minutes "мин.", under a minute the seconds "с." (45:00 left shows 45 мин., 44:59 shows 45
+// мин., 1:00 shows 1 мин., 0:59 shows 59 с., 0:01 shows 1 с.).
 QString countdownText(int remaining);
 
 // True while the next bell is less than two minutes away (the server refresh waits).

@@ -20,6 +20,7 @@ struct AppState final {
     SchemeFields editedScheme;               // the editor's working copy of the selected scheme
     int schemeJustLoaded = 0;        // 1 after a scheme load: the next state is taken silently
     int lastState = 0;       // the state the tick last acted on
+    int lastLesson = 0;      // the lesson of that state
     int holdListRefresh = 0;   // 1 while a bell is less than two minutes away
     int currentScheme = 0;          // 1-based position of the current scheme in the list
     // The day has a lesson 0: lessons are counted from 0. Follows its check box for the run,

@@ -115,10 +115,11 @@ void BellClock::followDayState()
         return;
 
     s.clockTextCurrent = true;
-    const TickDecision decision = decideTick({s.lastState, s.schemeJustLoaded, s.holdListRefresh}, s.bellTimes, d, second,
-                                             texts, tickGuard_.offsetGain());
+    const TickFlags flags{s.lastState, s.lastLesson, s.schemeJustLoaded, s.holdListRefresh};
+    const TickDecision decision = decideTick(flags, s.bellTimes, d, second, texts, tickGuard_.offsetGain());
     if (!decision.report) {
         status_.setText(decision.text);
+        prepareNextBell(time); // a lesson after a gap is made ready as any other bell
         return;
     }
     reportState(decision.text);

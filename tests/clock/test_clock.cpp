@@ -63,6 +63,8 @@ private slots:
     void soundChoices_data();
     void soundChoices();
     void schemesInTurnAndArrowsWrap();
+    void lessonsInARowRingEachStart_data();
+    void lessonsInARowRingEachStart();
     void musicFollowsTheBreaks();
     void staleTickIsSilent();
     void clockJumps_data();
@@ -117,7 +119,8 @@ void TestClock::breakLongerThanADayIsNoBreak()
     BellTimes bellTimes;
     readSchemeInto(bellTimes, schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}}}));
     bellTimes(1, 3) = QStringLiteral("666667165");
-    QCOMPARE(findDayState(bellTimes, 1, at(9, 20)).status, int(LessonsOver));
+    QCOMPARE(findDayState(bellTimes, 1, at(9, 20)).status, int(NothingApplies)); // lesson 2 follows at once
+    QCOMPARE(findDayState(bellTimes, 1, at(9, 25)).status, int(LessonUnderWay));
     bellTimes(1, 3) = QStringLiteral("1440");
     const DayState longest = findDayState(bellTimes, 1, at(9, 20));
     QCOMPARE(longest.status, int(BreakAfterLesson));
@@ -134,20 +137,24 @@ void TestClock::dayState_data()
     QTest::newRow("8:00 half an hour before") << 1 << at(8, 0) << 0 << 1 << kBefore;
     QTest::newRow("midnight") << 1 << at(0, 0) << 0 << 1 << kBefore;
     QTest::newRow("8:10:01 countdown begins") << 1 << at(8, 10, 1) << 0 << 1 << QStringLiteral("Уроки начнутся через 20 мин. в 8:30");
-    QTest::newRow("8:15:00") << 1 << at(8, 15) << 0 << 1 << QStringLiteral("Уроки начнутся через 16 мин. в 8:30");
-    QTest::newRow("8:29:30") << 1 << at(8, 29, 30) << 0 << 1 << QStringLiteral("Уроки начнутся через 31 с. в 8:30");
-    QTest::newRow("8:30:00 lesson 1") << 1 << at(8, 30) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:15. До конца 46 мин.");
-    QTest::newRow("9:14:01 last minute") << 1 << at(9, 14, 1) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:15. До конца 60 с.");
-    QTest::newRow("9:15:00 break") << 1 << at(9, 15) << 0 << 3 << QStringLiteral("Перемена. 2 урок через 11 мин. в 9:25");
+    QTest::newRow("8:15:00") << 1 << at(8, 15) << 0 << 1 << QStringLiteral("Уроки начнутся через 15 мин. в 8:30");
+    QTest::newRow("8:29:30") << 1 << at(8, 29, 30) << 0 << 1 << QStringLiteral("Уроки начнутся через 30 с. в 8:30");
+    QTest::newRow("8:29:59 one second before") << 1 << at(8, 29, 59) << 0 << 1 << QStringLiteral("Уроки начнутся через 1 с. в 8:30");
+    QTest::newRow("8:30:00 lesson 1") << 1 << at(8, 30) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:15. До конца 45 мин.");
+    QTest::newRow("9:14:00 one minute left") << 1 << at(9, 14) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:15. До конца 1 мин.");
+    QTest::newRow("9:14:01 last minute") << 1 << at(9, 14, 1) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:15. До конца 59 с.");
+    QTest::newRow("9:14:59 last second") << 1 << at(9, 14, 59) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:15. До конца 1 с.");
+    QTest::newRow("9:15:00 break") << 1 << at(9, 15) << 0 << 3 << QStringLiteral("Перемена. 2 урок через 10 мин. в 9:25");
+    QTest::newRow("9:24:59 break, last second") << 1 << at(9, 24, 59) << 0 << 3 << QStringLiteral("Перемена. 2 урок через 1 с. в 9:25");
     QTest::newRow("10:10:00 over") << 1 << at(10, 10) << 0 << 4 << kAfter;
     QTest::newRow("23:59:59 over") << 1 << at(23, 59, 59) << 0 << 4 << kAfter;
-    QTest::newRow("zero lesson, lesson") << 1 << at(8, 30) << 1 << 2 << QStringLiteral("Идет 0 урок до 9:15. До конца 46 мин.");
-    QTest::newRow("zero lesson, break") << 1 << at(9, 15) << 1 << 3 << QStringLiteral("Перемена. 1 урок через 11 мин. в 9:25");
+    QTest::newRow("zero lesson, lesson") << 1 << at(8, 30) << 1 << 2 << QStringLiteral("Идет 0 урок до 9:15. До конца 45 мин.");
+    QTest::newRow("zero lesson, break") << 1 << at(9, 15) << 1 << 3 << QStringLiteral("Перемена. 1 урок через 10 мин. в 9:25");
     QTest::newRow("9:22 in a gap") << 2 << at(9, 22) << 0 << 0 << QStringLiteral("Список звонков пуст");
-    QTest::newRow("60-minute lesson") << 3 << at(8, 0) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:00. До конца 61 мин.");
-    QTest::newRow("90-minute lesson") << 4 << at(8, 0) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:30. До конца 91 мин.");
+    QTest::newRow("60-minute lesson") << 3 << at(8, 0) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:00. До конца 60 мин.");
+    QTest::newRow("90-minute lesson") << 4 << at(8, 0) << 0 << 2 << QStringLiteral("Идет 1 урок до 9:30. До конца 90 мин.");
     QTest::newRow("break after lesson 10 ends the day") << 5 << at(17, 50) << 0 << 4 << kAfter;
-    QTest::newRow("Sunday without lessons") << 7 << at(10, 0) << 0 << 0 << QStringLiteral("Список звонков пуст");
+    QTest::newRow("Sunday without lessons") << 7 << at(10, 0) << 0 << 0 << QStringLiteral("Сегодня уроков нет");
 }
 
 void TestClock::dayState()
@@ -347,6 +354,47 @@ void TestClock::schemesInTurnAndArrowsWrap()
     f.run(12, 39, 58, 4);
     QCOMPARE(f.program.state.currentScheme, 1);
     QCOMPARE(f.announcements().played.last(), f.sound("sound/1/end/e1.mp3"));
+}
+
+void TestClock::lessonsInARowRingEachStart_data()
+{
+    // Monday 7:45-8:30 and 8:30-9:15, with this break between them.
+    QTest::addColumn<QString>("firstBreak");
+    QTest::newRow("a break of 0") << "0";
+    QTest::newRow("a blank break") << " ";
+}
+
+void TestClock::lessonsInARowRingEachStart()
+{
+    QFETCH(QString, firstBreak);
+    Fixture f;
+    QStringList lines = schemeLines({{1, {{7, 45, 45, 0}, {8, 30, 45, 0}}}});
+    QStringList fields = lines.first().split(QLatin1Char(':'));
+    fields[5] = firstBreak;
+    lines[0] = fields.join(QLatin1Char(':'));
+    QString error;
+    QVERIFY(writeTextLines(f.folder.file(QStringLiteral("local/Первая.ini")), lines, QStringLiteral("windows-1251"), &error));
+    f.bells().loadScheme(QStringLiteral("Первая"));
+    control<QCheckBox>(f.settings(), "inTurnBox")->setChecked(true);
+
+    QStringList rung;
+    f.runFrom(QDateTime(QDate(2026, 12, 21), QTime(7, 44, 55)), 45 * 60 + 5, rung); // to 8:29:59
+    // The second lesson's start is ready in the player before its second, and the first scheme stays.
+    const QString begin = f.sound("sound/1/begin/b1.mp3");
+    QCOMPARE(rung, QStringList{"Mon 07:45:00 b1.mp3"});
+    QCOMPARE(f.announcements().loaded, (QStringList{begin, begin})); // each five seconds ahead
+    f.runFrom(QDateTime(QDate(2026, 12, 21), QTime(8, 30)), 1, rung);
+    QCOMPARE(f.secondLine(), QStringLiteral("Идет 2 урок до 9:15. До конца 45 мин."));
+    QCOMPARE(f.announcements().played.last(), begin);
+    QCOMPARE(f.announcements().loaded.size(), 2); // played as it was made ready
+    f.runFrom(QDateTime(QDate(2026, 12, 21), QTime(8, 30, 1)), 44 * 60 + 58, rung); // to 9:14:58
+    QCOMPARE(f.program.state.currentScheme, 1);
+    QCOMPARE(f.secondLine(), QStringLiteral("Идет 2 урок до 9:15. До конца 2 с."));
+
+    // The end of the day's last lesson ends the lessons, and the next scheme follows in turn.
+    f.runFrom(QDateTime(QDate(2026, 12, 21), QTime(9, 14, 59)), 3, rung);
+    QCOMPARE(rung, (QStringList{"Mon 07:45:00 b1.mp3", "Mon 08:30:00 b1.mp3", "Mon 09:15:00 e1.mp3"}));
+    QCOMPARE(f.program.state.currentScheme, 2);
 }
 
 void TestClock::musicFollowsTheBreaks()

@@ -28,10 +28,11 @@ BellTimes mondayScheme()
     return bellTimes;
 }
 
-// The flags a tick reads and leaves: the state last acted on, "take the next state
-// silently" and "a bell is near".
+// The flags a tick reads and leaves: the state last acted on and its lesson, "take the next
+// state silently" and "a bell is near".
 struct Flags final {
     int lastState = 0;
+    int lastLesson = 0;
     int schemeJustLoaded = 0;
     int holdListRefresh = 0;
 };
@@ -48,6 +49,10 @@ private slots:
     void decideTick();
     void bellIsNearBoundaries_data();
     void bellIsNearBoundaries();
+    void countdownBoundaries_data();
+    void countdownBoundaries();
+    void dayTickedSecondBySecond_data();
+    void dayTickedSecondBySecond();
 };
 
 void TestClockTick::decideTick_data()
@@ -65,48 +70,48 @@ void TestClockTick::decideTick_data()
 
     const auto none = Announcement::None;
     // weekday, now, flags before | status, report, sound, break music, stop music, move on | flags after
-    QTest::newRow("Sunday: nothing to show, flags kept")
-        << 7 << at(10, 0) << Flags{3, 1, 1} << int(NothingApplies) << false << none << false << false << false
-        << Flags{3, 1, 1};
+    QTest::newRow("Sunday without lessons: said and reported, the refresh free")
+        << 7 << at(10, 0) << Flags{3, 1, 1, 1} << int(NothingApplies) << true << none << false << true << false
+        << Flags{3, 1, 1, 0};
     QTest::newRow("gap between break and lesson: nothing, flags kept")
-        << 2 << at(9, 22) << Flags{3, 0, 0} << int(NothingApplies) << false << none << false << false << false
-        << Flags{3, 0, 0};
+        << 2 << at(9, 22) << Flags{3, 1, 0, 0} << int(NothingApplies) << false << none << false << false << false
+        << Flags{3, 1, 0, 0};
     QTest::newRow("before lessons entered: silent, refresh free")
-        << 1 << at(8, 0) << Flags{4, 0, 1} << int(BeforeLessons) << true << none << false << true << false
-        << Flags{1, 0, 0};
+        << 1 << at(8, 0) << Flags{4, 2, 0, 1} << int(BeforeLessons) << true << none << false << true << false
+        << Flags{1, 1, 0, 0};
     QTest::newRow("before lessons entered a minute before the bell: refresh still free")
-        << 1 << at(8, 29) << Flags{4, 0, 0} << int(BeforeLessons) << true << none << false << true << false
-        << Flags{1, 0, 0};
+        << 1 << at(8, 29) << Flags{4, 2, 0, 0} << int(BeforeLessons) << true << none << false << true << false
+        << Flags{1, 1, 0, 0};
     QTest::newRow("before lessons kept a minute before the bell: refresh held")
-        << 1 << at(8, 29) << Flags{1, 0, 0} << int(BeforeLessons) << true << none << false << true << false
-        << Flags{1, 0, 1};
+        << 1 << at(8, 29) << Flags{1, 1, 0, 0} << int(BeforeLessons) << true << none << false << true << false
+        << Flags{1, 1, 0, 1};
     QTest::newRow("lesson entered: its start sounds, music stops")
-        << 1 << at(8, 30) << Flags{1, 0, 1} << int(LessonUnderWay) << true << Announcement::LessonStart << false
-        << true << false << Flags{2, 0, 0};
+        << 1 << at(8, 30) << Flags{1, 1, 0, 1} << int(LessonUnderWay) << true << Announcement::LessonStart << false
+        << true << false << Flags{2, 1, 0, 0};
     QTest::newRow("lesson kept: no second sound")
-        << 1 << at(8, 40) << Flags{2, 0, 0} << int(LessonUnderWay) << true << none << false << true << false
-        << Flags{2, 0, 0};
+        << 1 << at(8, 40) << Flags{2, 1, 0, 0} << int(LessonUnderWay) << true << none << false << true << false
+        << Flags{2, 1, 0, 0};
     QTest::newRow("lesson after a scheme load: taken silently")
-        << 1 << at(8, 40) << Flags{1, 1, 0} << int(LessonUnderWay) << true << none << false << true << false
-        << Flags{2, 0, 0};
+        << 1 << at(8, 40) << Flags{1, 1, 1, 0} << int(LessonUnderWay) << true << none << false << true << false
+        << Flags{2, 1, 0, 0};
     QTest::newRow("break entered: its sound and the music")
-        << 1 << at(9, 15) << Flags{2, 0, 1} << int(BreakAfterLesson) << true << Announcement::BreakStart << true
-        << false << false << Flags{3, 0, 0};
+        << 1 << at(9, 15) << Flags{2, 1, 0, 1} << int(BreakAfterLesson) << true << Announcement::BreakStart << true
+        << false << false << Flags{3, 1, 0, 0};
     QTest::newRow("break kept: music goes on, no sound")
-        << 1 << at(9, 20) << Flags{3, 0, 0} << int(BreakAfterLesson) << true << none << true << false << false
-        << Flags{3, 0, 0};
+        << 1 << at(9, 20) << Flags{3, 1, 0, 0} << int(BreakAfterLesson) << true << none << true << false << false
+        << Flags{3, 1, 0, 0};
     QTest::newRow("break after a scheme load: music, no sound")
-        << 1 << at(9, 20) << Flags{2, 1, 0} << int(BreakAfterLesson) << true << none << true << false << false
-        << Flags{3, 0, 0};
+        << 1 << at(9, 20) << Flags{2, 1, 1, 0} << int(BreakAfterLesson) << true << none << true << false << false
+        << Flags{3, 1, 0, 0};
     QTest::newRow("lessons over entered: end sound, move on, refresh free")
-        << 1 << at(10, 10) << Flags{2, 0, 1} << int(LessonsOver) << true << Announcement::LessonsEnd << false
-        << true << true << Flags{4, 0, 0};
+        << 1 << at(10, 10) << Flags{2, 2, 0, 1} << int(LessonsOver) << true << Announcement::LessonsEnd << false
+        << true << true << Flags{4, 2, 0, 0};
     QTest::newRow("lessons over kept: nothing more")
-        << 1 << at(11, 0) << Flags{4, 0, 0} << int(LessonsOver) << true << none << false << true << false
-        << Flags{4, 0, 0};
+        << 1 << at(11, 0) << Flags{4, 2, 0, 0} << int(LessonsOver) << true << none << false << true << false
+        << Flags{4, 2, 0, 0};
     QTest::newRow("lessons over after a scheme load: no sound, no second move")
-        << 1 << at(11, 0) << Flags{2, 1, 0} << int(LessonsOver) << true << none << false << true << false
-        << Flags{4, 0, 0};
+        << 1 << at(11, 0) << Flags{2, 2, 1, 0} << int(LessonsOver) << true << none << false << true << false
+        << Flags{4, 2, 0, 0};
 }
 
 void TestClockTick::decideTick()
@@ -119,8 +124,8 @@ void TestClockTick::decideTick()
     const ClockTexts texts{QStringLiteral("Основное"), QStringLiteral("Уроки закончились."),
                            QStringLiteral("Уроки еще не начались. Ожидайте."), 0};
 
-    const TickDecision decision =
-        ::decideTick({flags.lastState, flags.schemeJustLoaded, flags.holdListRefresh}, bellTimes, weekday, now, texts);
+    const TickDecision decision = ::decideTick(
+        {flags.lastState, flags.lastLesson, flags.schemeJustLoaded, flags.holdListRefresh}, bellTimes, weekday, now, texts);
 
     QTEST(decision.state.status, "status");
     QTEST(decision.report, "report");
@@ -130,6 +135,7 @@ void TestClockTick::decideTick()
     QTEST(decision.moveOn, "moveOn");
     QFETCH(Flags, after);
     QCOMPARE(flags.lastState, after.lastState);
+    QCOMPARE(flags.lastLesson, after.lastLesson);
     QCOMPARE(flags.schemeJustLoaded, after.schemeJustLoaded);
     QCOMPARE(flags.holdListRefresh, after.holdListRefresh);
     QCOMPARE(decision.text, dayStateText(decision.state, bellTimes, weekday, texts));
@@ -156,10 +162,99 @@ void TestClockTick::bellIsNearBoundaries()
     QFETCH(int, now);
     const BellTimes bellTimes = mondayScheme();
     const DayState state = findDayState(bellTimes, 1, now);
-    Flags flags{state.status, 0, -1}; // the state is kept: only the nearness changes the flag
-    ::decideTick({flags.lastState, flags.schemeJustLoaded, flags.holdListRefresh}, bellTimes, 1, now, ClockTexts{});
+    Flags flags{state.status, state.lesson, 0, -1}; // the state is kept: only the nearness changes the flag
+    ::decideTick({flags.lastState, flags.lastLesson, flags.schemeJustLoaded, flags.holdListRefresh}, bellTimes, 1, now, ClockTexts{});
     QTEST(flags.holdListRefresh, "near");
     QTEST(int(bellIsNear(state.remaining)), "near");
+}
+
+void TestClockTick::countdownBoundaries_data()
+{
+    // The count never shows more than is left by a whole unit: minutes begun, seconds left.
+    QTest::addColumn<int>("remaining");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("45:00, a lesson's first second") << 45 * 60 << "45 мин.";
+    QTest::newRow("44:59") << 45 * 60 - 1 << "45 мин.";
+    QTest::newRow("44:01") << 44 * 60 + 1 << "45 мин.";
+    QTest::newRow("44:00") << 44 * 60 << "44 мин.";
+    QTest::newRow("90:00") << 90 * 60 << "90 мин.";
+    QTest::newRow("20:00") << 20 * 60 << "20 мин.";
+    QTest::newRow("1:01") << 61 << "2 мин.";
+    QTest::newRow("1:00") << 60 << "1 мин.";
+    QTest::newRow("0:59") << 59 << "59 с.";
+    QTest::newRow("0:01, the last second") << 1 << "1 с.";
+}
+
+void TestClockTick::countdownBoundaries()
+{
+    QFETCH(int, remaining);
+    QTEST(countdownText(remaining), "shown");
+}
+
+namespace {
+
+// Monday's lessons as the clock reads them: start, end and break ("" unset) of lessons 1, 2, ...
+BellTimes mondayLessons(const QList<QStringList> &lessons)
+{
+    BellTimes bellTimes;
+    for (int i = 0; i < int(lessons.size()); ++i)
+        for (int k = 0; k < 3; ++k)
+            bellTimes(i + 1, k + 1) = lessons.at(i).at(k);
+    return bellTimes;
+}
+
+} // namespace
+
+void TestClockTick::dayTickedSecondBySecond_data()
+{
+    // Monday from 7:40 to 9:40, a tick every second. Each event: the second, the sound and the
+    // move to the next scheme decided, and the text shown then.
+    QTest::addColumn<QList<QStringList>>("lessons");
+    QTest::addColumn<QStringList>("events");
+    const QString first = QStringLiteral("07:45:00 начало урока: Идет 1 урок до 8:30. До конца 45 мин.");
+    const QString over = QStringLiteral("09:15:00 окончание уроков, дальше по порядку: Уроки закончились.");
+    QTest::newRow("two lessons in a row, a break of 0")
+        << QList<QStringList>{{"7:45", "8:30", "0"}, {"8:30", "9:15", ""}}
+        << QStringList{first, "08:30:00 начало урока: Идет 2 урок до 9:15. До конца 45 мин.", over};
+    QTest::newRow("two lessons in a row, a blank break")
+        << QList<QStringList>{{"7:45", "8:30", ""}, {"8:30", "9:15", ""}}
+        << QStringList{first, "08:30:00 начало урока: Идет 2 урок до 9:15. До конца 45 мин.", over};
+    QTest::newRow("a blank break, the next lesson set is lesson 3")
+        << QList<QStringList>{{"7:45", "8:30", ""}, {"", "", ""}, {"8:30", "9:15", ""}}
+        << QStringList{first, "08:30:00 начало урока: Идет 3 урок до 9:15. До конца 45 мин.", over};
+    QTest::newRow("a blank break, the next lesson ten minutes later")
+        << QList<QStringList>{{"7:45", "8:30", ""}, {"8:40", "9:25", ""}}
+        << QStringList{first, "08:40:00 начало урока: Идет 2 урок до 9:25. До конца 45 мин.",
+                       "09:25:00 окончание уроков, дальше по порядку: Уроки закончились."};
+    QTest::newRow("a break before lesson 3, lesson 2 unset")
+        << QList<QStringList>{{"7:45", "8:30", "10"}, {"", "", ""}, {"8:40", "9:25", ""}}
+        << QStringList{first, "08:30:00 перемена: Перемена. 3 урок через 10 мин. в 8:40",
+                       "08:40:00 начало урока: Идет 3 урок до 9:25. До конца 45 мин.",
+                       "09:25:00 окончание уроков, дальше по порядку: Уроки закончились."};
+}
+
+void TestClockTick::dayTickedSecondBySecond()
+{
+    QFETCH(QList<QStringList>, lessons);
+    const BellTimes bellTimes = mondayLessons(lessons);
+    const ClockTexts texts{QStringLiteral("Основное"), QStringLiteral("Уроки закончились."),
+                           QStringLiteral("Уроки еще не начались. Ожидайте."), 0};
+    Flags flags{0, 0, 1, 0}; // just loaded
+    QStringList events;
+    std::optional<NextBell> expected; // the next bell as foreseen a second before
+    for (int now = at(7, 40); now < at(9, 40); ++now) {
+        const TickDecision decision = ::decideTick(
+            {flags.lastState, flags.lastLesson, flags.schemeJustLoaded, flags.holdListRefresh}, bellTimes, 1, now, texts);
+        if (decision.sound != Announcement::None || decision.moveOn) {
+            events << QTime(0, 0).addSecs(now).toString(QStringLiteral("HH:mm:ss ")) + announcementName(decision.sound)
+                    + (decision.moveOn ? QStringLiteral(", дальше по порядку") : QString()) + QStringLiteral(": ")
+                    + decision.text.section(QStringLiteral("\r\n"), 1);
+            // The bell was foreseen, so that its sound could be made ready ahead.
+            QVERIFY2(expected && expected->at == now && expected->sound == decision.sound, qPrintable(events.last()));
+        }
+        expected = nextBell(bellTimes, 1, now);
+    }
+    QTEST(events, "events");
 }
 
 QTEST_GUILESS_MAIN(TestClockTick)

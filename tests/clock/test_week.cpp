@@ -195,11 +195,11 @@ void TestWeek::summerTime_data()
     // lands in it, with the right count to its end.
     QTest::newRow("summer time begins") << QDate(2026, 3, 29)
                                         << QStringList{"03:00:00 b.mp3", "03:15:00 p.mp3", "03:30:00 b.mp3", "04:15:00 e.mp3"}
-                                        << QStringLiteral("Идет 1 урок до 3:15. До конца 16 мин.");
+                                        << QStringLiteral("Идет 1 урок до 3:15. До конца 15 мин.");
     // Autumn: 2:59:59 is followed by 2:00:00 again. The repeated hour rings nothing twice.
     QTest::newRow("summer time ends") << QDate(2026, 10, 25)
                                       << QStringList{"02:30:00 b.mp3", "03:15:00 p.mp3", "03:30:00 b.mp3", "04:15:00 e.mp3"}
-                                      << QStringLiteral("Идет 1 урок до 3:15. До конца 16 мин.");
+                                      << QStringLiteral("Идет 1 урок до 3:15. До конца 15 мин.");
 }
 
 void TestWeek::summerTime()

@@ -139,12 +139,19 @@ void TestBellClock::reportsEveryStateButNoState()
     QVERIFY(f.state.clockTextCurrent);
     QCOMPARE(f.announcements().played.size(), 1);
 
-    // A day the scheme has no bells on: the text says so, nothing is reported to the windows.
+    // A day the scheme has no lessons on (a Sunday) says so, as a holiday does, to the windows too.
     f.time->set(QDateTime(kMonday.addDays(6), QTime(10, 0)));
     f.bells->tick();
     f.bells->tick();
-    QCOMPARE(reported.size(), 6);
-    QCOMPARE(strip.size(), 6);
+    QCOMPARE(reported.size(), 8);
+    QCOMPARE(strip.size(), 8);
+    QCOMPARE(f.status.text(), QStringLiteral("Первая\r\nСегодня уроков нет"));
+    QCOMPARE(strip.last().at(0).toString(), f.status.text());
+
+    // A scheme without a bell on any day is an empty list: nothing is reported to the windows.
+    f.bells->loadScheme(QStringLiteral("Нет такой"));
+    f.bells->tick();
+    QCOMPARE(reported.size(), 8);
     QCOMPARE(f.status.text(), QStringLiteral("Первая\r\nСписок звонков пуст"));
 }
 

@@ -577,7 +577,7 @@ void TestServerConnection::serverCalendarDrivesTheClock()
     QVERIFY(!QFile::exists(stored));
     QVERIFY(!f.program->messageWindow->isVisible());
     f.program->bellClock->tick();
-    QCOMPARE(clockText(f.widget()), QStringLiteral("Основное\r\nИдет 1 урок до 9:15. До конца 16 мин."));
+    QCOMPARE(clockText(f.widget()), QStringLiteral("Основное\r\nИдет 1 урок до 9:15. До конца 15 мин."));
 }
 
 // A server without the optional calendar is not a failing server: the log says so once, not

@@ -414,7 +414,7 @@ void TestSettingsWindow::databaseTurnsReadOnlyWhileRunning()
     s.clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 40)));
     s.program->bellClock->tick();
     QCOMPARE(clockText(*s.program->clockWidget),
-             QStringLiteral("Основное расписание\r\nИдет 1 урок до 9:15. До конца 36 мин."));
+             QStringLiteral("Основное расписание\r\nИдет 1 урок до 9:15. До конца 35 мин."));
     control<QCheckBox>(s.settings(), "lessonZeroBox")->setChecked(true);
     QVERIFY(s.program->state.lessonZero);
 }
