@@ -250,7 +250,7 @@ void TestEventLog::folderThatCannotBeWritten()
     {
         EventLog log(folder);
         for (int i = 0; i < 50; ++i)
-            logBell(QDateTime::currentDateTime(), QStringLiteral("начало урока"), QStringLiteral("a.mp3"));
+            logBell(QDateTime::currentDateTime(), QStringLiteral("начало урока"), QStringLiteral("a.mp3"), 0);
         // The lines are dropped, the log is not stuck, and nothing is reported.
         QVERIFY(log.flush());
     }

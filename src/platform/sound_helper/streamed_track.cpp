@@ -82,7 +82,7 @@ void StreamedTrack::play()
 // shorter than two seconds); drained if the whole file is in already.
 void StreamedTrack::letGo()
 {
-    pa_operation *uncork = pa_stream_cork(stream_, 0, nullptr, nullptr);
+    pa_operation *uncork = pa_stream_cork(stream_, 0, &StreamedTrack::uncorked, this);
     pa_operation *trigger = uncork ? pa_stream_trigger(stream_, nullptr, nullptr) : nullptr;
     if (!uncork || !trigger)
         report(&StreamedTrack::failed);
@@ -155,9 +155,24 @@ void StreamedTrack::streamChanged(pa_stream *stream, void *self)
         track->report(&StreamedTrack::failed);
         return;
     }
-    // Played while its stream was being opened held: it is let go now.
-    if (state == PA_STREAM_READY && track->openedHeld_ && !track->held_)
+    if (state != PA_STREAM_READY)
+        return;
+    if (!track->openedHeld_)
+        track->tell(&StreamedTrack::started);
+    else if (track->held_)
+        track->tell(&StreamedTrack::ready);
+    else // played while its stream was being opened held: it is let go now
         track->letGo();
+}
+
+// The sound server has let the held stream go: it sounds from now on.
+void StreamedTrack::uncorked(pa_stream *, int success, void *self)
+{
+    auto *track = static_cast<StreamedTrack *>(self);
+    if (success)
+        track->tell(&StreamedTrack::started);
+    else
+        track->report(&StreamedTrack::failed);
 }
 
 void StreamedTrack::streamWants(pa_stream *, size_t bytes, void *self)
@@ -213,5 +228,11 @@ void StreamedTrack::report(void (StreamedTrack::*signal)())
 {
     if (reported_.exchange(true))
         return;
+    tell(signal);
+}
+
+// To the thread the track lives in; not delivered once the track is gone.
+void StreamedTrack::tell(void (StreamedTrack::*signal)())
+{
     QMetaObject::invokeMethod(this, signal, Qt::QueuedConnection);
 }

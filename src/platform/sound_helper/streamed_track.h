@@ -14,10 +14,11 @@ struct pa_threaded_mainloop;
 // One file played straight to the sound server from its client thread, read from the file half
 // a second at a time into a stream that holds two seconds: the helper wakes a few times a second
 // while it plays, and a long track costs no more memory than a short one. Made by
-// `open` only for a file the reader takes (wav, flac, ogg, mp3); `finished` reports the end of
-// the file as heard, `failed` a sound server that cannot be reached or breaks off. Started at
-// once (`start`, the break music) or held ready ahead and let go at its moment (`prepare`, then
-// `play`: a bell).
+// `open` only for a file the reader takes (wav, flac, ogg, mp3); `ready` reports a held stream
+// open on the sound server, `started` the sound let go to it, `finished` the end of the file as
+// heard, `failed` a sound server that cannot be reached or breaks off. Started at once (`start`,
+// the break music) or held ready ahead and let go at its moment (`prepare`, then `play`: a
+// bell).
 class StreamedTrack final : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +36,8 @@ public:
     float volume() const { return volume_; }
 
 signals:
+    void ready();
+    void started();
     void finished();
     void failed();
 
@@ -44,12 +47,14 @@ private:
     static void streamChanged(pa_stream *stream, void *self);
     static void streamWants(pa_stream *stream, size_t bytes, void *self);
     static void drained(pa_stream *stream, int success, void *self);
+    static void uncorked(pa_stream *stream, int success, void *self);
     void connect(float volume, bool held);
     void openStream();
     void letGo();
     void drain();
     void write(size_t bytes);
     void report(void (StreamedTrack::*signal)());
+    void tell(void (StreamedTrack::*signal)());
 
     sf_private_tag *file_;
     int rate_;
