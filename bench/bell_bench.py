@@ -9,7 +9,12 @@ later bell, the break). Beside it, the floor: a short WAV played by a fresh `pap
 the same server, from the moment paplay is started. Prints p50 and max over the runs; a
 benchmark, not a test: it gates nothing.
 
-    bench/bell_bench.py [--runs N] [--app build/app]
+    bench/bell_bench.py [--runs N] [--app build/app] [--fault voices|helper]
+
+With --fault the program folder's copy is damaged first, as a school's may be: "voices" makes
+every voice file unplayable (empty, or 30 KB of random bytes), so the bells must come from
+their fallbacks; "helper" removes the sound helper program, so nothing can sound. Each run then
+prints the bell lines of the program's log.
 """
 
 import argparse
@@ -159,8 +164,28 @@ def scheme_line(start, end, brk):
     return ":".join([day] * 7) + ":"
 
 
-def make_program_folder(app, folder, first_bell):
+def damage(folder, fault):
+    if fault == "helper":
+        os.remove(os.path.join(folder, "urokomer_sound"))
+    elif fault == "voices":
+        for root, _, files in os.walk(os.path.join(folder, "sound", "1")):
+            for k, name in enumerate(sorted(files)):
+                with open(os.path.join(root, name), "wb") as out:
+                    out.write(b"" if k % 2 else os.urandom(30 * 1024))
+
+
+def log_lines(folder):
+    try:
+        with open(os.path.join(folder, "urokomer.log"), encoding="utf-8", errors="replace") as log:
+            return [line.rstrip("\n") for line in log if " bell " in line]
+    except OSError:
+        return []
+
+
+def make_program_folder(app, folder, first_bell, fault=None):
     shutil.copytree(app, folder)
+    if fault:
+        damage(folder, fault)
     for name in ("data.bcs",):
         if os.path.exists(os.path.join(folder, name)):
             os.remove(os.path.join(folder, name))
@@ -179,7 +204,7 @@ def make_program_folder(app, folder, first_bell):
         f.write("\r\n".join(lines + [""]).encode("cp1251"))
 
 
-def bell_run(app, server, monitor, work):
+def bell_run(app, server, monitor, work, fault=None):
     # The first bell at the next whole minute at least LEAD_SECONDS + 2 away.
     now = datetime.datetime.now()
     first = (now + datetime.timedelta(seconds=LEAD_SECONDS + 2 + 60)).replace(second=0, microsecond=0)
@@ -187,7 +212,7 @@ def bell_run(app, server, monitor, work):
     if (first - now).total_seconds() < LEAD_SECONDS + 2:
         first += datetime.timedelta(minutes=1)
     folder = os.path.join(work, "app-%d" % int(time.time()))
-    make_program_folder(app, folder, first)
+    make_program_folder(app, folder, first, fault)
     runtime = tempfile.mkdtemp(dir=work)
     os.chmod(runtime, 0o700)
     time.sleep(max(0.0, (first - datetime.datetime.now()).total_seconds() - LEAD_SECONDS))
@@ -203,6 +228,9 @@ def bell_run(app, server, monitor, work):
     except subprocess.TimeoutExpired:
         program.kill()
         program.wait()
+    if fault:
+        for line in log_lines(folder):
+            print("  log: " + line, flush=True)
     shutil.rmtree(folder, ignore_errors=True)
     shutil.rmtree(runtime, ignore_errors=True)
     late = []
@@ -225,6 +253,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--app", default=os.path.join(here, "..", "build", "app"))
+    parser.add_argument("--fault", choices=["voices", "helper"])
     args = parser.parse_args()
     app = os.path.abspath(args.app)
     if not os.path.exists(os.path.join(app, "urokomer")):
@@ -240,14 +269,15 @@ def main():
         print("floor, a fresh paplay of a short WAV:  " + summary(floor), flush=True)
         firsts, laters, missing = [], [], 0
         for run in range(args.runs):
-            first, later = bell_run(app, server, monitor, work)
+            first, later = bell_run(app, server, monitor, work, args.fault)
             print("run %d: first bell %s ms, later bell %s ms" % (
                 run + 1, "none" if first is None else "%.1f" % first, "none" if later is None else "%.1f" % later),
                 flush=True)
             missing += (first is None) + (later is None)
             firsts += [first] if first is not None else []
             laters += [later] if later is not None else []
-        print("program folder: %s, sound server: private null sink, threshold -40 dBFS, 10 ms chunks" % app)
+        print("program folder: %s%s, sound server: private null sink, threshold -40 dBFS, 10 ms chunks"
+              % (app, ", damaged: " + args.fault if args.fault else ""))
         print("first bell since start:               " + summary(firsts))
         print("later bell:                           " + summary(laters))
         print("floor, a fresh paplay:                " + summary(floor))
