@@ -526,6 +526,8 @@ void TestClock::unplayableTrackIsSkipped()
     f.run(9, 14, 59, 2);
     f.bells().playNextBreakTrack();
     QCOMPARE(f.music().played, QStringList{first});
+    // The skipped track is logged.
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("музыка: файл %1 не воспроизводится, пропущен").arg(bad)));
     f.music().endTrack();
     QTRY_COMPARE(f.music().played, (QStringList{first, bad, third})); // skipped at once
     QVERIFY(f.music().isPlaying());

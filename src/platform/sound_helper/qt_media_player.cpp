@@ -298,6 +298,8 @@ private:
     }
     void dropDecoder()
     {
+        if (!decoder_)
+            return;
         decoder_->disconnect(this);
         decoder_->stop();
         decoder_->deleteLater();
