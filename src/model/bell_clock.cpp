@@ -249,6 +249,8 @@ QStringList BellClock::soundFiles(Announcement sound, const AnnouncementSettings
 
 void BellClock::reportFileDoesNotPlay(const QString &file, const QString &instead)
 {
+    if (file == MediaPlayer::builtInBell())
+        return; // not a file of the school's to replace; the log says that nothing sounded
     QString outcome = QStringLiteral("вместо него звучит ") + instead;
     if (instead == MediaPlayer::builtInBell())
         outcome = QStringLiteral("вместо него звучит встроенный звонок");
