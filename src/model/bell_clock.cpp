@@ -36,7 +36,7 @@ BellClock::BellClock(const Parts &parts, QObject *parent)
     connect(bellSound_, &BellSound::fileDoesNotPlay, this, &BellClock::reportFileDoesNotPlay);
     connect(bellSound_, &BellSound::cannotSound, this, &BellClock::reportCannotSound);
     musicPlayer_ = parts.makeMediaPlayer(this);
-    connect(musicPlayer_, &MediaPlayer::started, this, [this] { logTrack(musicPlayer_->fileName(), true); });
+    connect(musicPlayer_, &MediaPlayer::started, this, [this] { logTrackStarted(musicPlayer_->fileName()); });
     connect(musicPlayer_, &MediaPlayer::finished, this, &BellClock::trackEnded);
     connect(musicPlayer_, &MediaPlayer::failed, this, &BellClock::trackFailed);
     // The music that plays follows its volume as it is moved, and ends when its box is unticked.
@@ -318,11 +318,16 @@ void BellClock::trackEnded()
     playNextBreakTrack(); // the next track follows at once
 }
 
-void BellClock::trackFailed()
+void BellClock::trackFailed(MediaPlayer::Failure why)
 {
     if (state_.musicStage != 2 || !breakMusicOn_)
         return;
-    logTrack(musicPlayer_->fileName(), false);
+    if (why == MediaPlayer::Failure::File) {
+        logTrackSkipped(musicPlayer_->fileName(), QStringLiteral("файл не воспроизводится"));
+    } else { // no track can sound: said as for the bells
+        logTrackSkipped(musicPlayer_->fileName(), soundFailureReason(why));
+        reportCannotSound(why);
+    }
     // A file that cannot be played is skipped at once. When every track has failed in a row the
     // music rests until the next break instead of trying them over and over.
     if (++failedTracks_ >= state_.musicTrackCount)

@@ -109,7 +109,7 @@ private:
     void stopMusic();
     void startBreakMusic();
     void trackEnded();
-    void trackFailed();
+    void trackFailed(MediaPlayer::Failure why);
 
     // The calendar and the warning bell (bell_clock_calendar.cpp).
     void followCalendar();

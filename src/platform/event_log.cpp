@@ -78,12 +78,14 @@ void logSoundSkipped(const QString &file, const QString &instead)
             << QStringLiteral("файл %1 не воспроизводится, вместо него %2").arg(shown(file), shown(instead));
 }
 
-void logTrack(const QString &file, bool started)
+void logTrackStarted(const QString &file)
 {
-    if (started)
-        qCInfo(lcBell).noquote() << QStringLiteral("музыка: файл %1 запущен").arg(shown(file));
-    else
-        qCWarning(lcBell).noquote() << QStringLiteral("музыка: файл %1 не воспроизводится, пропущен").arg(shown(file));
+    qCInfo(lcBell).noquote() << QStringLiteral("музыка: файл %1 запущен").arg(shown(file));
+}
+
+void logTrackSkipped(const QString &file, const QString &why)
+{
+    qCWarning(lcBell).noquote() << QStringLiteral("музыка: файл %1 пропущен: %2").arg(shown(file), why);
 }
 
 void logSchemeLoad(const QString &file, bool loaded)

@@ -29,8 +29,9 @@ void logBell(const QDateTime &due, const QString &event, const QString &file, qi
 void logBellSilent(const QDateTime &due, const QString &event, const QString &file, const QString &why);
 // A sound file that does not play, and what is played instead ("" for nothing).
 void logSoundSkipped(const QString &file, const QString &instead);
-// A track of the break music started, or one that does not play and is skipped.
-void logTrack(const QString &file, bool started);
+// A track of the break music started, or one that does not play (and `why`) and is skipped.
+void logTrackStarted(const QString &file);
+void logTrackSkipped(const QString &file, const QString &why);
 // A scheme file made current, or one that could not be read.
 void logSchemeLoad(const QString &file, bool loaded);
 // Lessons ended and the clock moves on to scheme `number` of the list (its load follows).

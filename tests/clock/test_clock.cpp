@@ -527,7 +527,7 @@ void TestClock::unplayableTrackIsSkipped()
     f.bells().playNextBreakTrack();
     QCOMPARE(f.music().played, QStringList{first});
     // The skipped track is logged.
-    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("музыка: файл %1 не воспроизводится, пропущен").arg(bad)));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("музыка: файл %1 пропущен: файл не воспроизводится").arg(bad)));
     f.music().endTrack();
     QTRY_COMPARE(f.music().played, (QStringList{first, bad, third})); // skipped at once
     QVERIFY(f.music().isPlaying());
