@@ -9,11 +9,12 @@ later bell, the break). Beside it, the floor: a short WAV played by a fresh `pap
 the same server, from the moment paplay is started. Prints p50 and max over the runs; a
 benchmark, not a test: it gates nothing.
 
-    bench/bell_bench.py [--runs N] [--app build/app] [--fault voices|helper]
+    bench/bell_bench.py [--runs N] [--app build/app] [--fault voices|sounds|helper]
 
 With --fault the program folder's copy is damaged first, as a school's may be: "voices" makes
 every voice file unplayable (empty, or 30 KB of random bytes), so the bells must come from
-their fallbacks; "helper" removes the sound helper program, so nothing can sound. Each run then
+their fallbacks; "sounds" the bell files of sound/2 too, so only the program's own bell is left;
+"helper" removes the sound helper program, so nothing can sound. Each run then
 prints the bell lines of the program's log.
 """
 
@@ -167,11 +168,12 @@ def scheme_line(start, end, brk):
 def damage(folder, fault):
     if fault == "helper":
         os.remove(os.path.join(folder, "urokomer_sound"))
-    elif fault == "voices":
-        for root, _, files in os.walk(os.path.join(folder, "sound", "1")):
-            for k, name in enumerate(sorted(files)):
-                with open(os.path.join(root, name), "wb") as out:
-                    out.write(b"" if k % 2 else os.urandom(30 * 1024))
+    else:
+        for sounds in ["1"] if fault == "voices" else ["1", "2"]:
+            for root, _, files in os.walk(os.path.join(folder, "sound", sounds)):
+                for k, name in enumerate(sorted(files)):
+                    with open(os.path.join(root, name), "wb") as out:
+                        out.write(b"" if k % 2 else os.urandom(30 * 1024))
 
 
 def log_lines(folder):
@@ -253,7 +255,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--app", default=os.path.join(here, "..", "build", "app"))
-    parser.add_argument("--fault", choices=["voices", "helper"])
+    parser.add_argument("--fault", choices=["voices", "sounds", "helper"])
     args = parser.parse_args()
     app = os.path.abspath(args.app)
     if not os.path.exists(os.path.join(app, "urokomer")):

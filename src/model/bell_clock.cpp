@@ -242,7 +242,10 @@ QStringList BellClock::soundFiles(Announcement sound, const AnnouncementSettings
     QStringList files = announcementFiles(sound, settings, isLastScheme, state_.programFolder, randomIndex_);
     if (files.isEmpty())
         return files;
-    files.removeIf([this](const QString &file) { return !soundFileIsThere(file); });
+    // Only the chosen file is missed aloud: a school may well have removed the files it does
+    // not use, and the ones left over are only a stand-in for it.
+    const QString chosen = files.first();
+    files.removeIf([&](const QString &file) { return file == chosen ? !soundFileIsThere(file) : !QFileInfo(file).isFile(); });
     files << MediaPlayer::builtInBell();
     return files;
 }

@@ -97,8 +97,8 @@ private:
     void playAnnouncement(Announcement event, const QDateTime &now);
     // True when the sound file is there; a missing one is reported as a file problem.
     bool soundFileIsThere(const QString &file);
-    // The files to try for `sound`, best first, the missing ones left out (and reported), the
-    // bell built into the player last; empty for no sound.
+    // The files to try for `sound`, best first, the missing ones left out (the chosen one
+    // reported), the bell built into the player last; empty for no sound.
     QStringList soundFiles(Announcement sound, const AnnouncementSettings &settings, bool isLastScheme);
     void prepareNextBell(const QDateTime &now);
     void reportFileDoesNotPlay(const QString &file, const QString &instead);

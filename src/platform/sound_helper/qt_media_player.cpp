@@ -27,7 +27,7 @@ namespace {
 //
 // A prepared file reports `prepared` once it is known to decode and to have an output (its held
 // stream is open, or it is decoded and the audio device takes it), else `failed` with the
-// reason. The built-in bell is made in memory and played through the audio sink. `started`
+// reason. The built-in bell is made in memory and played as a file is. `started`
 // reports the sound let go to the sound server, or its first samples played.
 //
 // A file set to be played (the break music) is streamed (streamed_track.h): read in parts as it
@@ -73,12 +73,6 @@ public:
         clear();
         file_ = path;
         failedReported_ = false;
-        if (path == builtInBell()) {
-            format_ = decodedFormat();
-            pcm_ = builtInBellSamples(format_.sampleRate());
-            decodingFinished();
-            return;
-        }
         streamed_ = true; // played again after a stop, it streams from the start
         if (!openTrack())
             prepareDecoded();
@@ -164,6 +158,12 @@ private:
     void prepareDecoded()
     {
         streamed_ = false;
+        if (file_ == builtInBell()) {
+            format_ = decodedFormat();
+            pcm_ = builtInBellSamples(format_.sampleRate());
+            decodingFinished();
+            return;
+        }
         decoder_ = new QAudioDecoder;
         connect(decoder_, &QAudioDecoder::bufferReady, this, &QtMediaPlayer::takeDecoded);
         connect(decoder_, &QAudioDecoder::finished, this, &QtMediaPlayer::decodingFinished);
@@ -187,7 +187,8 @@ private:
     bool openTrack()
     {
         dropStream();
-        track_ = StreamedTrack::open(file_);
+        track_ = file_ == builtInBell() ? StreamedTrack::openSamples(builtInBellSamples(kBellRate), kBellRate, 2)
+                                        : StreamedTrack::open(file_);
         if (!track_)
             return false;
         connect(track_.get(), &StreamedTrack::finished, this, [this] {
@@ -373,6 +374,7 @@ private:
         emit started();
     }
 
+    static constexpr int kBellRate = 48000;
     static constexpr qsizetype kMaxDecodedBytes = 60 * 48000 * 2 * 2; // a minute
 
     QMediaPlayer *player_ = nullptr;

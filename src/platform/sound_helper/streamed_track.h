@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -23,6 +24,8 @@ class StreamedTrack final : public QObject {
     Q_OBJECT
 public:
     static std::unique_ptr<StreamedTrack> open(const QString &path);
+    // The same for 16-bit samples in memory, in the machine's byte order (the built-in bell).
+    static std::unique_ptr<StreamedTrack> openSamples(const QByteArray &samples, int rate, int channels);
     ~StreamedTrack() override; // stops at once
 
     void start(float volume);
@@ -42,7 +45,10 @@ signals:
     void failed();
 
 private:
-    StreamedTrack(sf_private_tag *file, int rate, int channels);
+    struct MemoryFile;
+    StreamedTrack(sf_private_tag *file, int rate, int channels, std::unique_ptr<MemoryFile> memory = nullptr);
+    static std::unique_ptr<StreamedTrack> made(sf_private_tag *file, const struct SF_INFO &info,
+                                               std::unique_ptr<MemoryFile> memory = nullptr);
     static void contextChanged(pa_context *context, void *self);
     static void streamChanged(pa_stream *stream, void *self);
     static void streamWants(pa_stream *stream, size_t bytes, void *self);
@@ -57,6 +63,7 @@ private:
     void tell(void (StreamedTrack::*signal)());
 
     sf_private_tag *file_;
+    std::unique_ptr<MemoryFile> memory_; // what file_ reads, for samples in memory
     int rate_;
     int channels_;
     std::atomic<float> volume_{1.0f};
