@@ -14,6 +14,13 @@ scheme lying in "server/" as the last download left it: the bell it rings from d
 waits for the server.
 
     bench/bell_bench.py [--runs N] [--app build/app] [--server-down] [--in-a-row 0|" "]
+                        [--fault voices|sounds|helper]
+
+With --fault the program folder's copy is damaged first, as a school's may be: "voices" makes
+every voice file unplayable (empty, or 30 KB of random bytes), so the bells must come from
+their fallbacks; "sounds" the bell files of sound/2 too, so only the program's own bell is left;
+"helper" removes the sound helper program, so nothing can sound. Each run then
+prints the bell lines of the program's log.
 
 With --in-a-row the first bell starts a lesson that follows the one before at once, with the
 given break between them ("0" or blank): the program starts during the first lesson.
@@ -190,8 +197,29 @@ def server_mode_template(folder, tool, sql):
     os.remove(changed)
 
 
+def damage(folder, fault):
+    if fault == "helper":
+        os.remove(os.path.join(folder, "urokomer_sound"))
+    else:
+        for sounds in ["1"] if fault == "voices" else ["1", "2"]:
+            for root, _, files in os.walk(os.path.join(folder, "sound", sounds)):
+                for k, name in enumerate(sorted(files)):
+                    with open(os.path.join(root, name), "wb") as out:
+                        out.write(b"" if k % 2 else os.urandom(30 * 1024))
+
+
+def log_lines(folder):
+    try:
+        with open(os.path.join(folder, "urokomer.log"), encoding="utf-8", errors="replace") as log:
+            return [line.rstrip("\n") for line in log if " bell " in line]
+    except OSError:
+        return []
+
+
 def make_program_folder(app, folder, first_bell, scenario):
     shutil.copytree(app, folder)
+    if scenario.fault:
+        damage(folder, scenario.fault)
     for name in ("data.bcs",):
         if os.path.exists(os.path.join(folder, name)):
             os.remove(os.path.join(folder, name))
@@ -242,6 +270,9 @@ def bell_run(app, server, monitor, work, scenario):
     except subprocess.TimeoutExpired:
         program.kill()
         program.wait()
+    if scenario.fault:
+        for line in log_lines(folder):
+            print("  log: " + line, flush=True)
     shutil.rmtree(folder, ignore_errors=True)
     shutil.rmtree(runtime, ignore_errors=True)
     late = []
@@ -268,6 +299,7 @@ def main():
                         help="server mode, the server's port closed, the scheme in server/")
     parser.add_argument("--in-a-row", metavar="BREAK", help='the first bell starts a lesson that follows '
                         'the one before at once, with this break between them ("0" or " ")')
+    parser.add_argument("--fault", choices=["voices", "sounds", "helper"])
     args = parser.parse_args()
     app = os.path.abspath(args.app)
     if not os.path.exists(os.path.join(app, "urokomer")):
@@ -298,7 +330,8 @@ def main():
             firsts += [first] if first is not None else []
             laters += [later] if later is not None else []
         print("program folder: %s, sound server: private null sink, threshold -40 dBFS, 10 ms chunks%s"
-              % (app, ", server mode with the server down" if scenario.server_down else ""))
+              % (app, (", server mode with the server down" if scenario.server_down else "")
+                 + (", damaged: " + scenario.fault if scenario.fault else "")))
         if scenario.in_a_row is not None:
             print("scheme: the first bell starts a lesson right after another, break %r" % scenario.in_a_row)
         print("first bell since start:               " + summary(firsts))

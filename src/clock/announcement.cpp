@@ -1,5 +1,7 @@
 #include "clock/announcement.h"
 
+#include <QDir>
+
 namespace {
 
 struct EventFiles {
@@ -60,4 +62,28 @@ QString announcementFile(Announcement event, const AnnouncementSettings &setting
     // file stays the end bell.
     const bool asBreak = event == Announcement::LessonsEnd && settings.breakInsteadOfEnd && !isLastScheme;
     return voiceFile(asBreak ? Announcement::BreakStart : event, settings, programFolder, randomIndex);
+}
+
+QStringList announcementFiles(Announcement event, const AnnouncementSettings &settings, bool isLastScheme,
+                              const QString &programFolder, const std::function<int(int)> &randomIndex)
+{
+    const QString first = announcementFile(event, settings, isLastScheme, programFolder, randomIndex);
+    if (first.isEmpty())
+        return {};
+    QStringList files{first};
+    if (settings.voice) {
+        const bool asBreak = event == Announcement::LessonsEnd && settings.breakInsteadOfEnd && !isLastScheme;
+        const QStringList &all = choiceOf(asBreak ? Announcement::BreakStart : event, settings).all;
+        int others = 0;
+        for (const QString &file : all) {
+            if (others == kOtherVoices)
+                break;
+            if (QDir::cleanPath(file) != QDir::cleanPath(first)) {
+                files << file;
+                ++others;
+            }
+        }
+        files << programFolder + QString::fromLatin1(filesOf(event).bellFile);
+    }
+    return files;
 }

@@ -41,3 +41,10 @@ QString voiceFolder(Announcement event);
 // the current scheme is the last of the list; `randomIndex(n)` draws 0..n-1 uniformly.
 QString announcementFile(Announcement event, const AnnouncementSettings &settings, bool isLastScheme,
                          const QString &programFolder, const std::function<int(int)> &randomIndex);
+
+// The files to try for `event`, best first: the file of announcementFile, then, for a voice,
+// up to `kOtherVoices` other files of the same folder, then the event's bell file. Empty when
+// announcementFile gives none. A file that will not play gives way to the next.
+constexpr int kOtherVoices = 3;
+QStringList announcementFiles(Announcement event, const AnnouncementSettings &settings, bool isLastScheme,
+                              const QString &programFolder, const std::function<int(int)> &randomIndex);

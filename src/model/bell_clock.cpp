@@ -2,6 +2,7 @@
 
 #include "clock/bell_times.h"
 #include "clock/clock_tick.h"
+#include "model/bell_sound.h"
 #include "platform/event_log.h"
 #include "platform/file_listing.h"
 #include "platform/media_player.h"
@@ -32,10 +33,11 @@ BellClock::BellClock(const Parts &parts, QObject *parent)
     music_ = new QTimer(this);
     music_->setInterval(7000);
     connect(music_, &QTimer::timeout, this, &BellClock::playNextBreakTrack);
-    announcements_ = parts.makeMediaPlayer(this);
+    bellSound_ = new BellSound(parts.makeMediaPlayer(this), [this] { return now(); }, this);
+    connect(bellSound_, &BellSound::fileDoesNotPlay, this, &BellClock::reportFileDoesNotPlay);
+    connect(bellSound_, &BellSound::cannotSound, this, &BellClock::reportCannotSound);
     musicPlayer_ = parts.makeMediaPlayer(this);
-    connect(announcements_, &MediaPlayer::finished, this, &BellClock::announcementEnded);
-    connect(announcements_, &MediaPlayer::failed, this, &BellClock::announcementEnded);
+    connect(musicPlayer_, &MediaPlayer::started, this, [this] { logTrackStarted(musicPlayer_->fileName()); });
     connect(musicPlayer_, &MediaPlayer::finished, this, &BellClock::trackEnded);
     connect(musicPlayer_, &MediaPlayer::failed, this, &BellClock::trackFailed);
     // The music that plays follows its volume as it is moved, and ends when its box is unticked.
@@ -168,7 +170,7 @@ AnnouncementSettings BellClock::announcementSettings() const
     return chosen;
 }
 
-BellClock::PreparedAnnouncement BellClock::chooseAnnouncement(Announcement sound, const QDate &day, int at) const
+BellClock::PreparedAnnouncement BellClock::chooseAnnouncement(Announcement sound, const QDate &day, int at)
 {
     PreparedAnnouncement chosen;
     chosen.day = day;
@@ -176,7 +178,8 @@ BellClock::PreparedAnnouncement BellClock::chooseAnnouncement(Announcement sound
     chosen.sound = sound;
     chosen.settings = announcementSettings();
     chosen.isLastScheme = isLastScheme();
-    chosen.file = announcementFile(sound, chosen.settings, chosen.isLastScheme, state_.programFolder, randomIndex_);
+    chosen.files = soundFiles(sound, chosen.settings, chosen.isLastScheme);
+    chosen.file = chosen.files.value(0);
     const QFileInfo info(chosen.file);
     chosen.fileModified = info.lastModified();
     chosen.fileSize = info.exists() ? info.size() : -1;
@@ -206,30 +209,34 @@ void BellClock::prepareNextBell(const QDateTime &now)
     if (prepared_.loaded && stillChosen(prepared_, next->sound, atBell))
         return;
     prepared_ = chooseAnnouncement(next->sound, now.date(), next->at);
-    announcements_->clear();
-    if (prepared_.file.isEmpty() || !soundFileIsThere(prepared_.file))
+    if (prepared_.files.isEmpty())
         return;
-    announcements_->setVolume(volume(Setting::announcementVolume));
-    announcements_->prepare(prepared_.file);
+    bellSound_->prepare(prepared_.files, volume(Setting::announcementVolume));
     prepared_.loaded = true;
 }
 
+namespace {
+
+// Bells fall on whole minutes: a bell is late by how far into its minute it starts.
+QDateTime minuteOf(const QDateTime &time)
+{
+    return QDateTime(time.date(), QTime(time.time().hour(), time.time().minute()));
+}
+
+} // namespace
+
 void BellClock::playAnnouncement(Announcement event, const QDateTime &now)
 {
-    const bool ready = prepared_.loaded && stillChosen(prepared_, event, now)
-        && announcements_->fileName() == prepared_.file;
-    if (!ready) {
-        const int second = now.time().msecsSinceStartOfDay() / 1000;
-        prepared_ = chooseAnnouncement(event, now.date(), second);
-        if (prepared_.file.isEmpty() || !soundFileIsThere(prepared_.file))
-            return;
-        announcements_->clear(); // a sound still playing is cut off
-        announcements_->setFileName(prepared_.file);
-    }
+    const bool ready = prepared_.loaded && stillChosen(prepared_, event, now) && bellSound_->holds(prepared_.files);
     prepared_.loaded = false;
-    announcements_->setVolume(volume(Setting::announcementVolume));
-    announcements_->play();
-    logBell(this->now(), announcementName(event), prepared_.file);
+    if (ready) {
+        bellSound_->ring(announcementName(event), minuteOf(now));
+        return;
+    }
+    const int second = now.time().msecsSinceStartOfDay() / 1000;
+    prepared_ = chooseAnnouncement(event, now.date(), second);
+    if (!prepared_.files.isEmpty())
+        bellSound_->ringNow(announcementName(event), minuteOf(now), prepared_.files, volume(Setting::announcementVolume));
 }
 
 bool BellClock::soundFileIsThere(const QString &file)
@@ -241,20 +248,44 @@ bool BellClock::soundFileIsThere(const QString &file)
     return false;
 }
 
-void BellClock::announcementEnded()
+QStringList BellClock::soundFiles(Announcement sound, const AnnouncementSettings &settings, bool isLastScheme)
 {
-    // The player is given back between bells; one loaded for the next bell stays.
-    if (!prepared_.loaded)
-        announcements_->release();
+    QStringList files = announcementFiles(sound, settings, isLastScheme, state_.programFolder, randomIndex_);
+    if (files.isEmpty())
+        return files;
+    // Only the chosen file is missed aloud: a school may well have removed the files it does
+    // not use, and the ones left over are only a stand-in for it.
+    const QString chosen = files.first();
+    files.removeIf([&](const QString &file) { return file == chosen ? !soundFileIsThere(file) : !QFileInfo(file).isFile(); });
+    files << MediaPlayer::builtInBell();
+    return files;
 }
 
-void BellClock::playFile(const QString &file)
+void BellClock::reportFileDoesNotPlay(const QString &file, const QString &instead)
+{
+    if (file == MediaPlayer::builtInBell())
+        return; // not a file of the school's to replace; the log says that nothing sounded
+    QString outcome = QStringLiteral("вместо него звучит ") + instead;
+    if (instead == MediaPlayer::builtInBell())
+        outcome = QStringLiteral("вместо него звучит встроенный звонок");
+    else if (instead.isEmpty())
+        outcome = QStringLiteral("звук не воспроизводится");
+    emit fileProblem(file, QStringLiteral("Звуковой файл ") + file + QStringLiteral(" не воспроизводится: ") + outcome
+                               + QStringLiteral(". Замените файл."));
+}
+
+void BellClock::reportCannotSound(MediaPlayer::Failure why)
+{
+    // Once a day for each cause: the message window is not for every bell.
+    const QString key = QStringLiteral("sound/%1/%2").arg(int(why)).arg(now().date().toString(Qt::ISODate));
+    emit fileProblem(key, cannotSoundMessage(why));
+}
+
+void BellClock::ringSound(const QString &event, const QDateTime &due, const QStringList &files)
 {
     prepared_.loaded = false; // the next bell's prepared sound leaves the player
-    announcements_->clear();
-    announcements_->setFileName(file);
-    announcements_->setVolume(volume(Setting::announcementVolume));
-    announcements_->play();
+    if (!files.isEmpty())
+        bellSound_->ringNow(event, due, files, volume(Setting::announcementVolume));
 }
 
 void BellClock::stopMusic()
@@ -301,10 +332,16 @@ void BellClock::trackEnded()
     playNextBreakTrack(); // the next track follows at once
 }
 
-void BellClock::trackFailed()
+void BellClock::trackFailed(MediaPlayer::Failure why)
 {
     if (state_.musicStage != 2 || !breakMusicOn_)
         return;
+    if (why == MediaPlayer::Failure::File) {
+        logTrackSkipped(musicPlayer_->fileName(), QStringLiteral("файл не воспроизводится"));
+    } else { // no track can sound: said as for the bells
+        logTrackSkipped(musicPlayer_->fileName(), soundFailureReason(why));
+        reportCannotSound(why);
+    }
     // A file that cannot be played is skipped at once. When every track has failed in a row the
     // music rests until the next break instead of trying them over and over.
     if (++failedTracks_ >= state_.musicTrackCount)

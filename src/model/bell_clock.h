@@ -5,6 +5,7 @@
 #include "model/app_state.h"
 #include "model/clock_status.h"
 #include "model/scheme_list_model.h"
+#include "platform/media_player.h"
 #include "platform/program_config.h"
 #include "platform/second_timer.h"
 #include "platform/wall_clock.h"
@@ -17,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-class MediaPlayer;
+class BellSound;
 
 // The bell clock without its widget: every second it decides the state of the day from the
 // current scheme, writes its text into the clock's status, rings the announcements and the
@@ -96,14 +97,19 @@ private:
     void playAnnouncement(Announcement event, const QDateTime &now);
     // True when the sound file is there; a missing one is reported as a file problem.
     bool soundFileIsThere(const QString &file);
+    // The files to try for `sound`, best first, the missing ones left out (the chosen one
+    // reported), the bell built into the player last; empty for no sound.
+    QStringList soundFiles(Announcement sound, const AnnouncementSettings &settings, bool isLastScheme);
     void prepareNextBell(const QDateTime &now);
-    void announcementEnded();
-    void playFile(const QString &file);
+    void reportFileDoesNotPlay(const QString &file, const QString &instead);
+    void reportCannotSound(MediaPlayer::Failure why);
+    // Rings `files` at once (the warning bell, a bell asked for): `event` names it in the log.
+    void ringSound(const QString &event, const QDateTime &due, const QStringList &files);
 
     void stopMusic();
     void startBreakMusic();
     void trackEnded();
-    void trackFailed();
+    void trackFailed(MediaPlayer::Failure why);
 
     // The calendar and the warning bell (bell_clock_calendar.cpp).
     void followCalendar();
@@ -118,13 +124,14 @@ private:
         Announcement sound = Announcement::None;
         AnnouncementSettings settings;
         bool isLastScheme = false;
-        QString file;
+        QString file;         // the first choice
+        QStringList files;    // what is tried, the first choice first
         QDateTime fileModified;
         qint64 fileSize = -1;
         bool loaded = false; // in the player, not played yet
     };
     static constexpr int kPrepareSeconds = 5;
-    PreparedAnnouncement chooseAnnouncement(Announcement sound, const QDate &day, int at) const;
+    PreparedAnnouncement chooseAnnouncement(Announcement sound, const QDate &day, int at);
     bool stillChosen(const PreparedAnnouncement &prepared, Announcement sound, const QDateTime &now) const;
 
     AppState &state_;
@@ -137,7 +144,7 @@ private:
 
     SecondTimer *tick_ = nullptr;          // the clock tick, just after each second
     QTimer *music_ = nullptr;              // music during breaks
-    MediaPlayer *announcements_ = nullptr; // announcements and bells
+    BellSound *bellSound_ = nullptr;       // announcements and bells
     MediaPlayer *musicPlayer_ = nullptr;   // music
     TickGuard tickGuard_;
     PreparedAnnouncement prepared_;

@@ -83,8 +83,12 @@ void BellClock::ringWarningIfDue()
     const int second = time.time().msecsSinceStartOfDay() / 1000;
     if (!s.warningBell.due(s.bellTimes, s.schoolDay.weekday(time.date()), second, config_.warningMinutes, silent))
         return;
-    if (!config_.warningFile.isEmpty())
-        playFile(path(QStringLiteral("sound/3/") + config_.warningFile));
+    if (config_.warningFile.isEmpty())
+        return;
+    const QString file = path(QStringLiteral("sound/3/") + config_.warningFile);
+    if (soundFileIsThere(file))
+        ringSound(QStringLiteral("предупреждение"), QDateTime(time.date(), QTime(time.time().hour(), time.time().minute())),
+                  {file});
 }
 
 void BellClock::ringBellNow()
@@ -93,7 +97,5 @@ void BellClock::ringBellNow()
     // and how loud follow the lesson start bell.
     AnnouncementSettings chosen = announcementSettings();
     chosen.on = true;
-    const QString file = announcementFile(Announcement::LessonStart, chosen, false, state_.programFolder, randomIndex_);
-    if (!file.isEmpty())
-        playFile(file);
+    ringSound(QStringLiteral("звонок по кнопке"), now(), soundFiles(Announcement::LessonStart, chosen, false));
 }

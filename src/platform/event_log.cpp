@@ -56,13 +56,36 @@ void logDownloaded(const QString &url, const QString &body)
 
 } // namespace
 
-void logBell(const QDateTime &startedAt, const QString &event, const QString &file)
+void logBell(const QDateTime &due, const QString &event, const QString &file, qint64 lateMs)
 {
-    const QTime t = startedAt.time();
-    const int lateMs = t.second() * 1000 + t.msec();
     qCInfo(lcBell).noquote() << QStringLiteral("%1 %2, файл %3, запущен через %4 мс после звонка")
-                                    .arg(t.toString(QStringLiteral("HH:mm")), event, shown(file))
+                                    .arg(due.time().toString(QStringLiteral("HH:mm")), event, shown(file))
                                     .arg(lateMs);
+}
+
+void logBellSilent(const QDateTime &due, const QString &event, const QString &file, const QString &why)
+{
+    qCWarning(lcBell).noquote() << QStringLiteral("%1 %2, файл %3, не прозвучал: %4")
+                                       .arg(due.time().toString(QStringLiteral("HH:mm")), event, shown(file), why);
+}
+
+void logSoundSkipped(const QString &file, const QString &instead)
+{
+    if (instead.isEmpty())
+        qCWarning(lcBell).noquote() << QStringLiteral("файл %1 не воспроизводится").arg(shown(file));
+    else
+        qCWarning(lcBell).noquote()
+            << QStringLiteral("файл %1 не воспроизводится, вместо него %2").arg(shown(file), shown(instead));
+}
+
+void logTrackStarted(const QString &file)
+{
+    qCInfo(lcBell).noquote() << QStringLiteral("музыка: файл %1 запущен").arg(shown(file));
+}
+
+void logTrackSkipped(const QString &file, const QString &why)
+{
+    qCWarning(lcBell).noquote() << QStringLiteral("музыка: файл %1 пропущен: %2").arg(shown(file), why);
 }
 
 void logSchemeLoad(const QString &file, bool loaded)

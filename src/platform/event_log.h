@@ -22,10 +22,16 @@ Q_DECLARE_LOGGING_CATEGORY(lcScheme)
 Q_DECLARE_LOGGING_CATEGORY(lcDownload)
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 
-// A bell started at `startedAt` (the program's clock): `event` is what it announces, `file`
-// what is played. Bells fall on whole minutes, so the start's offset into its minute is how
-// late it started.
-void logBell(const QDateTime &startedAt, const QString &event, const QString &file);
+// A bell due at `due` (the program's clock) whose sound started `lateMs` after it: `event` is
+// what it announces, `file` what is played.
+void logBell(const QDateTime &due, const QString &event, const QString &file, qint64 lateMs);
+// A bell due at `due` that was not heard, and `why`.
+void logBellSilent(const QDateTime &due, const QString &event, const QString &file, const QString &why);
+// A sound file that does not play, and what is played instead ("" for nothing).
+void logSoundSkipped(const QString &file, const QString &instead);
+// A track of the break music started, or one that does not play (and `why`) and is skipped.
+void logTrackStarted(const QString &file);
+void logTrackSkipped(const QString &file, const QString &why);
 // A scheme file made current, or one that could not be read.
 void logSchemeLoad(const QString &file, bool loaded);
 // A scheme file, or a scheme list, that was read and holds no bell at all.

@@ -4,20 +4,30 @@
 #include <QString>
 
 // A player of one sound file at a time: the operations the clock and the settings window
-// need. `finished` reports the natural end of a track, `failed` (once a file) a file that
-// cannot be played. Setting the file loads it, so that `play` starts at once. Without an audio
-// device it plays nothing and never blocks.
+// need. A prepared file reports `prepared` once it is known to decode and to have somewhere to
+// sound; `started` reports that a sound really began to play, `finished` its natural end,
+// `failed` (once a file) why it cannot be played. Without an audio device it plays nothing,
+// says so and never blocks.
 class MediaPlayer : public QObject {
     Q_OBJECT
 public:
+    // Why a sound is not heard: the file does not decode; there is nowhere to play it (no
+    // sound server, no audio device); the player itself cannot run (its helper program is
+    // missing, cannot start or broke off).
+    enum class Failure { File, Output, Player };
+    Q_ENUM(Failure)
+
+    // The name under which the player plays the short bell built into it: no file is needed.
+    static QString builtInBell() { return QStringLiteral(":built-in-bell"); }
+
     using QObject::QObject;
     ~MediaPlayer() override = default;
 
     virtual void clear() = 0;
     virtual void setFileName(const QString &path) = 0;
     // Sets the file and readies it for a `play` that should start at once (a bell): decoded
-    // ahead where the player can. By default the same as setFileName.
-    virtual void prepare(const QString &path) { setFileName(path); }
+    // ahead, answered by `prepared` or `failed`.
+    virtual void prepare(const QString &path) = 0;
     virtual QString fileName() const = 0;
     virtual void setVolume(double volume) = 0; // 0..1
     virtual void play() = 0;
@@ -28,8 +38,10 @@ public:
     virtual void release() = 0;
 
 signals:
+    void prepared();
+    void started();
     void finished();
-    void failed();
+    void failed(MediaPlayer::Failure why);
 };
 
 // The program's player, owned by `parent`: the sound plays over Qt Multimedia in a helper process

@@ -25,3 +25,13 @@ std::optional<SoundMessage> SoundChannelReader::next()
         return SoundMessage{line, QString()};
     return SoundMessage{line.left(space), QUrl::fromPercentEncoding(line.mid(space + 1))};
 }
+
+const char *soundFailureWord(MediaPlayer::Failure why)
+{
+    return why == MediaPlayer::Failure::Output ? "output" : "file";
+}
+
+MediaPlayer::Failure soundFailureOf(const QString &word)
+{
+    return word == QLatin1String("output") ? MediaPlayer::Failure::Output : MediaPlayer::Failure::File;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media_player.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,13 +13,20 @@
 //   program to helper: "prepare" (a file, decoded ahead for a play at once), "file" (a file),
 //                      "volume" (0..1), "play", "stop", "clear", "ping", "quit"
 //   helper to program: "ok" (once for every message it has handled, "quit" aside),
-//                      "finished" (the sound played to its end), "failed" (it cannot be played)
+//                      "prepared" (a prepared file decodes and has an output to play to),
+//                      "started" (the sound has begun to play), "finished" (it played to its
+//                      end), "failed" and why: "file" (it does not decode) or "output" (no
+//                      sound server or audio device to play to)
 struct SoundMessage final {
     QByteArray word;
     QString argument;
 };
 
 QByteArray soundMessage(const QByteArray &word, const QString &argument = QString());
+
+// The reason words of "failed"; a word the program does not know is taken as the file's fault.
+const char *soundFailureWord(MediaPlayer::Failure why);
+MediaPlayer::Failure soundFailureOf(const QString &word);
 
 // Collects bytes as they come and hands out whole messages.
 class SoundChannelReader final {

@@ -170,12 +170,16 @@ void SoundProcessPlayer::handle(const SoundMessage &message)
             answerDeadline_->stop();
         else if (unanswered_ > 0)
             answerDeadline_->start(); // it answers: the next answer has its own time
+    } else if (message.word == "prepared") {
+        emit prepared();
+    } else if (message.word == "started") {
+        emit started();
     } else if (message.word == "finished") {
         becomeIdle();
         emit finished();
     } else if (message.word == "failed") {
         becomeIdle();
-        reportFailure();
+        reportFailure(soundFailureOf(message.argument));
     }
 }
 
@@ -198,7 +202,7 @@ void SoundProcessPlayer::helperLost(int serial)
     endHelper();
     playing_ = false;
     if (!file_.isEmpty())
-        reportFailure();
+        reportFailure(Failure::Player);
 }
 
 void SoundProcessPlayer::endHelper()
@@ -233,11 +237,11 @@ void SoundProcessPlayer::endHelper()
     QTimer::singleShot(kQuitGraceMs, ending, [ending] { ending->kill(); });
 }
 
-void SoundProcessPlayer::reportFailure()
+void SoundProcessPlayer::reportFailure(Failure why)
 {
     // A file that cannot be played reports once, whatever else goes wrong with it.
     if (failedReported_)
         return;
     failedReported_ = true;
-    emit failed();
+    emit failed(why);
 }

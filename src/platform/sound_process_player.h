@@ -8,8 +8,8 @@ class QTimer;
 
 // A player whose sound plays in the helper program `urokomer_sound`, started when a file is set
 // and ended by `release`, so that the program itself never loads the sound system. A helper
-// that cannot start, ends on its own or stops answering reports `failed` once and is ended; the
-// next file starts a new one. A helper left with nothing to play for a while ends on its own.
+// that cannot start, ends on its own or stops answering reports `failed` (Failure::Player) once
+// and is ended; the next file starts a new one. A helper left with nothing to play for a while ends on its own.
 class SoundProcessPlayer final : public MediaPlayer {
     Q_OBJECT
 public:
@@ -42,7 +42,7 @@ private:
     void helperLost(int serial);
     void becomeIdle();
     void endHelper();
-    void reportFailure();
+    void reportFailure(Failure why);
 
     QProcess *process_ = nullptr;
     int serial_ = 0;           // of the current helper, so that news of an ended one is ignored

@@ -574,6 +574,8 @@ void TestClock::unplayableTrackIsSkipped()
     f.run(9, 14, 59, 2);
     f.bells().playNextBreakTrack();
     QCOMPARE(f.music().played, QStringList{first});
+    // The skipped track is logged.
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("музыка: файл %1 пропущен: файл не воспроизводится").arg(bad)));
     f.music().endTrack();
     QTRY_COMPARE(f.music().played, (QStringList{first, bad, third})); // skipped at once
     QVERIFY(f.music().isPlaying());
@@ -670,9 +672,11 @@ void TestClock::deletedSoundPlaysNothingAndTheClockGoesOn()
     QCOMPARE(f.secondLine(), QStringLiteral("Перемена. 2 урок через 10 мин. в 9:25"));
     QVERIFY(f.bells().tickTimer()->isActive());
 
-    // The missing announcement was named once; its next bell says nothing more.
+    // The missing announcement was named once (beside the player that cannot sound); its next
+    // bell says nothing more.
     const QString missing = f.sound("sound/1/begin/b1.mp3");
-    QVERIFY2(shownError().contains(missing), qPrintable(shownError()));
+    const QString shown = shownErrors().join(QLatin1Char('\n'));
+    QVERIFY2(shown.contains(missing), qPrintable(shown));
     closeErrors();
     f.run(9, 24, 59, 3);
     QCOMPARE(f.secondLine().left(10), QStringLiteral("Идет 2 уро"));

@@ -15,6 +15,16 @@ inline QString shownError()
     return QString();
 }
 
+// The texts of every error box shown.
+inline QStringList shownErrors()
+{
+    QStringList texts;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ErrorReport") && w->isVisible())
+            texts << qobject_cast<QMessageBox *>(w)->text();
+    return texts;
+}
+
 // Closes the error boxes and the box about an unreadable settings file.
 inline void closeErrors()
 {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FakeClock final : public WallClock {
@@ -32,15 +33,28 @@ public:
         file_ = path;
         loaded << path;
     }
+    // As the real player, what it finds out about a prepared file it tells from the event loop.
+    void prepare(const QString &path) override
+    {
+        setFileName(path);
+        if (unplayable.contains(path))
+            failLater(Failure::File);
+        else if (cannotSound)
+            failLater(*cannotSound);
+        else
+            QMetaObject::invokeMethod(this, &MediaPlayer::prepared, Qt::QueuedConnection);
+    }
     QString fileName() const override { return file_; }
     void setVolume(double volume) override { volume_ = volume; }
+    // A file it can play starts at once; one it cannot is reported from the event loop.
     void play() override
     {
         played << file_;
-        playing_ = !unplayable.contains(file_);
-        // As the real player, a file it cannot play is reported from the event loop.
-        if (!playing_)
-            QMetaObject::invokeMethod(this, &MediaPlayer::failed, Qt::QueuedConnection);
+        playing_ = !unplayable.contains(file_) && !cannotSound;
+        if (playing_)
+            emit started();
+        else
+            failLater(unplayable.contains(file_) ? Failure::File : *cannotSound);
     }
     void stop() override { playing_ = false; }
     bool isPlaying() const override { return playing_; }
@@ -59,11 +73,17 @@ public:
 
     QStringList loaded;     // every file set, in order
     QStringList played;     // the file of every play()
-    QStringList unplayable; // files whose play() fails
+    QStringList unplayable; // files that do not decode
+    std::optional<Failure> cannotSound; // nothing sounds, for this reason
     int releases = 0;
     double volume_ = -1;
 
 private:
+    void failLater(Failure why)
+    {
+        QMetaObject::invokeMethod(this, [this, why] { emit failed(why); }, Qt::QueuedConnection);
+    }
+
     QString file_;
     bool playing_ = false;
 };

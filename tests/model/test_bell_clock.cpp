@@ -27,6 +27,8 @@ class TestBellClock final : public QObject {
 private slots:
     void announcementFollowsTheSettings_data();
     void announcementFollowsTheSettings();
+    void brokenSoundGivesWayBeforeTheBell_data();
+    void brokenSoundGivesWayBeforeTheBell();
     void reportsEveryStateButNoState();
     void unreadableSchemeIsAProblemUntilItIsBack();
     void schemeWithoutBellsIsAProblem_data();
@@ -88,6 +90,7 @@ struct TestBellClock::Fixture {
         time->set(QDateTime(kMonday, QTime(h, m, s)));
         for (int i = 0; i < seconds; ++i) {
             bells->tick();
+            QCoreApplication::processEvents(); // what the player found out comes in
             time->advanceSeconds(1);
         }
     }
@@ -124,6 +127,42 @@ void TestBellClock::announcementFollowsTheSettings()
     QCOMPARE(f.announcements().played, played.isEmpty() ? QStringList() : QStringList{f.file(played)});
     if (!played.isEmpty())
         QCOMPARE(f.announcements().volume_, 0.55);
+}
+
+void TestBellClock::brokenSoundGivesWayBeforeTheBell_data()
+{
+    QTest::addColumn<QString>("setup"); // "bell" for the bell files, "missing" for b1.mp3 removed
+    QTest::addColumn<QStringList>("broken");
+    QTest::addColumn<QString>("played");
+    QTest::newRow("chosen voice broken") << "" << QStringList{"sound/1/begin/b1.mp3"} << "sound/1/begin/b2.mp3";
+    QTest::newRow("chosen voice missing") << "missing" << QStringList() << "sound/1/begin/b2.mp3";
+    QTest::newRow("every voice broken") << "" << QStringList{"sound/1/begin/b1.mp3", "sound/1/begin/b2.mp3"}
+                                        << "sound/2/begin.mp3";
+    QTest::newRow("voices and bell broken")
+        << "" << QStringList{"sound/1/begin/b1.mp3", "sound/1/begin/b2.mp3", "sound/2/begin.mp3"} << "";
+    QTest::newRow("bell file broken") << "bell" << QStringList{"sound/2/begin.mp3"} << "";
+}
+
+// Found out while the bell is prepared, a file that will not play gives way to the next one,
+// and the 8:30 bell rings that one on its second: the player is asked to play once.
+void TestBellClock::brokenSoundGivesWayBeforeTheBell()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, broken);
+    QFETCH(QString, played); // "" for the built-in bell
+    Fixture f;
+    QVERIFY(f.settings.setFlag(Setting::voiceAnnouncements, setup != QLatin1String("bell")));
+    if (setup == QLatin1String("missing"))
+        QVERIFY(QFile::remove(f.file(QStringLiteral("sound/1/begin/b1.mp3"))));
+    for (const QString &file : broken)
+        f.announcements().unplayable << f.file(file);
+    QSignalSpy problem(f.bells.get(), &BellClock::fileProblem);
+    f.run(8, 29, 50, 10);
+    QVERIFY(f.announcements().played.isEmpty());
+    f.run(8, 30, 0, 1);
+    QCOMPARE(f.announcements().played, QStringList{played.isEmpty() ? MediaPlayer::builtInBell() : f.file(played)});
+    // Each file that did not play is named in a problem.
+    QCOMPARE(problem.size(), broken.size() + (setup == QLatin1String("missing") ? 1 : 0));
 }
 
 void TestBellClock::reportsEveryStateButNoState()

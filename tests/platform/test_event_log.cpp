@@ -1,5 +1,6 @@
-// The log: the lines the program writes for a day's bells, a scheme moved on to, a failed
-// download and a failed settings write; the bound and its rotation; folders that refuse it.
+// The log: the lines the program writes for a day's bells (also the warning bell, the bell on
+// demand and bells that cannot sound), a scheme moved on to, a failed download and a failed
+// settings write; the bound and its rotation; folders that refuse it.
 
 #include "error_reports.h"
 #include "fakes.h"
@@ -50,6 +51,7 @@ struct LoggedProgram {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     RecordingPlayers players;
     Program program{folder.path()};
+    QDate day = QDate(2026, 12, 21); // a Monday
 
     enum LogPlace { OwnLogFolder, ProgramFolder };
     explicit LoggedProgram(LogPlace place = OwnLogFolder)
@@ -66,7 +68,8 @@ struct LoggedProgram {
                        schemeLines({{1, {{8, 30, 45, 10}, {9, 25, 45, 0}}}}), codepage, &error);
         writeTextLines(folder.file(QStringLiteral("local/Вторая.ini")), schemeLines({{1, {{11, 0, 45, 0}}}}),
                        codepage, &error);
-        for (const char *file : {"sound/1/begin/b1.mp3", "sound/1/peremena/p1.mp3", "sound/1/end/e1.mp3"})
+        for (const char *file : {"sound/1/begin/b1.mp3", "sound/1/peremena/p1.mp3", "sound/1/end/e1.mp3",
+                                 "sound/2/begin.mp3", "sound/2/peremena.mp3", "sound/2/end.mp3"})
             folder.writeFile(QString::fromLatin1(file), "mp3");
         program.clock = clock;
         program.makeMediaPlayer = players.factory();
@@ -76,12 +79,13 @@ struct LoggedProgram {
         program.start();
     }
 
-    // Ticks every second from h:m:s.zzz for `seconds` seconds.
+    // Ticks every second from h:m:s.zzz of `day` for `seconds` seconds.
     void run(int h, int m, int s, int seconds, int ms = 0)
     {
-        clock->set(QDateTime(QDate(2026, 12, 21), QTime(h, m, s, ms)));
+        clock->set(QDateTime(day, QTime(h, m, s, ms)));
         for (int i = 0; i < seconds; ++i) {
             program.bellClock->tick();
+            QCoreApplication::processEvents(); // what the player found out comes in
             clock->advanceSeconds(1);
         }
     }
@@ -100,6 +104,10 @@ class TestEventLog final : public QObject {
 
 private slots:
     void aDaysBells();
+    void warningBellAndBellOnDemand();
+    void bellThatCannotSound_data();
+    void bellThatCannotSound();
+    void brokenVoicesGiveWay();
     void failedDownloadWithoutCredentials();
     void failedSettingsWrite();
     void logButtonOpensTheLog();
@@ -130,6 +138,86 @@ void TestEventLog::aDaysBells()
     const QStringList tail = p.lines().mid(p.lines().indexOf(bells.last()) + 1);
     QCOMPARE(tail.mid(0, 2), (QStringList{QStringLiteral("scheme уроки окончены, переход к схеме 2 списка"),
                                           "scheme загружена схема " + p.folder.file(QStringLiteral("local/Вторая.ini"))}));
+}
+
+// The warning bell and "Подать звонок" are sounds of the clock too, logged as the bells are.
+void TestEventLog::warningBellAndBellOnDemand()
+{
+    LoggedProgram p;
+    p.folder.writeFile(QStringLiteral("sound/3/warning.mp3"), "mp3");
+    p.program.config.warningOn = true; // 5 minutes before each lesson
+    p.program.config.warningMinutes = 5;
+    p.program.config.warningFile = QStringLiteral("warning.mp3");
+    p.run(8, 24, 58, 3);
+    p.clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 27, 10, 40)));
+    p.program.bellClock->ringBellNow();
+    QCOMPARE(p.lines().filter(QStringLiteral("bell ")),
+             (QStringList{"bell 08:25 предупреждение, файл " + p.sound("sound/3/warning.mp3")
+                              + ", запущен через 0 мс после звонка",
+                          "bell 08:27 звонок по кнопке, файл " + p.sound("sound/1/begin/b1.mp3")
+                              + ", запущен через 0 мс после звонка"}));
+}
+
+// Without a player that can run or an output to play to, nothing is heard: the log says that
+// the bell did not sound and why, never that it started, and one message a day names the cause.
+void TestEventLog::bellThatCannotSound_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("why"); // in the log
+    QTest::addColumn<QString>("told"); // in the message
+    QTest::newRow("no output") << int(MediaPlayer::Failure::Output)
+                               << QStringLiteral("нет звукового сервера или устройства вывода")
+                               << QStringLiteral("нет звукового сервера");
+    QTest::newRow("no sound helper") << int(MediaPlayer::Failure::Player)
+                                     << QStringLiteral("программа воспроизведения звука urokomer_sound не запускается")
+                                     << QStringLiteral("urokomer_sound");
+}
+
+void TestEventLog::bellThatCannotSound()
+{
+    QFETCH(int, cause);
+    QFETCH(QString, why);
+    QFETCH(QString, told);
+    closeErrors();
+    LoggedProgram p;
+    p.players.made.at(0)->cannotSound = MediaPlayer::Failure(cause);
+    p.run(8, 29, 50, 12);
+    p.run(9, 14, 55, 8);
+    const QString silent = QStringLiteral(", не прозвучал: ") + why;
+    QCOMPARE(p.lines().filter(QStringLiteral("bell ")),
+             (QStringList{"bell ошибка: 08:30 начало урока, файл " + p.sound("sound/1/begin/b1.mp3") + silent,
+                          "bell ошибка: 09:15 перемена, файл " + p.sound("sound/1/peremena/p1.mp3") + silent}));
+    const QStringList shown = shownErrors();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(told), qPrintable(shown.first()));
+    closeErrors();
+    // Another day it is told again.
+    p.day = p.day.addDays(7);
+    p.run(8, 0, 0, 1);
+    p.run(8, 29, 50, 12);
+    QCOMPARE(p.lines().filter(QStringLiteral("не прозвучал")).size(), 3);
+    QCOMPARE(shownErrors().size(), 1);
+}
+
+// A voice that does not decode gives way, before the bell's second, to the next file of the
+// event, then to the bell of sound/2, then to the built-in bell: the one that plays is logged.
+void TestEventLog::brokenVoicesGiveWay()
+{
+    closeErrors();
+    LoggedProgram p;
+    RecordingPlayer &player = *p.players.made.at(0);
+    player.unplayable = {p.sound("sound/1/begin/b1.mp3")};
+    p.run(8, 29, 50, 12);
+    player.unplayable << p.sound("sound/1/peremena/p1.mp3") << p.sound("sound/2/peremena.mp3");
+    p.run(9, 14, 55, 8);
+    QCOMPARE(player.played, (QStringList{p.sound("sound/2/begin.mp3"), MediaPlayer::builtInBell()}));
+    const QStringList bells = p.lines().filter(QStringLiteral("bell "));
+    QCOMPARE(bells.filter(QStringLiteral("запущен")),
+             (QStringList{"bell 08:30 начало урока, файл " + p.sound("sound/2/begin.mp3") + ", запущен через 0 мс после звонка",
+                          "bell 09:15 перемена, файл " + MediaPlayer::builtInBell() + ", запущен через 0 мс после звонка"}));
+    QCOMPARE(bells.filter(QStringLiteral("не воспроизводится")).size(), 3);
+    // Each broken file is named once in a message.
+    QCOMPARE(shownErrors().size(), 3);
 }
 
 void TestEventLog::failedDownloadWithoutCredentials()
@@ -250,7 +338,7 @@ void TestEventLog::folderThatCannotBeWritten()
     {
         EventLog log(folder);
         for (int i = 0; i < 50; ++i)
-            logBell(QDateTime::currentDateTime(), QStringLiteral("начало урока"), QStringLiteral("a.mp3"));
+            logBell(QDateTime::currentDateTime(), QStringLiteral("начало урока"), QStringLiteral("a.mp3"), 0);
         // The lines are dropped, the log is not stuck, and nothing is reported.
         QVERIFY(log.flush());
     }

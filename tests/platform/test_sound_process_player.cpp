@@ -1,12 +1,14 @@
 // The player whose sounds play in the helper program: real playback through a private sound
-// server (a PulseAudio null sink started here), broken files, and helpers that cannot start,
-// end on their own, hang or are killed while playing.
+// server (a PulseAudio null sink started here), what a prepared file is found to be, broken
+// files, a sound server that is not there, and helpers that cannot start, end on their own,
+// hang or are killed while playing.
 
 #include "platform/sound_process_player.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -138,6 +140,11 @@ private slots:
         write(QStringLiteral("long.wav"), toneWav(20));
         write(QStringLiteral("track.wav"), toneWav(3.5)); // longer than the music's stream holds
         write(QStringLiteral("junk.mp3"), QByteArray(4096, 'x'));
+        QByteArray noise(30 * 1024, Qt::Uninitialized);
+        QRandomGenerator bytes(24); // the same bytes every run
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            noise[i] = char(bytes.bounded(256));
+        write(QStringLiteral("noise.mp3"), noise);
         write(QStringLiteral("empty.wav"), QByteArray());
         write(QStringLiteral("hangs.sh"), "#!/bin/sh\nexec sleep 600\n");
         QFile::setPermissions(path(QStringLiteral("hangs.sh")), QFile::ReadOwner | QFile::ExeOwner);
@@ -149,6 +156,8 @@ private slots:
         player_ = std::make_unique<SoundProcessPlayer>();
         finished_ = std::make_unique<QSignalSpy>(player_.get(), &MediaPlayer::finished);
         failed_ = std::make_unique<QSignalSpy>(player_.get(), &MediaPlayer::failed);
+        prepared_ = std::make_unique<QSignalSpy>(player_.get(), &MediaPlayer::prepared);
+        started_ = std::make_unique<QSignalSpy>(player_.get(), &MediaPlayer::started);
     }
     // Every helper ends with its player.
     void cleanup()
@@ -156,6 +165,8 @@ private slots:
         SoundProcessPlayer::setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_sound"));
         finished_.reset();
         failed_.reset();
+        prepared_.reset();
+        started_.reset();
         player_.reset();
         QTRY_VERIFY_WITH_TIMEOUT(helpersRunning().isEmpty(), 10000);
     }
@@ -201,6 +212,61 @@ private slots:
         player_->play();
         QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 2, 15000);
         QCOMPARE(player_->helperProcessId(), helper);
+    }
+
+    // A prepared file says, before it is played, whether it will sound: a good one (or the bell
+    // built into the helper) is prepared and then starts when played; a broken one fails as the
+    // file's fault and is never said to start.
+    void preparedFileSaysWhetherItSounds_data()
+    {
+        QTest::addColumn<QString>("name"); // "" for the built-in bell
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("good wav") << QStringLiteral("short.wav") << true;
+        QTest::newRow("built-in bell") << QString() << true;
+        QTest::newRow("empty file") << QStringLiteral("empty.wav") << false;
+        QTest::newRow("30 KB of random bytes") << QStringLiteral("noise.mp3") << false;
+    }
+    void preparedFileSaysWhetherItSounds()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, plays);
+        needSoundServer();
+        player_->prepare(name.isEmpty() ? MediaPlayer::builtInBell() : path(name));
+        if (plays) {
+            QTRY_COMPARE_WITH_TIMEOUT(prepared_->count(), 1, 10000);
+            QCOMPARE(started_->count(), 0);
+            player_->play();
+            QTRY_COMPARE_WITH_TIMEOUT(started_->count(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 1, 10000);
+            QCOMPARE(failed_->count(), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(failed_->count(), 1, 10000);
+            QCOMPARE(failed_->first().at(0).value<MediaPlayer::Failure>(), MediaPlayer::Failure::File);
+            QCOMPARE(prepared_->count(), 0);
+            player_->play();
+            QTest::qWait(500);
+            QCOMPARE(started_->count(), 0);
+            QCOMPARE(finished_->count(), 0);
+        }
+    }
+
+    // Without a sound server (its address a socket nobody listens on), a good file is not
+    // prepared: it fails for want of an output, and played it is never said to start.
+    void noSoundServerFailsAsNoOutput()
+    {
+        QTemporaryDir nowhere;
+        QVERIFY(nowhere.isValid());
+        const QByteArray previous = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(nowhere.filePath(QStringLiteral("closed"))));
+        player_->prepare(path(QStringLiteral("short.wav")));
+        qputenv("PULSE_SERVER", previous); // the helper has started with it
+        QTRY_COMPARE_WITH_TIMEOUT(failed_->count(), 1, 10000);
+        QCOMPARE(failed_->first().at(0).value<MediaPlayer::Failure>(), MediaPlayer::Failure::Output);
+        QCOMPARE(prepared_->count(), 0);
+        player_->play();
+        QTest::qWait(1000);
+        QCOMPARE(started_->count(), 0);
+        QCOMPARE(finished_->count(), 0);
     }
 
     // A set file (the break music) streams in parts: stopped halfway it reports nothing, played
@@ -290,6 +356,8 @@ private slots:
         player_->prepare(path(QStringLiteral("short.wav")));
         player_->play();
         QTRY_COMPARE_WITH_TIMEOUT(failed_->count(), 1, 15000);
+        QCOMPARE(failed_->first().at(0).value<MediaPlayer::Failure>(), MediaPlayer::Failure::Player);
+        QCOMPARE(started_->count(), 0);
         QCOMPARE(player_->helperProcessId(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(helpersRunning().isEmpty(), 10000);
         QTest::qWait(300);
@@ -376,6 +444,8 @@ private:
     std::unique_ptr<SoundProcessPlayer> player_;
     std::unique_ptr<QSignalSpy> finished_;
     std::unique_ptr<QSignalSpy> failed_;
+    std::unique_ptr<QSignalSpy> prepared_;
+    std::unique_ptr<QSignalSpy> started_;
 };
 
 QTEST_GUILESS_MAIN(TestSoundProcessPlayer)

@@ -40,7 +40,7 @@ struct OnDemo {
             QString error;
             writeTextLines(calendarFile(), calendar, kCodepage, &error);
         }
-        for (const char *file : {"sound/1/begin/a.mp3", "sound/3/Колокольчик.mp3", "sound/3/Тихий.mp3"})
+        for (const char *file : {"sound/1/begin/a.mp3", "sound/2/begin.mp3", "sound/3/Колокольчик.mp3", "sound/3/Тихий.mp3"})
             folder.writeFile(QString::fromUtf8(file), "mp3");
         clock->set(QDateTime(QDate(2026, 12, 21), QTime(12, 0)));
         program = std::make_unique<Program>(folder.path());

@@ -1,5 +1,6 @@
 #include "platform/sound_helper/qt_media_player.h"
 
+#include "platform/sound_helper/built_in_bell.h"
 #include "platform/sound_helper/streamed_track.h"
 
 #include <QAudioDecoder>
@@ -23,6 +24,11 @@ namespace {
 // (The media player cannot be readied instead: one loaded and left paused skips as much of
 // the file as it waited.) A file not yet decoded at `play`, or one the decoder cannot read,
 // goes to the media player.
+//
+// A prepared file reports `prepared` once it is known to decode and to have an output (its held
+// stream is open, or it is decoded and the audio device takes it), else `failed` with the
+// reason. The built-in bell is made in memory and played as a file is. `started`
+// reports the sound let go to the sound server, or its first samples played.
 //
 // A file set to be played (the break music) is streamed (streamed_track.h): read in parts as it
 // plays into a stream that holds two seconds. The media player, and an audio sink of this Qt
@@ -93,6 +99,8 @@ public:
     }
     void play() override
     {
+        failedReported_ = false; // each play answers whether it sounds
+        startedReported_ = false;
         if (track_ && !trackPlaying_) {
             trackPlaying_ = true;
             track_->play();
@@ -110,7 +118,9 @@ public:
             startStream();
             return;
         }
-        // Not ready in time, or not for the sink: the media player plays it.
+        // Not ready in time, or not for the sink: the media player plays it, where it can sound.
+        if (!hasOutput())
+            return;
         if (!player_ || player_->source() != QUrl::fromLocalFile(file_))
             player()->setSource(QUrl::fromLocalFile(file_));
         player()->play();
@@ -148,6 +158,12 @@ private:
     void prepareDecoded()
     {
         streamed_ = false;
+        if (file_ == builtInBell()) {
+            format_ = decodedFormat();
+            pcm_ = builtInBellSamples(format_.sampleRate());
+            decodingFinished();
+            return;
+        }
         decoder_ = new QAudioDecoder;
         connect(decoder_, &QAudioDecoder::bufferReady, this, &QtMediaPlayer::takeDecoded);
         connect(decoder_, &QAudioDecoder::finished, this, &QtMediaPlayer::decodingFinished);
@@ -171,7 +187,8 @@ private:
     bool openTrack()
     {
         dropStream();
-        track_ = StreamedTrack::open(file_);
+        track_ = file_ == builtInBell() ? StreamedTrack::openSamples(builtInBellSamples(kBellRate), kBellRate, 2)
+                                        : StreamedTrack::open(file_);
         if (!track_)
             return false;
         connect(track_.get(), &StreamedTrack::finished, this, [this] {
@@ -179,6 +196,8 @@ private:
             emit finished();
         });
         connect(track_.get(), &StreamedTrack::failed, this, &QtMediaPlayer::trackFailed);
+        connect(track_.get(), &StreamedTrack::ready, this, &MediaPlayer::prepared);
+        connect(track_.get(), &StreamedTrack::started, this, &QtMediaPlayer::reportStarted);
         return true;
     }
     // A sound server that cannot be reached or breaks off: a playing track goes on in the media
@@ -197,6 +216,8 @@ private:
     {
         dropStream();
         streamed_ = false;
+        if (!hasOutput())
+            return;
         player()->setSource(QUrl::fromLocalFile(file_));
         player()->play();
     }
@@ -226,6 +247,10 @@ private:
             player_->setAudioOutput(output);
             connect(player_, &QMediaPlayer::mediaStatusChanged, this, &QtMediaPlayer::onStatus);
             connect(player_, &QMediaPlayer::errorOccurred, this, &QtMediaPlayer::onError);
+            connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+                if (position > 0)
+                    reportStarted();
+            });
         }
         return player_;
     }
@@ -238,40 +263,67 @@ private:
             format_ = buffer.format();
         if (buffer.format() == format_)
             pcm_.append(buffer.constData<char>(), buffer.byteCount());
-        // A long file (a song set as the bell) is played by the media player instead.
-        if (pcm_.size() > kMaxDecodedBytes)
-            decodingFailed();
+        // A long file (a song set as the bell) decodes: the media player plays it.
+        if (pcm_.size() > kMaxDecodedBytes) {
+            dropDecoder();
+            pcm_.clear();
+            pcm_.squeeze();
+            if (hasOutput())
+                emit prepared();
+        }
     }
+    // Also for the built-in bell, made in memory.
     void decodingFinished()
     {
-        decoder_->disconnect(this);
-        decoder_->deleteLater();
-        decoder_ = nullptr;
+        dropDecoder();
+        if (pcm_.isEmpty()) { // nothing in it is sound
+            reportFailure(Failure::File);
+            return;
+        }
+        if (!hasOutput())
+            return;
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (pcm_.isEmpty() || device.isNull() || !device.isFormatSupported(format_))
-            return; // the media player will try it at play
-        decoded_ = true;
-        sink_ = new QAudioSink(device, format_);
-        connect(sink_, &QAudioSink::stateChanged, this, &QtMediaPlayer::onSinkState);
+        if (device.isFormatSupported(format_)) {
+            decoded_ = true;
+            sink_ = new QAudioSink(device, format_);
+            connect(sink_, &QAudioSink::stateChanged, this, &QtMediaPlayer::onSinkState);
+        } // else the media player plays it
+        emit prepared();
     }
     void decodingFailed()
     {
-        // Not reported here: the media player tries the file at play and reports what it finds.
+        dropDecoder();
+        pcm_.clear();
+        pcm_.squeeze();
+        reportFailure(Failure::File);
+    }
+    void dropDecoder()
+    {
+        if (!decoder_)
+            return;
         decoder_->disconnect(this);
         decoder_->stop();
         decoder_->deleteLater();
         decoder_ = nullptr;
-        pcm_.clear();
-        pcm_.squeeze();
+    }
+    // Whether the sound system has an output to play to; a failure says so where not.
+    bool hasOutput()
+    {
+        if (!QMediaDevices::defaultAudioOutput().isNull())
+            return true;
+        reportFailure(Failure::Output);
+        return false;
     }
     void onSinkState(QAudio::State state)
     {
-        if (state == QAudio::IdleState) { // the whole sound went out
+        if (state == QAudio::ActiveState) {
+            reportStarted();
+        } else if (state == QAudio::IdleState) { // the whole sound went out
             sink_->stop();
             emit finished();
         } else if (state == QAudio::StoppedState && sink_->error() != QAudio::NoError
                    && sink_->error() != QAudio::UnderrunError) {
-            reportFailure();
+            reportFailure(Failure::Output);
         }
     }
     void dropDecoded()
@@ -299,22 +351,30 @@ private:
         if (status == QMediaPlayer::EndOfMedia)
             emit finished();
         else if (status == QMediaPlayer::InvalidMedia)
-            reportFailure();
+            reportFailure(Failure::File);
     }
     void onError(QMediaPlayer::Error error, const QString &)
     {
         if (error != QMediaPlayer::NoError)
-            reportFailure();
+            reportFailure(Failure::File); // its output was found there before it was given the file
     }
     // A file that cannot be played reports both a status and an error: one failure a file.
-    void reportFailure()
+    void reportFailure(Failure why)
     {
         if (failedReported_)
             return;
         failedReported_ = true;
-        emit failed();
+        emit failed(why);
+    }
+    void reportStarted()
+    {
+        if (startedReported_)
+            return;
+        startedReported_ = true;
+        emit started();
     }
 
+    static constexpr int kBellRate = 48000;
     static constexpr qsizetype kMaxDecodedBytes = 60 * 48000 * 2 * 2; // a minute
 
     QMediaPlayer *player_ = nullptr;
@@ -330,6 +390,7 @@ private:
     QString file_;
     float volume_ = 1.0f;
     bool failedReported_ = false;
+    bool startedReported_ = false;
 };
 
 } // namespace

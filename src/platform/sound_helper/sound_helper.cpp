@@ -26,8 +26,12 @@ public:
     SoundHelper()
         : player_(makeInProcessPlayer(this))
     {
+        QObject::connect(player_, &MediaPlayer::prepared, this, [this] { send("prepared"); });
+        QObject::connect(player_, &MediaPlayer::started, this, [this] { send("started"); });
         QObject::connect(player_, &MediaPlayer::finished, this, [this] { send("finished"); });
-        QObject::connect(player_, &MediaPlayer::failed, this, [this] { send("failed"); });
+        QObject::connect(player_, &MediaPlayer::failed, this, [this](MediaPlayer::Failure why) {
+            send("failed", QString::fromLatin1(soundFailureWord(why)));
+        });
         // By its descriptor: each message goes out at once, not when a C buffer fills.
         out_.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
         input_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
@@ -82,9 +86,9 @@ private:
         QCoreApplication::quit();
     }
 
-    void send(const QByteArray &word)
+    void send(const QByteArray &word, const QString &argument = QString())
     {
-        out_.write(soundMessage(word));
+        out_.write(soundMessage(word, argument));
     }
 
     MediaPlayer *player_;

@@ -5,6 +5,7 @@
 #include <pulse/pulseaudio.h>
 #include <sndfile.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -14,21 +15,66 @@ constexpr int kStreamMs = 2000;  // held by the sound server's stream
 
 } // namespace
 
+// Bytes in memory read as a file by the reader.
+struct StreamedTrack::MemoryFile {
+    QByteArray bytes;
+    sf_count_t at = 0;
+
+    static MemoryFile &of(void *self) { return *static_cast<MemoryFile *>(self); }
+    static sf_count_t length(void *self) { return of(self).bytes.size(); }
+    static sf_count_t seek(sf_count_t offset, int whence, void *self)
+    {
+        MemoryFile &file = of(self);
+        const sf_count_t base = whence == SEEK_CUR ? file.at : whence == SEEK_END ? file.bytes.size() : 0;
+        file.at = qBound(sf_count_t(0), base + offset, sf_count_t(file.bytes.size()));
+        return file.at;
+    }
+    static sf_count_t read(void *to, sf_count_t count, void *self)
+    {
+        MemoryFile &file = of(self);
+        const sf_count_t taken = qMin(count, sf_count_t(file.bytes.size()) - file.at);
+        memcpy(to, file.bytes.constData() + file.at, size_t(taken));
+        file.at += taken;
+        return taken;
+    }
+    static sf_count_t write(const void *, sf_count_t, void *) { return 0; }
+    static sf_count_t tell(void *self) { return of(self).at; }
+};
+
 std::unique_ptr<StreamedTrack> StreamedTrack::open(const QString &path)
 {
     SF_INFO info = {};
     SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    return made(file, info);
+}
+
+std::unique_ptr<StreamedTrack> StreamedTrack::openSamples(const QByteArray &samples, int rate, int channels)
+{
+    auto memory = std::make_unique<MemoryFile>();
+    memory->bytes = samples;
+    SF_VIRTUAL_IO io{&MemoryFile::length, &MemoryFile::seek, &MemoryFile::read, &MemoryFile::write, &MemoryFile::tell};
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_CPU;
+    SNDFILE *file = sf_open_virtual(&io, SFM_READ, &info, memory.get());
+    return made(file, info, std::move(memory));
+}
+
+std::unique_ptr<StreamedTrack> StreamedTrack::made(SNDFILE *file, const SF_INFO &info, std::unique_ptr<MemoryFile> memory)
+{
     if (!file)
         return nullptr;
     if (info.samplerate <= 0 || info.channels <= 0 || info.channels > int(PA_CHANNELS_MAX) || info.frames <= 0) {
         sf_close(file);
         return nullptr;
     }
-    return std::unique_ptr<StreamedTrack>(new StreamedTrack(file, info.samplerate, info.channels));
+    return std::unique_ptr<StreamedTrack>(new StreamedTrack(file, info.samplerate, info.channels, std::move(memory)));
 }
 
-StreamedTrack::StreamedTrack(SNDFILE *file, int rate, int channels)
+StreamedTrack::StreamedTrack(SNDFILE *file, int rate, int channels, std::unique_ptr<MemoryFile> memory)
     : file_(file)
+    , memory_(std::move(memory))
     , rate_(rate)
     , channels_(channels)
 {
@@ -82,7 +128,7 @@ void StreamedTrack::play()
 // shorter than two seconds); drained if the whole file is in already.
 void StreamedTrack::letGo()
 {
-    pa_operation *uncork = pa_stream_cork(stream_, 0, nullptr, nullptr);
+    pa_operation *uncork = pa_stream_cork(stream_, 0, &StreamedTrack::uncorked, this);
     pa_operation *trigger = uncork ? pa_stream_trigger(stream_, nullptr, nullptr) : nullptr;
     if (!uncork || !trigger)
         report(&StreamedTrack::failed);
@@ -155,9 +201,24 @@ void StreamedTrack::streamChanged(pa_stream *stream, void *self)
         track->report(&StreamedTrack::failed);
         return;
     }
-    // Played while its stream was being opened held: it is let go now.
-    if (state == PA_STREAM_READY && track->openedHeld_ && !track->held_)
+    if (state != PA_STREAM_READY)
+        return;
+    if (!track->openedHeld_)
+        track->tell(&StreamedTrack::started);
+    else if (track->held_)
+        track->tell(&StreamedTrack::ready);
+    else // played while its stream was being opened held: it is let go now
         track->letGo();
+}
+
+// The sound server has let the held stream go: it sounds from now on.
+void StreamedTrack::uncorked(pa_stream *, int success, void *self)
+{
+    auto *track = static_cast<StreamedTrack *>(self);
+    if (success)
+        track->tell(&StreamedTrack::started);
+    else
+        track->report(&StreamedTrack::failed);
 }
 
 void StreamedTrack::streamWants(pa_stream *, size_t bytes, void *self)
@@ -213,5 +274,11 @@ void StreamedTrack::report(void (StreamedTrack::*signal)())
 {
     if (reported_.exchange(true))
         return;
+    tell(signal);
+}
+
+// To the thread the track lives in; not delivered once the track is gone.
+void StreamedTrack::tell(void (StreamedTrack::*signal)())
+{
     QMetaObject::invokeMethod(this, signal, Qt::QueuedConnection);
 }

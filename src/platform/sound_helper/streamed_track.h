@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -14,14 +15,17 @@ struct pa_threaded_mainloop;
 // One file played straight to the sound server from its client thread, read from the file half
 // a second at a time into a stream that holds two seconds: the helper wakes a few times a second
 // while it plays, and a long track costs no more memory than a short one. Made by
-// `open` only for a file the reader takes (wav, flac, ogg, mp3); `finished` reports the end of
-// the file as heard, `failed` a sound server that cannot be reached or breaks off. Started at
-// once (`start`, the break music) or held ready ahead and let go at its moment (`prepare`, then
-// `play`: a bell).
+// `open` only for a file the reader takes (wav, flac, ogg, mp3); `ready` reports a held stream
+// open on the sound server, `started` the sound let go to it, `finished` the end of the file as
+// heard, `failed` a sound server that cannot be reached or breaks off. Started at once (`start`,
+// the break music) or held ready ahead and let go at its moment (`prepare`, then `play`: a
+// bell).
 class StreamedTrack final : public QObject {
     Q_OBJECT
 public:
     static std::unique_ptr<StreamedTrack> open(const QString &path);
+    // The same for 16-bit samples in memory, in the machine's byte order (the built-in bell).
+    static std::unique_ptr<StreamedTrack> openSamples(const QByteArray &samples, int rate, int channels);
     ~StreamedTrack() override; // stops at once
 
     void start(float volume);
@@ -35,23 +39,31 @@ public:
     float volume() const { return volume_; }
 
 signals:
+    void ready();
+    void started();
     void finished();
     void failed();
 
 private:
-    StreamedTrack(sf_private_tag *file, int rate, int channels);
+    struct MemoryFile;
+    StreamedTrack(sf_private_tag *file, int rate, int channels, std::unique_ptr<MemoryFile> memory = nullptr);
+    static std::unique_ptr<StreamedTrack> made(sf_private_tag *file, const struct SF_INFO &info,
+                                               std::unique_ptr<MemoryFile> memory = nullptr);
     static void contextChanged(pa_context *context, void *self);
     static void streamChanged(pa_stream *stream, void *self);
     static void streamWants(pa_stream *stream, size_t bytes, void *self);
     static void drained(pa_stream *stream, int success, void *self);
+    static void uncorked(pa_stream *stream, int success, void *self);
     void connect(float volume, bool held);
     void openStream();
     void letGo();
     void drain();
     void write(size_t bytes);
     void report(void (StreamedTrack::*signal)());
+    void tell(void (StreamedTrack::*signal)());
 
     sf_private_tag *file_;
+    std::unique_ptr<MemoryFile> memory_; // what file_ reads, for samples in memory
     int rate_;
     int channels_;
     std::atomic<float> volume_{1.0f};
