@@ -63,7 +63,7 @@ SchemeFields storeDay(SchemeFields scheme, const TimeGrid &grid, int day)
 std::array<DayCopyEntry, kWeekdays> dayCopyEntries()
 {
     return {{{QStringLiteral("понедельник"), 1}, {QStringLiteral("вторник"), 2},
-             {QStringLiteral("среда"), 3}, {QStringLiteral("черверг"), 4},
+             {QStringLiteral("среда"), 3}, {QStringLiteral("четверг"), 4},
              {QStringLiteral("пятница"), 5}, {QStringLiteral("суббота"), 6},
              {QStringLiteral("воскресенье"), 7}}};
 }

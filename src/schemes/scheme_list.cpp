@@ -119,7 +119,7 @@ AddOutcome addScheme(const QStringList &names, const QString &name, const QStrin
     outcome.names = names;
     if (names.size() >= kMaxSchemes) {
         outcome.result = AddOutcome::Refused;
-        outcome.message = QStringLiteral("Количество распианий должно быть не более 10");
+        outcome.message = QStringLiteral("Количество расписаний должно быть не более 10");
     } else if (name.isEmpty()) {
         outcome.result = AddOutcome::Ignored;
     } else if (!isPlainSchemeName(name)) {
@@ -130,7 +130,7 @@ AddOutcome addScheme(const QStringList &names, const QString &name, const QStrin
         outcome.message = unsavable;
     } else if (names.contains(name, Qt::CaseSensitive)) {
         outcome.result = AddOutcome::Refused;
-        outcome.message = QStringLiteral("Такой расписание уже существует");
+        outcome.message = QStringLiteral("Такое расписание уже существует");
     } else {
         outcome.result = AddOutcome::Added;
         outcome.names.append(name);

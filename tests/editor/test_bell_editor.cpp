@@ -287,13 +287,13 @@ void TestBellEditor::addsScheme_data()
     QTest::addColumn<QString>("message");
 
     const QStringList two{QStringLiteral("Первая"), QStringLiteral("Вторая")};
-    const QString tooMany = QStringLiteral("Количество распианий должно быть не более 10");
+    const QString tooMany = QStringLiteral("Количество расписаний должно быть не более 10");
     const QString badName = QStringLiteral("Недопустимое имя расписания");
     QTest::newRow("a third") << two << QStringLiteral("Третья") << QString();
     QTest::newRow("into an empty list") << QStringList() << QStringLiteral("Первая") << QString();
     QTest::newRow("letter case counts") << two << QStringLiteral("первая") << QString();
     QTest::newRow("the tenth") << numberedNames(9) << QStringLiteral("Десятая") << QString();
-    QTest::newRow("duplicate") << two << QStringLiteral("Вторая") << QStringLiteral("Такой расписание уже существует");
+    QTest::newRow("duplicate") << two << QStringLiteral("Вторая") << QStringLiteral("Такое расписание уже существует");
     QTest::newRow("an eleventh") << numberedNames(10) << QStringLiteral("Ещё одна") << tooMany;
     QTest::newRow("empty name, ten schemes") << numberedNames(10) << QString() << tooMany;
     QTest::newRow("empty name") << two << QString() << QString();
@@ -512,7 +512,7 @@ void TestBellEditor::copiesWeekdayThroughMenu()
     for (const QAction *entry : f.find<QMenu>("copyDayMenu")->actions())
         entries << entry->text();
     QCOMPARE(entries, (QStringList{QStringLiteral("понедельник"), QStringLiteral("вторник"), QStringLiteral("среда"),
-                                   QStringLiteral("черверг"), QStringLiteral("пятница"), QStringLiteral("суббота"),
+                                   QStringLiteral("четверг"), QStringLiteral("пятница"), QStringLiteral("суббота"),
                                    QStringLiteral("воскресенье")}));
     QTest::mouseClick(f.find<PictureButton>("copyDayButton"), Qt::LeftButton);
     QVERIFY(f.find<QMenu>("copyDayMenu")->isVisible());

@@ -167,7 +167,7 @@ void TestTimeGrid::copiesWeekday()
     QCOMPARE(nonBlankBoxes(blank.grid), QString());
     QCOMPARE(dayFields(blank.scheme, 1), QString());
 
-    QCOMPARE(dayCopyEntries().at(3).text, QStringLiteral("черверг"));
+    QCOMPARE(dayCopyEntries().at(3).text, QStringLiteral("четверг"));
     QCOMPARE(dayCopyEntries().at(6).fromDay, 7);
 }
 

@@ -207,8 +207,8 @@ void TestSchemeList::addsScheme_data()
     QTest::addColumn<int>("selected");
 
     const QStringList two{QStringLiteral("Основное"), QStringLiteral("Сокращённое")};
-    const QString duplicate = QStringLiteral("Такой расписание уже существует");
-    const QString tooMany = QStringLiteral("Количество распианий должно быть не более 10");
+    const QString duplicate = QStringLiteral("Такое расписание уже существует");
+    const QString tooMany = QStringLiteral("Количество расписаний должно быть не более 10");
 
     QTest::newRow("new name") << two << QStringLiteral("Праздник") << int(AddOutcome::Added) << QString() << 2;
     QTest::newRow("into an empty list") << QStringList() << QStringLiteral("А") << int(AddOutcome::Added) << QString() << 0;

@@ -271,7 +271,7 @@ void TestShell::messageStaysInFrontOfOpenWindows()
     QVERIFY(stayOnTop(p.settingsWindow.get()));
     QVERIFY(stayOnTop(p.timetableWindow.get()));
 
-    p.messageWindow->showMessage(QStringLiteral("Такой расписание уже существует"), 0);
+    p.messageWindow->showMessage(QStringLiteral("Такое расписание уже существует"), 0);
     QVERIFY(!stayOnTop(p.settingsWindow.get()));
     QVERIFY(p.settingsWindow->isVisible()); // still open, just no longer above the message
     QVERIFY(stayOnTop(p.timetableWindow.get())); // hidden windows are left alone
