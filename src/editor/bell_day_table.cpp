@@ -18,9 +18,9 @@ QString timeCell(const TimeGrid &grid, int i, int hourColumn, int minuteColumn)
     return time == QStringLiteral(" : ") ? cell(blankItem()) : cell(time);
 }
 
-QString lessonRow(const TimeGrid &grid, int i)
+QString lessonRow(const TimeGrid &grid, int i, bool lessonZero)
 {
-    return QStringLiteral("<tr>") + cell(QString::number(i))
+    return QStringLiteral("<tr>") + cell(lessonLabelText(i, lessonZero))
         + timeCell(grid, i, StartHour, StartMinute) + timeCell(grid, i, EndHour, EndMinute)
         + cell(grid(i, Length)) + cell(grid(i, Break)) + QStringLiteral("</tr>");
 }
@@ -34,21 +34,21 @@ QString timeText(const TimeGrid &grid, int i, int hourColumn, int minuteColumn)
 
 } // namespace
 
-QString bellDayTable(const TimeGrid &grid)
+QString bellDayTable(const TimeGrid &grid, bool lessonZero)
 {
     QString table = QStringLiteral("<table border=\"1\" style=\"border-collapse: collapse;\">"
                                    "<tr><td>№</td><td>Начало</td><td>Окончание</td>"
                                    "<td>Длительность</td><td>Перемена</td></tr>");
     for (int i = 1; i <= kLessons; ++i)
-        table += lessonRow(grid, i);
+        table += lessonRow(grid, i, lessonZero);
     return table + QStringLiteral("</table>");
 }
 
-QString bellDayText(const TimeGrid &grid)
+QString bellDayText(const TimeGrid &grid, bool lessonZero)
 {
     QStringList lines{QStringLiteral("№\tНачало\tОкончание\tДлительность\tПеремена")};
     for (int i = 1; i <= kLessons; ++i) {
-        lines << QStringList{QString::number(i), timeText(grid, i, StartHour, StartMinute),
+        lines << QStringList{lessonLabelText(i, lessonZero), timeText(grid, i, StartHour, StartMinute),
                              timeText(grid, i, EndHour, EndMinute), textCell(grid(i, Length)),
                              textCell(grid(i, Break))}
                      .join(QLatin1Char('\t'));

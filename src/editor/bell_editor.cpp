@@ -666,8 +666,10 @@ void BellEditor::saveSelectedScheme()
 
 void BellEditor::copyDayToClipboard()
 {
+    const TimeGrid grid = currentGrid();
+    const bool lessonZero = program_.state.lessonZero;
     QString error;
-    if (!copyHtmlToClipboard(bellDayTable(currentGrid()), bellDayText(currentGrid()), &error))
+    if (!copyHtmlToClipboard(bellDayTable(grid, lessonZero), bellDayText(grid, lessonZero), &error))
         ErrorReport::show(error);
 }
 

@@ -27,6 +27,7 @@ void SettingsWindow::connectHandlers()
     connect(clockShownBox_, &QCheckBox::toggled, this, &SettingsWindow::setClockShown);
     connect(musicBox_, &QCheckBox::toggled, this, &SettingsWindow::setMusicInBreaks);
     connect(lessonZeroBox_, &QCheckBox::toggled, this, &SettingsWindow::setLessonZero);
+    connect(lessonZeroBox_, &QCheckBox::toggled, this, &SettingsWindow::renumberLessons);
     connect(autostartBox_, &QCheckBox::toggled, this, &SettingsWindow::setAutostart);
     connect(inTurnBox_, &QCheckBox::toggled, this, &SettingsWindow::setSchemesInTurn);
     connect(endAsBreakBox_, &QCheckBox::toggled, this, &SettingsWindow::setEndAsBreak);

@@ -41,7 +41,7 @@ void TestBellDayTable::tableOfBlankDay()
     for (int i = 1; i <= kLessons; ++i)
         expected += blankRow(i);
     expected += QStringLiteral("</table>");
-    QCOMPARE(bellDayTable(TimeGrid()), expected);
+    QCOMPARE(bellDayTable(TimeGrid(), false), expected);
 }
 
 void TestBellDayTable::tableRows_data()
@@ -62,14 +62,14 @@ void TestBellDayTable::tableRows()
 {
     QFETCH(QString, choices);
     QFETCH(QString, rows);
-    const QString table = bellDayTable(gridAfterChoices(choices));
+    const QString table = bellDayTable(gridAfterChoices(choices), false);
     QVERIFY(table.startsWith(kHeaderRow + rows + blankRow(3)));
     QVERIFY(table.endsWith(blankRow(10) + QStringLiteral("</table>")));
 }
 
 void TestBellDayTable::putsHtmlOnClipboard()
 {
-    const QString html = bellDayTable(gridAfterChoices(QStringLiteral("1.1=8 1.2=30 1.5=45")));
+    const QString html = bellDayTable(gridAfterChoices(QStringLiteral("1.1=8 1.2=30 1.5=45")), false);
     QString error;
     QVERIFY2(copyHtmlToClipboard(html, &error), qPrintable(error));
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
@@ -83,8 +83,8 @@ void TestBellDayTable::plainTextBesideHtml()
 {
     // The text form holds the cells of the HTML table, a blank cell empty, tab-separated.
     const TimeGrid grid = gridAfterChoices(QStringLiteral("1.1=8 1.2=30 1.5=45 2.1=9"));
-    const QString html = bellDayTable(grid);
-    const QStringList lines = bellDayText(grid).split(QLatin1Char('\n'));
+    const QString html = bellDayTable(grid, false);
+    const QStringList lines = bellDayText(grid, false).split(QLatin1Char('\n'));
     const QStringList rows = html.split(QStringLiteral("<tr>")).mid(1);
     QCOMPARE(lines.size(), 11);
     QCOMPARE(rows.size(), 11);
@@ -99,10 +99,10 @@ void TestBellDayTable::plainTextBesideHtml()
     QCOMPARE(textCell(QStringLiteral(" Физика\tи\nхимия ")), QStringLiteral("Физика и химия"));
 
     QString error;
-    QVERIFY2(copyHtmlToClipboard(html, bellDayText(grid), &error), qPrintable(error));
+    QVERIFY2(copyHtmlToClipboard(html, bellDayText(grid, false), &error), qPrintable(error));
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data);
-    QCOMPARE(data->text(), bellDayText(grid));
+    QCOMPARE(data->text(), bellDayText(grid, false));
     if (nativeHtmlClipboardForm() == HtmlClipboardForm::TextHtml)
         QCOMPARE(data->html(), html);
 }

@@ -847,31 +847,39 @@ void TestBellEditor::exportsShownWeekday()
 {
     Fixture f;
     QCOMPARE(f.find<PictureButton>("clipboardButton")->toolTip(), QStringLiteral("Копировать в буфер обмена"));
-    f.program.state.lessonZero = true;
-    f.bellEditor().renumberLessons();
+    QTest::mouseClick(control<QCheckBox>(f.settings(), "lessonZeroBox"), Qt::LeftButton);
+    QVERIFY(f.program.state.lessonZero);
     f.choose(QStringLiteral("2.6=5")); // an edit not saved goes along
     QGuiApplication::clipboard()->clear();
     QTest::mouseClick(f.find<PictureButton>("clipboardButton"), Qt::LeftButton);
 
+    // The rows are numbered as the editor's labels: 0..9 with a lesson 0.
     const QString html = QGuiApplication::clipboard()->mimeData()->html();
-    QCOMPARE(html, bellDayTable(f.grid()));
-    QVERIFY(html.contains(QStringLiteral("<tr><td>1</td><td>8:00</td><td>8:45</td><td>45</td><td>10</td></tr>")));
-    QVERIFY(html.contains(QStringLiteral("<tr><td>2</td><td>8:55</td><td>9:40</td><td>45</td><td>5</td></tr>")));
-    QVERIFY(html.contains(QStringLiteral("<tr><td>3</td><td>9:45</td><td> </td><td> </td><td> </td></tr>")));
-    QVERIFY(html.endsWith(QStringLiteral("<tr><td>10</td><td> </td><td> </td><td> </td><td> </td></tr></table>")));
+    QCOMPARE(html, bellDayTable(f.grid(), true));
+    QVERIFY(html.contains(QStringLiteral("<tr><td>0</td><td>8:00</td><td>8:45</td><td>45</td><td>10</td></tr>")));
+    QVERIFY(html.contains(QStringLiteral("<tr><td>1</td><td>8:55</td><td>9:40</td><td>45</td><td>5</td></tr>")));
+    QVERIFY(html.contains(QStringLiteral("<tr><td>2</td><td>9:45</td><td> </td><td> </td><td> </td></tr>")));
+    QVERIFY(html.endsWith(QStringLiteral("<tr><td>9</td><td> </td><td> </td><td> </td><td> </td></tr></table>")));
+    QVERIFY(!html.contains(QStringLiteral("<tr><td>10</td>")));
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->text().section(QLatin1Char('\n'), 1, 1).section(QLatin1Char('\t'), 0, 0),
+             QStringLiteral("0"));
 }
 
 void TestBellEditor::lessonLabelsFollowZeroLesson()
 {
     Fixture f;
+    QCheckBox *lessonZeroBox = control<QCheckBox>(f.settings(), "lessonZeroBox");
     QCOMPARE(f.lessonNumber(1)->text(), QStringLiteral("1"));
-    control<QCheckBox>(f.settings(), "lessonZeroBox")->click();
-    f.settings().close(); // closing the window renumbers
+    // The labels follow the box at once, while the window stays open.
+    QTest::mouseClick(lessonZeroBox, Qt::LeftButton);
     QCOMPARE(f.lessonNumber(1)->text(), QStringLiteral("0"));
     QCOMPARE(f.lessonNumber(10)->text(), QStringLiteral("9"));
-    control<QCheckBox>(f.settings(), "lessonZeroBox")->click();
-    f.bellEditor().renumberLessons();
+    QTest::mouseClick(lessonZeroBox, Qt::LeftButton);
+    QCOMPARE(f.lessonNumber(1)->text(), QStringLiteral("1"));
     QCOMPARE(f.lessonNumber(10)->text(), QStringLiteral("10"));
+    QTest::mouseClick(lessonZeroBox, Qt::LeftButton);
+    f.settings().close();
+    QCOMPARE(f.lessonNumber(1)->text(), QStringLiteral("0"));
 }
 
 void TestBellEditor::formsShowTheirControlsTidily_data()

@@ -41,8 +41,8 @@ void TestHtmlClipboard::clipboardBlock_data()
     QTest::newRow("1000 bytes") << QByteArray(1000, 'x') << QByteArray("001083");
     QTest::newRow("cyrillic, two bytes a letter")
         << QStringLiteral("<td>Начало</td>").toUtf8() << QByteArray("000104");
-    QTest::newRow("bell table") << bellDayTable(TimeGrid()).toUtf8()
-                                << QByteArray::number(83 + bellDayTable(TimeGrid()).toUtf8().size()).rightJustified(6, '0');
+    QTest::newRow("bell table") << bellDayTable(TimeGrid(), false).toUtf8()
+                                << QByteArray::number(83 + bellDayTable(TimeGrid(), false).toUtf8().size()).rightJustified(6, '0');
 }
 
 void TestHtmlClipboard::clipboardBlock()
