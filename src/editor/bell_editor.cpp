@@ -52,6 +52,15 @@ QString timeBoxName(int i, int j)
     return QStringLiteral("lesson%1").arg(i) + QLatin1String(columns[j - 1]);
 }
 
+// What a screen reader calls the time box of the lesson labelled `number`, column `j`:
+// "Урок 1: начало, час.".
+QString timeBoxAccessibleName(const QString &number, int j)
+{
+    static const char *const columns[] = {"начало, час.", "начало, мин.", "окончание, час.", "окончание, мин.",
+                                          "длительность", "перемена"};
+    return QStringLiteral("Урок ") + number + QStringLiteral(": ") + QString::fromUtf8(columns[j - 1]);
+}
+
 QLabel *headerLabel(const QString &text, QWidget *parent, const QRect &geometry)
 {
     auto *label = new QLabel(text, parent);
@@ -162,6 +171,7 @@ void BellEditor::buildList()
 {
     schemeList_ = new QListWidget(group_);
     schemeList_->setObjectName(QStringLiteral("schemeList"));
+    schemeList_->setAccessibleName(QStringLiteral("Расписания звонков"));
     connect(schemeList_, &QListWidget::itemClicked, this, &BellEditor::showSelectedScheme);
     connect(schemeList_, &QListWidget::currentRowChanged, this, &BellEditor::userChangedRow);
     connect(&program_.schemes, &SchemeListModel::changed, this, &BellEditor::showSchemes);
@@ -262,6 +272,7 @@ void BellEditor::buildGrid()
         number->setGeometry(8, lessonLabelY(i), 20, 14);
         lessonNumbers_[size_t(i)] = number;
     }
+    renumberLessons();
 }
 
 void BellEditor::buildWeekdays()
@@ -270,6 +281,7 @@ void BellEditor::buildWeekdays()
     for (int day = 1; day <= kWeekdays; ++day, x += kDayButtonStep) {
         auto *button = new QRadioButton(timePanel_);
         button->setObjectName(QStringLiteral("day%1Button").arg(day));
+        button->setAccessibleName(weekdayName(day));
         button->setGeometry(x, dayButtonY(), 20, 17);
         connect(button, &QRadioButton::clicked, this, [this, day] { switchToDay(day); });
         dayButtons_[size_t(day)] = button;
@@ -684,8 +696,12 @@ void BellEditor::enableEditableBoxes()
 
 void BellEditor::renumberLessons()
 {
-    for (int i = 1; i <= kLessons; ++i)
-        lessonNumbers_[size_t(i)]->setText(lessonLabelText(i, program_.state.lessonZero));
+    for (int i = 1; i <= kLessons; ++i) {
+        const QString number = lessonLabelText(i, program_.state.lessonZero);
+        lessonNumbers_[size_t(i)]->setText(number);
+        for (int j = 1; j <= kItemsPerDay; ++j)
+            timeBoxes_[size_t(i)][size_t(j)]->setAccessibleName(timeBoxAccessibleName(number, j));
+    }
 }
 
 void BellEditor::showView(bool full, int today)

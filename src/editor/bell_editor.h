@@ -54,7 +54,8 @@ public:
     // Enables the time boxes that can be edited: in local mode with a scheme in the list, the
     // start of lesson 1 and every lesson's length and break.
     void enableEditableBoxes();
-    // The lesson numbers beside the rows, shifted by the zero lesson.
+    // The lesson numbers beside the rows and in the time boxes' accessible names, shifted by the
+    // zero lesson.
     void renumberLessons();
 
     // The editor's share of opening the settings window: full form or bell schedules only,

@@ -2,7 +2,8 @@
 
 #include <QLabel>
 
-// A picture that reacts to the mouse like a button: a click, mouse moves.
+// A picture that reacts to the mouse like a button: a click, mouse moves. To a screen reader it
+// is a button named by its accessible name, or else by its tooltip.
 class PictureButton final : public QLabel {
     Q_OBJECT
 public:

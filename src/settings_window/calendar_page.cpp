@@ -14,15 +14,18 @@
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kNoLessons = QStringLiteral("-");
 const QString kAsWeekday = QStringLiteral("=");
 
-QDateEdit *dateEdit(const char *name, QWidget *parent)
+QDateEdit *dateEdit(const char *name, const QString &accessibleName, QWidget *parent)
 {
     auto *edit = new QDateEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
+    edit->setAccessibleName(accessibleName);
     edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edit->setCalendarPopup(true);
     return edit;
@@ -71,6 +74,16 @@ void CalendarPage::buildMonth()
 {
     month_ = new QCalendarWidget(this);
     month_->setObjectName(QStringLiteral("month"));
+    month_->setAccessibleName(QStringLiteral("Календарь звонков"));
+    // The month's own parts, which the calendar makes without names.
+    const std::pair<const char *, QString> monthParts[] = {
+        {"qt_calendar_prevmonth", QStringLiteral("Предыдущий месяц")},
+        {"qt_calendar_nextmonth", QStringLiteral("Следующий месяц")},
+        {"qt_calendar_calendarview", QStringLiteral("Дни месяца")},
+    };
+    for (const auto &[name, accessibleName] : monthParts)
+        if (auto *part = month_->findChild<QWidget *>(QString::fromLatin1(name)))
+            part->setAccessibleName(accessibleName);
     month_->setFirstDayOfWeek(Qt::Monday);
     month_->setGridVisible(true);
     dayPreview_ = new QLabel(this);
@@ -85,16 +98,20 @@ void CalendarPage::buildEditor()
 {
     entryList_ = new QListWidget(this);
     entryList_->setObjectName(QStringLiteral("entryList"));
-    fromDate_ = dateEdit("fromDate", this);
-    toDate_ = dateEdit("toDate", this);
+    entryList_->setAccessibleName(QStringLiteral("Дни календаря"));
+    fromDate_ = dateEdit("fromDate", QStringLiteral("С"), this);
+    toDate_ = dateEdit("toDate", QStringLiteral("по"), this);
     kindChooser_ = new QComboBox(this);
     kindChooser_->setObjectName(QStringLiteral("kindChooser"));
+    kindChooser_->setAccessibleName(QStringLiteral("Звонки в эти дни"));
     weekdayChooser_ = new QComboBox(this);
     weekdayChooser_->setObjectName(QStringLiteral("weekdayChooser"));
+    weekdayChooser_->setAccessibleName(QStringLiteral("День недели"));
     for (int day = 1; day <= kWeekdays; ++day)
         weekdayChooser_->addItem(weekdayName(day), day);
     noteEdit_ = new QLineEdit(this);
     noteEdit_->setObjectName(QStringLiteral("noteEdit"));
+    noteEdit_->setAccessibleName(QStringLiteral("Заметка"));
     noteEdit_->setPlaceholderText(QStringLiteral("Каникулы, Праздничный день ..."));
     addButton_ = new QPushButton(QStringLiteral("Добавить"), this);
     addButton_->setObjectName(QStringLiteral("addButton"));

@@ -176,10 +176,12 @@ void SettingsWindow::buildSoundBoxes(QWidget *parent)
         (b.randomChecked ? *b.random : *b.chosen)->setChecked(true);
         *b.chooser = named(new QComboBox(box), b.chooserName);
         (*b.chooser)->setMinimumWidth(140);
+        (*b.chooser)->setAccessibleName(QString::fromUtf8(b.caption) + QStringLiteral(": выбранный звук"));
         grid->setContentsMargins(4, 4, 4, 4);
         *b.preview = named(new PictureButton(box), b.previewName);
         (*b.preview)->setPixmap(style()->standardIcon(QStyle::SP_MediaPlay).pixmap(20, 20));
         (*b.preview)->setToolTip(QStringLiteral("Прослушать"));
+        (*b.preview)->setAccessibleName(QStringLiteral("Прослушать: ") + QString::fromUtf8(b.caption));
         // The preview stands beside the two choices, so the chooser has the box's whole width
         // for the longest file name.
         auto *choice = new QHBoxLayout;

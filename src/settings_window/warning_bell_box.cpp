@@ -21,6 +21,7 @@ WarningBellBox::WarningBellBox(ProgramContext &program, QWidget *parent)
     warningMinutes_->setSuffix(QStringLiteral(" мин. до урока"));
     warningSound_ = new QComboBox(this);
     warningSound_->setObjectName(QStringLiteral("warningSound"));
+    warningSound_->setAccessibleName(QStringLiteral("Звук предупреждающего звонка"));
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->addWidget(warningOn_, 0, 0);

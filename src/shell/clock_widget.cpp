@@ -37,10 +37,12 @@ ClockWidget::ClockWidget(ProgramContext &program, BellClock &clock)
     statusLabel_->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
     statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-    whiteLeftArrow_ = makeArrow(QStringLiteral("whiteLeftArrow"), QStringLiteral(":/images/arrow_left_white.png"));
-    whiteRightArrow_ = makeArrow(QStringLiteral("whiteRightArrow"), QStringLiteral(":/images/arrow_right_white.png"));
-    blackLeftArrow_ = makeArrow(QStringLiteral("blackLeftArrow"), QStringLiteral(":/images/arrow_left_black.png"));
-    blackRightArrow_ = makeArrow(QStringLiteral("blackRightArrow"), QStringLiteral(":/images/arrow_right_black.png"));
+    const QString previousScheme = QStringLiteral("Предыдущее расписание звонков");
+    const QString nextScheme = QStringLiteral("Следующее расписание звонков");
+    whiteLeftArrow_ = makeArrow(QStringLiteral("whiteLeftArrow"), previousScheme, QStringLiteral(":/images/arrow_left_white.png"));
+    whiteRightArrow_ = makeArrow(QStringLiteral("whiteRightArrow"), nextScheme, QStringLiteral(":/images/arrow_right_white.png"));
+    blackLeftArrow_ = makeArrow(QStringLiteral("blackLeftArrow"), previousScheme, QStringLiteral(":/images/arrow_left_black.png"));
+    blackRightArrow_ = makeArrow(QStringLiteral("blackRightArrow"), nextScheme, QStringLiteral(":/images/arrow_right_black.png"));
     for (PictureButton *left : {whiteLeftArrow_, blackLeftArrow_})
         connect(left, &PictureButton::clicked, &clock_, &BellClock::previousScheme);
     for (PictureButton *right : {whiteRightArrow_, blackRightArrow_})
@@ -62,10 +64,11 @@ ClockWidget::ClockWidget(ProgramContext &program, BellClock &clock)
     buildTray();
 }
 
-PictureButton *ClockWidget::makeArrow(const QString &name, const QString &picture)
+PictureButton *ClockWidget::makeArrow(const QString &name, const QString &accessibleName, const QString &picture)
 {
     auto *arrow = new PictureButton(this);
     arrow->setObjectName(name);
+    arrow->setAccessibleName(accessibleName);
     arrow->setFixedSize(15, 36);
     arrow->setPixmap(QPixmap(picture));
     arrow->hide();

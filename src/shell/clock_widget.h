@@ -53,7 +53,7 @@ private:
     void buildTray();
     void openSettingsOnDoubleClick(QSystemTrayIcon::ActivationReason reason);
     void setTrayMenuOpen(bool open);
-    PictureButton *makeArrow(const QString &name, const QString &picture);
+    PictureButton *makeArrow(const QString &name, const QString &accessibleName, const QString &picture);
 
     void followClockStatus();
     void showArrows();

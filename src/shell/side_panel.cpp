@@ -53,9 +53,10 @@ SidePanel::SidePanel(ProgramContext &program)
     setWindowTitle(QStringLiteral("Информационная панель"));
     setAttribute(Qt::WA_TranslucentBackground);
     resize(PanelSlide::kPictureWidth, 300);
-    timetableButton_ = makeButton(QStringLiteral("timetableButton"), QStringLiteral(":/images/panel_timetable.png"), 0);
-    menuButton_ = makeButton(QStringLiteral("menuButton"), QStringLiteral(":/images/panel_menu.png"), 100);
-    bellsButton_ = makeButton(QStringLiteral("bellsButton"), QStringLiteral(":/images/panel_bells.png"), 200);
+    timetableButton_ = makeButton(QStringLiteral("timetableButton"), QStringLiteral("Расписание уроков"),
+                                  QStringLiteral(":/images/panel_timetable.png"), 0);
+    menuButton_ = makeButton(QStringLiteral("menuButton"), QStringLiteral("Меню"), QStringLiteral(":/images/panel_menu.png"), 100);
+    bellsButton_ = makeButton(QStringLiteral("bellsButton"), QStringLiteral("Звонки"), QStringLiteral(":/images/panel_bells.png"), 200);
     connect(timetableButton_, &PictureButton::clicked, this, &SidePanel::openTimetable);
     connect(menuButton_, &PictureButton::clicked, this, &SidePanel::openMenu);
     connect(bellsButton_, &PictureButton::clicked, this, &SidePanel::openBellSchedules);
@@ -74,10 +75,11 @@ SidePanel::SidePanel(ProgramContext &program)
     moveToRest();
 }
 
-PictureButton *SidePanel::makeButton(const QString &name, const QString &picture, int y)
+PictureButton *SidePanel::makeButton(const QString &name, const QString &accessibleName, const QString &picture, int y)
 {
     auto *button = new PictureButton(this);
     button->setObjectName(name);
+    button->setAccessibleName(accessibleName);
     button->setGeometry(0, y, PanelSlide::kPictureWidth, 100);
     button->setPixmap(QPixmap(picture));
     connect(button, &PictureButton::mouseMoved, this, &SidePanel::slideOut);

@@ -56,7 +56,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    PictureButton *makeButton(const QString &name, const QString &picture, int y);
+    PictureButton *makeButton(const QString &name, const QString &accessibleName, const QString &picture, int y);
     // A mouse over the buttons slides them out; they slide back a second after they are out,
     // or at once when one is clicked.
     void slideOut();

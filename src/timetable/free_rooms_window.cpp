@@ -81,6 +81,7 @@ FreeRoomsWindow::FreeRoomsWindow()
 
     roomsTable_ = new QTableWidget(0, 2, this);
     roomsTable_->setObjectName(QStringLiteral("roomsTable"));
+    roomsTable_->setAccessibleName(QStringLiteral("Свободные кабинеты"));
     roomsTable_->setHorizontalHeader(new FreeRoomsHeader(Qt::Horizontal, roomsTable_));
     roomsTable_->setHorizontalHeaderLabels({QStringLiteral("Урок"), QStringLiteral("Кабинеты")});
     roomsTable_->horizontalHeader()->setStretchLastSection(false);

@@ -179,6 +179,7 @@ void TimetableWindow::buildTopBar()
     fitLabelWidth(dateCaption_);
     datePicker_ = new QDateEdit(datePlate_);
     datePicker_->setObjectName(QStringLiteral("datePicker"));
+    datePicker_->setAccessibleName(QStringLiteral("Дата"));
     datePicker_->setDisplayFormat(program_.config.dateFormat);
     datePicker_->setCalendarPopup(true);
     QFont small = datePicker_->font();
@@ -206,6 +207,7 @@ void TimetableWindow::buildTeacherPlates()
     fitLabelWidth(teacherCaption_);
     teacherFilter_ = new QComboBox(teacherPlate_);
     teacherFilter_->setObjectName(QStringLiteral("teacherFilter"));
+    teacherFilter_->setAccessibleName(QStringLiteral("Учитель"));
     teacherFilter_->setMaxVisibleItems(12);
     teacherFilter_->setGeometry(std::max(56, teacherCaption_->geometry().right() + 4), 5, 161, 22);
     teacherPlate_->resize(std::max(232, teacherFilter_->geometry().right() + 16), kBarHeight);
