@@ -30,7 +30,6 @@ bool isInteractive(QAccessible::Role role)
     case QAccessible::EditableText:
     case QAccessible::SpinBox:
     case QAccessible::Slider:
-    case QAccessible::Dial:
     case QAccessible::ButtonMenu:
     case QAccessible::ButtonDropDown:
     case QAccessible::PageTab:
