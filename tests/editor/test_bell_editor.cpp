@@ -874,6 +874,8 @@ void TestBellEditor::lessonLabelsFollowZeroLesson()
     QTest::mouseClick(lessonZeroBox, Qt::LeftButton);
     QCOMPARE(f.lessonNumber(1)->text(), QStringLiteral("0"));
     QCOMPARE(f.lessonNumber(10)->text(), QStringLiteral("9"));
+    // A screen reader names the rows' boxes by the same numbers.
+    QCOMPARE(f.find<QComboBox>("lesson1StartHour")->accessibleName(), QStringLiteral("Урок 0: начало, час."));
     QTest::mouseClick(lessonZeroBox, Qt::LeftButton);
     QCOMPARE(f.lessonNumber(1)->text(), QStringLiteral("1"));
     QCOMPARE(f.lessonNumber(10)->text(), QStringLiteral("10"));
