@@ -704,7 +704,7 @@ void BellEditor::renumberLessons()
     }
 }
 
-void BellEditor::showView(bool full, int today)
+void BellEditor::showView(bool full, const QDate &today)
 {
     full_ = full;
     enableEditableBoxes();
@@ -715,14 +715,20 @@ void BellEditor::showView(bool full, int today)
         editing->setVisible(full);
     copyDayButton_->setVisible(full && program_.state.localSource);
 
-    // Today's weekday is shown as stored, like a weekday chosen with its button: recalculating
-    // here would add times to a day the file does not hold (a break after the last lesson
-    // gives the next lesson a start) and a later save would then drop that break.
-    const int day = today >= 1 && today <= kWeekdays ? today : 1;
-    setShownDay(day);
-    dayButtons_[size_t(day)]->setChecked(true);
-    showStoredDay(day);
-    todayLabel_->setText(QStringLiteral("сегодня ") + weekdayName(day));
+    // The clock's scheme and day, whatever moved it there since (the arrows, the calendar, the
+    // next scheme in turn). Shown as stored, like a weekday chosen with its button:
+    // recalculating here would add times to a day the file does not hold (a break after the
+    // last lesson gives the next lesson a start) and a later save would then drop that break.
+    setShownDay(program_.state.schoolDay.weekday(today));
+    const int clockRow = program_.state.currentScheme - 1;
+    if (clockRow >= 0 && clockRow < schemeList_->count())
+        selectRow(clockRow);
+    dayButtons_[size_t(shownDay_)]->setChecked(true);
+    if (selectedRow() >= 0)
+        showSelectedScheme();
+    else
+        showStoredDay(shownDay_);
+    todayLabel_->setText(QStringLiteral("сегодня ") + weekdayName(today.dayOfWeek()));
 }
 
 void BellEditor::setEditingAllowed(bool allowed)

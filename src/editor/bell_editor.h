@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDate>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -59,8 +60,9 @@ public:
     void renumberLessons();
 
     // The editor's share of opening the settings window: full form or bell schedules only,
-    // showing weekday `today`.
-    void showView(bool full, int today);
+    // showing the scheme the clock is on and the weekday it runs on `today` (a calendar's
+    // day may run as another weekday).
+    void showView(bool full, const QDate &today);
     // Local schemes can be edited; schemes from the server are read-only.
     void setEditingAllowed(bool allowed);
 

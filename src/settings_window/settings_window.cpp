@@ -335,7 +335,7 @@ void SettingsWindow::listFilesProcessingEvents(const QString &folder, QStringLis
     listFilesDepthFirst(folder, files, [] { QCoreApplication::processEvents(); });
 }
 
-void SettingsWindow::showForm(bool full, int today)
+void SettingsWindow::showForm(bool full, const QDate &today)
 {
     if (full)
         setFixedSize(950, 782);

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,8 +49,8 @@ public:
     void loadSettings();
 
     // Shows the full window (settings and editor) or only the bell schedules, with the
-    // editor on weekday `today`.
-    void showForm(bool full, int today);
+    // editor on the scheme and weekday the clock runs on `today`.
+    void showForm(bool full, const QDate &today);
 
     // Applies the bell source (local files or the server) again: the tray's "Обновить".
     void applyBellSource();

@@ -269,7 +269,7 @@ void Program::connectClockWidget()
 
 void Program::openSettings(bool fullForm)
 {
-    settingsWindow->showForm(fullForm, clock->now().date().dayOfWeek());
+    settingsWindow->showForm(fullForm, clock->now().date());
     timetableWindow->hide();
     settingsWindow->show();
     settingsWindow->raise();

@@ -32,6 +32,9 @@ constexpr QRgb kWhite = 0xFFFFFFFF;
 constexpr QRgb kBlack = 0xFF000000;
 constexpr QRgb kRoomText = 0xFF4B4B4B;
 constexpr int kBarHeight = 33;
+// How long the date has to stay before its page is loaded: a held key or a turned wheel steps
+// through many dates, and typing passes through a few.
+constexpr int kDateSettleMs = 400;
 
 Panel *makePanel(QWidget *parent, const char *name, QRect geometry = {})
 {
@@ -193,6 +196,12 @@ void TimetableWindow::buildTopBar()
         calendarPopup_ = calendar->window();
         calendarPopup_->installEventFilter(this);
     }
+    dateSettle_ = new QTimer(this);
+    dateSettle_->setObjectName(QStringLiteral("dateSettleTimer"));
+    dateSettle_->setSingleShot(true);
+    dateSettle_->setInterval(kDateSettleMs);
+    connect(dateSettle_, &QTimer::timeout, this, &TimetableWindow::loadEditedDate);
+    connect(datePicker_, &QDateEdit::dateChanged, this, &TimetableWindow::dateEdited);
     dateGap_ = makePanel(topBar_, "dateGap", QRect(147, 0, 10, kBarHeight));
 
     teacherBar_ = makePanel(topBar_, "teacherBar", QRect(157, 0, 770, kBarHeight));
@@ -438,7 +447,7 @@ void TimetableWindow::placeTopBarPlates()
 
 void TimetableWindow::showToday(bool menu)
 {
-    datePicker_->setDate(program_.clock->now().date());
+    setDateQuietly(program_.clock->now().date());
     if (freeRooms_)
         freeRooms_->hide();
     for (Panel *page : {timetablePage_, menuPage_, emptyPage_, teacherBar_})
@@ -460,6 +469,8 @@ QString TimetableWindow::download(const QString &url)
 
 void TimetableWindow::loadTimetable()
 {
+    dateSettle_->stop();
+    loadedDate_ = datePicker_->date();
     const AppState &s = program_.state;
     const QString answer = download(timetableUrl(s.serverAddress, s.httpPort, datePicker_->text()));
     const TimetableAnswer result = readTimetableAnswer(answer);
@@ -580,7 +591,8 @@ void TimetableWindow::putBackShownDate()
 {
     if (!shownDate_.isValid())
         return;
-    datePicker_->setDate(shownDate_);
+    setDateQuietly(shownDate_);
+    loadedDate_ = shownDate_;
 }
 
 void TimetableWindow::finishLoad(const QString &organisation)
@@ -591,7 +603,9 @@ void TimetableWindow::finishLoad(const QString &organisation)
     keepOnScreen();
     raise();
     activateWindow();
-    teacherFilter_->setFocus();
+    // A date stepped with the keys or the wheel keeps the date field for the next step.
+    if (!datePicker_->hasFocus())
+        teacherFilter_->setFocus();
     placeTopBarPlates();
 }
 
@@ -703,17 +717,30 @@ void TimetableWindow::onCellClicked(int, int)
 
 // ---- Date picker and animation
 
-void TimetableWindow::rememberDateBeforePicking()
+void TimetableWindow::setDateQuietly(const QDate &date)
 {
-    dateBeforePicking_ = datePicker_->text();
+    const QSignalBlocker quiet(datePicker_);
+    datePicker_->setDate(date);
 }
 
-void TimetableWindow::reloadForPickedDate()
+void TimetableWindow::dateEdited()
 {
-    // Only the picker's closing reloads, not a change of the date: a date the program sets
-    // itself (today's, or the shown page's after a damaged file) loads nothing.
-    if (datePicker_->text() == dateBeforePicking_)
+    // The calendar's own date moves with its selection: the page follows when it closes.
+    if (calendarPopup_ && calendarPopup_->isVisible())
         return;
+    dateSettle_->start();
+}
+
+void TimetableWindow::loadEditedDate()
+{
+    if (datePicker_->date() == loadedDate_)
+        return;
+    // A request of this window is on its way (a date changed just before the free rooms were
+    // asked for): the date's page follows it.
+    if (program_.isRequestWaiting()) {
+        dateSettle_->start();
+        return;
+    }
     if (freeRooms_)
         freeRooms_->backToTimetable();
     switch (pageModeOfCaption(windowTitle())) {
@@ -748,6 +775,8 @@ QString TimetableWindow::schoolName() const
 
 void TimetableWindow::loadMenu()
 {
+    dateSettle_->stop();
+    loadedDate_ = datePicker_->date();
     setWindowTitle(menuCaption(schoolName()));
     const AppState &s = program_.state;
     const QString answer = download(menuUrl(s.serverAddress, s.httpPort, datePicker_->text()));
@@ -821,11 +850,9 @@ bool TimetableWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == topBar_ && event->type() == QEvent::Resize) {
         placeTopBarPlates();
     } else if (watched == calendarPopup_ && calendarPopup_) {
-        if (event->type() == QEvent::Show) {
-            rememberDateBeforePicking();
-        } else if (event->type() == QEvent::Hide) {
+        if (event->type() == QEvent::Hide) {
             // After the picker has put its date into the editor and finished closing.
-            QMetaObject::invokeMethod(this, &TimetableWindow::reloadForPickedDate, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &TimetableWindow::loadEditedDate, Qt::QueuedConnection);
         }
     }
     return QWidget::eventFilter(watched, event);

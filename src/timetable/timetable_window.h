@@ -108,9 +108,12 @@ private:
     void onCellClicked(int i, int j);
     void paintCell(int i, int j, const CellColours &colours);
 
-    // Date picker: the date when it opened, and the reload when it closes on another date.
-    void rememberDateBeforePicking();
-    void reloadForPickedDate();
+    // The date field: whatever changes its date (the keys, the wheel, typing, the calendar)
+    // loads the page of that date once the change has settled; the program's own changes
+    // (today's date, the shown page's after a damaged file) load nothing more.
+    void dateEdited();
+    void loadEditedDate();
+    void setDateQuietly(const QDate &date);
 
     // Free rooms and copy to the clipboard.
     void showFreeRooms();
@@ -132,8 +135,8 @@ private:
     int lessonCount_ = 0;
     int classCount_ = 0;
     Timetable shown_;
-    QDate shownDate_;               // the date of the page last shown
-    QString dateBeforePicking_;     // the picker's date when it opened, as shown
+    QDate shownDate_;               // the date of the timetable last shown
+    QDate loadedDate_;              // the date whose page (timetable or menu) was asked for last
     QSet<QString> teacherNames_;    // the names in the teacher box after item 0
 
     // Controls. The top bar: margins, the date plate, and the teacher bar with the teacher
@@ -146,6 +149,7 @@ private:
     QLabel *dateCaption_ = nullptr;
     QDateEdit *datePicker_ = nullptr;  // the date shown
     QWidget *calendarPopup_ = nullptr; // the date picker's drop-down calendar
+    QTimer *dateSettle_ = nullptr;     // a held key or a turned wheel loads only the date it stops on
     Panel *dateGap_ = nullptr;
     Panel *teacherBar_ = nullptr;      // teacher box, status strip and buttons
     Panel *teacherPlate_ = nullptr;

@@ -136,6 +136,8 @@ private slots:
     void fileWithoutBellsIsTold();
     void clockStaysOnItsSchemeAfterAReload_data();
     void clockStaysOnItsSchemeAfterAReload();
+    void bellsButtonShowsWhatTheClockRings_data();
+    void bellsButtonShowsWhatTheClockRings();
     void exportsShownWeekday();
     void lessonLabelsFollowZeroLesson();
     void formsShowTheirControlsTidily_data();
@@ -448,12 +450,12 @@ void TestBellEditor::selectingSchemeShowsItsTimesAsStored()
     QCOMPARE(f.shown(), kFirstMonday);
     QTest::keyClick(f.list(), Qt::Key_Down);
     QCOMPARE(f.shown(), kSecondMonday);
-    // Opening the window again shows today as the file holds it: no start for a lesson 2
-    // computed from the break after the last lesson.
+    // Opening the window again (it opens on the clock's scheme) shows today as the file holds
+    // it: no start for a lesson 2 computed from the break after the last lesson.
     QTest::mouseClick(f.dayButton(2), Qt::LeftButton);
     QCOMPARE(f.shown(), QString());
     f.settings().close();
-    f.clickRow(1);
+    clickArrow(*f.program.clockWidget, true);
     openSettingsWindow(f.program, true);
     QCOMPARE(f.checkedDay(), 1);
     QCOMPARE(f.shown(), kSecondMonday);
@@ -863,6 +865,54 @@ void TestBellEditor::exportsShownWeekday()
     QVERIFY(!html.contains(QStringLiteral("<tr><td>10</td>")));
     QCOMPARE(QGuiApplication::clipboard()->mimeData()->text().section(QLatin1Char('\n'), 1, 1).section(QLatin1Char('\t'), 0, 0),
              QStringLiteral("0"));
+}
+
+void TestBellEditor::bellsButtonShowsWhatTheClockRings_data()
+{
+    QTest::addColumn<QString>("move");     // what takes the clock elsewhere
+    QTest::addColumn<QString>("calendar"); // the calendar file's line, read at a refresh
+    QTest::addColumn<QDate>("day");        // the clock's date when the bells button is clicked
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<int>("weekday");
+    QTest::addColumn<QString>("shown");
+    const QDate monday(2026, 12, 21);
+    QTest::newRow("an arrow click") << "arrow" << QString() << monday << "Вторая" << 1 << kSecondMonday;
+    QTest::newRow("the calendar's scheme for a day") << "midnight" << "28.12.2026:Вторая" << QDate(2026, 12, 28)
+                                                     << "Вторая" << 1 << kSecondMonday;
+    QTest::newRow("a Saturday that runs as Friday") << "midnight" << "26.12.2026:=5" << QDate(2026, 12, 26)
+                                                    << "Первая" << 5 << kFirstFriday;
+}
+
+// The side panel's bells button opens the bell schedules on the scheme and the weekday the
+// clock rings today, however it got there, not on what the list showed when last open.
+void TestBellEditor::bellsButtonShowsWhatTheClockRings()
+{
+    QFETCH(QString, move);
+    QFETCH(QString, calendar);
+    QFETCH(QDate, day);
+    QFETCH(QString, scheme);
+    QFETCH(int, weekday);
+    QFETCH(QString, shown);
+    Fixture f;
+    QCOMPARE(f.shown(), kFirstMonday); // opened on the Monday of "Первая"
+    f.settings().close();
+    if (!calendar.isEmpty()) {
+        f.folder.writeFile(QStringLiteral("local/calendar.ini"), crlfBytes({calendar}));
+        chooseTrayEntry(*f.program.clockWidget, "refreshEntry");
+    }
+    if (move == QLatin1String("arrow"))
+        clickArrow(*f.program.clockWidget, true);
+    f.clock->set(QDateTime(day, QTime(8, 0)));
+    f.program.bellClock->tick(); // no one touches anything: the clock follows its day
+    QCOMPARE(f.program.schemes.nameAt(f.program.state.currentScheme), scheme);
+
+    clickPanelButton(*f.program.sidePanel, "bellsButton");
+    QVERIFY(f.settings().isVisible());
+    QCOMPARE(f.list()->currentItem() ? f.list()->currentItem()->text() : QString(), scheme);
+    QVERIFY(f.list()->currentItem()->isSelected());
+    QCOMPARE(f.checkedDay(), weekday);
+    QCOMPARE(f.shown(), shown);
+    QCOMPARE(f.find<QLabel>("todayLabel")->text(), QStringLiteral("сегодня ") + weekdayName(day.dayOfWeek()));
 }
 
 void TestBellEditor::lessonLabelsFollowZeroLesson()

@@ -86,6 +86,8 @@ private slots:
     void datePickerReloads_data();
     void datePickerReloads();
     void datePickerPopupRunsTheHandlers();
+    void everyChangeOfTheDateLoadsIt_data();
+    void everyChangeOfTheDateLoadsIt();
     void emptyStateAnimation();
     void freeRooms();
     void freeRoomsMessages_data();
@@ -555,10 +557,10 @@ void TestTimetableWindow::datePickerReloads()
     QCOMPARE(f.server.requests, QStringList({path(kToday), path(kToday.addDays(1))}));
     QCOMPARE(w.windowTitle(), caption);
 
-    // A date the program sets itself, without the picker, does not.
+    // A date set in the field without the picker loads too, once it has settled.
     f.datePicker()->setDate(kToday.addDays(2));
-    QCoreApplication::processEvents();
-    QCOMPARE(f.server.requests.size(), 2);
+    QTRY_COMPARE(f.server.requests.size(), 3);
+    QCOMPARE(f.server.requests.last(), path(kToday.addDays(2)));
 
     // The free-rooms window closes with a new date.
     if (!menu) {
@@ -566,7 +568,7 @@ void TestTimetableWindow::datePickerReloads()
         f.pickDate(kToday);
         QVERIFY(!f.rooms().isVisible());
         QVERIFY(w.isVisible());
-        QCOMPARE(f.server.requests.size(), 3);
+        QCOMPARE(f.server.requests.size(), 4);
     }
     QVERIFY(!f.browser()->hasView()); // the empty menu needs no browser
 }
@@ -594,6 +596,81 @@ void TestTimetableWindow::datePickerPopupRunsTheHandlers()
     QTRY_COMPARE(f.server.requests.size(), 2);
     QCOMPARE(f.server.requests.last(), timetablePathOf(kToday.addDays(3)));
     QCOMPARE(f.shownClasses(), 1);
+}
+
+void TestTimetableWindow::everyChangeOfTheDateLoadsIt_data()
+{
+    QTest::addColumn<bool>("menu");
+    QTest::addColumn<QString>("change");
+    for (const bool menu : {false, true}) {
+        for (const char *change : {"key Up", "key Down", "key Up three times", "wheel", "typing"})
+            QTest::newRow(qPrintable((menu ? QStringLiteral("menu, ") : QStringLiteral("timetable, ")) + QLatin1String(change)))
+                << menu << QString::fromLatin1(change);
+    }
+}
+
+// The date changed in the field by the keys, the wheel or typing loads that date's page, and
+// only the date it stops on: the grid, its copy and the menu never stay on the date before.
+void TestTimetableWindow::everyChangeOfTheDateLoadsIt()
+{
+    QFETCH(bool, menu);
+    QFETCH(QString, change);
+    Fixture f;
+    TimetableWindow &w = f.w();
+    // Each date its own number of lessons, around today by days, months and years.
+    const auto lessonsOf = [](QDate date) { return date.dayOfYear() % 9 + 1; };
+    for (int k = -10; k <= 10; ++k) {
+        for (const QDate date : {kToday.addDays(k), kToday.addMonths(k), kToday.addYears(k)}) {
+            f.server.set(timetablePathOf(date), gridFileText(lessonsOf(date), 2));
+            f.server.set(menuPathOf(date), kEmptyMenu);
+        }
+    }
+    const auto path = [menu](QDate date) { return menu ? menuPathOf(date) : timetablePathOf(date); };
+    w.showToday(menu);
+    QCOMPARE(f.server.requests, QStringList{path(kToday)});
+    const QString caption = w.windowTitle();
+
+    QDateEdit *field = f.datePicker();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // A click into the day's digits.
+    QLineEdit *text = field->findChild<QLineEdit *>();
+    QVERIFY(text);
+    const int dayX = text->textMargins().left() + text->fontMetrics().horizontalAdvance(QStringLiteral("21")) / 2 + 3;
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(dayX, text->height() / 2));
+    QVERIFY(field->hasFocus());
+    if (change == QLatin1String("key Up")) {
+        QTest::keyClick(field, Qt::Key_Up);
+    } else if (change == QLatin1String("key Down")) {
+        QTest::keyClick(field, Qt::Key_Down);
+    } else if (change == QLatin1String("key Up three times")) {
+        for (int k = 0; k < 3; ++k)
+            QTest::keyClick(field, Qt::Key_Up);
+    } else if (change == QLatin1String("wheel")) {
+        const QPointF at(field->width() / 3.0, field->height() / 2.0);
+        QWheelEvent wheel(at, field->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(field, &wheel);
+    } else {
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QStringLiteral("17"));
+    }
+    const QDate date = field->date();
+    QVERIFY2(date != kToday, qPrintable(field->text()));
+    QCOMPARE(field->text(), date.toString(QStringLiteral("dd.MM.yyyy")));
+
+    QTRY_COMPARE(f.server.requests.size(), 2);
+    QCOMPARE(f.server.requests.last(), path(date));
+    QCOMPARE(w.windowTitle(), caption);
+    QVERIFY(field->hasFocus()); // the next key still steps the date
+    if (menu)
+        return;
+    QCOMPARE(f.shownLessons(), lessonsOf(date));
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(control<PictureButton>(w, "copyButton"), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), lessonsOf(date));
+    QTest::qWait(500);
+    QCOMPARE(f.server.requests.size(), 2); // and nothing more
 }
 
 void TestTimetableWindow::emptyStateAnimation()
