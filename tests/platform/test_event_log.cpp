@@ -258,7 +258,8 @@ void TestEventLog::failedSettingsWrite()
     control<QCheckBox>(*p.program.settingsWindow, "musicBox")->setChecked(true);
     const QStringList settings = p.lines().filter(QStringLiteral("settings "));
     QCOMPARE(settings.size(), 1);
-    QVERIFY2(settings[0].startsWith(QStringLiteral("settings ошибка: настройка Setting.")), qPrintable(settings[0]));
+    QVERIFY2(settings[0].startsWith(QStringLiteral("settings ошибка: настройка «Музыка во время перемены» не сохранена: ")),
+             qPrintable(settings[0]));
     QVERIFY2(settings[0].contains(QStringLiteral("не сохранена: ")), qPrintable(settings[0]));
     closeErrors();
 }

@@ -8,6 +8,7 @@
 #include "settings_cells.h"
 #include "shell_controls.h"
 
+#include "platform/event_log.h"
 #include "platform/picture_button.h"
 #include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
@@ -124,6 +125,8 @@ private slots:
     void bothWaysToTheMenuHiddenWithoutATrayBringsTheWidgetBack_data();
     void bothWaysToTheMenuHiddenWithoutATrayBringsTheWidgetBack();
     void databaseTurnsReadOnlyWhileRunning();
+    void refusedStoreNamesTheSettingAndTheFile_data();
+    void refusedStoreNamesTheSettingAndTheFile();
     void unreadableDatabaseRunsOnTheTemplate_data();
     void unreadableDatabaseRunsOnTheTemplate();
     void damagedIniFileKeepsTheSettings_data();
@@ -417,6 +420,88 @@ void TestSettingsWindow::databaseTurnsReadOnlyWhileRunning()
              QStringLiteral("Основное расписание\r\nИдет 1 урок до 9:15. До конца 35 мин."));
     control<QCheckBox>(s.settings(), "lessonZeroBox")->setChecked(true);
     QVERIFY(s.program->state.lessonZero);
+}
+
+void TestSettingsWindow::refusedStoreNamesTheSettingAndTheFile_data()
+{
+    QTest::addColumn<bool>("beforeStart"); // read-only from the start, or made so while running
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("read-only at start, in-turn box") << true << "inTurnBox" << "Проигрывать схемы по порядку";
+    QTest::newRow("read-only at start, music box") << true << "musicBox" << "Музыка во время перемены";
+    QTest::newRow("read-only while running, lesson-zero box") << false << "lessonZeroBox" << "Есть нулевой урок";
+    QTest::newRow("read-only at start, announcement volume") << true << "announcementVolume"
+                                                             << "Громкость: Оповещение";
+}
+
+// The user is told which setting was not stored, by its caption in the window, which file
+// refused and what lets it through; the log names it the same way.
+void TestSettingsWindow::refusedStoreNamesTheSettingAndTheFile()
+{
+    QFETCH(bool, beforeStart);
+    QFETCH(QString, control);
+    QFETCH(QString, caption);
+    QTemporaryDir logFolder;
+    EventLog log(logFolder.path());
+    std::unique_ptr<ImmutableFolder> lockedFile;
+    std::unique_ptr<ImmutableFolder> lockedFolder;
+    // Immutable files refuse writes even to root, who ignores permissions.
+    const auto lock = [&](const QString &database) {
+        lockedFile = std::make_unique<ImmutableFolder>(database);
+        if (!beforeStart)
+            lockedFolder = std::make_unique<ImmutableFolder>(QFileInfo(database).path());
+    };
+    Started s({}, QDate(2026, 12, 21), true, true, [&](const QString &database) {
+        if (beforeStart)
+            lock(database);
+    });
+    if (!beforeStart)
+        lock(s.database());
+    const auto unlock = qScopeGuard([&] {
+        lockedFile.reset();
+        lockedFolder.reset();
+    });
+    if (!lockedFile->ok() || (lockedFolder && !lockedFolder->ok()))
+        QSKIP("chattr +i is not available on this file system");
+    const QByteArray before = s.folder.readFile(QStringLiteral("data.bcs"));
+    // What the start could not store is told too; only the user's change is looked at here.
+    closeErrors();
+    const auto settingsLines = [&log] {
+        log.flush();
+        QFile written(log.fileName());
+        written.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(written.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral(" settings "));
+    };
+    const int linesAtStart = int(settingsLines().size());
+    openSettingsWindow(*s.program, true);
+    SettingsWindow &window = s.settings();
+    QWidget *target = window.findChild<QWidget *>(control);
+    QVERIFY(target);
+    if (auto *bar = qobject_cast<QSlider *>(target)) {
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_End);
+    } else {
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(8, target->height() / 2));
+    }
+    QCOMPARE(s.folder.readFile(QStringLiteral("data.bcs")), before);
+
+    const QString message = shownError();
+    QVERIFY2(message.startsWith(QStringLiteral("Настройка «") + caption + QStringLiteral("» не сохранена: ")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("«") + QDir::toNativeSeparators(s.database()) + QStringLiteral("»")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Разрешите запись")), qPrintable(message));
+    QVERIFY2(!message.contains(QLatin1String("database")) && !message.contains(QLatin1String("set_")),
+             qPrintable(message));
+
+    const QStringList lines = settingsLines().mid(linesAtStart);
+    QCOMPARE(lines.size(), 1);
+    const QString logged = lines[0].mid(lines[0].indexOf(QStringLiteral(" settings ")) + 1);
+    // The same words as the message, without its capital and full stop.
+    QString expected = message;
+    expected[0] = expected[0].toLower();
+    expected.chop(1);
+    QCOMPARE(logged, QStringLiteral("settings ошибка: ") + expected);
 }
 
 namespace {
