@@ -120,6 +120,8 @@ private slots:
     void closingStoresAddressAndPortTogether();
     void closingTheReducedFormStoresNothing();
     void autostartEntries();
+    void twoProgramFoldersKeepTheirOwnAutostartEntries_data();
+    void twoProgramFoldersKeepTheirOwnAutostartEntries();
     void columnWidthDragLandsOnItsStep();
     void captionsAndChoosersShowTheirWholeText();
     void bothWaysToTheMenuHiddenWithoutATrayBringsTheWidgetBack_data();
@@ -358,18 +360,36 @@ void TestSettingsWindow::closingTheReducedFormStoresNothing()
     QCOMPARE(s.program->state.lastState, 2); // the clock is left as it was
 }
 
+namespace {
+
+// The entries of the user's autostart folder that start the program in `folder`.
+QStringList autostartEntriesOf(const QString &folder)
+{
+    const QDir autostart(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/autostart"));
+    QStringList entries;
+    for (const QString &name : autostart.entryList({QStringLiteral("*.desktop")}, QDir::Files)) {
+        QFile entry(autostart.filePath(name));
+        if (entry.open(QIODevice::ReadOnly)
+            && QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n')).contains(QStringLiteral("Path=") + folder))
+            entries << entry.fileName();
+    }
+    return entries;
+}
+
+} // namespace
+
 void TestSettingsWindow::autostartEntries()
 {
     const QString autostart = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/autostart");
     Started s;
     const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".desktop");
     const QString folderEntry = s.folder.file(name);
-    const QString autostartEntry = autostart + QLatin1Char('/') + name;
     QCOMPARE(s.program->state.autostartFolder, autostart);
 
     control<QCheckBox>(s.settings(), "autostartBox")->setChecked(true);
     QVERIFY(QFile::exists(folderEntry));
-    QVERIFY(QFile::exists(autostartEntry));
+    QCOMPARE(autostartEntriesOf(s.folder.path()).size(), 1);
+    const QString autostartEntry = autostartEntriesOf(s.folder.path()).value(0);
     QFile entry(autostartEntry);
     QVERIFY(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
@@ -392,6 +412,71 @@ void TestSettingsWindow::autostartEntries()
     again.start();
     QVERIFY(QFile::exists(folderEntry));
     QVERIFY(!QFile::exists(autostartEntry));
+}
+
+void TestSettingsWindow::twoProgramFoldersKeepTheirOwnAutostartEntries_data()
+{
+    // An entry under the name older versions gave every folder's entry: whose folder it starts.
+    QTest::addColumn<QString>("olderEntryOf");
+    QTest::newRow("no older entry") << "";
+    QTest::newRow("older entry of the first folder") << "first";
+    QTest::newRow("older entry of the second folder") << "second";
+}
+
+// Two program folders of one user, run one after the other (one copy runs at a time): each
+// one's "Автозапуск" makes and removes its own entry only.
+void TestSettingsWindow::twoProgramFoldersKeepTheirOwnAutostartEntries()
+{
+    QFETCH(QString, olderEntryOf);
+    const QString autostart = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/autostart");
+    const QString olderEntry = autostart + QLatin1Char('/')
+        + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".desktop");
+    const auto cleanUp = qScopeGuard([&] { QDir(autostart).removeRecursively(); });
+    // As an older version wrote it, for the folder it names.
+    const auto writeOlderEntry = [&](const QString &folder) {
+        QDir().mkpath(autostart);
+        QFile older(olderEntry);
+        return older.open(QIODevice::WriteOnly)
+            && older.write("[Desktop Entry]\nType=Application\nExec=/opt/old/urokomer\nPath=" + folder.toUtf8() + "\n") > 0;
+    };
+
+    Started first;
+    const QString firstFolder = first.folder.path();
+    if (olderEntryOf == QLatin1String("first"))
+        QVERIFY(writeOlderEntry(firstFolder));
+    control<QCheckBox>(first.settings(), "autostartBox")->setChecked(true);
+    // One entry of its own; this folder's older entry gave way to it.
+    const QStringList firstEntries = autostartEntriesOf(firstFolder);
+    QCOMPARE(firstEntries.size(), 1);
+    QVERIFY(!firstEntries.contains(olderEntry));
+    first.program.reset();
+
+    Started second;
+    const QString secondFolder = second.folder.path();
+    if (olderEntryOf == QLatin1String("second"))
+        QVERIFY(writeOlderEntry(secondFolder));
+    control<QCheckBox>(second.settings(), "autostartBox")->setChecked(true);
+    QCOMPARE(autostartEntriesOf(secondFolder).size(), 1);
+    QCOMPARE(autostartEntriesOf(firstFolder), firstEntries);
+    // The second folder's box off: the first keeps its entry.
+    control<QCheckBox>(second.settings(), "autostartBox")->setChecked(false);
+    QCOMPARE(autostartEntriesOf(secondFolder), QStringList());
+    QCOMPARE(autostartEntriesOf(firstFolder), firstEntries);
+
+    // A start with the setting off removes this folder's older entry, and leaves another folder's.
+    if (!olderEntryOf.isEmpty()) {
+        QVERIFY(writeOlderEntry(olderEntryOf == QLatin1String("first") ? firstFolder : secondFolder));
+        second.restart();
+        QCOMPARE(QFile::exists(olderEntry), olderEntryOf == QLatin1String("first"));
+        QCOMPARE(autostartEntriesOf(firstFolder).size(), olderEntryOf == QLatin1String("first") ? 2 : 1);
+    }
+    second.program.reset();
+    // The first folder's box off removes its entries, under either name.
+    first.restart();
+    QVERIFY(control<QCheckBox>(first.settings(), "autostartBox")->isChecked());
+    control<QCheckBox>(first.settings(), "autostartBox")->setChecked(false);
+    QCOMPARE(autostartEntriesOf(firstFolder), QStringList());
+    QCOMPARE(autostartEntriesOf(secondFolder), QStringList());
 }
 
 void TestSettingsWindow::databaseTurnsReadOnlyWhileRunning()
