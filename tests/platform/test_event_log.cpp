@@ -11,6 +11,7 @@
 #include "window_controls.h"
 
 #include "platform/event_log.h"
+#include "platform/log_tail.h"
 #include "platform/text_file.h"
 #include "settings_window/settings_window.h"
 #include "shell/program.h"
@@ -117,6 +118,7 @@ private slots:
     void viewerButtonTellsWhenItCannotOpen_data();
     void viewerButtonTellsWhenItCannotOpen();
     void rotatesAtTheBound();
+    void tailFollowsTheLogAcrossItsRotation();
     void folderThatCannotBeWritten_data();
     void folderThatCannotBeWritten();
     void fullDiskDropsLinesWholeAndRecovers();
@@ -404,6 +406,48 @@ void TestEventLog::rotatesAtTheBound()
     const QStringList kept = linesOf(older) + linesOf(EventLog::fileIn(dir.path()));
     QCOMPARE(kept, written.mid(written.size() - kept.size()));
     QVERIFY(kept.size() > 20);
+}
+
+// What the log window reads: every line once, in order, across the moves aside, and a line
+// only once it is whole.
+void TestEventLog::tailFollowsTheLogAcrossItsRotation()
+{
+    QTemporaryDir dir;
+    const QString file = EventLog::fileIn(dir.path());
+    LogTail tail(file);
+    QCOMPARE(tail.readNewLines(), QStringList());
+    QStringList written;
+    QStringList read;
+    int restarts = 0;
+    {
+        EventLog log(dir.path(), 1000);
+        for (int i = 0; i < 100; ++i) {
+            written << QStringLiteral("program строка %1").arg(i, 3, 10, QLatin1Char('0'));
+            qCInfo(lcProgram).noquote() << written.last().mid(8);
+            QVERIFY(log.flush());
+            bool restarted = false;
+            read << tail.readNewLines(&restarted);
+            restarts += restarted ? 1 : 0;
+        }
+    }
+    QVERIFY2(restarts >= 3, qPrintable(QString::number(restarts)));
+    for (QString &line : read)
+        line = line.mid(line.indexOf(QLatin1Char(' '), 11) + 1); // without the time stamp
+    QCOMPARE(read, written);
+
+    // A line still being written waits for its end.
+    QFile::remove(file);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("2026-12-21 08:00:00.000 program нач");
+    out.flush();
+    bool restarted = false;
+    QCOMPARE(tail.readNewLines(&restarted), QStringList());
+    QVERIFY(restarted);
+    out.write("ало\nвторая\nтреть");
+    out.flush();
+    QCOMPARE(tail.readNewLines(), (QStringList{QStringLiteral("2026-12-21 08:00:00.000 program начало"),
+                                               QStringLiteral("вторая")}));
 }
 
 void TestEventLog::folderThatCannotBeWritten_data()
