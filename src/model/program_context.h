@@ -47,7 +47,9 @@ public:
     // compositor may come and go while the program runs.
     std::function<bool()> trayAvailable;
     std::function<bool()> screenComposites;
-    std::function<bool(const QString &file)> openInViewer = openInDesktopViewer; // the log's viewer
+    // The log's viewer of the desktop.
+    std::function<void(const QString &file, QObject *context, const ViewerFailure &failed)> openInViewer =
+        openInDesktopViewer;
 
     AppState state;
     SchemeListModel schemes; // the current source's schemes, in list order

@@ -152,9 +152,9 @@ void logNoCalendarOnServer(const QString &url)
                                         .arg(shownUrl(url));
 }
 
-void logSettingsWriteFailed(const QString &cell, const QString &error)
+void logSettingsWriteFailed(const QString &setting, const QString &why)
 {
-    qCWarning(lcSettings).noquote() << QStringLiteral("настройка %1 не сохранена: %2").arg(cell, error);
+    qCWarning(lcSettings).noquote() << QStringLiteral("настройка «%1» не сохранена: %2").arg(setting, why);
 }
 
 void logStart(const QString &folder)

@@ -51,8 +51,9 @@ void logDownload(const QString &url, const QString &result, int status = 0);
 void logDownload(const QString &url, const std::optional<QString> &whole, int status = 0);
 // The server answered that it has no calendar (at `url`), which it need not have.
 void logNoCalendarOnServer(const QString &url);
-// A settings cell that could not be stored (never its value: it may be a password).
-void logSettingsWriteFailed(const QString &cell, const QString &error);
+// A setting, by what the user knows it as, that could not be stored, and why (never its
+// value: it may be a password).
+void logSettingsWriteFailed(const QString &setting, const QString &why);
 void logStart(const QString &folder);
 void logEnd();
 

@@ -2,6 +2,7 @@
 
 #include "platform/text_file.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,10 +34,63 @@ QString AutostartEntry::folderEntry() const
     return programFolder + QLatin1Char('/') + baseName() + QStringLiteral(".desktop");
 }
 
+QString desktopEntryValue(const QString &text, const QString &key)
+{
+    const QString prefix = key + QLatin1Char('=');
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(prefix))
+            continue;
+        QString value;
+        for (int i = prefix.size(); i < line.size(); ++i) {
+            QChar c = line.at(i);
+            if (c == QLatin1Char('\\') && i + 1 < line.size()) {
+                const QChar next = line.at(++i);
+                c = next == QLatin1Char('n') ? QLatin1Char('\n') : next == QLatin1Char('t') ? QLatin1Char('\t') : next;
+            }
+            value += c;
+        }
+        return value;
+    }
+    return QString();
+}
+
+namespace {
+
+// A short key of the program folder for the entry's name: the same folder always gives the
+// same key, two folders practically never one.
+QString folderKey(const QString &folder)
+{
+    const QByteArray path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(8));
+}
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+} // namespace
+
 QString AutostartEntry::autostartEntry() const
 {
     return autostartFolder.isEmpty() ? QString()
+                                     : autostartFolder + QLatin1Char('/') + baseName() + QLatin1Char('-')
+            + folderKey(programFolder) + QStringLiteral(".desktop");
+}
+
+QString AutostartEntry::olderAutostartEntry() const
+{
+    return autostartFolder.isEmpty() ? QString()
                                      : autostartFolder + QLatin1Char('/') + baseName() + QStringLiteral(".desktop");
+}
+
+bool AutostartEntry::olderEntryIsThisFolders() const
+{
+    const QString older = olderAutostartEntry();
+    QFile file(older);
+    if (older.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    return sameFolder(desktopEntryValue(QString::fromUtf8(file.read(64 * 1024)), QStringLiteral("Path")), programFolder);
 }
 
 QString AutostartEntry::desktopEntryText() const
@@ -67,7 +121,11 @@ bool AutostartEntry::makeFolderEntry(QString *error) const
 void AutostartEntry::copyToAutostart() const
 {
     const QString target = autostartEntry();
-    if (target.isEmpty() || QFile::exists(target))
+    if (target.isEmpty())
+        return;
+    if (olderEntryIsThisFolders())
+        QFile::remove(olderAutostartEntry());
+    if (QFile::exists(target))
         return;
     QDir().mkpath(autostartFolder);
     QString error; // as before, a copy that fails is quiet: the entry is made again next start
@@ -76,8 +134,11 @@ void AutostartEntry::copyToAutostart() const
 
 void AutostartEntry::removeAutostart() const
 {
-    if (!autostartEntry().isEmpty())
-        QFile::remove(autostartEntry());
+    if (autostartEntry().isEmpty())
+        return;
+    QFile::remove(autostartEntry());
+    if (olderEntryIsThisFolders())
+        QFile::remove(olderAutostartEntry());
 }
 
 void AutostartEntry::removeFolderEntry() const

@@ -22,6 +22,11 @@ QString idOf(Setting setting)
 
 } // namespace
 
+QString settingNotStoredText(const QString &name, const QString &why)
+{
+    return QStringLiteral("Настройка «%1» не сохранена: %2.").arg(name, why);
+}
+
 void Settings::runBusy(const std::function<void()> &work)
 {
     if (whileBusy)
@@ -76,7 +81,7 @@ bool Settings::setNumber(Setting setting, int value)
 
 bool Settings::setText(Setting setting, const QString &text)
 {
-    if (!storeText(tableName(), columnOf(setting), idOf(setting), text))
+    if (!storeText(captionOf(setting), tableName(), columnOf(setting), idOf(setting), text))
         return false;
     stored_[std::size_t(setting)] = text;
     emit changed(setting);
@@ -92,17 +97,18 @@ bool Settings::writeCell(const QString &table, const QString &column, const QStr
             if (column == QLatin1String(definition.column) && row == definition.id)
                 return setText(definition.setting, text);
     }
-    return storeText(table, column, id, text);
+    return storeText(QStringLiteral("%1.%2 (%3)").arg(table, column, id), table, column, id, text);
 }
 
-bool Settings::storeText(const QString &table, const QString &column, const QString &id, const QString &text)
+bool Settings::storeText(const QString &name, const QString &table, const QString &column, const QString &id,
+                         const QString &text)
 {
-    QString error;
+    QString why;
     bool stored = false;
-    runBusy([&] { stored = store_.write(table, column, text, id, &error); });
+    runBusy([&] { stored = store_.write(table, column, text, id, &why); });
     if (!stored) {
-        logSettingsWriteFailed(QStringLiteral("%1.%2 (%3)").arg(table, column, id), error);
-        emit writeFailed(error);
+        logSettingsWriteFailed(name, why);
+        emit writeFailed(settingNotStoredText(name, why));
     }
     return stored;
 }

@@ -9,6 +9,9 @@
 #include <array>
 #include <functional>
 
+// The message about setting `name` that was not stored, and why.
+QString settingNotStoredText(const QString &name, const QString &why);
+
 // The settings in memory: every cell of the settings table, read from the store once and
 // written back through one path, which keeps the copy in memory equal to the store's and
 // tells who listens what changed. A write the store refuses changes nothing and is reported.
@@ -49,10 +52,13 @@ signals:
     void changed(Setting setting);
     // Every setting was read anew: who follows settings takes them all.
     void loaded();
-    void writeFailed(const QString &error);
+    // The message for the user: the setting by its caption, the file and what to do.
+    void writeFailed(const QString &message);
 
 private:
-    bool storeText(const QString &table, const QString &column, const QString &id, const QString &text);
+    // Stores one cell; `name` is what the user knows it by, for the message when it fails.
+    bool storeText(const QString &name, const QString &table, const QString &column, const QString &id,
+                   const QString &text);
     QString readFromStore(Setting setting);
     void runBusy(const std::function<void()> &work);
 

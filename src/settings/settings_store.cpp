@@ -5,6 +5,7 @@
 #include "platform/text_file.h"
 #include "settings/settings_table.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -33,6 +34,38 @@ bool toRowId(const QString &id, int *row)
 QString sqliteMessage(sqlite3 *db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("нет соединения");
+}
+
+// Why a write to the file at `path` failed, in words the user can act on: the file by its
+// path and what would let the write through. The engine's own text only where no such words fit.
+QString writeFailure(sqlite3 *db, int code, const QString &path)
+{
+    const QString file = QStringLiteral("файл настроек «%1»").arg(QDir::toNativeSeparators(path));
+    switch (code & 0xff) {
+    case SQLITE_READONLY:
+        // A file that could not be written when it was opened stays read-only for the run.
+        return file + (sqlite3_db_readonly(db, "main") == 1
+                           ? QStringLiteral(" открыт только для чтения. Разрешите запись в этот файл и в его папку "
+                                            "и перезапустите программу")
+                           : QStringLiteral(" только для чтения. Разрешите запись в этот файл и в его папку"));
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("нет права на запись в ") + file
+            + QStringLiteral(" или в его папку. Разрешите запись в них");
+    case SQLITE_FULL:
+        return QStringLiteral("на диске, где лежит ") + file + QStringLiteral(", нет места. Освободите место на диске");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return file + QStringLiteral(" занят другой программой. Закройте её и повторите");
+    case SQLITE_IOERR:
+        return file + QStringLiteral(" не удалось записать: ошибка диска");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return file + QStringLiteral(" повреждён");
+    default:
+        return file + QStringLiteral(" не удалось записать (") + sqliteMessage(db) + QLatin1Char(')');
+    }
 }
 
 // True when SQLite finds every page of the file sound (a truncated file fails).
@@ -193,8 +226,10 @@ bool SettingsStore::write(const QString &table, const QString &column, const QSt
         *error = QStringLiteral("Неверное имя таблицы или столбца настроек");
         return false;
     }
-    if (!ensureOpen(error))
+    if (!ensureOpen(error)) {
+        *error = QStringLiteral("файл настроек «%1»: %2").arg(QDir::toNativeSeparators(path_), *error);
         return false;
+    }
     const QString sql = QStringLiteral("UPDATE [%1] SET [%2] = :value WHERE id = :id").arg(table, column);
     Statement statement(db_, sql.toUtf8());
     if (!statement.get()) {
@@ -205,8 +240,9 @@ bool SettingsStore::write(const QString &table, const QString &column, const QSt
     // No destructor: `utf8` outlives the statement's single step.
     sqlite3_bind_text(statement.get(), 1, utf8.constData(), int(utf8.size()), nullptr);
     sqlite3_bind_int(statement.get(), 2, row);
-    if (sqlite3_step(statement.get()) != SQLITE_DONE) {
-        *error = QStringLiteral("Не удалось сохранить настройку: ") + sqliteMessage(db_);
+    const int result = sqlite3_step(statement.get());
+    if (result != SQLITE_DONE) {
+        *error = writeFailure(db_, result, path_);
         return false;
     }
     return true;

@@ -17,6 +17,38 @@ StoredNumber readNumber(const SettingDefinition &definition, const QString &stor
     return {std::clamp(value, definition.lowest, definition.highest), false};
 }
 
+QString captionOf(Setting setting)
+{
+    switch (setting) {
+    case Setting::serverAddress: return QStringLiteral("Адрес (IP)");
+    case Setting::serverPort: return QStringLiteral("Порт");
+    case Setting::announcementsOn: return QStringLiteral("Оповещение");
+    case Setting::voiceAnnouncements: return QStringLiteral("Голос / Звонок");
+    case Setting::localSource: return QStringLiteral("Загружать расписание");
+    case Setting::whiteText: return QStringLiteral("Цвет текста на панели задач");
+    case Setting::sidePanelShown: return QStringLiteral("Отображать боковую панель");
+    case Setting::announcementVolume: return QStringLiteral("Громкость: Оповещение");
+    case Setting::musicVolume: return QStringLiteral("Громкость: Музыка");
+    case Setting::randomBeginSound:
+    case Setting::beginSoundIndex: return QStringLiteral("Начало урока");
+    case Setting::randomBreakSound:
+    case Setting::breakSoundIndex: return QStringLiteral("Перемена");
+    case Setting::randomEndSound:
+    case Setting::endSoundIndex: return QStringLiteral("Окончание уроков");
+    case Setting::clockShown: return QStringLiteral("Информация на панели задач");
+    case Setting::musicInBreaks: return QStringLiteral("Музыка во время перемены");
+    case Setting::lessonZero: return QStringLiteral("Есть нулевой урок");
+    case Setting::endAsBreak: return QStringLiteral("Перемена вместо окончания уроков");
+    case Setting::autostart: return QStringLiteral("Автозапуск");
+    case Setting::schemesInTurn: return QStringLiteral("Проигрывать схемы по порядку");
+    case Setting::columnWidth: return QStringLiteral("Ширина колонок в расписании");
+    case Setting::gridClasses:
+    case Setting::gridLessons:
+    case Setting::gridResetDate: break;
+    }
+    return QString::fromUtf8(definitionOf(setting).what);
+}
+
 QString flagText(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");

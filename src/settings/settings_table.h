@@ -148,6 +148,11 @@ struct StoredNumber final {
 };
 StoredNumber readNumber(const SettingDefinition &definition, const QString &stored);
 
+// What the user knows a setting by: the caption of its control in the settings window (its
+// group's caption for a track bar or a pair of radio buttons), or for a setting without a
+// control what it holds.
+QString captionOf(Setting setting);
+
 // The text a flag is stored as.
 QString flagText(bool on);
 

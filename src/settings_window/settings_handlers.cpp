@@ -9,6 +9,7 @@
 #include "platform/error_report.h"
 #include "platform/event_log.h"
 #include "platform/picture_button.h"
+#include "settings_window/log_window.h"
 #include "settings_window/menu_access.h"
 #include "model/program_context.h"
 
@@ -146,13 +147,14 @@ void SettingsWindow::setAutostart(bool on)
     program_.settings.setFlag(Setting::autostart, on);
 }
 
-// The log as written so far, in the desktop's text viewer.
+// The log in the program's own window, which follows it while shown.
 void SettingsWindow::openLog()
 {
-    EventLog::flushOpenLog();
-    const QString file = EventLog::fileIn(program_.state.programFolder);
-    if (!program_.openInViewer(file))
-        ErrorReport::show(QStringLiteral("Журнал «%1» не удалось открыть.").arg(QDir::toNativeSeparators(file)));
+    if (!logWindow_)
+        logWindow_ = new LogWindow(EventLog::fileIn(program_.state.programFolder), program_.openInViewer, this);
+    logWindow_->show();
+    logWindow_->raise();
+    logWindow_->activateWindow();
 }
 
 void SettingsWindow::setSchemesInTurn(bool on)

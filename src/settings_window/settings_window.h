@@ -189,7 +189,8 @@ private:
     QCheckBox *lessonZeroBox_ = nullptr;  // lesson 0 exists
     QCheckBox *endAsBreakBox_ = nullptr;  // end of a scheme announced as a break
     QCheckBox *autostartBox_ = nullptr;   // start with the system
-    QPushButton *logButton_ = nullptr;    // "Журнал работы": the log in the desktop's text viewer
+    QPushButton *logButton_ = nullptr;    // "Журнал работы": the log in a window of its own
+    class LogWindow *logWindow_ = nullptr; // made at the first click
     WarningBellBox *warningBell_ = nullptr;
     QPushButton *calendarButton_ = nullptr; // opens the calendar page
     CalendarPage *calendarPage_ = nullptr;

@@ -11,11 +11,15 @@
 #include "window_controls.h"
 
 #include "platform/event_log.h"
+#include "platform/log_tail.h"
 #include "platform/text_file.h"
 #include "settings_window/settings_window.h"
 #include "shell/program.h"
 
+#include <QFileSystemWatcher>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -110,8 +114,11 @@ private slots:
     void brokenVoicesGiveWay();
     void failedDownloadWithoutCredentials();
     void failedSettingsWrite();
-    void logButtonOpensTheLog();
+    void logButtonShowsTheLogAndFollowsIt();
+    void viewerButtonTellsWhenItCannotOpen_data();
+    void viewerButtonTellsWhenItCannotOpen();
     void rotatesAtTheBound();
+    void tailFollowsTheLogAcrossItsRotation();
     void folderThatCannotBeWritten_data();
     void folderThatCannotBeWritten();
     void fullDiskDropsLinesWholeAndRecovers();
@@ -258,38 +265,124 @@ void TestEventLog::failedSettingsWrite()
     control<QCheckBox>(*p.program.settingsWindow, "musicBox")->setChecked(true);
     const QStringList settings = p.lines().filter(QStringLiteral("settings "));
     QCOMPARE(settings.size(), 1);
-    QVERIFY2(settings[0].startsWith(QStringLiteral("settings ошибка: настройка Setting.")), qPrintable(settings[0]));
+    QVERIFY2(settings[0].startsWith(QStringLiteral("settings ошибка: настройка «Музыка во время перемены» не сохранена: ")),
+             qPrintable(settings[0]));
     QVERIFY2(settings[0].contains(QStringLiteral("не сохранена: ")), qPrintable(settings[0]));
     closeErrors();
 }
 
-void TestEventLog::logButtonOpensTheLog()
+namespace {
+
+// The last line the log window shows.
+QString lastShownLine(QWidget &window)
+{
+    const QString text = control<QPlainTextEdit>(window, "logText")->toPlainText();
+    return text.mid(text.lastIndexOf(QLatin1Char('\n')) + 1);
+}
+
+} // namespace
+
+void TestEventLog::logButtonShowsTheLogAndFollowsIt()
 {
     LoggedProgram p(LoggedProgram::ProgramFolder);
-    QStringList opened;
-    p.program.openInViewer = [&opened](const QString &file) {
-        opened << file;
-        return QFileInfo(file).isFile();
-    };
     SettingsWindow &settings = *p.program.settingsWindow;
     QCOMPARE(control<QPushButton>(settings, "logButton")->parentWidget(), control<QGroupBox>(settings, "otherGroup"));
     QCOMPARE(control<QPushButton>(settings, "logButton")->text(), QStringLiteral("Журнал работы"));
     settings.show();
     QVERIFY(control<QGroupBox>(settings, "otherGroup")->rect().contains(control<QPushButton>(settings, "logButton")->geometry()));
 
-    // The log of the program folder, with what was queued up to the click.
-    const QString folderLog = EventLog::fileIn(p.folder.path());
+    // The log of the program folder, with what was queued up to the click, the newest line last.
     logStart(p.folder.path());
     QTest::mouseClick(control<QPushButton>(settings, "logButton"), Qt::LeftButton);
-    QCOMPARE(opened, QStringList{folderLog});
-    QVERIFY(readAll(folderLog).contains("program запуск"));
+    QWidget &window = *control<QWidget>(settings, "logWindow");
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Журнал работы"));
+    QPlainTextEdit *text = control<QPlainTextEdit>(window, "logText");
+    QVERIFY(text->isReadOnly());
+    QVERIFY2(lastShownLine(window).endsWith(QStringLiteral("program запуск, папка программы ")
+                                            + QDir::toNativeSeparators(p.folder.path())),
+             qPrintable(lastShownLine(window)));
     QCOMPARE(shownError(), QString());
-    // No log to show: one clear message naming it.
-    QFile::remove(folderLog);
+
+    // Lines the program adds while it is shown come in at the bottom, in view.
+    for (int i = 0; i < 60; ++i)
+        logDownload(QStringLiteral("http://10.0.0.1:8080/zvonok/%1.ini").arg(i), QStringLiteral("*error*"));
+    logEnd();
+    p.log.flush();
+    QTRY_VERIFY2(lastShownLine(window).endsWith(QStringLiteral("program завершение работы")),
+                 qPrintable(lastShownLine(window)));
+    QCOMPARE(text->verticalScrollBar()->value(), text->verticalScrollBar()->maximum());
+    QVERIFY(text->verticalScrollBar()->maximum() > 0);
+
+    // Hidden, it watches nothing; shown again, it has what came meanwhile.
+    window.close();
+    const QFileSystemWatcher *watcher = window.findChild<QFileSystemWatcher *>();
+    QVERIFY(watcher && watcher->files().isEmpty() && watcher->directories().isEmpty());
+    logStart(QStringLiteral("/again"));
+    p.log.flush();
     QTest::mouseClick(control<QPushButton>(settings, "logButton"), Qt::LeftButton);
-    QVERIFY2(shownError().contains(QDir::toNativeSeparators(folderLog)), qPrintable(shownError()));
-    closeErrors();
+    QVERIFY(window.isVisible());
+    QTRY_VERIFY2(lastShownLine(window).endsWith(QStringLiteral("program запуск, папка программы /again")),
+                 qPrintable(lastShownLine(window)));
+    QCOMPARE(text->toPlainText().count(QStringLiteral("program завершение работы")), 1);
+    window.close();
     settings.hide();
+}
+
+void TestEventLog::viewerButtonTellsWhenItCannotOpen_data()
+{
+    // What `xdg-open` is on the PATH: none, one that finds no viewer, one that opens the file.
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<bool>("logThere");
+    QTest::addColumn<QString>("told"); // in the message, "" for none
+    QTest::newRow("no xdg-open on PATH") << "" << true << "нет программы xdg-open";
+    QTest::newRow("xdg-open finds no viewer") << "exit 3" << true << "не нашёл программу для просмотра";
+    QTest::newRow("xdg-open opens it") << "opens" << true << "";
+    QTest::newRow("no log file") << "opens" << false << "файла нет";
+}
+
+void TestEventLog::viewerButtonTellsWhenItCannotOpen()
+{
+    QFETCH(QString, opener);
+    QFETCH(bool, logThere);
+    QFETCH(QString, told);
+    LoggedProgram p(LoggedProgram::ProgramFolder);
+    QTemporaryDir bin;
+    const QString opened = bin.filePath(QStringLiteral("opened"));
+    if (!opener.isEmpty()) {
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(opener == QLatin1String("opens") ? "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.toUtf8() + "'\n"
+                                                      : "#!/bin/sh\n" + opener.toUtf8() + "\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+    const QString log = EventLog::fileIn(p.folder.path());
+    logStart(p.folder.path());
+    p.log.flush();
+    SettingsWindow &settings = *p.program.settingsWindow;
+    QTest::mouseClick(control<QPushButton>(settings, "logButton"), Qt::LeftButton);
+    QWidget &window = *control<QWidget>(settings, "logWindow");
+    if (!logThere)
+        QFile::remove(log);
+    QTest::mouseClick(control<QPushButton>(window, "openInViewerButton"), Qt::LeftButton);
+    if (told.isEmpty()) {
+        QTRY_COMPARE(QString::fromUtf8(readAll(opened)), log);
+        QTest::qWait(100);
+        QCOMPARE(shownError(), QString());
+    } else {
+        QTRY_VERIFY(!shownError().isEmpty());
+        QVERIFY2(shownError().contains(told), qPrintable(shownError()));
+        QVERIFY2(shownError().contains(QStringLiteral("«") + QDir::toNativeSeparators(log) + QStringLiteral("»")),
+                 qPrintable(shownError()));
+        QVERIFY(!QFileInfo::exists(opened));
+    }
+    closeErrors();
+    window.close();
 }
 
 void TestEventLog::rotatesAtTheBound()
@@ -313,6 +406,48 @@ void TestEventLog::rotatesAtTheBound()
     const QStringList kept = linesOf(older) + linesOf(EventLog::fileIn(dir.path()));
     QCOMPARE(kept, written.mid(written.size() - kept.size()));
     QVERIFY(kept.size() > 20);
+}
+
+// What the log window reads: every line once, in order, across the moves aside, and a line
+// only once it is whole.
+void TestEventLog::tailFollowsTheLogAcrossItsRotation()
+{
+    QTemporaryDir dir;
+    const QString file = EventLog::fileIn(dir.path());
+    LogTail tail(file);
+    QCOMPARE(tail.readNewLines(), QStringList());
+    QStringList written;
+    QStringList read;
+    int restarts = 0;
+    {
+        EventLog log(dir.path(), 1000);
+        for (int i = 0; i < 100; ++i) {
+            written << QStringLiteral("program строка %1").arg(i, 3, 10, QLatin1Char('0'));
+            qCInfo(lcProgram).noquote() << written.last().mid(8);
+            QVERIFY(log.flush());
+            bool restarted = false;
+            read << tail.readNewLines(&restarted);
+            restarts += restarted ? 1 : 0;
+        }
+    }
+    QVERIFY2(restarts >= 3, qPrintable(QString::number(restarts)));
+    for (QString &line : read)
+        line = line.mid(line.indexOf(QLatin1Char(' '), 11) + 1); // without the time stamp
+    QCOMPARE(read, written);
+
+    // A line still being written waits for its end.
+    QFile::remove(file);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("2026-12-21 08:00:00.000 program нач");
+    out.flush();
+    bool restarted = false;
+    QCOMPARE(tail.readNewLines(&restarted), QStringList());
+    QVERIFY(restarted);
+    out.write("ало\nвторая\nтреть");
+    out.flush();
+    QCOMPARE(tail.readNewLines(), (QStringList{QStringLiteral("2026-12-21 08:00:00.000 program начало"),
+                                               QStringLiteral("вторая")}));
 }
 
 void TestEventLog::folderThatCannotBeWritten_data()

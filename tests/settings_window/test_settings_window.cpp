@@ -8,6 +8,7 @@
 #include "settings_cells.h"
 #include "shell_controls.h"
 
+#include "platform/event_log.h"
 #include "platform/picture_button.h"
 #include "settings_window/settings_window.h"
 #include "shell/clock_widget.h"
@@ -119,11 +120,15 @@ private slots:
     void closingStoresAddressAndPortTogether();
     void closingTheReducedFormStoresNothing();
     void autostartEntries();
+    void twoProgramFoldersKeepTheirOwnAutostartEntries_data();
+    void twoProgramFoldersKeepTheirOwnAutostartEntries();
     void columnWidthDragLandsOnItsStep();
     void captionsAndChoosersShowTheirWholeText();
     void bothWaysToTheMenuHiddenWithoutATrayBringsTheWidgetBack_data();
     void bothWaysToTheMenuHiddenWithoutATrayBringsTheWidgetBack();
     void databaseTurnsReadOnlyWhileRunning();
+    void refusedStoreNamesTheSettingAndTheFile_data();
+    void refusedStoreNamesTheSettingAndTheFile();
     void unreadableDatabaseRunsOnTheTemplate_data();
     void unreadableDatabaseRunsOnTheTemplate();
     void damagedIniFileKeepsTheSettings_data();
@@ -355,18 +360,36 @@ void TestSettingsWindow::closingTheReducedFormStoresNothing()
     QCOMPARE(s.program->state.lastState, 2); // the clock is left as it was
 }
 
+namespace {
+
+// The entries of the user's autostart folder that start the program in `folder`.
+QStringList autostartEntriesOf(const QString &folder)
+{
+    const QDir autostart(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/autostart"));
+    QStringList entries;
+    for (const QString &name : autostart.entryList({QStringLiteral("*.desktop")}, QDir::Files)) {
+        QFile entry(autostart.filePath(name));
+        if (entry.open(QIODevice::ReadOnly)
+            && QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n')).contains(QStringLiteral("Path=") + folder))
+            entries << entry.fileName();
+    }
+    return entries;
+}
+
+} // namespace
+
 void TestSettingsWindow::autostartEntries()
 {
     const QString autostart = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/autostart");
     Started s;
     const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".desktop");
     const QString folderEntry = s.folder.file(name);
-    const QString autostartEntry = autostart + QLatin1Char('/') + name;
     QCOMPARE(s.program->state.autostartFolder, autostart);
 
     control<QCheckBox>(s.settings(), "autostartBox")->setChecked(true);
     QVERIFY(QFile::exists(folderEntry));
-    QVERIFY(QFile::exists(autostartEntry));
+    QCOMPARE(autostartEntriesOf(s.folder.path()).size(), 1);
+    const QString autostartEntry = autostartEntriesOf(s.folder.path()).value(0);
     QFile entry(autostartEntry);
     QVERIFY(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
@@ -389,6 +412,71 @@ void TestSettingsWindow::autostartEntries()
     again.start();
     QVERIFY(QFile::exists(folderEntry));
     QVERIFY(!QFile::exists(autostartEntry));
+}
+
+void TestSettingsWindow::twoProgramFoldersKeepTheirOwnAutostartEntries_data()
+{
+    // An entry under the name older versions gave every folder's entry: whose folder it starts.
+    QTest::addColumn<QString>("olderEntryOf");
+    QTest::newRow("no older entry") << "";
+    QTest::newRow("older entry of the first folder") << "first";
+    QTest::newRow("older entry of the second folder") << "second";
+}
+
+// Two program folders of one user, run one after the other (one copy runs at a time): each
+// one's "Автозапуск" makes and removes its own entry only.
+void TestSettingsWindow::twoProgramFoldersKeepTheirOwnAutostartEntries()
+{
+    QFETCH(QString, olderEntryOf);
+    const QString autostart = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/autostart");
+    const QString olderEntry = autostart + QLatin1Char('/')
+        + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".desktop");
+    const auto cleanUp = qScopeGuard([&] { QDir(autostart).removeRecursively(); });
+    // As an older version wrote it, for the folder it names.
+    const auto writeOlderEntry = [&](const QString &folder) {
+        QDir().mkpath(autostart);
+        QFile older(olderEntry);
+        return older.open(QIODevice::WriteOnly)
+            && older.write("[Desktop Entry]\nType=Application\nExec=/opt/old/urokomer\nPath=" + folder.toUtf8() + "\n") > 0;
+    };
+
+    Started first;
+    const QString firstFolder = first.folder.path();
+    if (olderEntryOf == QLatin1String("first"))
+        QVERIFY(writeOlderEntry(firstFolder));
+    control<QCheckBox>(first.settings(), "autostartBox")->setChecked(true);
+    // One entry of its own; this folder's older entry gave way to it.
+    const QStringList firstEntries = autostartEntriesOf(firstFolder);
+    QCOMPARE(firstEntries.size(), 1);
+    QVERIFY(!firstEntries.contains(olderEntry));
+    first.program.reset();
+
+    Started second;
+    const QString secondFolder = second.folder.path();
+    if (olderEntryOf == QLatin1String("second"))
+        QVERIFY(writeOlderEntry(secondFolder));
+    control<QCheckBox>(second.settings(), "autostartBox")->setChecked(true);
+    QCOMPARE(autostartEntriesOf(secondFolder).size(), 1);
+    QCOMPARE(autostartEntriesOf(firstFolder), firstEntries);
+    // The second folder's box off: the first keeps its entry.
+    control<QCheckBox>(second.settings(), "autostartBox")->setChecked(false);
+    QCOMPARE(autostartEntriesOf(secondFolder), QStringList());
+    QCOMPARE(autostartEntriesOf(firstFolder), firstEntries);
+
+    // A start with the setting off removes this folder's older entry, and leaves another folder's.
+    if (!olderEntryOf.isEmpty()) {
+        QVERIFY(writeOlderEntry(olderEntryOf == QLatin1String("first") ? firstFolder : secondFolder));
+        second.restart();
+        QCOMPARE(QFile::exists(olderEntry), olderEntryOf == QLatin1String("first"));
+        QCOMPARE(autostartEntriesOf(firstFolder).size(), olderEntryOf == QLatin1String("first") ? 2 : 1);
+    }
+    second.program.reset();
+    // The first folder's box off removes its entries, under either name.
+    first.restart();
+    QVERIFY(control<QCheckBox>(first.settings(), "autostartBox")->isChecked());
+    control<QCheckBox>(first.settings(), "autostartBox")->setChecked(false);
+    QCOMPARE(autostartEntriesOf(firstFolder), QStringList());
+    QCOMPARE(autostartEntriesOf(secondFolder), QStringList());
 }
 
 void TestSettingsWindow::databaseTurnsReadOnlyWhileRunning()
@@ -417,6 +505,88 @@ void TestSettingsWindow::databaseTurnsReadOnlyWhileRunning()
              QStringLiteral("Основное расписание\r\nИдет 1 урок до 9:15. До конца 35 мин."));
     control<QCheckBox>(s.settings(), "lessonZeroBox")->setChecked(true);
     QVERIFY(s.program->state.lessonZero);
+}
+
+void TestSettingsWindow::refusedStoreNamesTheSettingAndTheFile_data()
+{
+    QTest::addColumn<bool>("beforeStart"); // read-only from the start, or made so while running
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("read-only at start, in-turn box") << true << "inTurnBox" << "Проигрывать схемы по порядку";
+    QTest::newRow("read-only at start, music box") << true << "musicBox" << "Музыка во время перемены";
+    QTest::newRow("read-only while running, lesson-zero box") << false << "lessonZeroBox" << "Есть нулевой урок";
+    QTest::newRow("read-only at start, announcement volume") << true << "announcementVolume"
+                                                             << "Громкость: Оповещение";
+}
+
+// The user is told which setting was not stored, by its caption in the window, which file
+// refused and what lets it through; the log names it the same way.
+void TestSettingsWindow::refusedStoreNamesTheSettingAndTheFile()
+{
+    QFETCH(bool, beforeStart);
+    QFETCH(QString, control);
+    QFETCH(QString, caption);
+    QTemporaryDir logFolder;
+    EventLog log(logFolder.path());
+    std::unique_ptr<ImmutableFolder> lockedFile;
+    std::unique_ptr<ImmutableFolder> lockedFolder;
+    // Immutable files refuse writes even to root, who ignores permissions.
+    const auto lock = [&](const QString &database) {
+        lockedFile = std::make_unique<ImmutableFolder>(database);
+        if (!beforeStart)
+            lockedFolder = std::make_unique<ImmutableFolder>(QFileInfo(database).path());
+    };
+    Started s({}, QDate(2026, 12, 21), true, true, [&](const QString &database) {
+        if (beforeStart)
+            lock(database);
+    });
+    if (!beforeStart)
+        lock(s.database());
+    const auto unlock = qScopeGuard([&] {
+        lockedFile.reset();
+        lockedFolder.reset();
+    });
+    if (!lockedFile->ok() || (lockedFolder && !lockedFolder->ok()))
+        QSKIP("chattr +i is not available on this file system");
+    const QByteArray before = s.folder.readFile(QStringLiteral("data.bcs"));
+    // What the start could not store is told too; only the user's change is looked at here.
+    closeErrors();
+    const auto settingsLines = [&log] {
+        log.flush();
+        QFile written(log.fileName());
+        written.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(written.readAll()).split(QLatin1Char('\n')).filter(QStringLiteral(" settings "));
+    };
+    const int linesAtStart = int(settingsLines().size());
+    openSettingsWindow(*s.program, true);
+    SettingsWindow &window = s.settings();
+    QWidget *target = window.findChild<QWidget *>(control);
+    QVERIFY(target);
+    if (auto *bar = qobject_cast<QSlider *>(target)) {
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_End);
+    } else {
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(8, target->height() / 2));
+    }
+    QCOMPARE(s.folder.readFile(QStringLiteral("data.bcs")), before);
+
+    const QString message = shownError();
+    QVERIFY2(message.startsWith(QStringLiteral("Настройка «") + caption + QStringLiteral("» не сохранена: ")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("«") + QDir::toNativeSeparators(s.database()) + QStringLiteral("»")),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Разрешите запись")), qPrintable(message));
+    QVERIFY2(!message.contains(QLatin1String("database")) && !message.contains(QLatin1String("set_")),
+             qPrintable(message));
+
+    const QStringList lines = settingsLines().mid(linesAtStart);
+    QCOMPARE(lines.size(), 1);
+    const QString logged = lines[0].mid(lines[0].indexOf(QStringLiteral(" settings ")) + 1);
+    // The same words as the message, without its capital and full stop.
+    QString expected = message;
+    expected[0] = expected[0].toLower();
+    expected.chop(1);
+    QCOMPARE(logged, QStringLiteral("settings ошибка: ") + expected);
 }
 
 namespace {
