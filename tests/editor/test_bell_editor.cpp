@@ -641,6 +641,8 @@ void TestBellEditor::savesWholeSchemeAndReloadsClock()
     QCOMPARE(f.program.state.bellTimes.start(1, 5), QStringLiteral("9:00"));
 }
 
+namespace {
+
 // Schemes as other programs and people write them: any minute, lessons of any length, fields
 // without a break, text after the last field, lessons past the tenth.
 QByteArray generatedScheme(quint32 seed)
@@ -666,6 +668,8 @@ QByteArray generatedScheme(quint32 seed)
     }
     return crlfBytes(lines);
 }
+
+} // namespace
 
 void TestBellEditor::saveWithoutEditsKeepsTheFile_data()
 {
