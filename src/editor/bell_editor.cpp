@@ -16,6 +16,25 @@
 
 namespace {
 
+const QString kPastMidnightMessage = QStringLiteral(
+    "Урок не может закончиться после полуночи: с этим выбором урок закончился бы или следующий "
+    "начался бы позже 24:00. Выбор отменён.");
+
+QString unsavedEditsQuestion(const QString &name)
+{
+    return QStringLiteral("Изменения в расписании «%1» не сохранены. Сохранить их?").arg(name);
+}
+
+QString lessonsPastTenQuestion(const QString &name, const QList<int> &lessons)
+{
+    QStringList numbers;
+    for (const int lesson : lessons)
+        numbers << QString::number(lesson);
+    return QStringLiteral("В файле расписания «%1» есть уроки после десятого (%2). Редактор показывает "
+                          "только десять уроков: при сохранении они будут удалены. Сохранить?")
+        .arg(name, numbers.join(QStringLiteral(", ")));
+}
+
 // The grid's geometry inside the editor panel.
 constexpr int kBoxWidth = 50;
 constexpr int kBoxHeight = 22;
@@ -172,7 +191,7 @@ void BellEditor::buildList()
     schemeList_ = new QListWidget(group_);
     schemeList_->setObjectName(QStringLiteral("schemeList"));
     schemeList_->setAccessibleName(QStringLiteral("Расписания звонков"));
-    connect(schemeList_, &QListWidget::itemClicked, this, &BellEditor::showSelectedScheme);
+    connect(schemeList_, &QListWidget::itemClicked, this, &BellEditor::chooseSelectedScheme);
     connect(schemeList_, &QListWidget::currentRowChanged, this, &BellEditor::userChangedRow);
     connect(&program_.schemes, &SchemeListModel::changed, this, &BellEditor::showSchemes);
     showSchemes();
@@ -374,7 +393,7 @@ void BellEditor::showSchemes()
 void BellEditor::userChangedRow(int row)
 {
     if (!selecting_ && row >= 0)
-        showSelectedScheme();
+        chooseSelectedScheme();
 }
 
 int BellEditor::shownSchemeCount() const
@@ -392,6 +411,7 @@ void BellEditor::reloadShownSchemes()
         emit localListLoading();
     setNames({});
     s.editedScheme = schemeFilledWith(QString());
+    editedName_.clear();
 
     QString error;
     if (const std::optional<SchemeList> list =
@@ -490,12 +510,15 @@ void BellEditor::loadEditedScheme(const QString &name)
     // scheme before it, which a save would write under this name.
     QString error;
     const QString path = schemeFilePath(schemeFolder(), name);
-    if (const std::optional<SchemeFields> scheme = readSchemeFile(schemeFolder(), name, program_.config.codepage, &error)) {
-        program_.state.editedScheme = *scheme;
+    editedName_ = name;
+    const std::optional<SchemeFields> scheme = readSchemeFile(schemeFolder(), name, program_.config.codepage, &error);
+    schemeFromFile_ = scheme.has_value();
+    schemeAsRead_ = scheme.value_or(schemeFilledWith(QStringLiteral(" ")));
+    program_.state.editedScheme = schemeAsRead_;
+    if (scheme) {
         program_.fileProblems.forget(path);
         return;
     }
-    program_.state.editedScheme = schemeFilledWith(QStringLiteral(" "));
     if (!error.isEmpty())
         program_.fileProblems.show(path, error);
 }
@@ -514,6 +537,17 @@ void BellEditor::showSelectedScheme()
     showStoredDay(shownDay_);
 }
 
+void BellEditor::chooseSelectedScheme()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    if (schemeList_->item(row)->text() == editedName_ && hasUnsavedEdits())
+        return;
+    offerToSaveEdits();
+    showSelectedScheme();
+}
+
 void BellEditor::addTypedScheme()
 {
     const QString name = schemeNameField_->text();
@@ -524,6 +558,7 @@ void BellEditor::addTypedScheme()
         program_.showMessage(outcome.message);
         return;
     }
+    offerToSaveEdits();
     setNames(schemeNames() << name);
     selectRow(outcome.selected);
     if (!saveSchemeList() || !createSchemeFile(name))
@@ -559,6 +594,7 @@ void BellEditor::deleteSelectedScheme()
     removeSchemeFile(schemeFolder(), name);
     setNames(outcome->names);
     s.editedScheme = schemeFilledWith(QString());
+    editedName_.clear();
     resetGrid();
     if (!saveSchemeList() || outcome->names.isEmpty())
         return;
@@ -576,6 +612,7 @@ void BellEditor::moveSelectedScheme(const QAction *entry)
     const std::optional<MoveOutcome> outcome = moveScheme(schemeNames(), row, entry->data().toInt());
     if (!outcome)
         return;
+    offerToSaveEdits();
     setNames(outcome->names);
     selectRow(outcome->selected);
     if (!saveSchemeList())
@@ -607,6 +644,7 @@ void BellEditor::showGrid(const TimeGrid &shown)
             const QSignalBlocker quiet(box);
             box->setCurrentIndex(std::max(0, int(box->findText(shown(i, j)))));
         }
+    lastShown_ = currentGrid();
 }
 
 void BellEditor::resetGrid()
@@ -614,24 +652,104 @@ void BellEditor::resetGrid()
     showGrid(TimeGrid());
 }
 
+// A choice that would take a lesson past midnight is refused: the grid goes back to what it
+// showed before, and the message says why.
 void BellEditor::recalculateAfterEdit()
 {
-    showGrid(recalcGrid(currentGrid()));
+    const TimeGrid next = recalcGrid(currentGrid());
+    if (next.pastMidnight) {
+        showGrid(lastShown_);
+        program_.showMessage(kPastMidnightMessage);
+        return;
+    }
+    showGrid(next);
 }
 
-// As stored, without a recalculation; a field that is no item of its box leaves the box as it
-// was.
+// As stored, without a recalculation; a field that is no item of its box (the empty field among
+// them) shows a blank box.
 void BellEditor::showStoredDay(int day)
 {
-    showGrid(loadDay(currentGrid(), program_.state.editedScheme, day));
+    showGrid(loadDay(TimeGrid(), program_.state.editedScheme, day));
+    dayAsShown_ = currentGrid();
 }
 
+// Edits of the shown weekday are offered for saving; unsaved, they stay in the working copy.
 void BellEditor::switchToDay(int day)
 {
     AppState &s = program_.state;
-    s.editedScheme = storeDay(s.editedScheme, currentGrid(), shownDay_);
+    if (shownDayEdited() && ask_(unsavedEditsQuestion(editedName_)) && writeEditedScheme()) {
+        loadEditedScheme(editedName_);
+        restartClockOnItsScheme();
+    } else {
+        s.editedScheme = workingScheme();
+    }
     setShownDay(day);
     showStoredDay(day);
+}
+
+SchemeFields BellEditor::workingScheme() const
+{
+    const SchemeFields &edited = program_.state.editedScheme;
+    return shownDayEdited() ? storeDay(edited, currentGrid(), shownDay_) : edited;
+}
+
+bool BellEditor::shownDayEdited() const
+{
+    return currentGrid() != dayAsShown_;
+}
+
+bool BellEditor::hasUnsavedEdits() const
+{
+    return !editedName_.isEmpty() && (shownDayEdited() || program_.state.editedScheme.field != schemeAsRead_.field);
+}
+
+void BellEditor::offerToSaveEdits()
+{
+    if (!hasUnsavedEdits())
+        return;
+    AppState &s = program_.state;
+    if (ask_(unsavedEditsQuestion(editedName_))) {
+        if (writeEditedScheme()) {
+            restartClockOnItsScheme();
+            return;
+        }
+        // Not written: the edits stay in the working copy.
+        s.editedScheme = workingScheme();
+        return;
+    }
+    s.editedScheme = schemeAsRead_;
+    showStoredDay(shownDay_);
+}
+
+bool BellEditor::writeEditedScheme()
+{
+    if (editedName_.isEmpty())
+        return false;
+    const SchemeFields working = workingScheme();
+    if (schemeFromFile_ && working.field == schemeAsRead_.field)
+        return true;
+    if (!schemeAsRead_.lessonsPastTen.isEmpty() && !ask_(lessonsPastTenQuestion(editedName_, schemeAsRead_.lessonsPastTen)))
+        return false;
+    AppState &s = program_.state;
+    s.editedScheme = normalizedForSave(working, schemeAsRead_);
+    QString error;
+    if (!writeSchemeFile(schemeFolder(), editedName_, s.editedScheme, program_.config.codepage, &error)) {
+        s.editedScheme = working;
+        ErrorReport::show(error);
+        return false;
+    }
+    return true;
+}
+
+void BellEditor::restartClockOnItsScheme()
+{
+    AppState &s = program_.state;
+    if (schemeList_->count() == 0)
+        return;
+    // The clock goes on with its scheme, now with the saved times if it is this one.
+    if (s.currentScheme < 1 || s.currentScheme > schemeList_->count())
+        s.currentScheme = 1;
+    restartClockOn(schemeList_->item(s.currentScheme - 1)->text());
 }
 
 void BellEditor::openCopyDayMenu()
@@ -658,20 +776,11 @@ void BellEditor::saveSelectedScheme()
 {
     const int row = selectedRow();
     if (row >= 0) {
-        AppState &s = program_.state;
-        s.editedScheme = schemeToSave(s.editedScheme, currentGrid(), shownDay_);
-        QString error;
-        if (!writeSchemeFile(schemeFolder(), schemeList_->item(row)->text(), s.editedScheme, program_.config.codepage,
-                            &error)) {
-            ErrorReport::show(error);
+        if (!writeEditedScheme())
             return;
-        }
-        // The clock goes on with its scheme, now with the saved times if it is this one.
-        if (s.currentScheme < 1 || s.currentScheme > schemeList_->count())
-            s.currentScheme = 1;
         selectRow(row);
         showSelectedScheme();
-        restartClockOn(schemeList_->item(s.currentScheme - 1)->text());
+        restartClockOnItsScheme();
     }
     program_.showMessage(QStringLiteral("Данные сохранены"));
 }

@@ -65,6 +65,9 @@ public:
     void showView(bool full, const QDate &today);
     // Local schemes can be edited; schemes from the server are read-only.
     void setEditingAllowed(bool allowed);
+    // Edits not yet saved: asks whether to save them, and saves them or drops them as answered
+    // (before the window closes or another scheme is shown).
+    void offerToSaveEdits();
 
 signals:
     // The list of the local folder is read again: nothing waits for the server any more.
@@ -90,6 +93,9 @@ private:
     void loadEditedScheme(const QString &name);
     // Takes the selected scheme into the grid (discarding edits that were not saved).
     void showSelectedScheme();
+    // The user selected a scheme in the list: edits of the scheme before it are offered for
+    // saving first; the same scheme selected again keeps its edits.
+    void chooseSelectedScheme();
     // Adds the scheme named in the name field.
     void addTypedScheme();
     // Deletes the selected scheme after asking.
@@ -110,6 +116,14 @@ private:
     void copyDayFrom(const QAction *entry);
     // Saves the selected scheme, all weekdays, and reloads the clock.
     void saveSelectedScheme();
+    // Writes the working copy as the file of the scheme it was read from. A copy without edits
+    // leaves the file as it is; one whose file holds lessons past the tenth is written only
+    // when the user agrees to drop them. False when nothing was written.
+    bool writeEditedScheme();
+    // The working copy with the shown weekday's edits stored into it.
+    SchemeFields workingScheme() const;
+    bool shownDayEdited() const;
+    bool hasUnsavedEdits() const;
     // Puts the shown weekday on the clipboard as an HTML table.
     void copyDayToClipboard();
 
@@ -117,6 +131,8 @@ private:
     void showEmptyList();
     void makeCurrent(int position);
     void restartClockOn(const QString &name);
+    // The clock restarted on the scheme it is on (the first when its place is gone).
+    void restartClockOnItsScheme();
     void resetGrid();
     void showGrid(const TimeGrid &shown);
     // The items the 60 boxes have selected.
@@ -157,6 +173,15 @@ private:
     PictureButton *copyDayButton_ = nullptr;    // copy another weekday
     QMenu *copyDayMenu_ = nullptr;
     QPushButton *saveButton_ = nullptr;         // "Сохранить"
+
+    // The scheme in the working copy as its file was read (empty when there was no file), and
+    // its name; the grid of the shown weekday as loaded, before the user's edits; the grid as
+    // the program last showed it, which a refused edit returns to.
+    SchemeFields schemeAsRead_;
+    bool schemeFromFile_ = false;
+    QString editedName_;
+    TimeGrid dayAsShown_;
+    TimeGrid lastShown_;
 
     int shownDay_ = 1;          // the weekday the grid shows
     bool full_ = true;          // the full settings window is shown

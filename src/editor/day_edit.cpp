@@ -88,6 +88,27 @@ DayCopy copyDay(const SchemeFields &scheme, const TimeGrid &grid, int from, int 
     return copy;
 }
 
+bool sameDay(const SchemeFields &a, const SchemeFields &b, int day)
+{
+    for (int i = 1; i <= kLessons; ++i)
+        for (int k = 1; k <= kItemsPerDay; ++k)
+            if (a(i, schemeField(day, k)) != b(i, schemeField(day, k)))
+                return false;
+    return true;
+}
+
+SchemeFields normalizedForSave(SchemeFields scheme, const SchemeFields &asRead)
+{
+    for (int day = 1; day <= kWeekdays; ++day) {
+        if (!sameDay(scheme, asRead, day)) {
+            dropLessonsWithoutEnd(scheme, day);
+            dropDayWithoutFirstLesson(scheme, day);
+        }
+        scheme(kLessons, schemeField(day, Break)) = QString();
+    }
+    return scheme;
+}
+
 SchemeFields normalizedForSave(SchemeFields scheme)
 {
     for (int day = 1; day <= kWeekdays; ++day)

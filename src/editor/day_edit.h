@@ -17,6 +17,9 @@ constexpr int schemeField(int day, int k) { return kItemsPerDay * (day - 1) + k;
 // (the empty field among them) leaves that box as `grid` had it; no recalculation runs.
 TimeGrid loadDay(const TimeGrid &grid, const SchemeFields &scheme, int day);
 
+// Whether weekday `day` has the same fields in both schemes.
+bool sameDay(const SchemeFields &a, const SchemeFields &b, int day);
+
 // The grid stored into `scheme` as weekday `day` (before a weekday change and before a save).
 SchemeFields storeDay(SchemeFields scheme, const TimeGrid &grid, int day);
 
@@ -43,6 +46,9 @@ DayCopy copyDay(const SchemeFields &scheme, const TimeGrid &grid, int from, int 
 // hour is emptied along with the break before it; a weekday whose first lesson lacks its start
 // hour, start minute or end minute is emptied whole; the break of lesson 10 becomes "".
 SchemeFields normalizedForSave(SchemeFields scheme);
+// The same rules on the weekdays that differ from `asRead` only (the break of lesson 10 becomes
+// "" on every weekday): a weekday the user did not change is written as the file had it.
+SchemeFields normalizedForSave(SchemeFields scheme, const SchemeFields &asRead);
 
 // The scheme the save writes: the shown weekday `day` stored from the grid, then normalised.
 SchemeFields schemeToSave(const SchemeFields &scheme, const TimeGrid &grid, int day);

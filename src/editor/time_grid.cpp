@@ -3,12 +3,23 @@
 namespace {
 
 constexpr int kMinutesPerDay = 24 * 60;
+constexpr int kLongestItem = 120;      // the longest length and break the boxes offer
 
-QStringList itemsFrom(int first, int last, int step, int width)
+QString itemText(int value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+// " ", the values `first`..`last` in steps of `step`, then every other value of `from`..`to`:
+// the usual choices first, and every value a scheme file may hold after them.
+QStringList itemsFrom(int first, int last, int step, int from, int to, int width)
 {
     QStringList items{blankItem()};
     for (int value = first; value <= last; value += step)
-        items.append(QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')));
+        items.append(itemText(value, width));
+    for (int value = from; value <= to; ++value)
+        if (value < first || value > last || (value - first) % step != 0)
+            items.append(itemText(value, width));
     return items;
 }
 
@@ -42,6 +53,7 @@ bool anyBlank(const TimeGrid &grid, int i, std::initializer_list<int> columns)
 void showTime(TimeGrid &grid, int i, int hourColumn, int minuteColumn, int minutes)
 {
     if (minutes >= kMinutesPerDay) {
+        grid.pastMidnight = true;
         resetBoxes(grid, i, {hourColumn, minuteColumn});
         return;
     }
@@ -62,9 +74,11 @@ int firstStartedLesson(const TimeGrid &grid)
 void lengthStep(TimeGrid &grid, int i)
 {
     const int end = valueOf(grid, i, StartHour) * 60 + valueOf(grid, i, StartMinute) + valueOf(grid, i, Length);
-    showTime(grid, i, EndHour, EndMinute, end);
-    if (anyBlank(grid, i, {StartHour, StartMinute, Length}))
+    if (anyBlank(grid, i, {StartHour, StartMinute, Length})) {
         resetBoxes(grid, i, {EndHour, EndMinute, Length, Break});
+        return;
+    }
+    showTime(grid, i, EndHour, EndMinute, end);
 }
 
 // The start of lesson `i` + 1 from the end and break of lesson `i`.
@@ -73,9 +87,11 @@ void breakStep(TimeGrid &grid, int i)
     if (i >= kLessons)
         return;
     const int next = valueOf(grid, i, EndHour) * 60 + valueOf(grid, i, EndMinute) + valueOf(grid, i, Break);
-    showTime(grid, i + 1, StartHour, StartMinute, next);
-    if (anyBlank(grid, i, {EndHour, EndMinute, Break}))
+    if (anyBlank(grid, i, {EndHour, EndMinute, Break})) {
         resetBoxes(grid, i + 1, {StartHour, StartMinute});
+        return;
+    }
+    showTime(grid, i + 1, StartHour, StartMinute, next);
 }
 
 } // namespace
@@ -87,10 +103,10 @@ QString blankItem()
 
 const QStringList &columnItems(int j)
 {
-    static const QStringList hours = itemsFrom(0, 23, 1, 1);
-    static const QStringList minutes = itemsFrom(0, 55, 5, 2);
-    static const QStringList lengths = itemsFrom(15, 55, 5, 1);
-    static const QStringList breaks = itemsFrom(5, 55, 5, 1);
+    static const QStringList hours = itemsFrom(0, 23, 1, 0, 23, 1);
+    static const QStringList minutes = itemsFrom(0, 55, 5, 0, 59, 2);
+    static const QStringList lengths = itemsFrom(15, 55, 5, 1, kLongestItem, 1);
+    static const QStringList breaks = itemsFrom(5, 55, 5, 0, kLongestItem, 1);
     switch (j) {
     case StartHour:
     case EndHour:
@@ -120,6 +136,7 @@ bool selectItem(TimeGrid &grid, int i, int j, const QString &text)
 
 TimeGrid recalcGrid(TimeGrid grid)
 {
+    grid.pastMidnight = false;
     const int first = firstStartedLesson(grid);
     for (int i = 1; i < first; ++i)
         resetBoxes(grid, i, {StartHour, StartMinute, EndHour, EndMinute, Length, Break});

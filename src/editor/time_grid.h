@@ -21,13 +21,17 @@ enum GridColumn : int {
 };
 
 QString blankItem();                         // " ", item 0 of every box
-// The items of column `j`, " " first: hours "0".."23", minutes "00".."55", length "15".."55",
-// break "5".."55", in steps of 5 where minutes are concerned.
+// The items of column `j`, " " first: hours "0".."23"; minutes "00".."55", length "15".."55" and
+// break "5".."55" in steps of 5, followed by the other minutes "01".."59", lengths "1".."120" and
+// breaks "0".."120", so that every time a scheme file holds can be shown.
 const QStringList &columnItems(int j);
 
 struct TimeGrid final {
     TimeGrid();                              // every box blank
     std::array<std::array<QString, kItemsPerDay>, kLessons> item;
+    // Set by the recalculation when a lesson would end, or the next one start, at or after
+    // 24:00 (those boxes are then blank).
+    bool pastMidnight = false;
 
     QString &operator()(int i, int j) { return item[size_t(i - 1)][size_t(j - 1)]; }
     const QString &operator()(int i, int j) const { return item[size_t(i - 1)][size_t(j - 1)]; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -16,6 +17,9 @@ constexpr int kSchemeFields = kWeekdays * kItemsPerDay;    // 42 fields a line
 // "not set".
 struct SchemeFields final {
     std::array<std::array<QString, kSchemeFields>, kLessons> field;
+    // The lessons past the tenth that the file holds times for (its lines 11 on), by number:
+    // no window shows them and a save of the ten lessons drops them.
+    QList<int> lessonsPastTen;
     QString &operator()(int i, int j) { return field[size_t(i - 1)][size_t(j - 1)]; }
     const QString &operator()(int i, int j) const { return field[size_t(i - 1)][size_t(j - 1)]; }
 };

@@ -26,6 +26,15 @@ std::array<QString, kSchemeFields> fieldsOfLine(const QString &line)
     return fields;
 }
 
+// Whether a line holds anything but colons and spaces.
+bool holdsTime(const QString &line)
+{
+    for (const QChar c : line)
+        if (c != QLatin1Char(':') && !c.isSpace())
+            return true;
+    return false;
+}
+
 QString lineOfFields(const std::array<QString, kSchemeFields> &fields)
 {
     QString line;
@@ -68,6 +77,9 @@ SchemeFields readSchemeLines(const QStringList &lines)
     SchemeFields scheme;
     for (int i = 0; i < kLessons; ++i)
         scheme.field[size_t(i)] = fieldsOfLine(lineAt(lines, i));
+    for (int i = kLessons; i < lines.size(); ++i)
+        if (holdsTime(lines.at(i)))
+            scheme.lessonsPastTen.append(i + 1);
     return scheme;
 }
 

@@ -17,7 +17,8 @@ SchemeFields schemeFilledWith(const QString &text);
 
 // The editor's reading of a scheme file's lines: per line 42 fields, each the text before the
 // next colon, verbatim; fields missing at the end of a short line (or of a missing line) are
-// empty, text after the 42nd field is ignored.
+// empty, text after the 42nd field is ignored; lines past the tenth that hold anything but
+// colons and spaces are counted in `lessonsPastTen`.
 SchemeFields readSchemeLines(const QStringList &lines);
 
 // The ten lines of a scheme, each field followed by ":".

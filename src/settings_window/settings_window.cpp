@@ -355,6 +355,7 @@ void SettingsWindow::renumberLessons() { editor_->renumberLessons(); }
 
 void SettingsWindow::closeEvent(QCloseEvent *event)
 {
+    editor_->offerToSaveEdits();
     event->accept();
     applyOnClose();
 }

@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
@@ -32,6 +33,8 @@
 #include <functional>
 #include <map>
 #include <vector>
+
+Q_DECLARE_METATYPE(std::vector<Lesson>)
 
 namespace {
 
@@ -122,8 +125,18 @@ private slots:
     void boxesRecalculate_data();
     void boxesRecalculate();
     void weekdaysKeepEditsUntilAnotherScheme();
+    void unsavedEditsAreOffered_data();
+    void unsavedEditsAreOffered();
     void copiesWeekdayThroughMenu();
     void savesWholeSchemeAndReloadsClock();
+    void saveWithoutEditsKeepsTheFile_data();
+    void saveWithoutEditsKeepsTheFile();
+    void showsAndKeepsEveryTime_data();
+    void showsAndKeepsEveryTime();
+    void lessonsPastTenAreDroppedOnlyWhenAgreed_data();
+    void lessonsPastTenAreDroppedOnlyWhenAgreed();
+    void lessonPastMidnightIsRefused_data();
+    void lessonPastMidnightIsRefused();
     void failedWriteIsReportedAndKeepsOldFile_data();
     void failedWriteIsReportedAndKeepsOldFile();
     void saveInReadOnlyFolderKeepsOldFile();
@@ -253,6 +266,23 @@ struct TestBellEditor::Fixture {
         find<QLineEdit>("schemeNameField")->setText(name);
         QTest::mouseClick(find<PictureButton>("addSchemeButton"), Qt::LeftButton);
     }
+    // Runs `act`, answering every question it asks with a click on "Да" or "Нет"; returns the
+    // questions in turn.
+    QStringList askedDuring(bool yes, const std::function<void()> &act)
+    {
+        QStringList questions;
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, [&] {
+            if (!control<QFrame>(settings(), "questionOverlay")->isVisible())
+                return;
+            questions << control<QLabel>(settings(), "questionText")->text();
+            QTest::mouseClick(control<QPushButton>(settings(), yes ? "yesButton" : "noButton"), Qt::LeftButton);
+        });
+        answerer.start(20);
+        act();
+        return questions;
+    }
+    void clickSave() { QTest::mouseClick(find<QPushButton>("saveButton"), Qt::LeftButton); }
     // Answers the question that `ask` opens with a click on "Да" or "Нет"; returns the question.
     QString answer(bool yes, const std::function<void()> &ask)
     {
@@ -493,17 +523,54 @@ void TestBellEditor::weekdaysKeepEditsUntilAnotherScheme()
     f.choose(QStringLiteral("2.5=40"));
     QCOMPARE(f.box(2, 4)->currentText(), QStringLiteral("35"));
 
-    QTest::mouseClick(f.dayButton(5), Qt::LeftButton);
+    // Not saved when asked, the edits stay in the working copy.
+    QCOMPARE(f.askedDuring(false, [&] { QTest::mouseClick(f.dayButton(5), Qt::LeftButton); }).size(), 1);
     QCOMPARE(f.checkedDay(), 5);
     QCOMPARE(f.shown(), kFirstFriday);
     QTest::mouseClick(f.dayButton(1), Qt::LeftButton);
     QCOMPARE(f.shown(), QString(kFirstMonday).replace(QStringLiteral("2.4=40 2.5=45"), QStringLiteral("2.4=35 2.5=40")));
     QCOMPARE(f.bytesOf(QStringLiteral("Первая")), file);
 
-    // Another scheme selected: what was not saved is gone.
-    f.clickRow(1);
+    // Another scheme selected and the edits not saved: they are gone.
+    QCOMPARE(f.askedDuring(false, [&] { f.clickRow(1); }).size(), 1);
     f.clickRow(0);
     QCOMPARE(f.shown(), kFirstMonday);
+}
+
+void TestBellEditor::unsavedEditsAreOffered_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<bool>("save");
+    for (const char *leave : {"another scheme", "another weekday", "window closed"})
+        for (const bool save : {true, false})
+            QTest::addRow("%s, %s", leave, save ? "saved" : "not saved") << QString::fromLatin1(leave) << save;
+}
+
+void TestBellEditor::unsavedEditsAreOffered()
+{
+    QFETCH(QString, leave);
+    QFETCH(bool, save);
+    Fixture f;
+    const QByteArray before = f.bytesOf(QStringLiteral("Первая"));
+    f.choose(QStringLiteral("2.5=40"));
+
+    const QStringList questions = f.askedDuring(save, [&] {
+        if (leave == QLatin1String("another scheme"))
+            f.clickRow(1);
+        else if (leave == QLatin1String("another weekday"))
+            QTest::mouseClick(f.dayButton(5), Qt::LeftButton);
+        else
+            f.settings().close();
+    });
+
+    QCOMPARE(questions, QStringList{QStringLiteral("Изменения в расписании «Первая» не сохранены. Сохранить их?")});
+    const QByteArray edited = crlfBytes(schemeLines({{1, {{8, 0, 45, 10}, {8, 55, 40, 0}}},
+                                                     {5, {{9, 0, 40, 5}, {9, 45, 40, 10}, {10, 35, 40, 0}}}}));
+    QCOMPARE(f.bytesOf(QStringLiteral("Первая")), save ? edited : before);
+    if (leave == QLatin1String("another scheme"))
+        QCOMPARE(f.shown(), kSecondMonday);
+    if (leave == QLatin1String("window closed"))
+        QVERIFY(!f.settings().isVisible());
 }
 
 void TestBellEditor::copiesWeekdayThroughMenu()
@@ -524,7 +591,7 @@ void TestBellEditor::copiesWeekdayThroughMenu()
     f.find<QAction>("copyFromDay5")->trigger(); // "пятница" into the shown Monday
     QCOMPARE(f.checkedDay(), 1);
     QCOMPARE(f.shown(), kFirstFriday);
-    QTest::mouseClick(f.dayButton(2), Qt::LeftButton);
+    QCOMPARE(f.askedDuring(false, [&] { QTest::mouseClick(f.dayButton(2), Qt::LeftButton); }).size(), 1);
     QCOMPARE(f.shown(), QString());
     QTest::mouseClick(f.dayButton(1), Qt::LeftButton);
     QCOMPARE(f.shown(), kFirstFriday);
@@ -540,7 +607,7 @@ void TestBellEditor::savesWholeSchemeAndReloadsClock()
     Fixture f;
     f.add(QStringLiteral("Новая"));
     f.choose(QStringLiteral("1.1=8 1.2=30 1.5=45 1.6=10 2.5=45"));
-    QTest::mouseClick(f.dayButton(2), Qt::LeftButton);
+    QCOMPARE(f.askedDuring(false, [&] { QTest::mouseClick(f.dayButton(2), Qt::LeftButton); }).size(), 1);
     f.choose(QStringLiteral("1.1=9 1.2=00")); // no length: Tuesday is saved empty
     f.program.clockStatus.stop();
     QTest::mouseClick(f.find<QPushButton>("saveButton"), Qt::LeftButton);
@@ -574,6 +641,185 @@ void TestBellEditor::savesWholeSchemeAndReloadsClock()
     QCOMPARE(f.program.state.bellTimes.end(1, 1), QStringLiteral("9:15"));
     QCOMPARE(f.program.state.bellTimes.start(2, 1), QStringLiteral("9:25"));
     QCOMPARE(f.program.state.bellTimes.start(1, 5), QStringLiteral("9:00"));
+}
+
+namespace {
+
+// Schemes as other programs and people write them: any minute, lessons of any length, fields
+// without a break, text after the last field, lessons past the tenth.
+QByteArray generatedScheme(quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QStringList lines;
+    const int lineCount = 10 + int(random.bounded(3));
+    for (int i = 0; i < lineCount; ++i) {
+        QString line;
+        for (int d = 1; d <= 7; ++d) {
+            QStringList items(6, random.bounded(4) == 0 ? QString() : QStringLiteral(" "));
+            if (random.bounded(3) != 0) {
+                const int start = int(random.bounded(23 * 60));
+                const int end = start + 1 + int(random.bounded(std::min(90, 24 * 60 - 1 - start)));
+                items = {QString::number(start / 60), twoDigits(start % 60), QString::number(end / 60),
+                         twoDigits(end % 60), QString::number(end - start), QString::number(random.bounded(30))};
+            }
+            line += items.join(QLatin1Char(':')) + QLatin1Char(':');
+        }
+        if (random.bounded(5) == 0)
+            line += QStringLiteral("после полей");
+        lines << line;
+    }
+    return crlfBytes(lines);
+}
+
+} // namespace
+
+void TestBellEditor::saveWithoutEditsKeepsTheFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString source = QStringLiteral(UROKOMER_SOURCE_DIR "/");
+    const QStringList folders{QStringLiteral("resources/demo/local"), QStringLiteral("tools/server-sample/zvonok"),
+                              QStringLiteral("tests/fuzz/corpus/scheme_file")};
+    const QStringList notSchemes{QStringLiteral("spisok.ini"), QStringLiteral("calendar.ini")};
+    for (const QString &folder : folders) {
+        const QFileInfoList files = QDir(source + folder).entryInfoList(QDir::Files, QDir::Name);
+        QVERIFY(!files.isEmpty());
+        for (const QFileInfo &file : files) {
+            if (notSchemes.contains(file.fileName()))
+                continue;
+            QFile in(file.filePath());
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QTest::newRow(qPrintable(folder + QLatin1Char('/') + file.fileName())) << in.readAll();
+        }
+    }
+    for (quint32 seed = 1; seed <= 12; ++seed)
+        QTest::addRow("generated %u", seed) << generatedScheme(seed);
+}
+
+// Whatever the file holds, showing each of its weekdays and saving without an edit writes the
+// file as it was.
+void TestBellEditor::saveWithoutEditsKeepsTheFile()
+{
+    QFETCH(QByteArray, bytes);
+    Fixture f;
+    f.folder.writeFile(QStringLiteral("local/Вторая.ini"), bytes);
+
+    const QStringList questions = f.askedDuring(false, [&] {
+        f.clickRow(1);
+        for (int day = 1; day <= 7; ++day)
+            QTest::mouseClick(f.dayButton(day), Qt::LeftButton);
+        f.clickSave();
+    });
+
+    QCOMPARE(questions, QStringList());
+    QCOMPARE(f.message(), QStringLiteral("Данные сохранены"));
+    QCOMPARE(f.bytesOf(QStringLiteral("Вторая")), bytes);
+}
+
+void TestBellEditor::showsAndKeepsEveryTime_data()
+{
+    QTest::addColumn<std::vector<Lesson>>("monday");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<std::vector<Lesson>>("saved");
+
+    QTest::newRow("minute 32") << std::vector<Lesson>{{8, 32, 45, 10}, {9, 27, 45, 0}}
+        << QStringLiteral("1.1=8 1.2=32 1.3=9 1.4=17 1.5=45 1.6=10 2.1=9 2.2=27 2.3=10 2.4=12 2.5=45")
+        << QStringLiteral("2.5=40") << std::vector<Lesson>{{8, 32, 45, 10}, {9, 27, 40, 0}};
+    QTest::newRow("one-minute lessons") << std::vector<Lesson>{{13, 1, 1, 1}, {13, 3, 1, 0}}
+        << QStringLiteral("1.1=13 1.2=01 1.3=13 1.4=02 1.5=1 1.6=1 2.1=13 2.2=03 2.3=13 2.4=04 2.5=1")
+        << QStringLiteral("1.6=2") << std::vector<Lesson>{{13, 1, 1, 2}, {13, 4, 1, 0}};
+    QTest::newRow("a lesson at 23:59") << std::vector<Lesson>{{23, 2, 57, 0}}
+        << QStringLiteral("1.1=23 1.2=02 1.3=23 1.4=59 1.5=57")
+        << QStringLiteral("1.5=50") << std::vector<Lesson>{{23, 2, 50, 0}};
+}
+
+// A scheme is shown with the times its file holds, and a save of one edit changes only what
+// follows from it.
+void TestBellEditor::showsAndKeepsEveryTime()
+{
+    QFETCH(std::vector<Lesson>, monday);
+    QFETCH(QString, shown);
+    QFETCH(QString, edit);
+    QFETCH(std::vector<Lesson>, saved);
+    Fixture f;
+    const std::vector<Lesson> friday{{7, 32, 1, 0}};
+    f.folder.writeFile(QStringLiteral("local/Вторая.ini"), crlfBytes(schemeLines({{1, monday}, {5, friday}})));
+
+    f.clickRow(1);
+    QCOMPARE(f.shown(), shown);
+    f.choose(edit);
+    f.clickSave();
+
+    QCOMPARE(f.message(), QStringLiteral("Данные сохранены"));
+    QCOMPARE(f.bytesOf(QStringLiteral("Вторая")), crlfBytes(schemeLines({{1, saved}, {5, friday}})));
+}
+
+void TestBellEditor::lessonsPastTenAreDroppedOnlyWhenAgreed_data()
+{
+    QTest::addColumn<bool>("agreed");
+    QTest::newRow("dropped") << true;
+    QTest::newRow("kept") << false;
+}
+
+// Lessons 11 and 12 of a file are dropped by a save only after the user agreed to it.
+void TestBellEditor::lessonsPastTenAreDroppedOnlyWhenAgreed()
+{
+    QFETCH(bool, agreed);
+    Fixture f;
+    const QString pastTen = QStringLiteral("12:00:12:45:45:10:") + QStringLiteral(" : : : : : :").repeated(6);
+    const QByteArray twelve = crlfBytes(schemeLines({{1, {{11, 0, 45, 10}}}}) << pastTen << pastTen);
+    f.folder.writeFile(QStringLiteral("local/Вторая.ini"), twelve);
+    f.clickRow(1);
+    f.choose(QStringLiteral("1.5=40"));
+
+    const QStringList questions = f.askedDuring(agreed, [&] { f.clickSave(); });
+
+    QCOMPARE(questions, QStringList{QStringLiteral(
+        "В файле расписания «Вторая» есть уроки после десятого (11, 12). Редактор показывает только десять "
+        "уроков: при сохранении они будут удалены. Сохранить?")});
+    QCOMPARE(f.message(), agreed ? QStringLiteral("Данные сохранены") : QString());
+    QCOMPARE(f.bytesOf(QStringLiteral("Вторая")), agreed ? crlfBytes(schemeLines({{1, {{11, 0, 40, 0}}}})) : twelve);
+}
+
+void TestBellEditor::lessonPastMidnightIsRefused_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("savedMonday");   // lesson 1 on Monday in the file after a save
+    QTest::newRow("the next lesson would end after midnight") << 0 << QString() << QStringLiteral("1.1=23")
+                                                            << kFirstMonday << QStringLiteral("8:00:8:45:45:10");
+    const QString late = QStringLiteral("1.1=23 1.2=00 1.3=23 1.4=45 1.5=45 1.6=10 2.1=23 2.2=55");
+    // Lesson 2 has no length: the save ends the day with lesson 1.
+    const QString lateSaved = QStringLiteral("23:00:23:45:45: ");
+    QTest::newRow("the lesson would end after midnight") << 1 << QStringLiteral("1.1=23") << QStringLiteral("1.2=30")
+                                                         << late << lateSaved;
+    QTest::newRow("the next lesson would start after midnight") << 1 << QStringLiteral("1.1=23")
+                                                                << QStringLiteral("1.6=20") << late << lateSaved;
+}
+
+void TestBellEditor::lessonPastMidnightIsRefused()
+{
+    QFETCH(int, row);
+    QFETCH(QString, before);
+    QFETCH(QString, refused);
+    QFETCH(QString, shown);
+    QFETCH(QString, savedMonday);
+    Fixture f;
+    const QString name = row == 0 ? QStringLiteral("Первая") : QStringLiteral("Вторая");
+    f.clickRow(row);
+    f.choose(before);
+    f.program.messageWindow->hide();
+    f.choose(refused);
+
+    QCOMPARE(f.shown(), shown);
+    QCOMPARE(f.message(), QStringLiteral("Урок не может закончиться после полуночи: с этим выбором урок закончился бы "
+                                         "или следующий начался бы позже 24:00. Выбор отменён."));
+    // What is saved is the grid as shown, without the refused choice.
+    f.clickSave();
+    const QStringList saved = readTextLines(f.schemeFile(name), kCodepage).value_or(QStringList());
+    QCOMPARE(saved.value(0).section(QLatin1Char(':'), 0, 5), savedMonday);
 }
 
 void TestBellEditor::failedWriteIsReportedAndKeepsOldFile_data()

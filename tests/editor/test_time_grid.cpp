@@ -127,7 +127,7 @@ void TestTimeGrid::loadsDayBoxByBox()
 {
     SchemeFields scheme = schemeFilledWith(blankItem());
     scheme(1, schemeField(3, StartHour)) = QStringLiteral("8");
-    scheme(1, schemeField(3, StartMinute)) = QStringLiteral("07");  // no such item
+    scheme(1, schemeField(3, StartMinute)) = QStringLiteral("7");   // no such item
     scheme(1, schemeField(3, EndHour)) = QStringLiteral("24");      // no such item
     scheme(1, schemeField(3, Length)) = QString();                  // the empty field
     scheme(2, schemeField(4, StartHour)) = QStringLiteral("12");    // another weekday
