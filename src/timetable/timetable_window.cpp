@@ -458,6 +458,17 @@ void TimetableWindow::showToday(bool menu)
     } else {
         loadTimetable();
     }
+    giveOpeningFocus();
+}
+
+void TimetableWindow::giveOpeningFocus()
+{
+    // The keys go to the teacher box; where it is not shown (the menu, no timetable) to the
+    // window itself, so that the date field's cursor does not blink until the user goes there.
+    if (teacherFilter_->isVisibleTo(this))
+        teacherFilter_->setFocus();
+    else
+        setFocus();
 }
 
 QString TimetableWindow::download(const QString &url)
@@ -603,9 +614,6 @@ void TimetableWindow::finishLoad(const QString &organisation)
     keepOnScreen();
     raise();
     activateWindow();
-    // A date stepped with the keys or the wheel keeps the date field for the next step.
-    if (!datePicker_->hasFocus())
-        teacherFilter_->setFocus();
     placeTopBarPlates();
 }
 

@@ -65,6 +65,9 @@ private:
     void buildPages();
     void buildEmptyState();
 
+    // Where the keys go when the window opens; a date stepped with the keys or the wheel
+    // keeps the date field for the next step.
+    void giveOpeningFocus();
     // Fetches, reads and shows the timetable of the picker's date.
     void loadTimetable();
     // Fetches and shows the menu page of the picker's date.

@@ -88,6 +88,7 @@ private slots:
     void datePickerPopupRunsTheHandlers();
     void everyChangeOfTheDateLoadsIt_data();
     void everyChangeOfTheDateLoadsIt();
+    void dateCursorBlinksOnlyWithFocus();
     void emptyStateAnimation();
     void freeRooms();
     void freeRoomsMessages_data();
@@ -671,6 +672,51 @@ void TestTimetableWindow::everyChangeOfTheDateLoadsIt()
     QCOMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), lessonsOf(date));
     QTest::qWait(500);
     QCOMPARE(f.server.requests.size(), 2); // and nothing more
+}
+
+// The timer events of the date field's text over `ms`: its cursor's blinking.
+int blinksOver(QDateEdit *field, int ms)
+{
+    struct Counter final : QObject {
+        int timers = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            timers += event->type() == QEvent::Timer ? 1 : 0;
+            return false;
+        }
+    } counter;
+    QLineEdit *text = field->findChild<QLineEdit *>();
+    const QList<QObject *> parts = text->findChildren<QObject *>() << text;
+    for (QObject *part : parts)
+        part->installEventFilter(&counter);
+    QTest::qWait(ms);
+    for (QObject *part : parts)
+        part->removeEventFilter(&counter);
+    return counter.timers;
+}
+
+// Open on the menu (no control there takes keys) the date field's cursor rests; it blinks
+// once the user puts the focus into the field.
+void TestTimetableWindow::dateCursorBlinksOnlyWithFocus()
+{
+    Fixture f;
+    TimetableWindow &w = f.w();
+    f.server.set(menuPathOf(kToday), kEmptyMenu);
+    w.showToday(true);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QDateEdit *field = f.datePicker();
+    QCOMPARE(blinksOver(field, 1200), 0);
+    // Away and back, as when a message window was in front.
+    f.program->showMessage(QStringLiteral("Проверка"));
+    f.program->messageWindow->close();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(blinksOver(field, 1200), 0);
+
+    QLineEdit *text = field->findChild<QLineEdit *>();
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(text->width() / 3, text->height() / 2));
+    QVERIFY(field->hasFocus());
+    QVERIFY(blinksOver(field, 1200) >= 1);
 }
 
 void TestTimetableWindow::emptyStateAnimation()
