@@ -294,7 +294,9 @@ void TestEventLog::logButtonShowsTheLogAndFollowsIt()
     // The log of the program folder, with what was queued up to the click, the newest line last.
     logStart(p.folder.path());
     QTest::mouseClick(control<QPushButton>(settings, "logButton"), Qt::LeftButton);
-    QWidget &window = *control<QWidget>(settings, "logWindow");
+    QWidget *shownWindow = settings.findChild<QWidget *>(QStringLiteral("logWindow"));
+    QVERIFY2(shownWindow && shownWindow->isVisible(), "the log is shown in a window of the program's own");
+    QWidget &window = *shownWindow;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.windowTitle(), QStringLiteral("Журнал работы"));
     QPlainTextEdit *text = control<QPlainTextEdit>(window, "logText");
@@ -366,7 +368,9 @@ void TestEventLog::viewerButtonTellsWhenItCannotOpen()
     p.log.flush();
     SettingsWindow &settings = *p.program.settingsWindow;
     QTest::mouseClick(control<QPushButton>(settings, "logButton"), Qt::LeftButton);
-    QWidget &window = *control<QWidget>(settings, "logWindow");
+    QWidget *shownWindow = settings.findChild<QWidget *>(QStringLiteral("logWindow"));
+    QVERIFY2(shownWindow && shownWindow->isVisible(), "the log is shown in a window of the program's own");
+    QWidget &window = *shownWindow;
     if (!logThere)
         QFile::remove(log);
     QTest::mouseClick(control<QPushButton>(window, "openInViewerButton"), Qt::LeftButton);
