@@ -216,7 +216,11 @@ def log_lines(folder):
         return []
 
 
-def make_program_folder(app, folder, first_bell, scenario):
+# The plain scenario: a lesson at the first bell, a break, a second lesson; nothing damaged.
+PLAIN = argparse.Namespace(fault=None, server_down=None, in_a_row=None)
+
+
+def make_program_folder(app, folder, first_bell, scenario=PLAIN):
     shutil.copytree(app, folder)
     if scenario.fault:
         damage(folder, scenario.fault)
