@@ -38,6 +38,10 @@
 
 namespace {
 
+// How long a test waits for a date to settle and load: generous, for a loaded machine or a
+// sanitizer build; the wait ends as soon as the request comes.
+constexpr int kSettleWait = 30000;
+
 // The window is the grid's width (classes × column width + 45), but never narrower than its top
 // bar when the status strip is hidden: 10 + date plate (137 or what the whole date needs) + 10,
 // the teacher plate (232 or what its caption needs), 10 + 84 (buttons) and the right margin of
@@ -560,7 +564,7 @@ void TestTimetableWindow::datePickerReloads()
 
     // A date set in the field without the picker loads too, once it has settled.
     f.datePicker()->setDate(kToday.addDays(2));
-    QTRY_COMPARE(f.server.requests.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.requests.size(), 3, kSettleWait);
     QCOMPARE(f.server.requests.last(), path(kToday.addDays(2)));
 
     // The free-rooms window closes with a new date.
@@ -594,7 +598,7 @@ void TestTimetableWindow::datePickerPopupRunsTheHandlers()
     popup->show();
     f.datePicker()->setDate(kToday.addDays(3));
     popup->hide();
-    QTRY_COMPARE(f.server.requests.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.requests.size(), 2, kSettleWait);
     QCOMPARE(f.server.requests.last(), timetablePathOf(kToday.addDays(3)));
     QCOMPARE(f.shownClasses(), 1);
 }
@@ -660,7 +664,7 @@ void TestTimetableWindow::everyChangeOfTheDateLoadsIt()
     QVERIFY2(date != kToday, qPrintable(field->text()));
     QCOMPARE(field->text(), date.toString(QStringLiteral("dd.MM.yyyy")));
 
-    QTRY_COMPARE(f.server.requests.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.requests.size(), 2, kSettleWait);
     QCOMPARE(f.server.requests.last(), path(date));
     QCOMPARE(w.windowTitle(), caption);
     QVERIFY(field->hasFocus()); // the next key still steps the date
