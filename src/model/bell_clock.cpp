@@ -215,15 +215,10 @@ void BellClock::prepareNextBell(const QDateTime &now)
     prepared_.loaded = true;
 }
 
-namespace {
-
-// Bells fall on whole minutes: a bell is late by how far into its minute it starts.
-QDateTime minuteOf(const QDateTime &time)
+QDateTime BellClock::minuteOf(const QDateTime &time)
 {
     return QDateTime(time.date(), QTime(time.time().hour(), time.time().minute()));
 }
-
-} // namespace
 
 void BellClock::playAnnouncement(Announcement event, const QDateTime &now)
 {

@@ -86,6 +86,8 @@ signals:
 
 private:
     QDateTime now() const { return clock_->now(); }
+    // Bells fall on whole minutes: a bell is late by how far into its minute it starts.
+    static QDateTime minuteOf(const QDateTime &time);
     QString path(const QString &relative) const;
     double volume(Setting setting) const;
     int schemeCount() const { return schemes_.count(); }

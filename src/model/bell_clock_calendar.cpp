@@ -87,8 +87,7 @@ void BellClock::ringWarningIfDue()
         return;
     const QString file = path(QStringLiteral("sound/3/") + config_.warningFile);
     if (soundFileIsThere(file))
-        ringSound(QStringLiteral("предупреждение"), QDateTime(time.date(), QTime(time.time().hour(), time.time().minute())),
-                  {file});
+        ringSound(QStringLiteral("предупреждение"), minuteOf(time), {file});
 }
 
 void BellClock::ringBellNow()
