@@ -1,5 +1,7 @@
 #include "clock/calendar.h"
 
+#include "schemes/scheme_list.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -69,7 +71,7 @@ bool CalendarEntry::operator==(const CalendarEntry &other) const
 
 QString calendarFileName()
 {
-    return QStringLiteral("calendar.ini");
+    return kCalendarName + QStringLiteral(".ini");
 }
 
 std::optional<CalendarEntry> parseCalendarLine(const QString &line)
