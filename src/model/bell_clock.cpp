@@ -65,7 +65,7 @@ double BellClock::volume(Setting setting) const
 
 void BellClock::loadScheme(const QString &name)
 {
-    const QString file = path(state_.sourceFolder + QLatin1Char('/') + name + QStringLiteral(".ini"));
+    const QString file = schemeFilePath(path(state_.sourceFolder), name);
     QString error;
     const std::optional<QStringList> lines = readTextLines(file, config_.codepage, &error);
     logSchemeLoad(file, lines.has_value());

@@ -3,6 +3,7 @@
 #include "model/program_context.h"
 #include "platform/error_report.h"
 #include "platform/event_log.h"
+#include "schemes/scheme_file.h"
 #include "server/schedule_download.h"
 #include "server/server_paths.h"
 #include "server/source_switch.h"
@@ -298,7 +299,7 @@ void ServerConnection::showMissingSchemes(const ScheduleDownload::Report &report
 {
     const AppState &state = program_.state;
     for (const QString &name : report.names) {
-        const QString stored = program_.path(QStringLiteral("server/") + name + QStringLiteral(".ini"));
+        const QString stored = schemeFilePath(program_.path(QStringLiteral("server")), name);
         const QString key = QStringLiteral("missing on server: ") + stored;
         const auto missing = std::find_if(report.missing.cbegin(), report.missing.cend(),
                                           [&name](const ScheduleDownload::MissingScheme &m) { return m.name == name; });
