@@ -47,9 +47,6 @@ struct AppState final {
     int musicTrackCount = 0;       // number of music tracks
     int musicStage = 0;       // 1 a track is to start, 2 a track is playing
 
-    // Given by the server for this run only.
-    QString httpPort, httpLogin, httpPassword;
-
     // Tray menu and timetable window state.
     bool trayMenuOpen = false;
     int nextFrame = 0;

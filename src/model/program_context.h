@@ -16,6 +16,7 @@
 
 class MediaPlayer;
 class QObject;
+class ServerClient;
 
 // What every window of the program shares: the program folder and its state, the INI
 // settings, the settings of the settings database, the single-instance lock, what comes from
@@ -75,13 +76,9 @@ public:
     // The schemes of the current source read again (the tray's "Обновить").
     virtual void reloadSchemes() = 0;
 
-    // The program's one HTTP client, with the credentials the server gave on the TCP link.
-    // The body, "" for a status other than 200, "*error*" for a failure.
-    virtual QString httpGet(const QString &address) = 0;
-    // The same request for a schedule file that must come whole, within `withinMs`.
-    virtual std::optional<QString> fetchWhole(const QString &address, int withinMs, int *status = nullptr) = 0;
-    // True while a request waits for its answer; another one would be refused.
-    virtual bool isRequestWaiting() const = 0;
+    // The school server: the TCP link and the program's one HTTP client, with the credentials
+    // the server gave on the link and the rule for requests that meet.
+    virtual ServerClient &server() = 0;
 
 private:
     bool ending_ = false;

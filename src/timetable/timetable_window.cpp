@@ -5,6 +5,7 @@
 #include "platform/clipboard.h"
 #include "platform/error_report.h"
 #include "platform/picture_button.h"
+#include "server/server_client.h"
 #include "server/server_paths.h"
 #include "timetable/free_rooms.h"
 #include "timetable/free_rooms_window.h"
@@ -471,19 +472,41 @@ void TimetableWindow::giveOpeningFocus()
         setFocus();
 }
 
-QString TimetableWindow::download(const QString &url)
+void TimetableWindow::ask(const QString &url, std::function<void(const QString &answer)> answered)
 {
-    // The user asked for this page: the pointer shows the wait.
-    const BusyCursor busy;
-    return program_.httpGet(url);
+    showWaiting(true);
+    program_.server().get(url, this, [this, answered = std::move(answered)](const QString &answer) {
+        showWaiting(false);
+        answered(answer);
+    });
+}
+
+// The user asked for this page: the pointer shows the wait, and what would act on the page
+// that is about to go waits for the new one.
+void TimetableWindow::showWaiting(bool waiting)
+{
+    if (waiting && !busy_)
+        busy_ = std::make_unique<BusyCursor>();
+    else if (!waiting)
+        busy_.reset();
+    for (QWidget *control : {static_cast<QWidget *>(teacherFilter_), static_cast<QWidget *>(freeRoomsButton_),
+                             static_cast<QWidget *>(copyButton_)})
+        control->setEnabled(!waiting);
 }
 
 void TimetableWindow::loadTimetable()
 {
     dateSettle_->stop();
     loadedDate_ = datePicker_->date();
-    const AppState &s = program_.state;
-    const QString answer = download(timetableUrl(s.serverAddress, s.httpPort, datePicker_->text()));
+    ask(timetableUrl(program_.state.serverAddress, program_.server().httpPort(), datePicker_->text()),
+        [this](const QString &answer) { timetableAnswered(answer); });
+}
+
+void TimetableWindow::timetableAnswered(const QString &answer)
+{
+    // The picker has moved on meanwhile: that date's page follows.
+    if (datePicker_->date() != loadedDate_)
+        return;
     const TimetableAnswer result = readTimetableAnswer(answer);
     switch (result.kind) {
     case TimetableAnswer::Kind::RequestFailed:
@@ -743,12 +766,6 @@ void TimetableWindow::loadEditedDate()
 {
     if (datePicker_->date() == loadedDate_)
         return;
-    // A request of this window is on its way (a date changed just before the free rooms were
-    // asked for): the date's page follows it.
-    if (program_.isRequestWaiting()) {
-        dateSettle_->start();
-        return;
-    }
     if (freeRooms_)
         freeRooms_->backToTimetable();
     switch (pageModeOfCaption(windowTitle())) {
@@ -786,8 +803,15 @@ void TimetableWindow::loadMenu()
     dateSettle_->stop();
     loadedDate_ = datePicker_->date();
     setWindowTitle(menuCaption(schoolName()));
-    const AppState &s = program_.state;
-    const QString answer = download(menuUrl(s.serverAddress, s.httpPort, datePicker_->text()));
+    ask(menuUrl(program_.state.serverAddress, program_.server().httpPort(), datePicker_->text()),
+        [this](const QString &answer) { menuAnswered(answer); });
+}
+
+void TimetableWindow::menuAnswered(const QString &answer)
+{
+    // The picker has moved on meanwhile: that date's page follows.
+    if (datePicker_->date() != loadedDate_)
+        return;
     const MenuAnswer result = readMenuAnswer(answer);
     switch (result.kind) {
     case MenuAnswer::Kind::RequestFailed:
@@ -828,8 +852,12 @@ void TimetableWindow::menuPageFinished(bool ok)
 
 void TimetableWindow::showFreeRooms()
 {
-    const AppState &s = program_.state;
-    const QString answer = download(roomListUrl(s.serverAddress, s.httpPort));
+    ask(roomListUrl(program_.state.serverAddress, program_.server().httpPort()),
+        [this](const QString &answer) { roomsAnswered(answer); });
+}
+
+void TimetableWindow::roomsAnswered(const QString &answer)
+{
     const FreeRoomsAnswer result = readFreeRoomsAnswer(answer, shown_);
     if (result.message) {
         program_.showMessage(*result.message);
@@ -869,6 +897,9 @@ bool TimetableWindow::eventFilter(QObject *watched, QEvent *event)
 void TimetableWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
+    // Nothing asked for from a closed window is shown.
+    program_.server().dropRequestsOf(this);
+    showWaiting(false);
     animationTimer_->stop();
     // Closing the free-rooms window would bring this one back; both end up hidden.
     if (freeRooms_)

@@ -3,6 +3,7 @@
 // for while another one waits.
 
 #include "stand_in_server.h"
+#include "waited_requests.h"
 
 #include "server/http_downloader.h"
 #include "server/server_paths.h"
@@ -91,7 +92,7 @@ void TestHttpRequest::answers()
     QFETCH(int, then);
     StandInServer server(response, StandInServer::Then(then));
     HttpDownloader http;
-    QTEST(http.httpGet(server.url(QStringLiteral("/zvonok/spisok.ini")), QStringLiteral("u"), QStringLiteral("p")),
+    QTEST(waited::httpGet(http, server.url(QStringLiteral("/zvonok/spisok.ini")), QStringLiteral("u"), QStringLiteral("p")),
           "expected");
     QVERIFY(!server.requestHead().isEmpty());
 }
@@ -116,7 +117,7 @@ void TestHttpRequest::credentialBytes()
     QFETCH(QString, password);
     StandInServer server(ok("x"));
     HttpDownloader http;
-    QCOMPARE(http.httpGet(server.url(QStringLiteral("/zvonok/spisok.ini")), login, password), QStringLiteral("x"));
+    QCOMPARE(waited::httpGet(http, server.url(QStringLiteral("/zvonok/spisok.ini")), login, password), QStringLiteral("x"));
     QTEST(server.header("Authorization"), "header");
     // Only what the program can take in time: the files as they are.
     QCOMPARE(server.header("Accept-Encoding"), QByteArray("identity"));
@@ -128,7 +129,7 @@ void TestHttpRequest::schemeNameGoesIntoThePathAsUtf8()
     HttpDownloader http;
     const QString url = schemeUrl(QStringLiteral("127.0.0.1"), QString::number(server.port()),
                                  QStringLiteral("С классным часом"));
-    QCOMPARE(http.httpGet(url, QString(), QString()), QStringLiteral("x"));
+    QCOMPARE(waited::httpGet(http, url, QString(), QString()), QStringLiteral("x"));
     QVERIFY2(server.requestHead().startsWith(
                  "GET /zvonok/%D0%A1%20%D0%BA%D0%BB%D0%B0%D1%81%D1%81%D0%BD%D1%8B%D0%BC%20%D1%87%D0%B0%D1%81%D0%BE%D0%BC.ini "),
              server.requestHead().constData());
@@ -150,7 +151,7 @@ void TestHttpRequest::addressesThatAreNotRequested()
 {
     QFETCH(QString, url);
     HttpDownloader http;
-    QCOMPARE(http.httpGet(url, QString(), QString()), kHttpError);
+    QCOMPARE(waited::httpGet(http, url, QString(), QString()), kHttpError);
 }
 
 void TestHttpRequest::refusedConnectionFails()
@@ -162,7 +163,7 @@ void TestHttpRequest::refusedConnectionFails()
         closedPort = probe.serverPort();
     }
     HttpDownloader http;
-    QCOMPARE(http.httpGet(QStringLiteral("http://127.0.0.1:%1/zvonok/spisok.ini").arg(closedPort), QString(), QString()),
+    QCOMPARE(waited::httpGet(http, QStringLiteral("http://127.0.0.1:%1/zvonok/spisok.ini").arg(closedPort), QString(), QString()),
              kHttpError);
 }
 
@@ -174,7 +175,7 @@ void TestHttpRequest::silentServerTimesOut()
     HttpDownloader http;
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(http.httpGet(server.url(QStringLiteral("/zvonok/spisok.ini")), QString(), QString()), kHttpError);
+    QCOMPARE(waited::httpGet(http, server.url(QStringLiteral("/zvonok/spisok.ini")), QString(), QString()), kHttpError);
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!server.requestHead().isEmpty());
 }
@@ -186,7 +187,7 @@ void TestHttpRequest::tricklingServerIsCutOffByTheTotalBound()
     HttpOptions options;
     options.totalMs = 700;
     HttpDownloader http(options);
-    QCOMPARE(http.httpGet(server.url(QStringLiteral("/menu/01.09.2025.ini")), QString(), QString()), kHttpError);
+    QCOMPARE(waited::httpGet(http, server.url(QStringLiteral("/menu/01.09.2025.ini")), QString(), QString()), kHttpError);
 }
 
 void TestHttpRequest::bodyBound_data()
@@ -211,7 +212,7 @@ void TestHttpRequest::bodyBound()
     HttpOptions options;
     options.maxBodyBytes = 1000;
     HttpDownloader http(options);
-    QTEST(http.httpGet(server.url(QStringLiteral("/menu/01.09.2025.ini")), QString(), QString()), "expected");
+    QTEST(waited::httpGet(http, server.url(QStringLiteral("/menu/01.09.2025.ini")), QString(), QString()), "expected");
 }
 
 void TestHttpRequest::bodyCutOffByTheServerNeverComesWhole_data()
@@ -236,7 +237,7 @@ void TestHttpRequest::bodyCutOffByTheServerNeverComesWhole()
         StandInServer server(response, StandInServer::Then::AnswerThenCloseLater);
         HttpDownloader http;
         const std::optional<QString> whole =
-            http.fetchWhole(server.url(QStringLiteral("/zvonok/spisok.ini")), QString(), QString(), 3000);
+            waited::fetchWhole(http, server.url(QStringLiteral("/zvonok/spisok.ini")), QString(), QString(), 3000);
         QVERIFY2(!whole, qPrintable(QStringLiteral("attempt %1: \"%2\"").arg(attempt).arg(whole.value_or(QString()))));
     }
 }
@@ -254,18 +255,19 @@ void TestHttpRequest::timersRunAndSecondRequestIsRefusedWhileOneWaits()
     QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
         if (++ticks == 2) {
             waitingSeen = http.isWaiting();
-            nested = http.httpGet(quick.url(QStringLiteral("/x")), QString(), QString());
+            http.httpGet(quick.url(QStringLiteral("/x")), QString(), QString(), &tick,
+                         [&](const QString &text, int) { nested = text; });
         }
     });
     tick.start(50);
-    QCOMPARE(http.httpGet(slow.url(QStringLiteral("/x")), QString(), QString()), QStringLiteral("slow"));
+    QCOMPARE(waited::httpGet(http, slow.url(QStringLiteral("/x")), QString(), QString()), QStringLiteral("slow"));
     tick.stop();
     QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
     QVERIFY(waitingSeen);
     QCOMPARE(nested, kHttpError);
     QVERIFY(quick.requestHead().isEmpty());
     QVERIFY(!http.isWaiting());
-    QCOMPARE(http.httpGet(quick.url(QStringLiteral("/x")), QString(), QString()), QStringLiteral("quick"));
+    QCOMPARE(waited::httpGet(http, quick.url(QStringLiteral("/x")), QString(), QString()), QStringLiteral("quick"));
 }
 
 int runHttpRequestTests(int argc, char **argv)

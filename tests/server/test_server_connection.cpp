@@ -11,6 +11,7 @@
 #include "settings_cells.h"
 #include "shell_controls.h"
 #include "stand_in_server.h"
+#include "waited_requests.h"
 #include "window_controls.h"
 
 #include "clock/bell_times.h"
@@ -219,6 +220,9 @@ struct OnSchoolServer : Linked {
         if (!server.start(served(), kUser, kPassword))
             return false;
         start(kLocal, QString::number(server.tcpPort()));
+        // The connect ends after the start: then the refresh is set.
+        if (!QTest::qWaitFor([&] { return control<QTimer>(link(), "retryTimer")->isActive(); }, 5000))
+            return false;
         firstRefreshMs = control<QTimer>(link(), "retryTimer")->interval();
         link().setTimes(kByHand);
         downloads = std::make_unique<QSignalSpy>(&link(), &ServerConnection::downloadFinished);
@@ -325,9 +329,9 @@ void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
     QVERIFY(f.lastDownloadLoaded());
 
     // The credentials the greeting gave, kept for the run.
-    QCOMPARE(f.program->state.httpPort, f.server.httpPortText());
-    QCOMPARE(f.program->state.httpLogin, kUser);
-    QCOMPARE(f.program->state.httpPassword, kPassword);
+    QCOMPARE(f.program->server().httpPort(), f.server.httpPortText());
+    QCOMPARE(f.program->server().httpLogin(), kUser);
+    QCOMPARE(f.program->server().httpPassword(), kPassword);
 
     // Each stored file is the served text followed by CR LF.
     const QString school = f.served() + QStringLiteral("/zvonok/");
@@ -395,7 +399,7 @@ void TestServerConnection::retriesUntilTheServerComesUp()
     f.start(kLocal, QString::number(port));
 
     // Nobody there: the waiting text, no clock, and the retry in 10 seconds.
-    QCOMPARE(clockText(f.widget()), kWaiting);
+    QTRY_COMPARE(clockText(f.widget()), kWaiting);
     QCOMPARE(f.bellFlag(), 0);
     QVERIFY(!f.anyArrowShown());
     QVERIFY(!f.clockRuns());
@@ -440,7 +444,7 @@ void TestServerConnection::serverDownRingsByTheLastDownload()
     QCOMPARE(f.listed(), (QStringList{QStringLiteral("Основное"), QStringLiteral("Сокращенное")}));
     QVERIFY(f.clockRuns());
     QVERIFY(f.anyArrowShown());
-    QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), 10000);
+    QTRY_COMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), 10000);
     clickArrow(f.widget(), true);
     QCOMPARE(f.program->state.currentScheme, 2);
     // Tuesday: the lesson start of the scheme on disk rings on its second.
@@ -610,7 +614,7 @@ void TestServerConnection::serverWithoutCalendarIsLoggedOnce()
                     lines << line.section(QLatin1Char(' '), 2); // without the time stamp
         return lines;
     };
-    const QString url = QStringLiteral("http://127.0.0.1:%1/zvonok/calendar.ini").arg(f.program->state.httpPort);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/zvonok/calendar.ini").arg(f.program->server().httpPort());
     const QString received = QStringLiteral("download ") + url + QStringLiteral(": получен, знаков: ");
     const QString none = QStringLiteral("download ") + url + QStringLiteral(": календаря на сервере нет, дни идут по списку схем");
     QCOMPARE(calendarLines().size(), 1);
@@ -629,8 +633,8 @@ void TestServerConnection::serverWithoutCalendarIsLoggedOnce()
     QCOMPARE(lines.at(3), none);
 
     writeBytes(f.served() + QStringLiteral("/raspisanie/21.12.2026.ini2"), QByteArray());
-    const QString timetable = QStringLiteral("http://127.0.0.1:%1/raspisanie/21.12.2026.ini2").arg(f.program->state.httpPort);
-    QCOMPARE(f.program->httpGet(timetable), QString());
+    const QString timetable = QStringLiteral("http://127.0.0.1:%1/raspisanie/21.12.2026.ini2").arg(f.program->server().httpPort());
+    QCOMPARE(waited::get(f.program->server(), timetable), QString());
     log.flush();
     QFile file(log.fileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -700,7 +704,7 @@ void TestServerConnection::serverKilledMidwayLeavesTheLastGoodSchedule()
 
     // The next refresh finds nobody: retry in 10 seconds, the schedule stays in force.
     f.link().retryOrRefresh();
-    QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), kByHand.retryMs);
+    QTRY_COMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), kByHand.retryMs);
     QVERIFY(control<QTimer>(f.link(), "retryTimer")->isActive());
     QVERIFY(f.clockRuns());
     QVERIFY(clockText(f.widget()) != kWaiting); // the waiting text is only for an empty list

@@ -132,7 +132,7 @@ struct TestTimetableWindow::Fixture {
         program->start();
         program->timetableWindow->prepareGrid();
         program->state.serverAddress = QStringLiteral("127.0.0.1");
-        program->state.httpPort = server.port();
+        program->server().setAccess({server.port(), QString(), QString()});
     }
 
     TimetableWindow &w() { return *program->timetableWindow; }
@@ -149,6 +149,7 @@ struct TestTimetableWindow::Fixture {
     {
         server.set(timetablePathOf(kToday), text);
         w().showToday(false);
+        QVERIFY(settled());
     }
 
     // The window's controls, found as the user finds them.
@@ -175,7 +176,17 @@ struct TestTimetableWindow::Fixture {
         return int(std::count_if(header.cbegin(), header.cend(), [](const CellRect &r) { return r.visible; })) - 1;
     }
 
-    void pickDate(QDate date) { ::pickDate(w(), date); }
+    // Picks the date and waits for its page's answer.
+    void pickDate(QDate date)
+    {
+        ::pickDate(w(), date);
+        QVERIFY(settled());
+    }
+    // The window's requests have been answered.
+    bool settled()
+    {
+        return QTest::qWaitFor([this] { return !program->server().isWaiting(); }, kSettleWait);
+    }
 
     const CellRect &cell(int i, int j) const { return cells().rects[size_t(i)][size_t(j)]; }
     QPoint centreOf(int i, int j) const { return cell(i, j).geometry.center(); }
@@ -519,6 +530,7 @@ void TestTimetableWindow::statusStrip()
     f.server.set(timetablePathOf(kToday.addDays(1)), file);
     f.program->state.clockTextCurrent = tag == 1;
     w.showToday(false);
+    QVERIFY(f.settled());
     f.pickDate(kToday.addDays(daysFromToday));
     QCOMPARE(f.server.requests.size(), daysFromToday == 0 ? 1 : 2);
     QCOMPARE(!f.panel("statusStrip")->isHidden(), shown);
@@ -549,6 +561,7 @@ void TestTimetableWindow::datePickerReloads()
         f.server.set(menuPathOf(kToday.addDays(day)), kEmptyMenu);
     }
     w.showToday(menu);
+    QVERIFY(f.settled());
     QCOMPARE(f.server.requests, QStringList{path(kToday)});
     const QString caption = w.windowTitle();
     QVERIFY(caption.startsWith(menu ? QStringLiteral("Меню") : QStringLiteral("Расписание")));
@@ -565,6 +578,7 @@ void TestTimetableWindow::datePickerReloads()
     // A date set in the field without the picker loads too, once it has settled.
     f.datePicker()->setDate(kToday.addDays(2));
     QTRY_COMPARE_WITH_TIMEOUT(f.server.requests.size(), 3, kSettleWait);
+    QVERIFY(f.settled());
     QCOMPARE(f.server.requests.last(), path(kToday.addDays(2)));
 
     // The free-rooms window closes with a new date.
@@ -585,6 +599,7 @@ void TestTimetableWindow::datePickerPopupRunsTheHandlers()
     f.server.set(timetablePathOf(kToday), gridFileText(2, 2));
     f.server.set(timetablePathOf(kToday.addDays(3)), gridFileText(1, 1));
     w.showToday(false);
+    QVERIFY(f.settled());
     QCalendarWidget *calendar = f.datePicker()->calendarWidget();
     QVERIFY(calendar);
     QWidget *popup = calendar->window();
@@ -599,6 +614,7 @@ void TestTimetableWindow::datePickerPopupRunsTheHandlers()
     f.datePicker()->setDate(kToday.addDays(3));
     popup->hide();
     QTRY_COMPARE_WITH_TIMEOUT(f.server.requests.size(), 2, kSettleWait);
+    QVERIFY(f.settled());
     QCOMPARE(f.server.requests.last(), timetablePathOf(kToday.addDays(3)));
     QCOMPARE(f.shownClasses(), 1);
 }
@@ -632,6 +648,7 @@ void TestTimetableWindow::everyChangeOfTheDateLoadsIt()
     }
     const auto path = [menu](QDate date) { return menu ? menuPathOf(date) : timetablePathOf(date); };
     w.showToday(menu);
+    QVERIFY(f.settled());
     QCOMPARE(f.server.requests, QStringList{path(kToday)});
     const QString caption = w.windowTitle();
 
@@ -665,6 +682,7 @@ void TestTimetableWindow::everyChangeOfTheDateLoadsIt()
     QCOMPARE(field->text(), date.toString(QStringLiteral("dd.MM.yyyy")));
 
     QTRY_COMPARE_WITH_TIMEOUT(f.server.requests.size(), 2, kSettleWait);
+    QVERIFY(f.settled());
     QCOMPARE(f.server.requests.last(), path(date));
     QCOMPARE(w.windowTitle(), caption);
     QVERIFY(field->hasFocus()); // the next key still steps the date
@@ -707,6 +725,7 @@ void TestTimetableWindow::dateCursorBlinksOnlyWithFocus()
     TimetableWindow &w = f.w();
     f.server.set(menuPathOf(kToday), kEmptyMenu);
     w.showToday(true);
+    QVERIFY(f.settled());
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QDateEdit *field = f.datePicker();
     QCOMPARE(blinksOver(field, 1200), 0);
@@ -732,6 +751,7 @@ void TestTimetableWindow::emptyStateAnimation()
     int realTicks = 0;
     connect(f.animationTimer(), &QTimer::timeout, &w, [&realTicks] { ++realTicks; });
     w.showToday(false); // the server has no file for today
+    QVERIFY(f.settled());
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowTitle(), QStringLiteral("Расписание уроков "));
     QVERIFY(!f.panel("emptyPage")->isHidden());
@@ -773,6 +793,7 @@ void TestTimetableWindow::emptyStateAnimation()
     QVERIFY(f.panel("emptyPage")->isHidden());
     f.server.remove(timetablePathOf(kToday));
     w.showToday(false);
+    QVERIFY(f.settled());
     QVERIFY(f.animationTimer()->isActive());
     QCOMPARE(w.size(), QSize(windowWidth(w, 1, f.columnWidth()), 33 + 36 + 85)); // the last timetable's size
     for (; step < 200; ++step) {
@@ -802,6 +823,7 @@ void TestTimetableWindow::freeRooms()
     const QString highlight = f.highlight();
 
     QTest::mouseClick(control<PictureButton>(w, "freeRoomsButton"), Qt::LeftButton);
+    QVERIFY(f.settled());
     FreeRoomsWindow &rooms = f.rooms();
     QVERIFY(rooms.isVisible());
     QVERIFY(!w.isVisible());
@@ -836,6 +858,7 @@ void TestTimetableWindow::freeRooms()
     // A smaller list later: the column does not go below 70.
     f.server.set(QStringLiteral("/raspisanie/kab.ini"), QStringLiteral("101/"));
     QTest::mouseClick(control<PictureButton>(w, "freeRoomsButton"), Qt::LeftButton);
+    QVERIFY(f.settled());
     QCOMPARE(grid->rowCount(), 3);
     QCOMPARE(grid->item(0, 1)->text(), QString());
     QCOMPARE(grid->columnWidth(1), 70);
@@ -867,6 +890,7 @@ void TestTimetableWindow::freeRoomsMessages()
     else
         f.server.set(QStringLiteral("/raspisanie/kab.ini"), QString());
     QTest::mouseClick(control<PictureButton>(f.w(), "freeRoomsButton"), Qt::LeftButton);
+    QVERIFY(f.settled());
     QCOMPARE(f.message(), message);
     QVERIFY(f.w().isVisible());
     QVERIFY(!f.rooms().isVisible());
@@ -925,6 +949,7 @@ void TestTimetableWindow::serverUnavailable()
     f.server.fail(timetablePathOf(kToday));
     f.server.fail(menuPathOf(kToday));
     w.showToday(menu);
+    QVERIFY(f.settled());
     QVERIFY(!w.isVisible());
     QCOMPARE(f.message(), QStringLiteral("Сервер временно недоступен"));
     // The timetable stays as it was; only the menu's caption is already set.
@@ -1015,6 +1040,7 @@ void TestTimetableWindow::menuCaptionTakesTheSchool()
     TimetableWindow &w = f.w();
     f.server.set(menuPathOf(kToday), kEmptyMenu);
     w.showToday(true);
+    QVERIFY(f.settled());
     QCOMPARE(w.windowTitle(), QStringLiteral("Меню "));
     QVERIFY(!f.panel("emptyPage")->isHidden());
     QCOMPARE(control<QLabel>(w, "emptyText")->text(), QStringLiteral("Нет меню на выбранную дату"));
@@ -1025,9 +1051,11 @@ void TestTimetableWindow::menuCaptionTakesTheSchool()
 
     f.openToday(gridFileText(1, 1, QStringLiteral("Лицей № 2")));
     w.showToday(true);
+    QVERIFY(f.settled());
     QCOMPARE(w.windowTitle(), QStringLiteral("Меню Лицей № 2"));
     f.program->config.schoolName = QStringLiteral("Гимназия");
     w.showToday(true);
+    QVERIFY(f.settled());
     QCOMPARE(w.windowTitle(), QStringLiteral("Меню Гимназия"));
 }
 
