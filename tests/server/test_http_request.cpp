@@ -6,10 +6,13 @@
 #include "waited_requests.h"
 
 #include "server/http_downloader.h"
+#include "server/server_client.h"
 #include "server/server_paths.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -47,6 +50,7 @@ private slots:
     void bodyCutOffByTheServerNeverComesWhole_data();
     void bodyCutOffByTheServerNeverComesWhole();
     void timersRunAndSecondRequestIsRefusedWhileOneWaits();
+    void queuedRequestsFollowTheRule();
 };
 
 void TestHttpRequest::answers_data()
@@ -268,6 +272,40 @@ void TestHttpRequest::timersRunAndSecondRequestIsRefusedWhileOneWaits()
     QVERIFY(quick.requestHead().isEmpty());
     QVERIFY(!http.isWaiting());
     QCOMPARE(waited::httpGet(http, quick.url(QStringLiteral("/x")), QString(), QString()), QStringLiteral("quick"));
+}
+
+// The client's rule for requests that meet: a newer request of an asker replaces its own
+// one that waits or runs, another asker's request waits its turn and is answered, and an
+// asker destroyed meanwhile gets nothing.
+void TestHttpRequest::queuedRequestsFollowTheRule()
+{
+    StandInServer held(ok("first date"), StandInServer::Then::Answer, 600);
+    StandInServer second(ok("second date"));
+    StandInServer schedule(ok("schedule"));
+    StandInServer gone(ok("gone"));
+    ServerClient client;
+    QObject window;
+    QObject download;
+    auto closedWindow = std::make_unique<QObject>();
+    QStringList toWindow;
+    QStringList toDownload;
+    bool toClosedWindow = false;
+    client.get(held.url(QStringLiteral("/a")), &window, [&](const QString &text) { toWindow << text; });
+    client.fetchWhole(schedule.url(QStringLiteral("/zvonok/spisok.ini")), 3000, &download,
+                      [&](const std::optional<QString> &text, int) { toDownload << text.value_or(QStringLiteral("-")); });
+    client.get(gone.url(QStringLiteral("/c")), closedWindow.get(), [&](const QString &) { toClosedWindow = true; });
+    QVERIFY(QTest::qWaitFor([&] { return !held.requestHead().isEmpty(); }, 5000));
+    QVERIFY(client.isWaitingFor(&window));
+    QVERIFY(client.isWaitingFor(&download));
+    // The window's newer choice, while its first request waits for the held answer.
+    client.get(second.url(QStringLiteral("/b")), &window, [&](const QString &text) { toWindow << text; });
+    closedWindow.reset();
+    QVERIFY(QTest::qWaitFor([&] { return !client.isWaiting(); }, 10000));
+    QTest::qWait(800); // past the held answer
+    QCOMPARE(toWindow, QStringList{QStringLiteral("second date")});
+    QCOMPARE(toDownload, QStringList{QStringLiteral("schedule")});
+    QVERIFY(!toClosedWindow);
+    QVERIFY(gone.requestHead().isEmpty());
 }
 
 int runHttpRequestTests(int argc, char **argv)

@@ -38,6 +38,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 
@@ -282,6 +288,66 @@ private:
     QByteArray received_;
 };
 
+// A loopback port that neither takes nor refuses a connection, as a host that drops the
+// packets: its socket listens but never accepts, and its queue of connections is kept full.
+class BlackholedPort final {
+public:
+    BlackholedPort()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = loopback(0);
+        socklen_t size = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), size) != 0 || ::listen(listener_, 0) != 0
+            || ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        for (int &filler : fillers_)
+            filler = connectWithoutWaiting();
+    }
+    ~BlackholedPort()
+    {
+        for (const int socket : fillers_)
+            ::close(socket);
+        ::close(listener_);
+    }
+    BlackholedPort(const BlackholedPort &) = delete;
+    BlackholedPort &operator=(const BlackholedPort &) = delete;
+
+    QString port() const { return QString::number(port_); }
+    // True when a connect to the port hangs, as it is meant to.
+    bool holds() const
+    {
+        if (port_ == 0)
+            return false;
+        const int probe = connectWithoutWaiting();
+        pollfd wait{probe, POLLOUT, 0};
+        const bool hangs = ::poll(&wait, 1, 300) == 0;
+        ::close(probe);
+        return hangs;
+    }
+
+private:
+    static sockaddr_in loopback(quint16 port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        return address;
+    }
+    int connectWithoutWaiting() const
+    {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        const sockaddr_in address = loopback(port_);
+        ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        return socket;
+    }
+
+    int listener_ = -1;
+    int fillers_[2] = {-1, -1};
+    quint16 port_ = 0;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<ScriptedGreetingServer::Say>)
@@ -295,6 +361,7 @@ private slots:
     void downloadPutsTheClockOnTheFirstScheme();
     void switchSetsTheSourceAndTheTrayEntries();
     void retriesUntilTheServerComesUp();
+    void startDoesNotWaitForTheServer();
     void serverDownRingsByTheLastDownload();
     void schemeMissingOnServerKeepsTheRestOfTheUpdate_data();
     void schemeMissingOnServerKeepsTheRestOfTheUpdate();
@@ -427,6 +494,38 @@ void TestServerConnection::retriesUntilTheServerComesUp()
     QVERIFY(f.clockIsOnStoredScheme());
     // Connected once: from now on the refresh interval.
     QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), quick.refreshMs);
+}
+
+// A server that neither takes nor refuses the connection holds the connect until its time-out.
+// The start does not wait for it: the widget shows the schedule of the last download and the
+// clock ticks while the connect waits.
+void TestServerConnection::startDoesNotWaitForTheServer()
+{
+    BlackholedPort blackhole;
+    if (!blackhole.holds())
+        QSKIP("this kernel does not leave a connect to a full queue hanging");
+    Linked f;
+    writeBytes(f.stored(QStringLiteral("spisok")), listFile({QStringLiteral("Основное")}));
+    writeBytes(f.stored(QStringLiteral("Основное")), schemeFile(8, 30));
+    f.start(kLocal, blackhole.port());
+    QTimer *retry = control<QTimer>(f.link(), "retryTimer");
+    QTRY_VERIFY(f.widget().isVisible());
+    QVERIFY(!retry->isActive()); // the connect has neither been made nor given up
+    QVERIFY(f.clockRuns());
+    QTRY_VERIFY(retry->isActive());
+    QCOMPARE(retry->interval(), 10000);
+
+    // A connect that waits longer than a second: the clock ticks meanwhile.
+    LinkTimes slowConnect = kByHand;
+    slowConnect.connectMs = 3000;
+    f.link().setTimes(slowConnect);
+    f.link().retryOrRefresh();
+    QSignalSpy ticks(f.program->bellClock->tickTimer(), &SecondTimer::timeout);
+    QVERIFY(ticks.wait(2500));
+    QVERIFY(f.program->server().link().isConnecting());
+    QVERIFY(f.widget().isVisible());
+    QVERIFY(f.clockRuns());
+    QCOMPARE(clockText(f.widget()).section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Основное (ожидание сервера)"));
 }
 
 // A PC that starts while the school's server is down rings by the last download in "server/"

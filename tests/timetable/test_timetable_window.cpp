@@ -98,6 +98,8 @@ private slots:
     void freeRoomsMessages_data();
     void freeRoomsMessages();
     void copyHasTheShownCells();
+    void newerChoiceReplacesTheRequestThatWaits_data();
+    void newerChoiceReplacesTheRequestThatWaits();
     void wideSchoolFitsTheScreen_data();
     void wideSchoolFitsTheScreen();
     void shortenedSubjectHintHasItWhole();
@@ -894,6 +896,74 @@ void TestTimetableWindow::freeRoomsMessages()
     QCOMPARE(f.message(), message);
     QVERIFY(f.w().isVisible());
     QVERIFY(!f.rooms().isVisible());
+}
+
+void TestTimetableWindow::newerChoiceReplacesTheRequestThatWaits_data()
+{
+    QTest::addColumn<QString>("choice"); // the newer choice: "calendar", "typed" or "menu"
+    QTest::addColumn<int>("heldMs");     // how long the server holds back the first answer
+    QTest::newRow("another date in the calendar") << "calendar" << 1500;
+    // The held answer comes while the typed date settles: it is not the picker's date any more.
+    QTest::newRow("another date typed, answered while it settles") << "typed" << 150;
+    QTest::newRow("the menu page") << "menu" << 1500;
+}
+
+// The server holds back today's timetable. While it waits, the window says so, and the buttons
+// that would act on the page about to go do nothing; a newer choice replaces the request: the
+// window shows the newer page, and the held answer, when it comes, is never shown.
+void TestTimetableWindow::newerChoiceReplacesTheRequestThatWaits()
+{
+    QFETCH(QString, choice);
+    QFETCH(int, heldMs);
+    Fixture f;
+    TimetableWindow &w = f.w();
+    f.openToday(gridFileText(2, 2));
+    f.server.set(timetablePathOf(kToday), gridFileText(8, 3, QStringLiteral("Школа первого ответа")));
+    f.server.delay(timetablePathOf(kToday), heldMs);
+    f.server.set(timetablePathOf(kToday.addDays(1)), gridFileText(5, 4));
+    f.server.set(menuPathOf(kToday), kEmptyMenu);
+    QStringList captions;
+    connect(&w, &QWidget::windowTitleChanged, &w, [&captions](const QString &caption) { captions << caption; });
+    PictureButton *copy = control<PictureButton>(w, "copyButton");
+    PictureButton *rooms = control<PictureButton>(w, "freeRoomsButton");
+
+    w.showToday(false);
+    QVERIFY(!copy->isEnabled());
+    QVERIFY(!rooms->isEnabled());
+    QVERIFY(!f.teacherFilter()->isEnabled());
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    QTest::mouseClick(rooms, Qt::LeftButton);
+    QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    QTRY_COMPARE(f.server.requests.size(), 2); // the held request is at the server
+
+    if (choice == QLatin1String("menu")) {
+        w.showToday(true);
+        QVERIFY(f.settled());
+    } else if (choice == QLatin1String("calendar")) {
+        f.pickDate(kToday.addDays(1));
+    } else {
+        f.datePicker()->setDate(kToday.addDays(1));
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requests.size(), 3, kSettleWait);
+        QVERIFY(f.settled());
+    }
+    QVERIFY(copy->isEnabled());
+    QVERIFY(rooms->isEnabled());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QTest::qWait(heldMs + 300); // past the held answer
+    if (choice == QLatin1String("menu")) {
+        QVERIFY(w.windowTitle().startsWith(QStringLiteral("Меню")));
+        QVERIFY(f.panel("timetablePage")->isHidden());
+        QVERIFY(!f.panel("emptyPage")->isHidden());
+    } else {
+        QCOMPARE(f.datePicker()->date(), kToday.addDays(1));
+        QCOMPARE(f.shownLessons(), 5);
+        QCOMPARE(f.shownClasses(), 4);
+    }
+    QVERIFY2(captions.filter(QStringLiteral("первого ответа")).isEmpty(), qPrintable(captions.join(QLatin1Char('|'))));
+    QCOMPARE(f.server.requests.size(), 3); // and the free rooms were not asked for
 }
 
 void TestTimetableWindow::copyHasTheShownCells()
