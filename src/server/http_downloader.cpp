@@ -250,7 +250,6 @@ void HttpDownloader::fetchWhole(const QString &url, const QString &login, const 
 void HttpDownloader::request(const QString &url, const QString &login, const QString &password, int withinMs,
                              QObject *context, std::function<void(const HttpAnswer &)> finished)
 {
-    ended_.reset();
     const QUrl address = requestUrl(url);
     if (transfer_ || withinMs <= 0 || !address.isValid()) {
         // Refused without a request, told from the event loop as every answer is.
@@ -271,11 +270,9 @@ void HttpDownloader::request(const QString &url, const QString &login, const QSt
 }
 
 // The client is free again before the callback runs, so that it may ask for the next request.
-// The transfer that ended goes with the next request: it is the sender of the signal that
-// tells its end.
 void HttpDownloader::transferEnded(const HttpAnswer &answer)
 {
-    ended_ = std::move(transfer_);
+    retire();
     const QPointer<QObject> context = std::exchange(context_, nullptr);
     const auto finished = std::exchange(finished_, nullptr);
     if (context && finished)
@@ -287,7 +284,16 @@ void HttpDownloader::abort()
     if (!transfer_)
         return;
     transfer_->abort();
-    transfer_.reset();
+    retire();
     context_ = nullptr;
     finished_ = nullptr;
+}
+
+// A transfer that has ended goes from the event loop: the signal that tells its end may still
+// be on its way out of its reply.
+void HttpDownloader::retire()
+{
+    ended_.push_back(std::move(transfer_));
+    if (ended_.size() == 1)
+        QMetaObject::invokeMethod(this, [this] { ended_.clear(); }, Qt::QueuedConnection);
 }

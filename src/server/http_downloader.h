@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The one HTTP download of the program: a GET with Basic authentication whose answer is the
 // body as text, "" for any status other than 200, or "*error*" when the request failed.
@@ -92,10 +93,11 @@ private:
     void request(const QString &url, const QString &login, const QString &password, int withinMs,
                  QObject *context, std::function<void(const HttpAnswer &)> finished);
     void transferEnded(const HttpAnswer &answer);
+    void retire();
 
     HttpOptions options_;
     std::unique_ptr<Transfer> transfer_;
-    std::unique_ptr<Transfer> ended_; // the last one that ended, kept until the next request
+    std::vector<std::unique_ptr<Transfer>> ended_; // ended, deleted from the event loop
     QPointer<QObject> context_;
     std::function<void(const HttpAnswer &)> finished_;
 };
