@@ -345,7 +345,7 @@ int main(int argc, char **argv)
     }
     TimetableWindow &w = *program.timetableWindow;
     const double prepare = milliseconds([&] { w.prepareGrid(); });
-    program.state.serverAddress = QStringLiteral("127.0.0.1");
+    program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
     program.state.httpPort = server.port();
 
     std::printf("timetable: %d classes x %d lessons, %lld characters, column width %d\n", kBenchClasses, kBenchLessons,

@@ -113,11 +113,11 @@ QString dayStateText(const DayState &state, const BellTimes &bellTimes, int d, c
     const int lesson = state.lesson;
     switch (state.status) {
     case LessonUnderWay:
-        return head + QStringLiteral("Идет ") + QString::number(lesson - texts.lessonZero) + QStringLiteral(" урок до ")
+        return head + QStringLiteral("Идет ") + QString::number(lesson - (texts.lessonZero ? 1 : 0)) + QStringLiteral(" урок до ")
             + bellTimes.end(lesson, d) + QStringLiteral(". До конца ") + countdownText(state.remaining);
     case BreakAfterLesson: {
         const int next = nextLessonAfter(bellTimes, lesson, d);
-        return head + QStringLiteral("Перемена. ") + QString::number(next - texts.lessonZero)
+        return head + QStringLiteral("Перемена. ") + QString::number(next - (texts.lessonZero ? 1 : 0))
             + QStringLiteral(" урок через ") + countdownText(state.remaining) + QStringLiteral(" в ")
             + bellTimes.start(next, d);
     }

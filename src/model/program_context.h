@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/app_state.h"
+#include "model/bell_clock.h"
+#include "model/bell_source.h"
 #include "model/clock_status.h"
 #include "model/scheme_list_model.h"
 #include "platform/desktop_viewer.h"
@@ -24,7 +26,7 @@ class QObject;
 // owns the windows and carries the requests out.
 class ProgramContext {
 public:
-    explicit ProgramContext(const QString &programFolder);
+    explicit ProgramContext(const QString &folder);
     virtual ~ProgramContext() = default;
     ProgramContext(const ProgramContext &) = delete;
     ProgramContext &operator=(const ProgramContext &) = delete;
@@ -51,7 +53,13 @@ public:
     std::function<void(const QString &file, QObject *context, const ViewerFailure &failed)> openInViewer =
         openInDesktopViewer;
 
+    // The program folder (the current directory at start; every file lies below it) and the
+    // folder the desktop starts programs from at log-on.
+    const QString programFolder;
+    const QString autostartFolder;
+
     AppState state;
+    BellSource source;       // where the schedules come from
     SchemeListModel schemes; // the current source's schemes, in list order
     ClockStatus clockStatus;  // the widget's text and whether the clock ticks
     ProgramConfig config;
@@ -60,6 +68,8 @@ public:
     // Lasting file problems (missing scheme and sound files, downloads that cannot be
     // stored), each reported once.
     ReportOnce fileProblems;
+    // The bell clock, made by the program before the windows and living until they are gone.
+    std::unique_ptr<BellClock> bellClock;
 
     // Requests of one window to the others, carried out by the program.
     // The message window with `text`; `code` says what its button does afterwards.

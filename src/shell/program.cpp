@@ -144,7 +144,7 @@ void Program::checkCodepage()
 
 void Program::placeOnSecond()
 {
-    if (!state.trayMenuOpen)
+    if (!clockWidget->isMenuOpen())
         sidePanel->placeWindows();
 }
 
@@ -232,7 +232,7 @@ void Program::showMessage(const QString &text, int code)
 void Program::makeBellClock()
 {
     bellClock = std::make_unique<BellClock>(
-        BellClock::Parts{state, settings, schemes, clockStatus, config, clock, makeMediaPlayer, randomIndex});
+        BellClock::Parts{programFolder, source, settings, schemes, clockStatus, config, clock, makeMediaPlayer, randomIndex});
     BellClock *bells = bellClock.get();
     QObject::connect(bells, &BellClock::fileProblem, bells,
                      [this](const QString &key, const QString &text) { fileProblems.show(key, text); });

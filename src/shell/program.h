@@ -43,8 +43,6 @@ public:
     std::optional<QString> fetchWhole(const QString &address, int withinMs, int *status = nullptr) override;
     bool isRequestWaiting() const override { return http_.isWaiting(); }
 
-    // The bell clock under the widget, made before it and living until the windows are gone.
-    std::unique_ptr<BellClock> bellClock;
     std::unique_ptr<ClockWidget> clockWidget;
     std::unique_ptr<TimetableWindow> timetableWindow;
     std::unique_ptr<SettingsWindow> settingsWindow;

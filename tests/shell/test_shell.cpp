@@ -201,16 +201,16 @@ void TestShell::startFillsChoosersAndFolders()
     program.start();
 
     SettingsWindow &settings = *program.settingsWindow;
-    QCOMPARE(program.state.beginSounds.size(), 2);
+    QCOMPARE(program.bellClock->voiceFiles(Announcement::LessonStart).size(), 2);
     QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->count(), 2);
-    QVERIFY(program.state.beginSounds.contains(folder.file(QStringLiteral("sound/1/begin/more/two.mp3"))));
-    for (int i = 0; i < program.state.beginSounds.size(); ++i)
-        QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->itemText(i), fileNameOf(program.state.beginSounds.at(i)));
+    QVERIFY(program.bellClock->voiceFiles(Announcement::LessonStart).contains(folder.file(QStringLiteral("sound/1/begin/more/two.mp3"))));
+    for (int i = 0; i < program.bellClock->voiceFiles(Announcement::LessonStart).size(); ++i)
+        QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->itemText(i), fileNameOf(program.bellClock->voiceFiles(Announcement::LessonStart).at(i)));
     QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->currentIndex(), 0);
     QCOMPARE(control<QComboBox>(settings, "breakSoundChooser")->count(), 0);
     QCOMPARE(control<QComboBox>(settings, "endSoundChooser")->currentText(), QStringLiteral("fin.mp3"));
-    QCOMPARE(program.state.musicTrackCount, 1);
-    QCOMPARE(program.state.lastMusicTrack, -1);
+    QCOMPARE(program.bellClock->musicTrackCount(), 1);
+    QCOMPARE(program.bellClock->lastMusicTrack(), -1);
 
     for (const char *sub : {"local", "music", "server"})
         QVERIFY(QFileInfo(folder.file(QString::fromLatin1(sub))).isDir());
@@ -454,7 +454,7 @@ void TestShell::placementWaitsWhileTrayMenuIsOpen()
     const QPoint away = place - QPoint(0, 50);
 
     emit menu->aboutToShow();
-    QVERIFY(p.state.trayMenuOpen);
+    QVERIFY(p.clockWidget->isMenuOpen());
     widget.move(away);
     if (ticking)
         emit tick->timeout();
@@ -463,7 +463,7 @@ void TestShell::placementWaitsWhileTrayMenuIsOpen()
     QCOMPARE(widget.pos(), away);
 
     emit menu->aboutToHide();
-    QVERIFY(!p.state.trayMenuOpen);
+    QVERIFY(!p.clockWidget->isMenuOpen());
     if (ticking)
         emit tick->timeout();
     QTRY_COMPARE_WITH_TIMEOUT(widget.pos(), place, 3000);
@@ -775,7 +775,7 @@ void TestShell::panelButtonsInLocalMode()
 {
     StartedProgram started;
     Program &p = started.program;
-    QCOMPARE(p.state.localSource, true);
+    QCOMPARE(p.source.isLocal(), true);
     clickPanelButton(*p.sidePanel, "timetableButton");
     QVERIFY(p.messageWindow->isVisible());
     QCOMPARE(shownMessage(*p.messageWindow), QStringLiteral("Вы не подключены к серверу"));

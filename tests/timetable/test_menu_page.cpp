@@ -79,7 +79,7 @@ struct TestMenuPage::Fixture {
         clock->set(QDateTime(kToday, QTime(10, 0)));
         program.start();
         program.timetableWindow->prepareGrid();
-        program.state.serverAddress = QStringLiteral("127.0.0.1");
+        program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
         program.state.httpPort = server.port();
     }
 
