@@ -1,15 +1,14 @@
 #pragma once
 
+#include "clock/wall_clock.h"
+#include "log/report_once.h"
 #include "model/app_state.h"
 #include "model/bell_clock.h"
 #include "model/bell_source.h"
 #include "model/clock_status.h"
 #include "model/scheme_list_model.h"
-#include "platform/desktop_viewer.h"
-#include "platform/error_report.h"
 #include "platform/instance_guard.h"
-#include "platform/program_config.h"
-#include "platform/wall_clock.h"
+#include "settings/program_config.h"
 #include "settings/settings.h"
 
 #include <functional>
@@ -22,7 +21,7 @@ class QObject;
 // What every window of the program shares: the program folder and its state, the INI
 // settings, the settings of the settings database, the single-instance lock, what comes from
 // outside (time, players, random numbers, the desktop) and the requests a window makes of the
-// others. A window knows this context, never another window: the program (shell/program.h)
+// others. A window knows this context, never another window: the program (shell_ui/program.h)
 // owns the windows and carries the requests out.
 class ProgramContext {
 public:
@@ -49,9 +48,10 @@ public:
     // compositor may come and go while the program runs.
     std::function<bool()> trayAvailable;
     std::function<bool()> screenComposites;
-    // The log's viewer of the desktop.
-    std::function<void(const QString &file, QObject *context, const ViewerFailure &failed)> openInViewer =
-        openInDesktopViewer;
+    // The log's viewer of the desktop (set by the program): opens `file`, or tells `failed` why
+    // it cannot, unless `context` is gone.
+    std::function<void(const QString &file, QObject *context, const std::function<void(const QString &why)> &failed)>
+        openInViewer;
 
     // The program folder (the current directory at start; every file lies below it) and the
     // folder the desktop starts programs from at log-on.
