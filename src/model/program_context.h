@@ -16,6 +16,9 @@
 #include <optional>
 
 class MediaPlayer;
+
+// What the message window's button does after a message: only closes it, or ends the program.
+enum class MessageKind { Information, Fatal };
 class QObject;
 
 // What every window of the program shares: the program folder and its state, the INI
@@ -72,14 +75,12 @@ public:
     std::unique_ptr<BellClock> bellClock;
 
     // Requests of one window to the others, carried out by the program.
-    // The message window with `text`; `code` says what its button does afterwards.
-    virtual void showMessage(const QString &text, int code = 0) = 0;
+    // The message window with `text`; `kind` says what its button does afterwards.
+    virtual void showMessage(const QString &text, MessageKind kind = MessageKind::Information) = 0;
     // The settings window: the full form, or the bell schedules only.
     virtual void openSettings(bool fullForm) = 0;
     // The timetable window on today's timetable, or on today's menu page.
     virtual void showTimetable(bool menu) = 0;
-    // The clock runs on scheme `name` of the current source (a missing file: no bells).
-    virtual void loadScheme(const QString &name) = 0;
     // The clock reads the calendar of the current source again.
     virtual void loadCalendar() = 0;
     // The schemes of the current source read again (the tray's "Обновить").

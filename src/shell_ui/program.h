@@ -33,10 +33,9 @@ public:
     // True once the start found another copy running: this one only shows its message.
     bool isRefusedCopy() const { return refusedCopy_; }
 
-    void showMessage(const QString &text, int code = 0) override;
+    void showMessage(const QString &text, MessageKind kind = MessageKind::Information) override;
     void openSettings(bool fullForm) override;
     void showTimetable(bool menu) override;
-    void loadScheme(const QString &name) override;
     void loadCalendar() override;
     void reloadSchemes() override;
     QString httpGet(const QString &address) override;
@@ -82,5 +81,5 @@ private:
     DownloadLog downloadLog_;
     bool settingsLoaded_ = false;
     bool refusedCopy_ = false;
-    std::vector<std::pair<QString, int>> waitingMessages_; // asked before the message window was made
+    std::vector<std::pair<QString, MessageKind>> waitingMessages_; // asked before the message window was made
 };

@@ -251,7 +251,7 @@ void TestShell::messageEndsProgramOnlyForCode1()
     QFETCH(int, ends);
     StartedProgram started;
     MessageWindow &message = *started.program.messageWindow;
-    message.showMessage(QStringLiteral("Данные сохранены"), code);
+    message.showMessage(QStringLiteral("Данные сохранены"), code == 1 ? MessageKind::Fatal : MessageKind::Information);
     QVERIFY(message.isVisible());
     QCOMPARE(shownMessage(message), QStringLiteral("Данные сохранены"));
 
@@ -271,7 +271,7 @@ void TestShell::messageStaysInFrontOfOpenWindows()
     QVERIFY(stayOnTop(p.settingsWindow.get()));
     QVERIFY(stayOnTop(p.timetableWindow.get()));
 
-    p.messageWindow->showMessage(QStringLiteral("Такое расписание уже существует"), 0);
+    p.messageWindow->showMessage(QStringLiteral("Такое расписание уже существует"), MessageKind::Information);
     QVERIFY(!stayOnTop(p.settingsWindow.get()));
     QVERIFY(p.settingsWindow->isVisible()); // still open, just no longer above the message
     QVERIFY(stayOnTop(p.timetableWindow.get())); // hidden windows are left alone
@@ -287,8 +287,8 @@ void TestShell::laterMessageReplacesEarlier()
 {
     StartedProgram started;
     MessageWindow &message = *started.program.messageWindow;
-    message.showMessage(QStringLiteral("Программа уже запущена"), 1);
-    message.showMessage(QStringLiteral("Вы не подключены к серверу"), 0);
+    message.showMessage(QStringLiteral("Программа уже запущена"), MessageKind::Fatal);
+    message.showMessage(QStringLiteral("Вы не подключены к серверу"), MessageKind::Information);
     QCOMPARE(shownMessage(message), QStringLiteral("Вы не подключены к серверу"));
     message.close();
     QCOMPARE(started.ends, 0);
@@ -386,7 +386,7 @@ void TestShell::enterAnswersTheFocusedButton()
 
     // The message window: Enter on its button closes it, as a click does.
     MessageWindow &message = *started.program.messageWindow;
-    message.showMessage(QStringLiteral("Программа уже запущена"), 1);
+    message.showMessage(QStringLiteral("Программа уже запущена"), MessageKind::Fatal);
     message.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&message));
     QPushButton *ok = control<QPushButton>(message, "okButton");
