@@ -200,9 +200,10 @@ AnnouncementSettings BellClock::announcementSettings() const
     AnnouncementSettings chosen;
     chosen.on = settings_.flag(Setting::announcementsOn);
     chosen.voice = settings_.flag(Setting::voiceAnnouncements);
-    chosen.begin = choice(Setting::randomBeginSound, Setting::beginSoundIndex, voiceFiles(Announcement::LessonStart));
-    chosen.breakStart = choice(Setting::randomBreakSound, Setting::breakSoundIndex, voiceFiles(Announcement::BreakStart));
-    chosen.end = choice(Setting::randomEndSound, Setting::endSoundIndex, voiceFiles(Announcement::LessonsEnd));
+    const auto voices = [this](Announcement event) { return voiceFiles(event); };
+    chosen.begin = choice(Setting::randomBeginSound, Setting::beginSoundIndex, voices(Announcement::LessonStart));
+    chosen.breakStart = choice(Setting::randomBreakSound, Setting::breakSoundIndex, voices(Announcement::BreakStart));
+    chosen.end = choice(Setting::randomEndSound, Setting::endSoundIndex, voices(Announcement::LessonsEnd));
     chosen.breakInsteadOfEnd = settings_.flag(Setting::endAsBreak);
     return chosen;
 }

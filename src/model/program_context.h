@@ -16,12 +16,13 @@
 #include <optional>
 
 class MediaPlayer;
+class QObject;
 
 // What the message window's button does after a message: only closes it, or ends the program.
 enum class MessageKind { Information, Fatal };
-class QObject;
 
-// What every window of the program shares: the program folder and its state, the INI
+// What every window of the program shares: the program folder, the model objects (where the
+// schedules come from, the scheme list, the clock's status, the bell clock), the INI
 // settings, the settings of the settings database, the single-instance lock, what comes from
 // outside (time, players, random numbers, the desktop) and the requests a window makes of the
 // others. A window knows this context, never another window: the program (shell_ui/program.h)
@@ -61,7 +62,7 @@ public:
     const QString programFolder;
     const QString autostartFolder;
 
-    AppState state;
+    AppState state;          // the server's HTTP port and credentials for this run
     BellSource source;       // where the schedules come from
     SchemeListModel schemes; // the current source's schemes, in list order
     ClockStatus clockStatus;  // the widget's text and whether the clock ticks

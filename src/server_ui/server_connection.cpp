@@ -306,7 +306,8 @@ void ServerConnection::showMissingSchemes(const ScheduleDownload::Report &report
             program_.fileProblems.forget(key);
             continue;
         }
-        logSchemeMissingOnServer(schemeUrl(program_.source.serverAddress(), state.httpPort, name), missing->keptEarlierFile);
+        const QString url = schemeUrl(program_.source.serverAddress(), state.httpPort, name);
+        logSchemeMissingOnServer(url, missing->keptEarlierFile);
         program_.fileProblems.show(missing->keptEarlierFile ? key : stored,
                                    missingSchemeMessage(name, missing->keptEarlierFile));
     }

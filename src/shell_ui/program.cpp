@@ -235,8 +235,8 @@ void Program::showMessage(const QString &text, MessageKind kind)
 
 void Program::makeBellClock()
 {
-    bellClock = std::make_unique<BellClock>(
-        BellClock::Parts{programFolder, source, settings, schemes, clockStatus, config, clock, makeMediaPlayer, randomIndex});
+    bellClock = std::make_unique<BellClock>(BellClock::Parts{programFolder, source, settings, schemes, clockStatus,
+                                                             config, clock, makeMediaPlayer, randomIndex});
     BellClock *bells = bellClock.get();
     QObject::connect(bells, &BellClock::fileProblem, bells,
                      [this](const QString &key, const QString &text) { fileProblems.show(key, text); });
