@@ -11,11 +11,11 @@
 #include "timetable_tests.h"
 #include "window_controls.h"
 
-#include "platform/picture_button.h"
-#include "shell/program.h"
-#include "timetable/free_rooms_window.h"
-#include "timetable/timetable_window.h"
-#include "timetable/web_browser.h"
+#include "widgets_ui/picture_button.h"
+#include "shell_ui/program.h"
+#include "timetable_ui/free_rooms_window.h"
+#include "timetable_ui/timetable_window.h"
+#include "timetable_ui/web_browser.h"
 
 #include <QtTest>
 
