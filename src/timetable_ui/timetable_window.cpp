@@ -80,6 +80,8 @@ QLabel *addCaption(Panel *plate, const char *name, const QString &text, int desi
     auto *label = new QLabel(text, plate);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
+    // The text's middle half a pixel below the row's, where the plates always had it.
+    label->setContentsMargins(0, 1, 0, 0);
     addToPlate(plate, label, designWidth);
     return label;
 }

@@ -126,6 +126,7 @@ void TestTimetableLayout::emptyState()
     Fixture f;
     f.w().showToday(false); // the server has no timetable for today
     QTRY_VERIFY_WITH_TIMEOUT(f.page("emptyPage")->isVisible(), 30000);
+    f.w().showNextFrame(); // the picture as it is while it moves
     checkShown(f.w(), QStringLiteral("timetable_empty"));
 }
 
