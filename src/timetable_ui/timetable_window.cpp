@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -56,6 +57,8 @@ void paintWhite(QWidget *widget)
 Panel *makePlate(QWidget *parent, const char *name, const QMargins &margins, int spacing = 0)
 {
     Panel *plate = makePanel(parent, name);
+    // The border is drawn on the plate's outer pixels, and the controls are measured from
+    // the plate's edge, as they always were (the padding of -1 gives the border's pixel back).
     plate->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #9E9E9E; border-radius: 5px; padding: -1px; }")
                              .arg(QString::fromLatin1(name)));
     auto *row = new QGridLayout(plate);
