@@ -188,7 +188,9 @@ int main(int argc, char **argv)
         // The first round is the download at start.
         const qint64 from = ticker.now();
         if (round > 0) {
-            program.state.holdListRefresh = 0;
+            TickFlags flags = program.bellClock->tickFlags();
+            flags.holdListRefresh = false;
+            program.bellClock->setTickFlags(flags);
             link.retryOrRefresh();
         }
         QElapsedTimer patience;

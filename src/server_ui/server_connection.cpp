@@ -73,19 +73,19 @@ void ServerConnection::setTimes(const LinkTimes &times)
 
 void ServerConnection::switchClickedAt(int x)
 {
-    program_.state.localSource = x > sourceSwitch_->width() / 2;
+    program_.source.setLocal(x > sourceSwitch_->width() / 2);
     showSourceOnSwitch();
     storeAndApplyBellSource();
 }
 
 void ServerConnection::showSourceOnSwitch()
 {
-    sourceSwitch_->showLocal(program_.state.localSource);
+    sourceSwitch_->showLocal(program_.source.isLocal());
 }
 
 void ServerConnection::storeAndApplyBellSource()
 {
-    program_.settings.setFlag(Setting::localSource, program_.state.localSource);
+    program_.settings.setFlag(Setting::localSource, program_.source.isLocal());
     program_.clockStatus.stop();
     retryTimer_->stop();
     applyBellSource();
@@ -96,7 +96,7 @@ void ServerConnection::applyBellSource()
 {
     program_.clockStatus.stop();
     retryTimer_->stop();
-    if (program_.state.localSource)
+    if (program_.source.isLocal())
         enterLocalMode();
     else
         enterServerMode();
@@ -105,12 +105,12 @@ void ServerConnection::applyBellSource()
 
 void ServerConnection::enterLocalMode()
 {
-    program_.state.schemeToReselect.clear();
+    shownList_->reselectOnReload(QString());
     program_.clockStatus.setNote(QString());
     connectAfterDownload_ = false;
     if (link().isConnected() || link().isConnecting())
         closeLink();
-    program_.state.sourceFolder = QStringLiteral("local");
+    program_.source.setFolder(BellSource::localFolder());
     emit sourceEntered(true);
     shownList_->reloadShownSchemes();
 }
@@ -119,7 +119,7 @@ void ServerConnection::enterLocalMode()
 // says that it waits for the server.
 void ServerConnection::enterServerMode()
 {
-    program_.state.sourceFolder = QStringLiteral("server");
+    program_.source.setFolder(BellSource::serverFolder());
     emit sourceEntered(false);
     shownList_->reloadShownSchemes();
     program_.clockStatus.setNote(shownList_->shownSchemeCount() > 0 ? waitingNote() : QString());
@@ -133,20 +133,19 @@ QString ServerConnection::waitingNote()
 
 bool ServerConnection::inServerMode() const
 {
-    return !program_.state.localSource && program_.state.sourceFolder == QLatin1String("server");
+    return !program_.source.isLocal() && program_.source.folder() == BellSource::serverFolder();
 }
 
 void ServerConnection::connectToServer()
 {
-    AppState &state = program_.state;
-    if (state.serverAddress.isEmpty() || state.serverPort.isEmpty()) {
+    const BellSource &source = program_.source;
+    if (source.serverAddress().isEmpty() || source.serverPort().isEmpty()) {
         // The clock rings on by the schedule on disk, if any; the widget says what is missing.
         if (shownList_->shownSchemeCount() > 0) {
             program_.clockStatus.setNote(QStringLiteral("не указан сервер"));
             return;
         }
         program_.clockStatus.setText(QStringLiteral("Не указаны данные сервера\r\nПроверьте настройки"));
-        program_.state.clockTextCurrent = false;
         return;
     }
     if (download_) {
@@ -159,7 +158,7 @@ void ServerConnection::connectToServer()
         return;
     }
     QString error;
-    switch (link().connectTo(state.serverAddress, state.serverPort, times_.connectMs, &error)) {
+    switch (link().connectTo(source.serverAddress(), source.serverPort(), times_.connectMs, &error)) {
     case ServerLink::Connect::Connected:
         greetServer();
         return;
@@ -216,7 +215,6 @@ void ServerConnection::showWaitingForServer()
     program_.clockStatus.setArrowsShown(false);
     program_.clockStatus.setText(QStringLiteral("Ожидание подключения ...\r\nПроверьте настройки"));
     program_.clockStatus.stop();
-    program_.state.clockTextCurrent = false;
 }
 
 void ServerConnection::sendLine(const QByteArray &text)
@@ -255,7 +253,7 @@ void ServerConnection::startDownload()
     answerPoll_->stop();
     const ServerClient &server = program_.server();
     download_ = new ScheduleDownload(
-        program_.path(QStringLiteral("server")), program_.config.codepage, program_.state.serverAddress,
+        program_.path(QStringLiteral("server")), program_.config.codepage, program_.source.serverAddress(),
         server.httpPort(), times_.downloadMs,
         [this](const QString &url, int withinMs, QObject *context, const ScheduleDownload::Fetched &done) {
             if (!program_.isEnding()) {
@@ -338,7 +336,6 @@ void ServerConnection::logSkippedNames(const QStringList &skipped)
 // which find no file for it, do not tell it a second time.
 void ServerConnection::showMissingSchemes(const ScheduleDownload::Report &report)
 {
-    const AppState &state = program_.state;
     for (const QString &name : report.names) {
         const QString stored = schemeFilePath(program_.path(QStringLiteral("server")), name);
         const QString key = QStringLiteral("missing on server: ") + stored;
@@ -348,7 +345,7 @@ void ServerConnection::showMissingSchemes(const ScheduleDownload::Report &report
             program_.fileProblems.forget(key);
             continue;
         }
-        logSchemeMissingOnServer(schemeUrl(state.serverAddress, program_.server().httpPort(), name),
+        logSchemeMissingOnServer(schemeUrl(program_.source.serverAddress(), program_.server().httpPort(), name),
                                  missing->keptEarlierFile);
         program_.fileProblems.show(missing->keptEarlierFile ? key : stored,
                                    missingSchemeMessage(name, missing->keptEarlierFile));
@@ -359,17 +356,15 @@ void ServerConnection::showListMissing()
 {
     program_.clockStatus.setNote(QString());
     program_.clockStatus.setText(QStringLiteral("Список звонков пуст\r\nСписок звонков отсутствует на сервере"));
-    program_.state.clockTextCurrent = false;
     program_.clockStatus.setArrowsShown(false);
     program_.clockStatus.stop();
 }
 
 void ServerConnection::retryOrRefresh()
 {
-    AppState &state = program_.state;
-    if (state.holdListRefresh != 0 || download_)
+    if (program_.bellClock->holdsListRefresh() || download_)
         return;
-    state.schemeToReselect = schemeNameOnWidget(program_.clockStatus.text());
+    shownList_->reselectOnReload(schemeNameOnWidget(program_.clockStatus.text()));
     connectToServer();
 }
 

@@ -32,16 +32,13 @@ public:
     // True once the start found another copy running: this one only shows its message.
     bool isRefusedCopy() const { return refusedCopy_; }
 
-    void showMessage(const QString &text, int code = 0) override;
+    void showMessage(const QString &text, MessageKind kind = MessageKind::Information) override;
     void openSettings(bool fullForm) override;
     void showTimetable(bool menu) override;
-    void loadScheme(const QString &name) override;
     void loadCalendar() override;
     void reloadSchemes() override;
     ServerClient &server() override { return server_; }
 
-    // The bell clock under the widget, made before it and living until the windows are gone.
-    std::unique_ptr<BellClock> bellClock;
     std::unique_ptr<ClockWidget> clockWidget;
     std::unique_ptr<TimetableWindow> timetableWindow;
     std::unique_ptr<SettingsWindow> settingsWindow;
@@ -80,5 +77,5 @@ private:
     ServerClient server_;
     bool settingsLoaded_ = false;
     bool refusedCopy_ = false;
-    std::vector<std::pair<QString, int>> waitingMessages_; // asked before the message window was made
+    std::vector<std::pair<QString, MessageKind>> waitingMessages_; // asked before the message window was made
 };
