@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QObject>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 #include <array>
 #include <functional>
@@ -63,6 +66,8 @@ public:
     // showing the scheme the clock is on and the weekday it runs on `today` (a calendar's
     // day may run as another weekday).
     void showView(bool full, const QDate &today);
+    // A control of the window's own that stands in the group under the scheme list.
+    void addBelowList(QWidget *control);
     // Local schemes can be edited; schemes from the server are read-only.
     void setEditingAllowed(bool allowed);
     // Edits not yet saved: asks whether to save them, and saves them or drops them as answered
@@ -80,6 +85,7 @@ private:
     void buildGrid();
     void buildWeekdays();
     void buildCopyMenu();
+    void buildGroupLayout();
     void layOut(bool full);
 
     // The scheme list.
@@ -173,6 +179,11 @@ private:
     PictureButton *copyDayButton_ = nullptr;    // copy another weekday
     QMenu *copyDayMenu_ = nullptr;
     QPushButton *saveButton_ = nullptr;         // "Сохранить"
+    QVBoxLayout *listColumn_ = nullptr;  // the list, the name field, what the window adds
+    QGridLayout *headerGrid_ = nullptr;  // the captions, column for column over the boxes
+    QGridLayout *timeGrid_ = nullptr;    // the lesson numbers, the boxes, the weekday row
+    QHBoxLayout *daysRow_ = nullptr;     // the weekday buttons, the copy and save buttons
+    QSpacerItem *saveGap_ = nullptr;     // between the copy and the save button
 
     // The scheme in the working copy as its file was read (empty when there was no file), and
     // its name; the grid of the shown weekday as loaded, before the user's edits; the grid as
