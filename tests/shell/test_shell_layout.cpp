@@ -8,9 +8,9 @@
 #include "scheme_lines.h"
 #include "shell_controls.h"
 
-#include "platform/text_file.h"
-#include "settings_window/settings_window.h"
-#include "shell/fitted_label.h"
+#include "files/text_file.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/fitted_label.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,6 +192,8 @@ void TestShellLayout::widgetStandsWholeAtTheBottomCentre()
     QCoreApplication::processEvents();
     layout_check::saveScreenshot(widget, shotName(QStringLiteral("widget_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
 
+    const QStringList problems = layout_check::problemsOf(widget);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     QCOMPARE(widget.size(), QSize(ClockWidget::designWidth, 40));
     QVERIFY2(available().contains(widget.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(widget.x()).arg(widget.y()).arg(widget.width()).arg(widget.height())));
     QCOMPARE(widget.geometry().bottom(), available().bottom());
@@ -233,6 +235,8 @@ void TestShellLayout::sidePanelStandsAtTheScreenEdge()
     for (int i = 0; i < 13; ++i)
         panel.slideStep();
     layout_check::saveScreenshot(panel, shotName(QStringLiteral("side_panel_out")));
+    const QStringList problems = layout_check::problemsOf(panel);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     for (const char *name : buttons) {
         const PictureButton *button = control<PictureButton>(panel, name);
         QCOMPARE(onScreen(name).size(), button->size());
