@@ -105,6 +105,8 @@ private slots:
     void widgetStandsWholeAtTheBottomCentre_data();
     void widgetStandsWholeAtTheBottomCentre();
     void sidePanelStandsAtTheScreenEdge();
+    void placesFollowTheScreen_data();
+    void placesFollowTheScreen();
 };
 
 void TestShellLayout::editorFitsInEveryState_data()
@@ -242,6 +244,32 @@ void TestShellLayout::sidePanelStandsAtTheScreenEdge()
         QCOMPARE(onScreen(name).size(), button->size());
         QCOMPARE(button->size(), QSize(105, 100));
     }
+}
+
+void TestShellLayout::placesFollowTheScreen_data()
+{
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("desktop");
+    QTest::addColumn<QPoint>("widget");
+    QTest::addColumn<QPoint>("panel");
+    QTest::newRow("laptop") << QRect(0, 0, 1366, 768) << QRect(0, 0, 1366, 728) << QPoint(532, 688) << QPoint(-97, 214);
+    QTest::newRow("laptop at scale 2") << QRect(0, 0, 683, 384) << QRect(0, 0, 683, 364) << QPoint(191, 324) << QPoint(-97, 22);
+    QTest::newRow("right of another screen") << QRect(1920, 0, 1366, 768) << QRect(1920, 0, 1366, 728)
+                                             << QPoint(1920 + 532, 688) << QPoint(1920 - 97, 214);
+    QTest::newRow("below another screen") << QRect(0, 1080, 1366, 768) << QRect(0, 1080, 1366, 728)
+                                          << QPoint(532, 1080 + 688) << QPoint(-97, 1080 + 214);
+}
+
+// The widget and the panel stand on the screen they are placed on, wherever the desktop puts
+// that screen among others.
+void TestShellLayout::placesFollowTheScreen()
+{
+    QFETCH(QRect, screen);
+    QFETCH(QRect, desktop);
+    QFETCH(QPoint, widget);
+    QFETCH(QPoint, panel);
+    QCOMPARE(widgetPlacement(screen, desktop, QSize(ClockWidget::designWidth, 40)), widget);
+    QCOMPARE(panelRestingPlace(screen), panel);
 }
 
 int runShellLayoutTests(int argc, char **argv)
