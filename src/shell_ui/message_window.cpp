@@ -59,7 +59,7 @@ MessageWindow::MessageWindow(ProgramContext &program)
 
     okButton_ = new QPushButton(QStringLiteral("Понятно"), this);
     okButton_->setObjectName(QStringLiteral("okButton"));
-    okButton_->setMinimumWidth(100);
+    okButton_->setMinimumSize(100, 28); // as designed; larger where its text needs it
     connect(okButton_, &QPushButton::clicked, this, &QWidget::close);
     clickOnEnter(okButton_);
 
@@ -87,10 +87,11 @@ void MessageWindow::showMessage(const QString &text, int code)
 void MessageWindow::fitToText()
 {
     const QSize room = roomOnScreen(*this);
-    const int buttonRow = layout()->contentsMargins().bottom() + layout()->spacing() + okButton_->sizeHint().height();
+    const QSize button = okButton_->sizeHint().expandedTo(okButton_->minimumSize());
+    const int buttonRow = layout()->contentsMargins().bottom() + layout()->spacing() + button.height();
     const int textRoom = std::max(kDesignTextHeight, room.height() - buttonRow);
     const int widest = std::max(kDesignWidth, room.width());
-    int width = std::max(kDesignWidth, okButton_->sizeHint().width() + 20);
+    int width = std::max(kDesignWidth, button.width() + 20);
     while (width < widest && messageLabel_->heightForWidth(width) > textRoom)
         width = std::min(widest, width + kWidthStep);
     const int textHeight = std::clamp(messageLabel_->heightForWidth(width), kDesignTextHeight, textRoom);
