@@ -286,12 +286,17 @@ void BellEditor::buildHeader()
         const char *caption;
         int first;
     } pairs[] = {{"Начало", StartHour}, {"Окончание", EndHour}};
+    const auto caption = [this](const QString &text, int row, int column, int rowSpan, int columnSpan) {
+        QLabel *label = headerLabel(text, headerStrip_);
+        headerGrid_->addWidget(label, row, column, rowSpan, columnSpan);
+        columnCaptions_.append(label);
+    };
     for (const auto &pair : pairs) {
-        headerGrid_->addWidget(headerLabel(QString::fromUtf8(pair.caption), headerStrip_), 1, pair.first, 1, 2);
-        headerGrid_->addWidget(headerLabel(QStringLiteral("час."), headerStrip_), 2, pair.first);
-        headerGrid_->addWidget(headerLabel(QStringLiteral("мин."), headerStrip_), 2, pair.first + 1);
+        caption(QString::fromUtf8(pair.caption), 1, pair.first, 1, 2);
+        caption(QStringLiteral("час."), 2, pair.first, 1, 1);
+        caption(QStringLiteral("мин."), 2, pair.first + 1, 1, 1);
     }
-    headerGrid_->addWidget(headerLabel(QStringLiteral("Длит."), headerStrip_), 1, Length, 2, 1);
+    caption(QStringLiteral("Длит."), 1, Length, 2, 1);
     // The last caption is longer than a box is wide: it may reach out to the right.
     QLabel *breakCaption = headerLabel(QStringLiteral("Перемена"), headerStrip_);
     breakCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -412,28 +417,13 @@ void BellEditor::addBelowList(QWidget *control)
 void BellEditor::layOut(bool full)
 {
     schemeList_->setFixedWidth(full ? kFullListWidth : kShortListWidth);
-    // The captions' columns take the widths of the boxes' columns under them, and the other
-    // way round, so that each caption stands over its column at any font.
-    int lessonColumn = 0;
+    // The captions' columns and the boxes' columns under them are equally wide, so that each
+    // caption stands over its column at any font.
+    int lessonColumn = kLessonColumn;
     for (const QLabel *number : lessonNumbers_)
         if (number)
             lessonColumn = std::max(lessonColumn, number->sizeHint().width());
-    int boxColumn = kBoxWidth;
-    for (int i = 1; i <= kLessons; ++i)
-        for (int j = 1; j <= kItemsPerDay; ++j)
-            boxColumn = std::max(boxColumn, timeBoxes_[size_t(i)][size_t(j)]->sizeHint().width());
-    for (int j = 1; j < kItemsPerDay; ++j) {
-        for (int row = 1; row <= 2; ++row) {
-            const QLayoutItem *caption = headerGrid_->itemAtPosition(row, j);
-            if (!caption || !caption->widget())
-                continue;
-            int start = 0, column = 0, rowSpan = 0, columnSpan = 1;
-            headerGrid_->getItemPosition(headerGrid_->indexOf(caption->widget()), &start, &column, &rowSpan, &columnSpan);
-            const int needed = caption->widget()->sizeHint().width();
-            boxColumn = std::max(boxColumn, (needed - (columnSpan - 1) * kColumnGap + columnSpan - 1) / columnSpan);
-        }
-    }
-    lessonColumn = std::max(lessonColumn, kLessonColumn);
+    const int boxColumn = boxColumnWidth();
     for (QGridLayout *grid : {headerGrid_, timeGrid_}) {
         grid->setColumnMinimumWidth(0, lessonColumn);
         for (int j = 1; j <= kItemsPerDay; ++j)
@@ -445,6 +435,23 @@ void BellEditor::layOut(bool full)
     // The weekday buttons stand as far below the last lesson's number as designed.
     const int rowHeight = timeBoxes_[size_t(kLessons)][1]->sizeHint().height();
     daysRow_->setContentsMargins(0, std::max(0, kDaysBelowLastNumber - rowHeight - kRowGap), 0, 0);
+}
+
+// As wide as the widest box and as each caption over one or two columns needs (the last
+// caption may reach out to the right), at least as designed.
+int BellEditor::boxColumnWidth() const
+{
+    int width = kBoxWidth;
+    for (int i = 1; i <= kLessons; ++i)
+        for (int j = 1; j <= kItemsPerDay; ++j)
+            width = std::max(width, timeBoxes_[size_t(i)][size_t(j)]->sizeHint().width());
+    for (const QLabel *caption : columnCaptions_) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 1;
+        headerGrid_->getItemPosition(headerGrid_->indexOf(caption), &row, &column, &rowSpan, &columnSpan);
+        const int spanned = caption->sizeHint().width() - (columnSpan - 1) * kColumnGap;
+        width = std::max(width, (spanned + columnSpan - 1) / columnSpan);
+    }
+    return width;
 }
 
 QString BellEditor::schemeFolder() const

@@ -87,6 +87,7 @@ private:
     void buildCopyMenu();
     void buildGroupLayout();
     void layOut(bool full);
+    int boxColumnWidth() const;
 
     // The scheme list.
     // Writes the list file from the four closing texts and the list items; false (the error
@@ -181,6 +182,7 @@ private:
     QPushButton *saveButton_ = nullptr;         // "Сохранить"
     QVBoxLayout *listColumn_ = nullptr;  // the list, the name field, what the window adds
     QGridLayout *headerGrid_ = nullptr;  // the captions, column for column over the boxes
+    QList<QLabel *> columnCaptions_;     // the captions that set their columns' width
     QGridLayout *timeGrid_ = nullptr;    // the lesson numbers, the boxes, the weekday row
     QHBoxLayout *daysRow_ = nullptr;     // the weekday buttons, the copy and save buttons
     QSpacerItem *saveGap_ = nullptr;     // between the copy and the save button
