@@ -49,6 +49,8 @@ constexpr int kDayButtonStep = 50;
 constexpr int kDaysBelowLastNumber = 30;
 constexpr int kFullListWidth = 260;
 constexpr int kShortListWidth = 200;
+constexpr QSize kFullPanelSize(640, 397);
+constexpr QSize kShortPanelSize(400, 435);
 constexpr int kIconSize = 24;
 // Where the grid's first column starts in the panel, and the lesson numbers' column.
 constexpr int kGridLeft = 2;
@@ -406,7 +408,7 @@ void BellEditor::buildGroupLayout()
     columns->addWidget(timePanel_, 1);
 }
 
-void BellEditor::addBelowList(QWidget *control)
+void BellEditor::placeUnderList(QWidget *control)
 {
     listColumn_->addWidget(control);
 }
@@ -435,6 +437,10 @@ void BellEditor::layOut(bool full)
     // The weekday buttons stand as far below the last lesson's number as designed.
     const int rowHeight = timeBoxes_[size_t(kLessons)][1]->sizeHint().height();
     daysRow_->setContentsMargins(0, std::max(0, kDaysBelowLastNumber - rowHeight - kRowGap), 0, 0);
+    // With the controls of the form shown: the panel, and so the group, at least as large as designed for the form (the group then
+    // 930 x 432 or 630 x 470), larger where the content needs it.
+    const QSize designed = full ? kFullPanelSize : kShortPanelSize;
+    timePanel_->setMinimumSize(designed.expandedTo(timePanel_->layout()->totalMinimumSize()));
 }
 
 // As wide as the widest box and as each caption over one or two columns needs (the last
@@ -921,12 +927,11 @@ void BellEditor::showView(bool full, const QDate &today)
 {
     full_ = full;
     enableEditableBoxes();
-    copyDayButton_->hide();
-    layOut(full);
     for (QWidget *editing : {static_cast<QWidget *>(saveButton_), static_cast<QWidget *>(schemeNameField_),
                              static_cast<QWidget *>(addSchemeButton_)})
         editing->setVisible(full);
     copyDayButton_->setVisible(full && program_.state.localSource);
+    layOut(full);
 
     // The clock's scheme and day, whatever moved it there since (the arrows, the calendar, the
     // next scheme in turn). Shown as stored, like a weekday chosen with its button:

@@ -66,8 +66,8 @@ public:
     // showing the scheme the clock is on and the weekday it runs on `today` (a calendar's
     // day may run as another weekday).
     void showView(bool full, const QDate &today);
-    // A control of the window's own that stands in the group under the scheme list.
-    void addBelowList(QWidget *control);
+    // A control of the settings window that stands under the scheme list in the full form.
+    void placeUnderList(QWidget *control);
     // Local schemes can be edited; schemes from the server are read-only.
     void setEditingAllowed(bool allowed);
     // Edits not yet saved: asks whether to save them, and saves them or drops them as answered

@@ -230,7 +230,7 @@ void SettingsWindow::buildEditor()
     connect(serverConnection_, &ServerConnection::sourceApplied, editor_, &BellEditor::enableEditableBoxes);
     connect(serverConnection_, &ServerConnection::sourceSwitched, editor_, &BellEditor::renumberLessons);
     inTurnBox_ = named(new QCheckBox(QStringLiteral("Проигрывать схемы по порядку"), bellsGroup_), "inTurnBox");
-    editor_->addBelowList(inTurnBox_);
+    editor_->placeUnderList(inTurnBox_);
 }
 
 void SettingsWindow::buildOverlay()
