@@ -71,9 +71,9 @@ MessageWindow::MessageWindow(ProgramContext &program)
     fitToText();
 }
 
-void MessageWindow::showMessage(const QString &text, int code)
+void MessageWindow::showMessage(const QString &text, MessageKind kind)
 {
-    code_ = code;
+    kind_ = kind;
     messageLabel_->setText(text);
     fitToText();
     emit aboutToShowMessage();
@@ -106,6 +106,6 @@ void MessageWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
     emit messageClosed();
-    if (code_ == 1)
+    if (kind_ == MessageKind::Fatal)
         program_.endProgram();
 }
