@@ -82,7 +82,7 @@ void MessageWindow::showMessage(const QString &text, MessageKind kind)
     okButton_->setFocus(); // Enter or Space closes it once the window has the keyboard
 }
 
-// The designed size for a short text; a longer one makes the window taller, then wider, up to
+// The designed size for a short text; a longer one makes the window taller and wider, up to
 // what the screen has room for, and scrolls beyond that. Centred on the screen.
 void MessageWindow::fitToText()
 {
@@ -92,7 +92,8 @@ void MessageWindow::fitToText()
     const int textRoom = std::max(kDesignTextHeight, room.height() - buttonRow);
     const int widest = std::max(kDesignWidth, room.width());
     int width = std::max(kDesignWidth, button.width() + 20);
-    while (width < widest && messageLabel_->heightForWidth(width) > textRoom)
+    // Wider while the text stands taller than the window is wide, or than the screen has room.
+    while (width < widest && messageLabel_->heightForWidth(width) > std::min(textRoom, width))
         width = std::min(widest, width + kWidthStep);
     const int textHeight = std::clamp(messageLabel_->heightForWidth(width), kDesignTextHeight, textRoom);
     setFixedSize(width, std::min(textHeight + buttonRow, room.height()));

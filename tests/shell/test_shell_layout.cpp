@@ -152,6 +152,10 @@ void TestShellLayout::messageWindowFitsItsText_data()
         "Файл расписания «/home/школа/Урокомер/local/Основное расписание.ini» не прочитан: в строке 4 "
         "поле 17 не время урока. Расписание показано пустым; исправьте файл или сохраните расписание "
         "заново в окне настроек. Пока файл не исправлен, звонки по этому расписанию не подаются.");
+    QStringList files;
+    for (int n = 1; n <= 40; ++n)
+        files << QStringLiteral("/home/школа/Урокомер/local/Расписание номер %1.ini").arg(n);
+    QTest::newRow("longer than the screen") << QStringLiteral("Не прочитаны файлы расписаний:\n") + files.join(QLatin1Char('\n'));
 }
 
 void TestShellLayout::messageWindowFitsItsText()
