@@ -903,9 +903,6 @@ bool TimetableWindow::eventFilter(QObject *watched, QEvent *event)
 void TimetableWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    // Nothing asked for from a closed window is shown.
-    program_.server().dropRequestsOf(this);
-    showWaiting(false);
     animationTimer_->stop();
     // Closing the free-rooms window would bring this one back; both end up hidden.
     if (freeRooms_)
@@ -921,6 +918,12 @@ void TimetableWindow::showEvent(QShowEvent *event)
 
 void TimetableWindow::hideEvent(QHideEvent *event)
 {
+    // Nothing asked for from a window closed or put away (the settings window took its place)
+    // comes up later; a window minimized keeps its request.
+    if (!event->spontaneous()) {
+        program_.server().dropRequestsOf(this);
+        showWaiting(false);
+    }
     // A hidden window needs no animation, and no browser: its helper ends and gives its
     // memory back; showing them again restarts them.
     animationTimer_->stop();

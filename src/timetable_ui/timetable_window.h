@@ -36,7 +36,7 @@ class WebBrowser;
 // teacher box and the free-rooms and copy buttons disabled, since they would act on the page
 // that is about to go); a newer choice (another date, the menu page, the timetable again)
 // replaces the request that waits, whose answer is then dropped, and so is an answer that
-// comes for a date the picker no longer shows. Closing the window drops its request.
+// comes for a date the picker no longer shows. Closing or hiding the window drops its request.
 class TimetableWindow final : public QWidget {
     Q_OBJECT
 public:

@@ -904,17 +904,19 @@ void TestTimetableWindow::freeRoomsMessages()
 
 void TestTimetableWindow::newerChoiceReplacesTheRequestThatWaits_data()
 {
-    QTest::addColumn<QString>("choice"); // the newer choice: "calendar", "typed" or "menu"
+    QTest::addColumn<QString>("choice"); // the newer choice: "calendar", "typed", "menu" or "close"
     QTest::addColumn<int>("heldMs");     // how long the server holds back the first answer
     QTest::newRow("another date in the calendar") << "calendar" << 1500;
     // The held answer comes while the typed date settles: it is not the picker's date any more.
     QTest::newRow("another date typed, answered while it settles") << "typed" << 150;
     QTest::newRow("the menu page") << "menu" << 1500;
+    QTest::newRow("closing the window") << "close" << 1500;
 }
 
 // The server holds back today's timetable. While it waits, the window says so, and the buttons
 // that would act on the page about to go do nothing; a newer choice replaces the request: the
-// window shows the newer page, and the held answer, when it comes, is never shown.
+// window shows the newer page, and the held answer, when it comes, is never shown. A window
+// closed meanwhile stays closed.
 void TestTimetableWindow::newerChoiceReplacesTheRequestThatWaits()
 {
     QFETCH(QString, choice);
@@ -943,7 +945,10 @@ void TestTimetableWindow::newerChoiceReplacesTheRequestThatWaits()
     QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
     QTRY_COMPARE(f.server.requests.size(), 2); // the held request is at the server
 
-    if (choice == QLatin1String("menu")) {
+    if (choice == QLatin1String("close")) {
+        w.close();
+        QVERIFY(!f.program->server().isWaiting());
+    } else if (choice == QLatin1String("menu")) {
         w.showToday(true);
         QVERIFY(f.settled());
     } else if (choice == QLatin1String("calendar")) {
@@ -957,6 +962,12 @@ void TestTimetableWindow::newerChoiceReplacesTheRequestThatWaits()
     QVERIFY(rooms->isEnabled());
     QVERIFY(!QGuiApplication::overrideCursor());
     QTest::qWait(heldMs + 300); // past the held answer
+    QVERIFY2(captions.filter(QStringLiteral("первого ответа")).isEmpty(), qPrintable(captions.join(QLatin1Char('|'))));
+    if (choice == QLatin1String("close")) {
+        QVERIFY(!w.isVisible());
+        QCOMPARE(f.server.requests.size(), 2);
+        return;
+    }
     if (choice == QLatin1String("menu")) {
         QVERIFY(w.windowTitle().startsWith(QStringLiteral("Меню")));
         QVERIFY(f.panel("timetablePage")->isHidden());
@@ -966,7 +977,6 @@ void TestTimetableWindow::newerChoiceReplacesTheRequestThatWaits()
         QCOMPARE(f.shownLessons(), 5);
         QCOMPARE(f.shownClasses(), 4);
     }
-    QVERIFY2(captions.filter(QStringLiteral("первого ответа")).isEmpty(), qPrintable(captions.join(QLatin1Char('|'))));
     QCOMPARE(f.server.requests.size(), 3); // and the free rooms were not asked for
 }
 
