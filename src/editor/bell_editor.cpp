@@ -330,20 +330,27 @@ void BellEditor::buildCopyMenu()
     }
 }
 
+void BellEditor::placeUnderList(QWidget *control)
+{
+    underList_ = control;
+}
+
 // The full settings window gives the list a name field and room below for "Проигрывать
 // схемы по порядку" (a control of the settings window at (10, 400)); the reduced one shows
 // only the list and the grid, side by side.
 void BellEditor::layOut(bool full)
 {
     if (full) {
-        group_->resize(930, 432);
+        group_->setMinimumSize(930, 432);
         schemeList_->setGeometry(10, 25, 260, 330);
         schemeNameField_->setGeometry(10, 363, 226, 28);
         addSchemeButton_->setGeometry(242, 365, kIconSize, kIconSize);
         timePanel_->setGeometry(280, 25, 640, kPanelHeight);
+        if (underList_)
+            underList_->setGeometry(QRect(QPoint(10, 400), underList_->sizeHint().expandedTo(QSize(260, 22))));
     } else {
         // Without the name field the list and the panel reach down to the group's bottom.
-        group_->resize(630, 470);
+        group_->setMinimumSize(630, 470);
         schemeList_->setGeometry(10, 25, 200, 435);
         timePanel_->setGeometry(220, 25, 400, 435);
     }
@@ -544,8 +551,7 @@ void BellEditor::chooseSelectedScheme()
         return;
     if (schemeList_->item(row)->text() == editedName_ && hasUnsavedEdits())
         return;
-    offerToSaveEdits();
-    showSelectedScheme();
+    offerToSaveEdits([this] { showSelectedScheme(); });
 }
 
 void BellEditor::addTypedScheme()
@@ -558,9 +564,18 @@ void BellEditor::addTypedScheme()
         program_.showMessage(outcome.message);
         return;
     }
-    offerToSaveEdits();
+    offerToSaveEdits([this, name] {
+        // The list as it is after the question: another scheme of this name may have come.
+        const AddOutcome added = addScheme(schemeNames(), name, program_.config.codepage);
+        if (added.result != AddOutcome::Ignored && added.result != AddOutcome::Refused)
+            addSchemeNamed(name, added.selected);
+    });
+}
+
+void BellEditor::addSchemeNamed(const QString &name, int selected)
+{
     setNames(schemeNames() << name);
-    selectRow(outcome.selected);
+    selectRow(selected);
     if (!saveSchemeList() || !createSchemeFile(name))
         return;
     showSelectedScheme();
@@ -576,8 +591,14 @@ void BellEditor::deleteSelectedScheme()
     if (row < 0)
         return;
     const QString name = schemeList_->item(row)->text();
-    if (!ask_(deleteQuestion(name)))
-        return;
+    ask_(deleteQuestion(name), [this, row, name](bool yes) {
+        if (yes)
+            deleteSchemeAt(row, name);
+    });
+}
+
+void BellEditor::deleteSchemeAt(int row, const QString &name)
+{
     // The list cannot change while the question waits; should it have, nothing is deleted.
     if (selectedRow() != row || schemeList_->item(row)->text() != name)
         return;
@@ -612,13 +633,17 @@ void BellEditor::moveSelectedScheme(const QAction *entry)
     const std::optional<MoveOutcome> outcome = moveScheme(schemeNames(), row, entry->data().toInt());
     if (!outcome)
         return;
-    offerToSaveEdits();
-    setNames(outcome->names);
-    selectRow(outcome->selected);
-    if (!saveSchemeList())
-        return;
-    showSelectedScheme();
-    enableEditableBoxes();
+    offerToSaveEdits([this, row, names = schemeNames(), outcome = *outcome] {
+        // Moved as asked only when the list is still the one the move was made for.
+        if (schemeNames() != names || selectedRow() != row)
+            return;
+        setNames(outcome.names);
+        selectRow(outcome.selected);
+        if (!saveSchemeList())
+            return;
+        showSelectedScheme();
+        enableEditableBoxes();
+    });
 }
 
 TimeGrid BellEditor::currentGrid() const
@@ -676,13 +701,31 @@ void BellEditor::showStoredDay(int day)
 // Edits of the shown weekday are offered for saving; unsaved, they stay in the working copy.
 void BellEditor::switchToDay(int day)
 {
-    AppState &s = program_.state;
-    if (shownDayEdited() && ask_(unsavedEditsQuestion(editedName_)) && writeEditedScheme()) {
-        loadEditedScheme(editedName_);
-        restartClockOnItsScheme();
-    } else {
-        s.editedScheme = workingScheme();
+    if (!shownDayEdited()) {
+        keepEditsAndShowDay(day);
+        return;
     }
+    ask_(unsavedEditsQuestion(editedName_), [this, day](bool yes) {
+        if (!yes) {
+            keepEditsAndShowDay(day);
+            return;
+        }
+        writeEditedScheme([this, day](bool written) {
+            if (!written) {
+                keepEditsAndShowDay(day);
+                return;
+            }
+            loadEditedScheme(editedName_);
+            restartClockOnItsScheme();
+            setShownDay(day);
+            showStoredDay(day);
+        });
+    });
+}
+
+void BellEditor::keepEditsAndShowDay(int day)
+{
+    program_.state.editedScheme = workingScheme();
     setShownDay(day);
     showStoredDay(day);
 }
@@ -703,33 +746,50 @@ bool BellEditor::hasUnsavedEdits() const
     return !editedName_.isEmpty() && (shownDayEdited() || program_.state.editedScheme.field != schemeAsRead_.field);
 }
 
-void BellEditor::offerToSaveEdits()
+void BellEditor::offerToSaveEdits(const std::function<void()> &then)
 {
-    if (!hasUnsavedEdits())
-        return;
-    AppState &s = program_.state;
-    if (ask_(unsavedEditsQuestion(editedName_))) {
-        if (writeEditedScheme()) {
-            restartClockOnItsScheme();
-            return;
-        }
-        // Not written: the edits stay in the working copy.
-        s.editedScheme = workingScheme();
+    if (!hasUnsavedEdits()) {
+        then();
         return;
     }
-    s.editedScheme = schemeAsRead_;
-    showStoredDay(shownDay_);
+    ask_(unsavedEditsQuestion(editedName_), [this, then](bool yes) {
+        if (!yes) {
+            program_.state.editedScheme = schemeAsRead_;
+            showStoredDay(shownDay_);
+            then();
+            return;
+        }
+        writeEditedScheme([this, then](bool written) {
+            if (written)
+                restartClockOnItsScheme();
+            else // not written: the edits stay in the working copy
+                program_.state.editedScheme = workingScheme();
+            then();
+        });
+    });
 }
 
-bool BellEditor::writeEditedScheme()
+void BellEditor::writeEditedScheme(const std::function<void(bool written)> &done)
 {
-    if (editedName_.isEmpty())
-        return false;
+    if (editedName_.isEmpty()) {
+        done(false);
+        return;
+    }
     const SchemeFields working = workingScheme();
-    if (schemeFromFile_ && working.field == schemeAsRead_.field)
-        return true;
-    if (!schemeAsRead_.lessonsPastTen.isEmpty() && !ask_(lessonsPastTenQuestion(editedName_, schemeAsRead_.lessonsPastTen)))
-        return false;
+    if (schemeFromFile_ && working.field == schemeAsRead_.field) {
+        done(true);
+        return;
+    }
+    if (schemeAsRead_.lessonsPastTen.isEmpty()) {
+        done(writeWorkingScheme(working));
+        return;
+    }
+    ask_(lessonsPastTenQuestion(editedName_, schemeAsRead_.lessonsPastTen),
+         [this, working, done](bool yes) { done(yes && writeWorkingScheme(working)); });
+}
+
+bool BellEditor::writeWorkingScheme(const SchemeFields &working)
+{
     AppState &s = program_.state;
     s.editedScheme = normalizedForSave(working, schemeAsRead_);
     QString error;
@@ -775,14 +835,18 @@ void BellEditor::copyDayFrom(const QAction *entry)
 void BellEditor::saveSelectedScheme()
 {
     const int row = selectedRow();
-    if (row >= 0) {
-        if (!writeEditedScheme())
+    if (row < 0) {
+        program_.showMessage(QStringLiteral("Данные сохранены"));
+        return;
+    }
+    writeEditedScheme([this, row](bool written) {
+        if (!written)
             return;
         selectRow(row);
         showSelectedScheme();
         restartClockOnItsScheme();
-    }
-    program_.showMessage(QStringLiteral("Данные сохранены"));
+        program_.showMessage(QStringLiteral("Данные сохранены"));
+    });
 }
 
 void BellEditor::copyDayToClipboard()
