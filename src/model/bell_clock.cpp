@@ -2,12 +2,12 @@
 
 #include "clock/bell_times.h"
 #include "clock/clock_tick.h"
+#include "files/file_listing.h"
+#include "files/text_file.h"
+#include "log/event_log.h"
 #include "model/bell_sound.h"
-#include "platform/event_log.h"
-#include "platform/file_listing.h"
-#include "platform/media_player.h"
-#include "platform/text_file.h"
 #include "schemes/scheme_file.h"
+#include "sound/media_player.h"
 
 #include <QFileInfo>
 

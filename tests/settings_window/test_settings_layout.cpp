@@ -9,8 +9,8 @@
 #include "program_folder.h"
 #include "shell_controls.h"
 
-#include "settings_window/settings_window.h"
-#include "shell/program.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/program.h"
 
 #include <QGroupBox>
 #include <QPushButton>
