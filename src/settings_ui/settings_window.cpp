@@ -419,14 +419,14 @@ void SettingsWindow::showForm(bool full, const QDate &today)
                           static_cast<QWidget *>(otherGroup_)})
         part->setVisible(full);
     editor_->showView(full, today);
-    // The design's size, grown with the font and to what the groups need, within the screen;
-    // in the middle of it.
+    // The design's size, grown with the font and to what the groups need, within the screen:
+    // in the middle of it the first time, where the user left it afterwards.
     const double fontGrowth = std::max(1.0, font().pointSizeF() / kDesignFontPoints);
     const QSize design = (full ? kFullFormSize : kBellsFormSize) * fontGrowth;
     content_->layout()->activate();
     resizeWithinScreen(*this, design.expandedTo(content_->minimumSizeHint()));
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    placeWithinScreen(*this, !placedOnScreen_);
+    placedOnScreen_ = true;
 }
 
 void SettingsWindow::showSourceOnSwitch() { serverConnection_->showSourceOnSwitch(); }

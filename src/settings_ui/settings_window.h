@@ -218,6 +218,7 @@ private:
     QPushButton *yesButton_ = nullptr;
     QPushButton *noButton_ = nullptr;
     Answered waitingAnswer_; // empty when no question waits
+    bool placedOnScreen_ = false; // centred at the first opening
 
     // The preview player of the chosen sounds.
     MediaPlayer *previewPlayer_ = nullptr;

@@ -1,20 +1,53 @@
 #include "settings_ui/window_fit.h"
 
 #include <QGuiApplication>
+#include <QRect>
+
+#include <algorithm>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+namespace {
+
+const QScreen *screenOf(const QWidget &window)
+{
+    return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+}
+
+// The frame is the platform window's, made now if the window has not been shown yet.
+QMargins frameOf(QWidget &window)
+{
+    window.winId();
+    return window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+}
+
+} // namespace
+
 void resizeWithinScreen(QWidget &window, QSize wanted)
 {
-    // The frame is the platform window's, made now if the window has not been shown yet.
-    window.winId();
-    const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen && window.windowHandle()) {
-        const QMargins frame = window.windowHandle()->frameMargins();
-        const QSize room = screen->availableGeometry().size()
-            - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
-        wanted = wanted.boundedTo(room);
+    if (const QScreen *screen = screenOf(window)) {
+        const QMargins frame = frameOf(window);
+        wanted = wanted.boundedTo(screen->availableGeometry().size().shrunkBy(frame));
     }
     window.resize(wanted);
+}
+
+void placeWithinScreen(QWidget &window, bool centre)
+{
+    const QScreen *screen = screenOf(window);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = frameOf(window);
+    // A window's position is that of its frame.
+    QRect framed(window.pos(), window.size().grownBy(frame));
+    if (centre)
+        framed.moveCenter(area.center());
+    // The right and bottom edges first, so that a window as large as the area keeps its top left.
+    framed.moveRight(std::min(framed.right(), area.right()));
+    framed.moveBottom(std::min(framed.bottom(), area.bottom()));
+    framed.moveLeft(std::max(framed.left(), area.left()));
+    framed.moveTop(std::max(framed.top(), area.top()));
+    window.move(framed.topLeft());
 }

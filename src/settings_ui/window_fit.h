@@ -8,3 +8,7 @@ class QWidget;
 // the frame the window has there (known once it has been shown). What does not fit then
 // scrolls inside the window.
 void resizeWithinScreen(QWidget &window, QSize wanted);
+
+// Moves `window` into the middle of its screen's available area (`centre`), or only as far as
+// it takes for its frame to lie within that area.
+void placeWithinScreen(QWidget &window, bool centre);
