@@ -69,6 +69,13 @@ void verifyLaidOut(QWidget &window, const QString &name)
     QStringList problems = layout_check::problemsOf(window);
     problems.removeIf([&window](const QString &problem) { return isEditorProblem(window, problem); });
     QVERIFY2(problems.isEmpty(), qPrintable(name + QStringLiteral(":\n") + problems.join(QLatin1Char('\n'))));
+    // Whole on the screen, its frame too.
+    const QRect area = window.screen()->availableGeometry();
+    QVERIFY2(area.contains(window.frameGeometry()),
+             qPrintable(QStringLiteral("%1: frame %2,%3 %4x%5 is not within the screen's %6x%7")
+                            .arg(name).arg(window.frameGeometry().x()).arg(window.frameGeometry().y())
+                            .arg(window.frameGeometry().width()).arg(window.frameGeometry().height())
+                            .arg(area.width()).arg(area.height())));
 }
 
 } // namespace
