@@ -415,6 +415,10 @@ void SettingsWindow::listFilesProcessingEvents(const QString &folder, QStringLis
 
 void SettingsWindow::showForm(bool full, const QDate &today)
 {
+    // Opened again while a question waits, the window comes to the front as it is: the
+    // question is about what it shows.
+    if (waitingAnswer_)
+        return;
     for (QWidget *part : {static_cast<QWidget *>(inTurnBox_), static_cast<QWidget *>(settingsGroup_),
                           static_cast<QWidget *>(otherGroup_)})
         part->setVisible(full);

@@ -55,7 +55,8 @@ public:
     void loadSettings();
 
     // Shows the full window (settings and editor) or only the bell schedules, with the
-    // editor on the scheme and weekday the clock runs on `today`.
+    // editor on the scheme and weekday the clock runs on `today`; while a question waits the
+    // window stays as it is.
     void showForm(bool full, const QDate &today);
 
     // Applies the bell source (local files or the server) again: the tray's "Обновить".

@@ -369,8 +369,8 @@ void TestShell::yesNoQuestionAnswersNoWhenProgramEnds()
 }
 
 // While a question waits, it is the only thing the window answers to: every group is disabled,
-// a second question is answered "Нет" at once without being shown, and the window stays open
-// when it is closed. The answer then reaches the one who asked, and the window works again.
+// a second question is answered "Нет" at once without being shown, the window stays open when
+// it is closed and stays as it is when it is opened again. The answer then reaches the one who asked, and the window works again.
 void TestShell::clicksWhileAQuestionWaitsAreRefused()
 {
     StartedProgram started;
@@ -389,6 +389,10 @@ void TestShell::clicksWhileAQuestionWaitsAreRefused()
     QCOMPARE(control<QLabel>(settings, "questionText")->text(), QStringLiteral("Первый?"));
     settings.close();
     QVERIFY(settings.isVisible());
+    QVERIFY(control<QFrame>(settings, "questionOverlay")->isVisible());
+    // Opened again from the side panel's bells, it stays the full form the question is about.
+    started.program.openSettings(false);
+    QVERIFY(control<QGroupBox>(settings, "settingsGroup")->isVisible());
     QVERIFY(control<QFrame>(settings, "questionOverlay")->isVisible());
 
     QTest::mouseClick(control<QPushButton>(settings, "yesButton"), Qt::LeftButton);
