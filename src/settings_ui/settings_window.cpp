@@ -95,7 +95,8 @@ SettingsWindow::SettingsWindow(ProgramContext &program)
     // A compact font, a little smaller than the system's, as the window's design has it; it
     // grows with a larger system font.
     QFont compact = font();
-    compact.setPointSizeF(compact.pointSizeF() * kCompactFontShare);
+    if (compact.pointSizeF() > 0) // not for a font given in pixels
+        compact.setPointSizeF(compact.pointSizeF() * kCompactFontShare);
     setFont(compact);
     buildFrame();
     buildUpperBand();
