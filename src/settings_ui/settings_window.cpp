@@ -146,6 +146,9 @@ void SettingsWindow::buildUpperBand()
     serverForm->addWidget(serverAddressEdit_, 0, 1);
     serverForm->addWidget(new QLabel(QStringLiteral("Порт"), server), 1, 0);
     serverForm->addWidget(serverPortEdit_, 1, 1);
+    // Wide enough to read what is typed, on a small screen too, where the band scrolls.
+    serverAddressEdit_->setMinimumWidth(serverAddressEdit_->fontMetrics().averageCharWidth() * 12);
+    serverPortEdit_->setMinimumWidth(serverPortEdit_->fontMetrics().averageCharWidth() * 6);
 
     announcementKind_ = group(QString(), "announcementKind", settingsGroup_);
     auto *kind = new QVBoxLayout(announcementKind_);
@@ -189,7 +192,7 @@ void SettingsWindow::buildUpperBand()
     auto *band = new QVBoxLayout(settingsGroup_);
     band->setContentsMargins(10, 6, 5, 6);
     band->setSpacing(5);
-    band->addLayout(rowOf({{server, 180}, {announcementKind_, 95}, {colour, 180}, {sourceGroup_, 185}}, 10), 85);
+    band->addLayout(rowOf({{server, 180}, {announcementKind_, 95}, {colour, 180}, {sourceGroup_, 185}}, 10));
     auto *middle = new QHBoxLayout;
     middle->setSpacing(0);
     middle->addWidget(volume, 290);
@@ -197,8 +200,10 @@ void SettingsWindow::buildUpperBand()
     middle->addWidget(announcementsBox_, 125);
     middle->addSpacing(3);
     middle->addWidget(width, 240);
-    band->addLayout(middle, 85);
-    band->addWidget(soundGroup_, 110);
+    band->addLayout(middle);
+    band->addWidget(soundGroup_);
+    // Without announcements the sounds' room stays empty, as the bands above keep their height.
+    band->addStretch(1);
 }
 
 void SettingsWindow::buildSoundBoxes(QWidget *parent)
