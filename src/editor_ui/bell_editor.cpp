@@ -176,10 +176,8 @@ BellEditor::BellEditor(ProgramContext &program, QGroupBox *group, AskQuestion as
     layOut(true);
     setEditingAllowed(true);
 
-    AppState &s = program_.state;
     schemeNameField_->clear();
-    s.schemeToReselect.clear();
-    s.editedScheme = schemeFilledWith(blankItem());
+    editedScheme_ = schemeFilledWith(blankItem());
     const int today = program_.clock->now().date().dayOfWeek();
     setShownDay(today);
     dayButtons_[size_t(today)]->setChecked(true);
@@ -359,7 +357,7 @@ void BellEditor::layOut(bool full)
 
 QString BellEditor::schemeFolder() const
 {
-    return program_.path(program_.state.sourceFolder);
+    return program_.path(program_.source.folder());
 }
 
 QStringList BellEditor::schemeNames() const
@@ -410,23 +408,20 @@ int BellEditor::shownSchemeCount() const
 
 void BellEditor::reloadShownSchemes()
 {
-    AppState &s = program_.state;
     // The clock stays on the scheme it is on when the list still has it.
-    const QString keep = s.schemeToReselect.isEmpty() ? program_.schemes.nameAt(s.currentScheme) : s.schemeToReselect;
+    const QString keep =
+        schemeToReselect_.isEmpty() ? program_.schemes.nameAt(program_.bellClock->currentScheme()) : schemeToReselect_;
     program_.clockStatus.stop();
-    if (s.sourceFolder == QLatin1String("local"))
+    if (program_.source.inLocalFolder())
         emit localListLoading();
     setNames({});
-    s.editedScheme = schemeFilledWith(QString());
+    editedScheme_ = schemeFilledWith(QString());
     editedName_.clear();
 
     QString error;
     if (const std::optional<SchemeList> list =
             readSchemeListFile(schemeFolder(), program_.config.codepage, &error)) {
-        s.afterLessonsText = list->afterLessonsText;
-        s.secondAfterLessonsText = list->secondAfterLessonsText;
-        s.beforeLessonsText = list->beforeLessonsText;
-        s.secondBeforeLessonsText = list->secondBeforeLessonsText;
+        program_.schemes.setClosingTexts(*list);
         setNames(list->names);
         reportListWithoutSchemes(*list);
     } else if (!error.isEmpty()) {
@@ -461,13 +456,12 @@ void BellEditor::showEmptyList()
     program_.clockStatus.setArrowsShown(false);
     program_.clockStatus.setText(QStringLiteral("Список звонков пуст"));
     program_.clockStatus.setTextShown(true);
-    program_.state.clockTextCurrent = false;
     resetGrid();
 }
 
 void BellEditor::makeCurrent(int position)
 {
-    program_.state.currentScheme = position + 1;
+    program_.bellClock->setCurrentScheme(position + 1);
     selectRow(position);
     const QString name = schemeList_->item(position)->text();
     loadEditedScheme(name);
@@ -478,23 +472,13 @@ void BellEditor::makeCurrent(int position)
 
 void BellEditor::restartClockOn(const QString &name)
 {
-    AppState &s = program_.state;
-    program_.loadScheme(name);
-    s.schemeJustLoaded = 1;
-    s.lastState = 0;
-    s.schoolDay.reconsider();
-    program_.clockStatus.start();
+    program_.bellClock->restartOn(name);
 }
 
 bool BellEditor::saveSchemeList()
 {
-    AppState &s = program_.state;
-    const SchemeList list =
-        withDefaultTexts(SchemeList{s.afterLessonsText, s.secondAfterLessonsText, s.beforeLessonsText, s.secondBeforeLessonsText, schemeNames()});
-    s.afterLessonsText = list.afterLessonsText;
-    s.secondAfterLessonsText = list.secondAfterLessonsText;
-    s.beforeLessonsText = list.beforeLessonsText;
-    s.secondBeforeLessonsText = list.secondBeforeLessonsText;
+    const SchemeList list = withDefaultTexts(program_.schemes.list());
+    program_.schemes.setClosingTexts(list);
     QString error;
     if (writeSchemeListFile(schemeFolder(), list, program_.config.codepage, &error))
         return true;
@@ -521,7 +505,7 @@ void BellEditor::loadEditedScheme(const QString &name)
     const std::optional<SchemeFields> scheme = readSchemeFile(schemeFolder(), name, program_.config.codepage, &error);
     schemeFromFile_ = scheme.has_value();
     schemeAsRead_ = scheme.value_or(schemeFilledWith(QStringLiteral(" ")));
-    program_.state.editedScheme = schemeAsRead_;
+    editedScheme_ = schemeAsRead_;
     if (scheme) {
         program_.fileProblems.forget(path);
         return;
@@ -604,7 +588,6 @@ void BellEditor::deleteSchemeAt(int row, const QString &name)
         return;
     const std::optional<DeleteOutcome> outcome = deleteScheme(schemeNames(), row);
 
-    AppState &s = program_.state;
     program_.clockStatus.stop();
     if (outcome->wasOnlyScheme) {
         timePanel_->setEnabled(false);
@@ -614,13 +597,13 @@ void BellEditor::deleteSchemeAt(int row, const QString &name)
     }
     removeSchemeFile(schemeFolder(), name);
     setNames(outcome->names);
-    s.editedScheme = schemeFilledWith(QString());
+    editedScheme_ = schemeFilledWith(QString());
     editedName_.clear();
     resetGrid();
     if (!saveSchemeList() || outcome->names.isEmpty())
         return;
     selectRow(outcome->selected);
-    s.currentScheme = *outcome->currentScheme;
+    program_.bellClock->setCurrentScheme(*outcome->currentScheme);
     const QString first = schemeList_->item(outcome->selected)->text();
     loadEditedScheme(first);
     showSelectedScheme();
@@ -694,7 +677,7 @@ void BellEditor::recalculateAfterEdit()
 // them) shows a blank box.
 void BellEditor::showStoredDay(int day)
 {
-    showGrid(loadDay(TimeGrid(), program_.state.editedScheme, day));
+    showGrid(loadDay(TimeGrid(), editedScheme_, day));
     dayAsShown_ = currentGrid();
 }
 
@@ -725,14 +708,14 @@ void BellEditor::switchToDay(int day)
 
 void BellEditor::keepEditsAndShowDay(int day)
 {
-    program_.state.editedScheme = workingScheme();
+    editedScheme_ = workingScheme();
     setShownDay(day);
     showStoredDay(day);
 }
 
 SchemeFields BellEditor::workingScheme() const
 {
-    const SchemeFields &edited = program_.state.editedScheme;
+    const SchemeFields &edited = editedScheme_;
     return shownDayEdited() ? storeDay(edited, currentGrid(), shownDay_) : edited;
 }
 
@@ -743,7 +726,7 @@ bool BellEditor::shownDayEdited() const
 
 bool BellEditor::hasUnsavedEdits() const
 {
-    return !editedName_.isEmpty() && (shownDayEdited() || program_.state.editedScheme.field != schemeAsRead_.field);
+    return !editedName_.isEmpty() && (shownDayEdited() || editedScheme_.field != schemeAsRead_.field);
 }
 
 void BellEditor::offerToSaveEdits(const std::function<void()> &then)
@@ -754,7 +737,7 @@ void BellEditor::offerToSaveEdits(const std::function<void()> &then)
     }
     ask_(unsavedEditsQuestion(editedName_), [this, then](bool yes) {
         if (!yes) {
-            program_.state.editedScheme = schemeAsRead_;
+            editedScheme_ = schemeAsRead_;
             showStoredDay(shownDay_);
             then();
             return;
@@ -763,7 +746,7 @@ void BellEditor::offerToSaveEdits(const std::function<void()> &then)
             if (written)
                 restartClockOnItsScheme();
             else // not written: the edits stay in the working copy
-                program_.state.editedScheme = workingScheme();
+                editedScheme_ = workingScheme();
             then();
         });
     });
@@ -790,11 +773,10 @@ void BellEditor::writeEditedScheme(const std::function<void(bool written)> &done
 
 bool BellEditor::writeWorkingScheme(const SchemeFields &working)
 {
-    AppState &s = program_.state;
-    s.editedScheme = normalizedForSave(working, schemeAsRead_);
+    editedScheme_ = normalizedForSave(working, schemeAsRead_);
     QString error;
-    if (!writeSchemeFile(schemeFolder(), editedName_, s.editedScheme, program_.config.codepage, &error)) {
-        s.editedScheme = working;
+    if (!writeSchemeFile(schemeFolder(), editedName_, editedScheme_, program_.config.codepage, &error)) {
+        editedScheme_ = working;
         ErrorReport::show(error);
         return false;
     }
@@ -803,13 +785,13 @@ bool BellEditor::writeWorkingScheme(const SchemeFields &working)
 
 void BellEditor::restartClockOnItsScheme()
 {
-    AppState &s = program_.state;
     if (schemeList_->count() == 0)
         return;
     // The clock goes on with its scheme, now with the saved times if it is this one.
-    if (s.currentScheme < 1 || s.currentScheme > schemeList_->count())
-        s.currentScheme = 1;
-    restartClockOn(schemeList_->item(s.currentScheme - 1)->text());
+    BellClock &clock = *program_.bellClock;
+    if (clock.currentScheme() < 1 || clock.currentScheme() > schemeList_->count())
+        clock.setCurrentScheme(1);
+    restartClockOn(schemeList_->item(clock.currentScheme() - 1)->text());
 }
 
 void BellEditor::openCopyDayMenu()
@@ -827,8 +809,8 @@ void BellEditor::copyDayFrom(const QAction *entry)
         if (dayButtons_[size_t(day)]->isChecked())
             shown = day;
     // The copied boxes are taken as a user's edits, each change recalculated.
-    const DayCopy copy = copyDay(program_.state.editedScheme, currentGrid(), from, shown);
-    program_.state.editedScheme = copy.scheme;
+    const DayCopy copy = copyDay(editedScheme_, currentGrid(), from, shown);
+    editedScheme_ = copy.scheme;
     showGrid(copy.grid);
 }
 
@@ -852,7 +834,7 @@ void BellEditor::saveSelectedScheme()
 void BellEditor::copyDayToClipboard()
 {
     const TimeGrid grid = currentGrid();
-    const bool lessonZero = program_.state.lessonZero;
+    const bool lessonZero = program_.bellClock->lessonZero();
     QString error;
     if (!copyHtmlToClipboard(bellDayTable(grid, lessonZero), bellDayText(grid, lessonZero), &error))
         ErrorReport::show(error);
@@ -860,7 +842,7 @@ void BellEditor::copyDayToClipboard()
 
 void BellEditor::enableEditableBoxes()
 {
-    const bool localSource = program_.state.localSource;
+    const bool localSource = program_.source.isLocal();
     const int count = schemeList_->count();
     for (int i = 1; i <= kLessons; ++i)
         for (int j = 1; j <= kItemsPerDay; ++j)
@@ -870,7 +852,7 @@ void BellEditor::enableEditableBoxes()
 void BellEditor::renumberLessons()
 {
     for (int i = 1; i <= kLessons; ++i) {
-        const QString number = lessonLabelText(i, program_.state.lessonZero);
+        const QString number = lessonLabelText(i, program_.bellClock->lessonZero());
         lessonNumbers_[size_t(i)]->setText(number);
         for (int j = 1; j <= kItemsPerDay; ++j)
             timeBoxes_[size_t(i)][size_t(j)]->setAccessibleName(timeBoxAccessibleName(number, j));
@@ -886,14 +868,14 @@ void BellEditor::showView(bool full, const QDate &today)
     for (QWidget *editing : {static_cast<QWidget *>(saveButton_), static_cast<QWidget *>(schemeNameField_),
                              static_cast<QWidget *>(addSchemeButton_)})
         editing->setVisible(full);
-    copyDayButton_->setVisible(full && program_.state.localSource);
+    copyDayButton_->setVisible(full && program_.source.isLocal());
 
     // The clock's scheme and day, whatever moved it there since (the arrows, the calendar, the
     // next scheme in turn). Shown as stored, like a weekday chosen with its button:
     // recalculating here would add times to a day the file does not hold (a break after the
     // last lesson gives the next lesson a start) and a later save would then drop that break.
-    setShownDay(program_.state.schoolDay.weekday(today));
-    const int clockRow = program_.state.currentScheme - 1;
+    setShownDay(program_.bellClock->schoolDay().weekday(today));
+    const int clockRow = program_.bellClock->currentScheme() - 1;
     if (clockRow >= 0 && clockRow < schemeList_->count())
         selectRow(clockRow);
     dayButtons_[size_t(shownDay_)]->setChecked(true);

@@ -136,8 +136,8 @@ void TestSettingsLayout::questionOverlay()
 void TestSettingsLayout::calendarPage_data()
 {
     QTest::addColumn<QString>("source");
-    QTest::newRow("local") << QStringLiteral("local");
-    QTest::newRow("server") << QStringLiteral("server");
+    QTest::newRow("local") << BellSource::localFolder();
+    QTest::newRow("server") << BellSource::serverFolder();
 }
 
 void TestSettingsLayout::calendarPage()
@@ -145,7 +145,7 @@ void TestSettingsLayout::calendarPage()
     QFETCH(QString, source);
     OnDemo demo;
     demo.folder.writeFile(QStringLiteral("server/calendar.ini"), "01.01.2027:-\r\nне дата\r\n");
-    demo.program->state.sourceFolder = source;
+    demo.program->source.setFolder(source);
     SettingsWindow &window = demo.settings();
     window.showForm(true, demo.clock->now().date());
     window.show();
