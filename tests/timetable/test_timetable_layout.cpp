@@ -51,7 +51,6 @@ class TestTimetableLayout final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void timetableStates_data();
     void timetableStates();
     void emptyState();
@@ -77,7 +76,9 @@ struct TestTimetableLayout::Fixture {
         clock->set(QDateTime(kToday, QTime(10, 0)));
         program.start();
         program.timetableWindow->prepareGrid();
-        program.state.serverAddress = QStringLiteral("127.0.0.1");
+        control<WebBrowser>(*program.timetableWindow, "menuBrowser")
+            ->setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_page"));
+        program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
         program.state.httpPort = server.port();
     }
 
@@ -92,11 +93,6 @@ struct TestTimetableLayout::Fixture {
         return QTest::qWaitFor([this] { return page("timetablePage")->isVisible(); }, 30000);
     }
 };
-
-void TestTimetableLayout::initTestCase()
-{
-    WebBrowser::setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_page"));
-}
 
 void TestTimetableLayout::timetableStates_data()
 {
@@ -114,8 +110,12 @@ void TestTimetableLayout::timetableStates()
     QFETCH(int, classes);
     QFETCH(bool, clockReports);
     Fixture f;
-    f.program.state.clockTextCurrent = clockReports;
-    f.w().showClockText(QStringLiteral("Урок 3, до конца урока 25 мин"));
+    const QString clockText = QStringLiteral("Урок 3, до конца урока 25 мин");
+    if (clockReports)
+        f.program.clockStatus.setDayState(clockText);
+    else
+        f.program.clockStatus.setText(clockText);
+    f.w().showClockText(clockText);
     QVERIFY(f.openTimetable(gridFileText(lessons, classes)));
     QCOMPARE(f.page("statusStrip")->isVisible(), clockReports);
     checkShown(f.w(), QStringLiteral("timetable_%1x%2%3").arg(lessons).arg(classes).arg(clockReports ? "_status" : ""));
