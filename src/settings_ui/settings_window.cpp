@@ -433,7 +433,7 @@ void SettingsWindow::showForm(bool full, const QDate &today)
     // in the middle of it the first time, where the user left it afterwards.
     const double fontGrowth = std::max(1.0, font().pointSizeF() / kDesignFontPoints);
     const QSize design = (full ? kFullFormSize : kBellsFormSize) * fontGrowth;
-    content_->layout()->activate();
+    settleLayouts(*content_);
     resizeWithinScreen(*this, design.expandedTo(content_->minimumSizeHint()));
     placeWithinScreen(*this, !placedOnScreen_);
     placedOnScreen_ = true;

@@ -1,6 +1,8 @@
 #include "settings_ui/window_fit.h"
 
 #include <QGuiApplication>
+#include <QLayout>
+#include <QList>
 #include <QRect>
 
 #include <algorithm>
@@ -31,6 +33,18 @@ void resizeWithinScreen(QWidget &window, QSize wanted)
         wanted = wanted.boundedTo(screen->availableGeometry().size().shrunkBy(frame));
     }
     window.resize(wanted);
+}
+
+void settleLayouts(QWidget &root)
+{
+    // Children come after their parents in the list: from its end, each is laid out before
+    // the one that holds it asks its size.
+    const QList<QWidget *> parts = root.findChildren<QWidget *>();
+    for (auto part = parts.crbegin(); part != parts.crend(); ++part)
+        if (QLayout *layout = (*part)->layout())
+            layout->activate();
+    if (QLayout *layout = root.layout())
+        layout->activate();
 }
 
 void placeWithinScreen(QWidget &window, bool centre)

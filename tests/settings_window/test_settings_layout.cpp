@@ -44,20 +44,6 @@ struct OnDemo {
     std::unique_ptr<Program> program;
 };
 
-// The problems of the bell editor's own controls in the group "Звонки", which the editor's
-// layout test looks after; the settings window's check box among them stays.
-bool isEditorProblem(const QWidget &window, const QString &problem)
-{
-    const auto *bells = window.findChild<QGroupBox *>(QStringLiteral("bellsGroup"));
-    if (!bells)
-        return false;
-    for (const QWidget *part : bells->findChildren<QWidget *>())
-        if (part->objectName() != QLatin1String("inTurnBox") && !part->objectName().isEmpty()
-            && problem.startsWith(layout_check::nameOf(part) + QLatin1Char(' ')))
-            return true;
-    return false;
-}
-
 // Shows `window`, checks it and saves its picture as `name`.
 void verifyLaidOut(QWidget &window, const QString &name)
 {
@@ -66,8 +52,7 @@ void verifyLaidOut(QWidget &window, const QString &name)
     // The layouts settle on the events of the show.
     QApplication::processEvents();
     layout_check::saveScreenshot(window, name);
-    QStringList problems = layout_check::problemsOf(window);
-    problems.removeIf([&window](const QString &problem) { return isEditorProblem(window, problem); });
+    const QStringList problems = layout_check::problemsOf(window);
     QVERIFY2(problems.isEmpty(), qPrintable(name + QStringLiteral(":\n") + problems.join(QLatin1Char('\n'))));
     // Whole on the screen, its frame too.
     const QRect area = window.screen()->availableGeometry();
