@@ -93,9 +93,25 @@ QString cleanedStyle(const QString &css, int &refused)
     return result;
 }
 
+// Elements that begin a block of the body, where a page can be parted.
+bool startsBlock(const QString &name)
+{
+    return isOneOf(name, {"p", "div", "table", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "dl", "pre",
+                          "blockquote", "center", "hr", "section", "article", "header", "footer", "address"});
+}
+
 bool isNameStart(QChar c)
 {
     return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+bool isPlainName(const QString &name)
+{
+    for (const QChar c : name)
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+              || c == QLatin1Char('-')))
+            return false;
+    return !name.isEmpty();
 }
 
 struct Attribute {
@@ -241,6 +257,8 @@ private:
 
     void handle(const Tag &tag)
     {
+        if (!isPlainName(tag.name))
+            return; // no element of HTML: it would only be an unknown one
         if (tag.end) {
             closeTag(tag.name);
             return;
@@ -267,17 +285,36 @@ private:
                 rawTextUntilEnd(tag.name);
             return;
         }
+        if (startsBlock(tag.name))
+            markPart();
         writeStartTag(tag);
+        if (tag.name == QLatin1String("body") && reading_.bodyTag.isEmpty())
+            reading_.bodyTag = reading_.html.mid(reading_.html.lastIndexOf(QLatin1Char('<')));
         if (isRawText(tag.name)) {
             QString text = rawTextUntilEnd(tag.name);
-            if (tag.name == QLatin1String("style"))
+            if (tag.name == QLatin1String("style")) {
                 text = cleanedStyle(text, reading_.refusedReferences);
+                reading_.styles += text + QLatin1Char('\n');
+            }
             reading_.html += text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
             reading_.html += QStringLiteral("</") + tag.name + QLatin1Char('>');
             return;
         }
         if (opens)
             open_.push_back(tag.name);
+    }
+
+    // A part begins here if the last began long enough ago and nothing but the page and its
+    // body is open.
+    void markPart()
+    {
+        const qsizetype last = reading_.partStarts.empty() ? 0 : reading_.partStarts.back();
+        if (reading_.html.size() - last < kPagePartChars)
+            return;
+        for (const QString &name : open_)
+            if (name != QLatin1String("html") && name != QLatin1String("body"))
+                return;
+        reading_.partStarts.push_back(reading_.html.size());
     }
 
     bool isReferringTag(const Tag &tag) const
@@ -369,6 +406,21 @@ private:
 MenuPageReading readMenuPage(const QString &page)
 {
     return PageReader(page).read();
+}
+
+QStringList MenuPageReading::parts() const
+{
+    if (partStarts.empty())
+        return {html};
+    QStringList parts{html.left(partStarts.front())};
+    const QString start = QStringLiteral("<html><head><style>") + styles + QStringLiteral("</style></head>")
+        + (bodyTag.isEmpty() ? QStringLiteral("<body>") : bodyTag);
+    for (size_t i = 0; i < partStarts.size(); ++i) {
+        const qsizetype from = partStarts[i];
+        const qsizetype to = i + 1 < partStarts.size() ? partStarts[i + 1] : html.size();
+        parts << start + html.mid(from, to - from);
+    }
+    return parts;
 }
 
 std::optional<QByteArray> dataUriBytes(const QString &uri)

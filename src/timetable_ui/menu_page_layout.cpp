@@ -417,7 +417,10 @@ void collectCells(const litehtml::element::ptr &element, std::vector<MenuPageLay
     if (element->get_display() == litehtml::display_table_cell) {
         QString text;
         collectText(element, text);
-        cells.push_back({rectOf(element->get_placement()), text.simplified()});
+        litehtml::position box = element->get_placement(); // inside the borders
+        box += element->get_paddings();
+        box += element->get_borders();
+        cells.push_back({rectOf(box), text.simplified()});
     }
     const size_t children = element->get_children_count();
     for (size_t i = 0; i < children; ++i)

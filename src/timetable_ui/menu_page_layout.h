@@ -26,7 +26,7 @@ public:
     // The page's text as laid out: a line for each block, words separated by one space.
     QString text() const;
 
-    // A table cell of the page: its place on the page and its text.
+    // A table cell of the page: its place on the page, borders included, and its text.
     struct Cell {
         QRect box;
         QString text;

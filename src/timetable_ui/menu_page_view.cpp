@@ -24,10 +24,13 @@ constexpr uint kLayoutStackBytes = 64 * 1024 * 1024;
 
 } // namespace
 
-struct MenuPageView::Result {
+// One part of a page as it comes from the layout thread.
+struct MenuPageView::Part {
     bool readable = false;
+    bool last = false;
     int refusedReferences = 0;
     std::shared_ptr<const MenuPageLayout> layout; // null when the page could not be laid out
+    int top = 0;                                  // where the part begins on the page
 };
 
 MenuPageView::MenuPageView(QWidget *parent)
@@ -61,7 +64,7 @@ void MenuPageView::release()
     html_.clear();
     held_ = false;
     loading_ = false;
-    layout_.reset();
+    parts_.clear();
     blockedRequests_ = 0;
     updateScrollBars();
     viewport()->update();
@@ -69,15 +72,62 @@ void MenuPageView::release()
 
 PageReport MenuPageView::report() const
 {
-    if (!layout_)
+    if (parts_.empty())
         return {};
-    return {layout_->title(), layout_->text(), blockedRequests_};
+    QStringList text;
+    for (const auto &part : parts_)
+        text << part->layout->text();
+    return {parts_.front()->layout->title(), text.join(QLatin1Char('\n')), blockedRequests_};
+}
+
+QSize MenuPageView::pageSize() const
+{
+    QSize size;
+    for (const auto &part : parts_)
+        size = QSize(std::max(size.width(), part->layout->width()), part->top + part->layout->height());
+    return size;
 }
 
 int MenuPageView::layoutWidth() const
 {
     return std::max(kMinLayoutWidth, int(viewport()->width() / zoom_));
 }
+
+namespace {
+
+// Lays out `page` part by part, handing each to `deliver`, while `serial` is the one asked for.
+template<typename Part, typename Deliver>
+void layOutPage(const QString &page, int width, int serial, const std::atomic_int &latest, Deliver deliver)
+{
+    if (latest.load() != serial)
+        return; // another page or width came since
+    const MenuPageReading reading = readMenuPage(page);
+    const QStringList parts = reading.readable ? reading.parts() : QStringList();
+    int top = 0;
+    for (qsizetype i = 0; i < std::max<qsizetype>(1, parts.size()); ++i) {
+        auto part = std::make_shared<Part>();
+        part->readable = reading.readable;
+        part->refusedReferences = reading.refusedReferences;
+        part->top = top;
+        bool failed = parts.isEmpty();
+        if (!failed) {
+            try {
+                auto layout = std::make_shared<const MenuPageLayout>(parts.at(i), width);
+                top += layout->height();
+                part->layout = std::move(layout);
+            } catch (const std::bad_alloc &) {
+                failed = true;
+            }
+        }
+        part->last = failed || i + 1 >= parts.size();
+        const bool last = part->last;
+        deliver(std::shared_ptr<const Part>(std::move(part)));
+        if (last || latest.load() != serial)
+            return;
+    }
+}
+
+} // namespace
 
 void MenuPageView::layOut()
 {
@@ -92,47 +142,41 @@ void MenuPageView::layOut()
     }
     const int serial = serial_->fetch_add(1) + 1;
     laidOutWidth_ = layoutWidth();
+    partsComing_ = true;
     const std::shared_ptr<std::atomic_int> latest = serial_;
     QMetaObject::invokeMethod(worker_, [this, latest, serial, page = html_, width = laidOutWidth_] {
-        if (latest->load() != serial)
-            return; // another page or width came since
-        auto result = std::make_shared<Result>();
-        const MenuPageReading reading = readMenuPage(page);
-        result->readable = reading.readable;
-        result->refusedReferences = reading.refusedReferences;
-        if (reading.readable) {
-            try {
-                result->layout = std::make_shared<const MenuPageLayout>(reading.html, width);
-            } catch (const std::bad_alloc &) {
-                result->layout.reset();
-            }
-        }
         // The view outlives its thread's work: its destructor waits for it.
-        QMetaObject::invokeMethod(this, [this, serial, result] { laidOut(serial, result); }, Qt::QueuedConnection);
+        layOutPage<Part>(page, width, serial, *latest, [this, serial](const std::shared_ptr<const Part> &part) {
+            QMetaObject::invokeMethod(this, [this, serial, part] { partLaidOut(serial, part); }, Qt::QueuedConnection);
+        });
     }, Qt::QueuedConnection);
 }
 
-void MenuPageView::laidOut(int serial, const std::shared_ptr<Result> &result)
+void MenuPageView::partLaidOut(int serial, const std::shared_ptr<const Part> &part)
 {
     if (serial != serial_->load())
         return;
-    const bool ok = result->layout != nullptr;
-    if (ok) {
-        layout_ = result->layout;
-        blockedRequests_ = result->refusedReferences;
+    const bool first = partsComing_;
+    partsComing_ = false;
+    if (part->layout) {
+        if (first)
+            parts_.clear(); // the page laid out before goes when its successor's top is there
+        parts_.push_back(part);
+        blockedRequests_ = part->refusedReferences;
         updateScrollBars();
         viewport()->update();
+        if (first)
+            emit firstPartShown();
     }
-    if (loading_) {
+    if (loading_ && (part->last || !part->layout)) {
         loading_ = false;
-        emit loadFinished(ok);
+        emit loadFinished(part->layout != nullptr);
     }
 }
 
 void MenuPageView::updateScrollBars()
 {
-    const QSize page = layout_ ? QSize(int(std::ceil(layout_->width() * zoom_)), int(std::ceil(layout_->height() * zoom_)))
-                               : QSize();
+    const QSize page(int(std::ceil(pageSize().width() * zoom_)), int(std::ceil(pageSize().height() * zoom_)));
     const QSize shown = viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, page.width() - shown.width()));
     horizontalScrollBar()->setPageStep(shown.width());
@@ -145,13 +189,20 @@ void MenuPageView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), Qt::white);
-    if (!layout_)
-        return;
     painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
     painter.scale(zoom_, zoom_);
     const QRect clip = painter.transform().inverted().mapRect(QRectF(event->rect())).toAlignedRect();
     painter.setRenderHint(QPainter::TextAntialiasing);
-    layout_->paint(painter, clip);
+    for (const auto &part : parts_) {
+        const QRect area(0, part->top, std::max(part->layout->width(), clip.right() + 1), part->layout->height());
+        if (!area.intersects(clip))
+            continue;
+        painter.save();
+        painter.translate(0, part->top);
+        painter.setClipRect(QRect(clip.x(), 0, clip.width(), part->layout->height()), Qt::IntersectClip);
+        part->layout->paint(painter, clip.translated(0, -part->top));
+        painter.restore();
+    }
 }
 
 void MenuPageView::resizeEvent(QResizeEvent *event)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class MenuPageLayout;
 class QThread;
@@ -19,8 +20,8 @@ struct PageReport final {
 // The view of a canteen menu page: the page as the page reader leaves it, laid out and painted
 // by the program itself. Nothing of the page runs and nothing is fetched. The layout is made
 // in a thread of the view's own, so that a page of any size never holds up the window or the
-// clock; until it is ready the last page stays. The page scrolls, and zooms with Ctrl and the
-// wheel.
+// clock; until its first part is ready the last page stays, and a long page's parts show as
+// they come. The page scrolls, and zooms with Ctrl and the wheel.
 class MenuPageView final : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -38,13 +39,15 @@ public:
     bool hasView() const { return held_; }
     // What the shown page holds; empty while none is shown.
     PageReport report() const;
-    // The shown page's layout, or null.
-    std::shared_ptr<const MenuPageLayout> layout() const { return layout_; }
+    // The size of the shown page, at a zoom of 1.
+    QSize pageSize() const;
     double zoom() const { return zoom_; }
 
 signals:
-    // The page given last was laid out and is shown (true), or could not be (false).
+    // The page given last was laid out whole and is shown (true), or could not be (false).
     void loadFinished(bool ok);
+    // The first part of the page given last is shown.
+    void firstPartShown();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,9 +56,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    struct Result;
+    struct Part;
     void layOut();
-    void laidOut(int serial, const std::shared_ptr<Result> &result);
+    void partLaidOut(int serial, const std::shared_ptr<const Part> &part);
     int layoutWidth() const;
     void updateScrollBars();
 
@@ -65,7 +68,8 @@ private:
     double zoom_ = 1.0;
     int laidOutWidth_ = 0; // the width of the layout asked for last
     int blockedRequests_ = 0;
-    std::shared_ptr<const MenuPageLayout> layout_;
+    std::vector<std::shared_ptr<const Part>> parts_; // of the shown page, top down
+    bool partsComing_ = false; // the first part of a new layout has not come yet
     // The layout asked for last; a layout asked for earlier is dropped when it comes.
     std::shared_ptr<std::atomic_int> serial_ = std::make_shared<std::atomic_int>(0);
     QThread *thread_ = nullptr;
