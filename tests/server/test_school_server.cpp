@@ -4,7 +4,7 @@
 
 #include "school_server_process.h"
 #include "served_folder.h"
-#include "stand_in_server.h"
+#include "stand_in_http_server.h"
 
 #include "platform/text_file.h"
 #include "server/http_downloader.h"
