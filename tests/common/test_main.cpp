@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFont>
 #include <QTemporaryDir>
 
 int UROKOMER_RUN_TESTS(int argc, char **argv);
@@ -28,5 +29,11 @@ int main(int argc, char **argv)
 #endif
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // A larger system font, as a user with poor sight sets it.
+    if (const int points = qEnvironmentVariableIntValue("UROKOMER_TEST_FONT_POINTS"); points > 0) {
+        QFont font = QApplication::font();
+        font.setPointSize(points);
+        QApplication::setFont(font);
+    }
     return UROKOMER_RUN_TESTS(argc, argv);
 }
