@@ -4,7 +4,6 @@
 #include "clock/clock_tick.h"
 #include "model/bell_sound.h"
 #include "platform/event_log.h"
-#include "platform/file_listing.h"
 #include "platform/media_player.h"
 #include "platform/text_file.h"
 #include "schemes/scheme_file.h"
@@ -150,7 +149,7 @@ QString chosenSound(const QStringList &files, const StoredNumber &index)
     if (files.isEmpty())
         return QString();
     const bool listed = index.value >= 0 && index.value < files.size();
-    return fileNameOf(files.at(listed ? index.value : 0));
+    return QFileInfo(files.at(listed ? index.value : 0)).fileName();
 }
 
 } // namespace

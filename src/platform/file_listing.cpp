@@ -89,13 +89,3 @@ void listFilesDepthFirst(const QString &folder, QStringList &files,
             afterEntry();
     }
 }
-
-QString fileNameOf(const QString &s)
-{
-#ifdef Q_OS_WIN
-    const int cut = int(std::max(s.lastIndexOf(QLatin1Char('/')), s.lastIndexOf(QLatin1Char('\\'))));
-#else
-    const int cut = int(s.lastIndexOf(QLatin1Char('/')));
-#endif
-    return s.mid(cut + 1);
-}

@@ -13,6 +13,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -270,7 +271,7 @@ void SettingsWindow::listMusic()
 {
     program_.state.musicFiles.clear();
     program_.state.lastMusicTrack = -1;
-    listFilesProcessingEvents(program_.path(QStringLiteral("music")), program_.state.musicFiles);
+    listFilesDepthFirst(program_.path(QStringLiteral("music")), program_.state.musicFiles);
     program_.state.musicTrackCount = int(program_.state.musicFiles.size());
 }
 
@@ -319,20 +320,15 @@ void SettingsWindow::fillSoundChoosers()
     for (int which = 1; which <= 3; ++which) {
         const SoundBox box = soundBox(which);
         box.sounds->clear();
-        listFilesProcessingEvents(program_.path(voiceFolder(box.event)), *box.sounds);
+        listFilesDepthFirst(program_.path(voiceFolder(box.event)), *box.sounds);
         // The first file becomes the selected one: that is the program's change, not a choice
         // to store.
         const QSignalBlocker quiet(box.chooser);
         box.chooser->clear();
         for (const QString &file : std::as_const(*box.sounds))
-            box.chooser->addItem(fileNameOf(file));
+            box.chooser->addItem(QFileInfo(file).fileName());
         box.chooser->setCurrentIndex(box.chooser->count() > 0 ? 0 : -1);
     }
-}
-
-void SettingsWindow::listFilesProcessingEvents(const QString &folder, QStringList &files)
-{
-    listFilesDepthFirst(folder, files, [] { QCoreApplication::processEvents(); });
 }
 
 void SettingsWindow::showForm(bool full, const QDate &today)

@@ -84,6 +84,7 @@ private slots:
     void listingIsDepthFirstFilesOnly();
     void listingIsInNaturalOrder();
     void startFillsChoosersAndFolders();
+    void startListsTheFoldersWithoutRunningEvents();
     void startWithoutAnyFilesGoesOn();
 
     void messageEndsProgramOnlyForCode1_data();
@@ -153,7 +154,7 @@ void TestShell::fileNameIsWhatFollowsTheLastSeparator()
 {
     QFETCH(QString, path);
     QFETCH(QString, name);
-    QCOMPARE(fileNameOf(path), name);
+    QCOMPARE(QFileInfo(path).fileName(), name);
 }
 
 void TestShell::listingIsDepthFirstFilesOnly()
@@ -205,7 +206,7 @@ void TestShell::startFillsChoosersAndFolders()
     QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->count(), 2);
     QVERIFY(program.state.beginSounds.contains(folder.file(QStringLiteral("sound/1/begin/more/two.mp3"))));
     for (int i = 0; i < program.state.beginSounds.size(); ++i)
-        QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->itemText(i), fileNameOf(program.state.beginSounds.at(i)));
+        QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->itemText(i), QFileInfo(program.state.beginSounds.at(i)).fileName());
     QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->currentIndex(), 0);
     QCOMPARE(control<QComboBox>(settings, "breakSoundChooser")->count(), 0);
     QCOMPARE(control<QComboBox>(settings, "endSoundChooser")->currentText(), QStringLiteral("fin.mp3"));
@@ -220,6 +221,22 @@ void TestShell::startFillsChoosersAndFolders()
     // The pictures are compiled in: the side panel and the arrows have them.
     QCOMPARE(control<PictureButton>(*program.sidePanel, "timetableButton")->pixmap().size(), QSize(105, 100));
     QCOMPARE(control<PictureButton>(*program.clockWidget, "whiteLeftArrow")->pixmap().size(), QSize(15, 36));
+}
+
+// The sound and music folders are listed at start in one go: no timer or other pending event
+// runs in the middle of the start, before the settings are loaded.
+void TestShell::startListsTheFoldersWithoutRunningEvents()
+{
+    TestProgramFolder folder;
+    folder.writeFile(QStringLiteral("sound/1/begin/one.mp3"), "1");
+    folder.writeFile(QStringLiteral("music/tune.mp3"), "2");
+    Program program(folder.path());
+    QObject pending;
+    bool ranInStart = false;
+    QTimer::singleShot(0, &pending, [&] { ranInStart = true; });
+    program.start();
+    QVERIFY(!ranInStart);
+    QCOMPARE(program.state.beginSounds.size(), 1);
 }
 
 void TestShell::startWithoutAnyFilesGoesOn()

@@ -1,0 +1,65 @@
+// File listing benchmark: lists a sound folder of many files (by default 20,000 in 100
+// subfolders of 200) the way the program lists its sound and music folders at start, and
+// prints the time of one listing (first, median and slowest of the repeats). The folder is
+// made in a temporary folder, or under the folder given (for a slower disk), and removed after.
+//   build/bench/bench_listing [files, default 20000] [repeats, default 10] [parent folder]
+
+#include "platform/file_listing.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kFilesPerFolder = 200;
+
+bool makeFiles(const QString &root, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString folder = QStringLiteral("%1/Папка %2").arg(root).arg(i / kFilesPerFolder + 1);
+        if (i % kFilesPerFolder == 0 && !QDir().mkpath(folder))
+            return false;
+        QFile file(QStringLiteral("%1/Звонок %2.mp3").arg(folder).arg(i + 1));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int count = args.size() > 1 ? args.at(1).toInt() : 20000;
+    const int repeats = std::max(1, args.size() > 2 ? args.at(2).toInt() : 10);
+    QTemporaryDir root(args.size() > 3 ? args.at(3) + QStringLiteral("/listing-XXXXXX") : QString());
+    if (!root.isValid() || !makeFiles(root.path(), count)) {
+        std::fprintf(stderr, "cannot make %d files in %s\n", count, qPrintable(root.path()));
+        return 1;
+    }
+    std::vector<double> times;
+    qsizetype listed = 0;
+    for (int r = 0; r < repeats; ++r) {
+        QStringList files;
+        QElapsedTimer timer;
+        timer.start();
+        listFilesDepthFirst(root.path(), files);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        listed = files.size();
+    }
+    const double first = times.front();
+    std::sort(times.begin(), times.end());
+    std::printf("listed %lld files in %d folders: first %.1f ms, median %.1f ms, slowest %.1f ms (%d repeats)\n",
+                static_cast<long long>(listed), (count + kFilesPerFolder - 1) / kFilesPerFolder, first,
+                times[times.size() / 2], times.back(), repeats);
+    return listed == count ? 0 : 1;
+}
