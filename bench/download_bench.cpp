@@ -11,11 +11,11 @@
 #include "fakes.h"
 #include "window_controls.h"
 
-#include "platform/text_file.h"
-#include "server/server_connection.h"
+#include "files/text_file.h"
+#include "server_ui/server_connection.h"
 #include "settings/settings_store.h"
-#include "settings_window/settings_window.h"
-#include "shell/program.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/program.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // made in a temporary folder, or under the folder given (for a slower disk), and removed after.
 //   build/bench/bench_listing [files, default 20000] [repeats, default 10] [parent folder]
 
-#include "platform/file_listing.h"
+#include "files/file_listing.h"
 
 #include <QCoreApplication>
 #include <QDir>

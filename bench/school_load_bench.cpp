@@ -15,7 +15,7 @@
 
 #include "bench_helpers.h"
 
-#include "platform/text_file.h"
+#include "files/text_file.h"
 #include "server/http_downloader.h"
 #include "server/server_link.h"
 #include "server/server_paths.h"

@@ -8,9 +8,9 @@
 
 #include "bench_helpers.h"
 
-#include "shell/clock_widget.h"
-#include "shell/program.h"
-#include "shell/side_panel.h"
+#include "shell_ui/clock_widget.h"
+#include "shell_ui/program.h"
+#include "shell_ui/side_panel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,10 +3,10 @@
 // and the CPU time and wake-ups per second of the idle program with the widget shown.
 //   cd build/app && QT_QPA_PLATFORM=offscreen ../bench/bench_tick [seconds, default 60]
 
-#include "platform/second_timer.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/program.h"
+#include "clock/second_timer.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/clock_widget.h"
+#include "shell_ui/program.h"
 
 #include <QApplication>
 #include <QDir>

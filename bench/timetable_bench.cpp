@@ -12,14 +12,14 @@
 #include "stand_in_http_server.h"
 #include "window_controls.h"
 
-#include "platform/panel.h"
-#include "settings_window/settings_window.h"
-#include "shell/program.h"
-#include "timetable/cell_grid.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/program.h"
 #include "timetable/timetable_file.h"
-#include "timetable/timetable_window.h"
+#include "timetable_ui/cell_grid.h"
+#include "timetable_ui/timetable_window.h"
+#include "widgets_ui/panel.h"
 
-#include "timetable/web_browser.h"
+#include "timetable_ui/web_browser.h"
 
 #include <QApplication>
 #include <QDirIterator>

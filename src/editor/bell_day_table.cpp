@@ -1,6 +1,6 @@
 #include "editor/bell_day_table.h"
 
-#include "platform/html_clipboard.h"
+#include "html/html_clipboard.h"
 
 #include <QStringList>
 

@@ -2,11 +2,11 @@
 
 #include "clock/bell_times.h"
 #include "clock/clock_tick.h"
+#include "files/text_file.h"
+#include "log/event_log.h"
 #include "model/bell_sound.h"
-#include "platform/event_log.h"
-#include "platform/media_player.h"
-#include "platform/text_file.h"
 #include "schemes/scheme_file.h"
+#include "sound/media_player.h"
 
 #include <QFileInfo>
 

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "clock/announcement.h"
+#include "clock/second_timer.h"
 #include "clock/tick_guard.h"
+#include "clock/wall_clock.h"
 #include "model/app_state.h"
 #include "model/clock_status.h"
 #include "model/scheme_list_model.h"
-#include "platform/media_player.h"
-#include "platform/program_config.h"
-#include "platform/second_timer.h"
-#include "platform/wall_clock.h"
+#include "settings/program_config.h"
 #include "settings/settings.h"
+#include "sound/media_player.h"
 
 #include <QDateTime>
 #include <QObject>

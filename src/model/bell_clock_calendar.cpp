@@ -5,7 +5,7 @@
 
 #include "clock/announcement.h"
 #include "clock/calendar.h"
-#include "platform/text_file.h"
+#include "files/text_file.h"
 
 #include <QFileInfo>
 

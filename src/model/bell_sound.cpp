@@ -1,6 +1,6 @@
 #include "model/bell_sound.h"
 
-#include "platform/event_log.h"
+#include "log/event_log.h"
 
 BellSound::BellSound(MediaPlayer *player, std::function<QDateTime()> now, QObject *parent)
     : QObject(parent)

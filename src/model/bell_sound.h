@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media_player.h"
+#include "sound/media_player.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "clock/wall_clock.h"
+#include "log/report_once.h"
 #include "model/app_state.h"
 #include "model/clock_status.h"
 #include "model/scheme_list_model.h"
-#include "platform/desktop_viewer.h"
-#include "platform/error_report.h"
 #include "platform/instance_guard.h"
-#include "platform/program_config.h"
-#include "platform/wall_clock.h"
+#include "settings/program_config.h"
 #include "settings/settings.h"
 
 #include <functional>
@@ -20,7 +19,7 @@ class QObject;
 // What every window of the program shares: the program folder and its state, the INI
 // settings, the settings of the settings database, the single-instance lock, what comes from
 // outside (time, players, random numbers, the desktop) and the requests a window makes of the
-// others. A window knows this context, never another window: the program (shell/program.h)
+// others. A window knows this context, never another window: the program (shell_ui/program.h)
 // owns the windows and carries the requests out.
 class ProgramContext {
 public:
@@ -47,9 +46,10 @@ public:
     // compositor may come and go while the program runs.
     std::function<bool()> trayAvailable;
     std::function<bool()> screenComposites;
-    // The log's viewer of the desktop.
-    std::function<void(const QString &file, QObject *context, const ViewerFailure &failed)> openInViewer =
-        openInDesktopViewer;
+    // The log's viewer of the desktop (set by the program): opens `file`, or tells `failed` why
+    // it cannot, unless `context` is gone.
+    std::function<void(const QString &file, QObject *context, const std::function<void(const QString &why)> &failed)>
+        openInViewer;
 
     AppState state;
     SchemeListModel schemes; // the current source's schemes, in list order

@@ -1,6 +1,6 @@
 #include "platform/start_folder.h"
 
-#include "platform/program_config.h"
+#include "settings/program_config.h"
 
 #include <QDir>
 #include <QDirIterator>

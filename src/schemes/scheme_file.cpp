@@ -1,6 +1,6 @@
 #include "schemes/scheme_file.h"
 
-#include "platform/text_file.h"
+#include "files/text_file.h"
 
 #include <QFile>
 

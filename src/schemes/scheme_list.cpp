@@ -1,6 +1,6 @@
 #include "schemes/scheme_list.h"
 
-#include "platform/text_file.h"
+#include "files/text_file.h"
 
 namespace {
 

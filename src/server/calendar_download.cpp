@@ -1,7 +1,7 @@
 #include "server/calendar_download.h"
 
 #include "clock/calendar.h"
-#include "platform/text_file.h"
+#include "files/text_file.h"
 #include "server/http_downloader.h"
 
 #include <QDir>

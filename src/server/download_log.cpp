@@ -1,6 +1,6 @@
 #include "server/download_log.h"
 
-#include "platform/event_log.h"
+#include "log/event_log.h"
 #include "server/server_paths.h"
 
 bool DownloadLog::isKnownCalendarAbsence(const QString &url, int status)

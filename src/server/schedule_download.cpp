@@ -1,7 +1,7 @@
 #include "server/schedule_download.h"
 
 #include "clock/calendar.h"
-#include "platform/text_file.h"
+#include "files/text_file.h"
 #include "schemes/scheme_list.h"
 #include "server/calendar_download.h"
 #include "server/http_downloader.h"

@@ -1,6 +1,6 @@
 #include "settings/autostart_entry.h"
 
-#include "platform/text_file.h"
+#include "files/text_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>

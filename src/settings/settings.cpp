@@ -1,6 +1,6 @@
 #include "settings/settings.h"
 
-#include "platform/event_log.h"
+#include "log/event_log.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "settings/settings_recovery.h"
 
-#include "platform/text_file.h"
+#include "files/text_file.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "platform/text_file.h"
+#include "files/text_file.h"
 #include "settings/settings_table.h"
 
 #include <QDir>

@@ -9,13 +9,13 @@
 
 #include "clock/bell_times.h"
 #include "clock/day_state.h"
-#include "platform/second_timer.h"
-#include "platform/text_file.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/program.h"
-#include "shell/side_panel.h"
-#include "timetable/timetable_window.h"
+#include "clock/second_timer.h"
+#include "files/text_file.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/clock_widget.h"
+#include "shell_ui/program.h"
+#include "shell_ui/side_panel.h"
+#include "timetable_ui/timetable_window.h"
 
 #include <QtTest>
 

@@ -5,11 +5,11 @@
 #include "program_folder.h"
 #include "shell_controls.h"
 
-#include "platform/text_file.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
+#include "files/text_file.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/clock_widget.h"
+#include "shell_ui/message_window.h"
+#include "shell_ui/program.h"
 
 #include <QTimeZone>
 #include <QtTest>

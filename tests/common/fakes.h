@@ -3,8 +3,8 @@
 // Stand-ins for the program's outside world: a clock the test sets, and media players that
 // record what they were asked to play instead of playing it.
 
-#include "platform/media_player.h"
-#include "platform/wall_clock.h"
+#include "clock/wall_clock.h"
+#include "sound/media_player.h"
 
 #include <QMetaObject>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // Reading and changing cells of a settings database around the program, for fixtures and
 // checks: through the program's own store, or with raw SQL for what the program never writes.
 
-#include "platform/program_config.h"
+#include "settings/program_config.h"
 #include "settings/settings_store.h"
 
 #include <sqlite3.h>

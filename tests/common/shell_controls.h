@@ -5,11 +5,11 @@
 
 #include "window_controls.h"
 
-#include "platform/picture_button.h"
-#include "shell/clock_widget.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
-#include "shell/side_panel.h"
+#include "shell_ui/clock_widget.h"
+#include "shell_ui/message_window.h"
+#include "shell_ui/program.h"
+#include "shell_ui/side_panel.h"
+#include "widgets_ui/picture_button.h"
 
 #include <QAction>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "editor_tests.h"
 
 #include "editor/bell_day_table.h"
-#include "platform/clipboard.h"
+#include "platform_ui/clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -12,13 +12,13 @@
 
 #include "clock/clock_tick.h"
 #include "editor/bell_day_table.h"
-#include "editor/bell_editor.h"
-#include "platform/picture_button.h"
-#include "platform/text_file.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
+#include "editor_ui/bell_editor.h"
+#include "files/text_file.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/clock_widget.h"
+#include "shell_ui/message_window.h"
+#include "shell_ui/program.h"
+#include "widgets_ui/picture_button.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -6,7 +6,7 @@
 
 #include "clock/bell_times.h"
 #include "editor/day_edit.h"
-#include "platform/text_file.h"
+#include "files/text_file.h"
 #include "schemes/scheme_file.h"
 
 #include <QTemporaryDir>

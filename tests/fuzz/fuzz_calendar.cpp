@@ -6,7 +6,7 @@
 
 #include "clock/calendar.h"
 #include "clock/school_day.h"
-#include "platform/text_file.h"
+#include "files/text_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

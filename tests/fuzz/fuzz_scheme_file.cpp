@@ -6,7 +6,7 @@
 #include "clock/bell_times.h"
 #include "clock/day_state.h"
 #include "editor/day_edit.h"
-#include "platform/text_file.h"
+#include "files/text_file.h"
 #include "schemes/scheme_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -2,7 +2,7 @@
 
 #include "fuzz_input.h"
 
-#include "platform/text_file.h"
+#include "files/text_file.h"
 #include "schemes/scheme_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -3,9 +3,9 @@
 #include "fuzz_input.h"
 
 #include "timetable/free_rooms.h"
-#include "timetable/timetable_copy.h"
 #include "timetable/timetable_file.h"
-#include "timetable/timetable_grid.h"
+#include "timetable_ui/timetable_copy.h"
+#include "timetable_ui/timetable_grid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -7,9 +7,9 @@
 #include "scheme_lines.h"
 #include "settings_cells.h"
 
+#include "files/file_listing.h"
+#include "files/text_file.h"
 #include "model/bell_clock.h"
-#include "platform/file_listing.h"
-#include "platform/text_file.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>

@@ -10,11 +10,11 @@
 #include "scheme_lines.h"
 #include "window_controls.h"
 
-#include "platform/event_log.h"
-#include "platform/log_tail.h"
-#include "platform/text_file.h"
-#include "settings_window/settings_window.h"
-#include "shell/program.h"
+#include "files/text_file.h"
+#include "log/event_log.h"
+#include "log/log_tail.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/program.h"
 
 #include <QFileSystemWatcher>
 #include <QPlainTextEdit>

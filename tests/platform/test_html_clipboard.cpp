@@ -2,7 +2,7 @@
 // of each form.
 
 #include "editor/bell_day_table.h"
-#include "platform/html_clipboard.h"
+#include "html/html_clipboard.h"
 
 #include <QMimeData>
 #include <QtTest>

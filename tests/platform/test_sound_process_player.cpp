@@ -3,7 +3,7 @@
 // files, a sound server that is not there, and helpers that cannot start, end on their own,
 // hang or are killed while playing.
 
-#include "platform/sound_process_player.h"
+#include "sound/sound_process_player.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include "full_disk.h"
 
-#include "platform/text_file.h"
+#include "files/text_file.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

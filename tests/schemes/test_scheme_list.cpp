@@ -1,7 +1,7 @@
 // The scheme list: the list file read and written, the scheme names it accepts, and the add,
 // move and delete operations with what is selected afterwards.
 
-#include "platform/text_file.h"
+#include "files/text_file.h"
 #include "schemes/scheme_file.h"
 #include "schemes/scheme_list.h"
 

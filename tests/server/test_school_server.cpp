@@ -6,7 +6,7 @@
 #include "served_folder.h"
 #include "stand_in_http_server.h"
 
-#include "platform/text_file.h"
+#include "files/text_file.h"
 #include "server/http_downloader.h"
 #include "server/schedule_download.h"
 #include "server/server_link.h"

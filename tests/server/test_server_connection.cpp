@@ -14,16 +14,16 @@
 #include "window_controls.h"
 
 #include "clock/bell_times.h"
-#include "platform/event_log.h"
-#include "platform/picture_button.h"
-#include "platform/text_file.h"
-#include "server/server_connection.h"
-#include "server/source_switch.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
-#include "timetable/timetable_window.h"
+#include "files/text_file.h"
+#include "log/event_log.h"
+#include "server_ui/server_connection.h"
+#include "server_ui/source_switch.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/clock_widget.h"
+#include "shell_ui/message_window.h"
+#include "shell_ui/program.h"
+#include "timetable_ui/timetable_window.h"
+#include "widgets_ui/picture_button.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,10 +5,10 @@
 #include "program_folder.h"
 #include "settings_cells.h"
 
-#include "platform/program_config.h"
+#include "settings/program_config.h"
 #include "settings/settings_store.h"
-#include "settings_window/settings_window.h"
-#include "shell/program.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/program.h"
 
 #include <sqlite3.h>
 

@@ -7,12 +7,12 @@
 #include "program_folder.h"
 #include "shell_controls.h"
 
-#include "platform/ini_file.h"
-#include "platform/text_file.h"
-#include "settings_window/calendar_page.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/program.h"
+#include "files/ini_file.h"
+#include "files/text_file.h"
+#include "settings_ui/calendar_page.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/clock_widget.h"
+#include "shell_ui/program.h"
 
 #include <QProcess>
 #include <QScopeGuard>

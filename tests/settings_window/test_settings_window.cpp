@@ -8,14 +8,14 @@
 #include "settings_cells.h"
 #include "shell_controls.h"
 
-#include "platform/event_log.h"
-#include "platform/picture_button.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
-#include "shell/side_panel.h"
-#include "timetable/timetable_window.h"
+#include "log/event_log.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/clock_widget.h"
+#include "shell_ui/message_window.h"
+#include "shell_ui/program.h"
+#include "shell_ui/side_panel.h"
+#include "timetable_ui/timetable_window.h"
+#include "widgets_ui/picture_button.h"
 
 #include <QApplication>
 #include <QMessageBox>

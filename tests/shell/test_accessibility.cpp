@@ -3,15 +3,15 @@
 #include "program_folder.h"
 #include "shell_controls.h"
 
-#include "platform/picture_button.h"
-#include "settings_window/calendar_page.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
-#include "shell/side_panel.h"
-#include "timetable/free_rooms_window.h"
-#include "timetable/timetable_window.h"
+#include "settings_ui/calendar_page.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/clock_widget.h"
+#include "shell_ui/message_window.h"
+#include "shell_ui/program.h"
+#include "shell_ui/side_panel.h"
+#include "timetable_ui/free_rooms_window.h"
+#include "timetable_ui/timetable_window.h"
+#include "widgets_ui/picture_button.h"
 
 #include <QAccessible>
 #include <QPushButton>

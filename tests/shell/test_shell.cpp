@@ -6,18 +6,18 @@
 #include "program_folder.h"
 #include "shell_controls.h"
 
-#include "platform/file_listing.h"
+#include "files/file_listing.h"
 #include "platform/instance_guard.h"
-#include "platform/platform_choice.h"
-#include "platform/picture_button.h"
-#include "settings_window/settings_window.h"
-#include "shell/clock_widget.h"
-#include "shell/fitted_label.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
+#include "platform_ui/platform_choice.h"
+#include "settings_ui/settings_window.h"
 #include "shell/panel_slide.h"
-#include "shell/side_panel.h"
-#include "timetable/timetable_window.h"
+#include "shell_ui/clock_widget.h"
+#include "shell_ui/fitted_label.h"
+#include "shell_ui/message_window.h"
+#include "shell_ui/program.h"
+#include "shell_ui/side_panel.h"
+#include "timetable_ui/timetable_window.h"
+#include "widgets_ui/picture_button.h"
 
 #include <QProcess>
 #include <QScopeGuard>

@@ -2,7 +2,7 @@
 
 #include "window_controls.h"
 
-#include "timetable/timetable_window.h"
+#include "timetable_ui/timetable_window.h"
 
 #include <QCalendarWidget>
 #include <QCoreApplication>

@@ -12,16 +12,16 @@
 #include "timetable_tests.h"
 #include "window_controls.h"
 
-#include "platform/panel.h"
-#include "shell/program.h"
-#include "timetable/timetable_window.h"
-#include "timetable/web_browser.h"
+#include "shell_ui/program.h"
+#include "timetable_ui/timetable_window.h"
+#include "timetable_ui/web_browser.h"
+#include "widgets_ui/panel.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QScreen>
 #include <QSignalSpy>
-#include "shell/message_window.h"
+#include "shell_ui/message_window.h"
 
 #include <QLabel>
 #include <QtTest>

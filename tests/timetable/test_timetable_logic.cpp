@@ -5,10 +5,10 @@
 
 #include "timetable/free_rooms.h"
 #include "timetable/menu_page.h"
-#include "timetable/cell_grid.h"
-#include "timetable/timetable_copy.h"
 #include "timetable/timetable_file.h"
-#include "timetable/timetable_grid.h"
+#include "timetable_ui/cell_grid.h"
+#include "timetable_ui/timetable_copy.h"
+#include "timetable_ui/timetable_grid.h"
 
 #include <QFile>
 #include <QRegularExpression>

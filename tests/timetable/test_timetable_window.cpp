@@ -11,15 +11,15 @@
 #include "timetable_tests.h"
 #include "window_controls.h"
 
-#include "settings_window/settings_window.h"
-#include "shell/message_window.h"
-#include "shell/program.h"
-#include "platform/panel.h"
-#include "platform/picture_button.h"
-#include "timetable/free_rooms_window.h"
-#include "timetable/timetable_pictures.h"
-#include "timetable/timetable_window.h"
-#include "timetable/web_browser.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/message_window.h"
+#include "shell_ui/program.h"
+#include "timetable_ui/free_rooms_window.h"
+#include "timetable_ui/timetable_pictures.h"
+#include "timetable_ui/timetable_window.h"
+#include "timetable_ui/web_browser.h"
+#include "widgets_ui/panel.h"
+#include "widgets_ui/picture_button.h"
 
 #include <QCalendarWidget>
 #include <QClipboard>

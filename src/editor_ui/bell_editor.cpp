@@ -1,0 +1,851 @@
+#include "editor_ui/bell_editor.h"
+
+#include "editor/bell_day_table.h"
+#include "editor/day_edit.h"
+#include "log/event_log.h"
+#include "model/program_context.h"
+#include "platform_ui/clipboard.h"
+#include "schemes/scheme_file.h"
+#include "schemes/scheme_list.h"
+#include "widgets_ui/error_report.h"
+#include "widgets_ui/picture_button.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+const QString kPastMidnightMessage = QStringLiteral(
+    "Урок не может закончиться после полуночи: с этим выбором урок закончился бы или следующий "
+    "начался бы позже 24:00. Выбор отменён.");
+
+QString unsavedEditsQuestion(const QString &name)
+{
+    return QStringLiteral("Изменения в расписании «%1» не сохранены. Сохранить их?").arg(name);
+}
+
+QString lessonsPastTenQuestion(const QString &name, const QList<int> &lessons)
+{
+    QStringList numbers;
+    for (const int lesson : lessons)
+        numbers << QString::number(lesson);
+    return QStringLiteral("В файле расписания «%1» есть уроки после десятого (%2). Редактор показывает "
+                          "только десять уроков: при сохранении они будут удалены. Сохранить?")
+        .arg(name, numbers.join(QStringLiteral(", ")));
+}
+
+// The grid's geometry inside the editor panel.
+constexpr int kBoxWidth = 50;
+constexpr int kBoxHeight = 22;
+constexpr int kRowGap = 5;
+constexpr int kHeaderHeight = 57;      // the header strip over the columns
+constexpr int kDayButtonStep = 50;
+constexpr int kPanelHeight = 397;
+constexpr int kIconSize = 24;
+
+int columnX(int j)
+{
+    return (kBoxWidth + 10) * j - 30;
+}
+
+int rowY(int i)
+{
+    return kHeaderHeight + 20 + (i - 1) * (kBoxHeight + kRowGap);
+}
+
+int lessonLabelY(int i)
+{
+    return rowY(i) + 5;
+}
+
+int dayButtonY()
+{
+    return lessonLabelY(kLessons) + 30;
+}
+
+// The object name of the time box of lesson `i`, column `j`: "lesson3StartHour".
+QString timeBoxName(int i, int j)
+{
+    static const char *const columns[] = {"StartHour", "StartMinute", "EndHour", "EndMinute", "Length", "Break"};
+    return QStringLiteral("lesson%1").arg(i) + QLatin1String(columns[j - 1]);
+}
+
+// What a screen reader calls the time box of the lesson labelled `number`, column `j`:
+// "Урок 1: начало, час.".
+QString timeBoxAccessibleName(const QString &number, int j)
+{
+    static const char *const columns[] = {"начало, час.", "начало, мин.", "окончание, час.", "окончание, мин.",
+                                          "длительность", "перемена"};
+    return QStringLiteral("Урок ") + number + QStringLiteral(": ") + QString::fromUtf8(columns[j - 1]);
+}
+
+QLabel *headerLabel(const QString &text, QWidget *parent, const QRect &geometry)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("header ") + text);
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(geometry);
+    return label;
+}
+
+QPixmap blankPicture()
+{
+    QPixmap picture(kIconSize, kIconSize);
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
+// A round green button with a plus: add a scheme.
+QPixmap addPicture()
+{
+    QPixmap picture = blankPicture();
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2e, 0x9b, 0x4f));
+    p.drawEllipse(QRectF(1.5, 1.5, 21, 21));
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(12, 7), QPointF(12, 17));
+    p.drawLine(QPointF(7, 12), QPointF(17, 12));
+    return picture;
+}
+
+void drawSheet(QPainter &p, const QRectF &sheet)
+{
+    p.setPen(QPen(QColor(0x45, 0x5a, 0x78), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(sheet, 2, 2);
+    p.setPen(QPen(QColor(0x9a, 0xa8, 0xbc), 1));
+    for (qreal y = sheet.top() + 5; y < sheet.bottom() - 2; y += 3.5)
+        p.drawLine(QPointF(sheet.left() + 3, y), QPointF(sheet.right() - 3, y));
+}
+
+// Two sheets, one over the other: copy the times of another weekday.
+QPixmap copyDayPicture()
+{
+    QPixmap picture = blankPicture();
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawSheet(p, QRectF(2.5, 2.5, 13, 15));
+    drawSheet(p, QRectF(8.5, 6.5, 13, 15));
+    return picture;
+}
+
+// A clipboard holding a small table: the shown weekday to the clipboard.
+QPixmap clipboardPicture()
+{
+    QPixmap picture = blankPicture();
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x7a, 0x55, 0x2e), 1.5));
+    p.setBrush(QColor(0xc8, 0x96, 0x5a));
+    p.drawRoundedRect(QRectF(3.5, 3.5, 17, 19), 2, 2);
+    p.setPen(QPen(QColor(0x45, 0x5a, 0x78), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(6.5, 7.5, 11, 12));
+    p.drawLine(QPointF(6.5, 11.5), QPointF(17.5, 11.5));
+    p.drawLine(QPointF(6.5, 15.5), QPointF(17.5, 15.5));
+    p.drawLine(QPointF(10.5, 7.5), QPointF(10.5, 19.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x60, 0x60, 0x60));
+    p.drawRoundedRect(QRectF(8.5, 1.5, 7, 4), 1, 1);
+    return picture;
+}
+
+PictureButton *pictureButton(const char *name, const QPixmap &picture, const QString &hint, QWidget *parent)
+{
+    auto *button = new PictureButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setPixmap(picture);
+    button->setAlignment(Qt::AlignCenter);
+    button->setToolTip(hint);
+    return button;
+}
+
+} // namespace
+
+BellEditor::BellEditor(ProgramContext &program, QGroupBox *group, AskQuestion ask)
+    : QObject(group)
+    , program_(program)
+    , ask_(std::move(ask))
+    , group_(group)
+{
+    buildList();
+    buildPanel();
+    layOut(true);
+    setEditingAllowed(true);
+
+    AppState &s = program_.state;
+    schemeNameField_->clear();
+    s.schemeToReselect.clear();
+    s.editedScheme = schemeFilledWith(blankItem());
+    const int today = program_.clock->now().date().dayOfWeek();
+    setShownDay(today);
+    dayButtons_[size_t(today)]->setChecked(true);
+    todayLabel_->setText(QStringLiteral("сегодня ") + weekdayName(today));
+}
+
+void BellEditor::buildList()
+{
+    schemeList_ = new QListWidget(group_);
+    schemeList_->setObjectName(QStringLiteral("schemeList"));
+    schemeList_->setAccessibleName(QStringLiteral("Расписания звонков"));
+    connect(schemeList_, &QListWidget::itemClicked, this, &BellEditor::chooseSelectedScheme);
+    connect(schemeList_, &QListWidget::currentRowChanged, this, &BellEditor::userChangedRow);
+    connect(&program_.schemes, &SchemeListModel::changed, this, &BellEditor::showSchemes);
+    showSchemes();
+
+    schemeMenu_ = new QMenu(schemeList_);
+    schemeMenu_->setObjectName(QStringLiteral("schemeMenu"));
+    moveUpEntry_ = schemeMenu_->addAction(QStringLiteral("↑ выше"));
+    moveUpEntry_->setObjectName(QStringLiteral("moveUpEntry"));
+    moveUpEntry_->setData(kMoveUp);
+    moveDownEntry_ = schemeMenu_->addAction(QStringLiteral("↓ ниже"));
+    moveDownEntry_->setObjectName(QStringLiteral("moveDownEntry"));
+    moveDownEntry_->setData(kMoveDown);
+    deleteEntry_ = schemeMenu_->addAction(QStringLiteral("Удалить"));
+    deleteEntry_->setObjectName(QStringLiteral("deleteEntry"));
+    for (QAction *move : {moveUpEntry_, moveDownEntry_})
+        connect(move, &QAction::triggered, this, [this, move] { moveSelectedScheme(move); });
+    connect(deleteEntry_, &QAction::triggered, this, &BellEditor::deleteSelectedScheme);
+    connect(schemeList_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        schemeMenu_->popup(schemeList_->viewport()->mapToGlobal(pos));
+    });
+
+    schemeNameField_ = new QLineEdit(group_);
+    schemeNameField_->setObjectName(QStringLiteral("schemeNameField"));
+    schemeNameField_->setPlaceholderText(QStringLiteral("Название нового расписания"));
+    connect(schemeNameField_, &QLineEdit::returnPressed, this, &BellEditor::addTypedScheme);
+    addSchemeButton_ = pictureButton("addSchemeButton", addPicture(), QStringLiteral("Добавить"), group_);
+    connect(addSchemeButton_, &PictureButton::clicked, this, &BellEditor::addTypedScheme);
+}
+
+void BellEditor::buildPanel()
+{
+    timePanel_ = new QGroupBox(group_);
+    timePanel_->setObjectName(QStringLiteral("timePanel"));
+    timePanel_->setEnabled(false);
+    buildHeader();
+    buildGrid();
+    buildWeekdays();
+    buildCopyMenu();
+
+    saveButton_ = new QPushButton(QStringLiteral("Сохранить"), timePanel_);
+    saveButton_->setObjectName(QStringLiteral("saveButton"));
+    saveButton_->setGeometry(columnX(kItemsPerDay) + kBoxWidth + 24, dayButtonY(), 110, 28);
+    connect(saveButton_, &QPushButton::clicked, this, &BellEditor::saveSelectedScheme);
+}
+
+void BellEditor::buildHeader()
+{
+    headerStrip_ = new QFrame(timePanel_);
+    headerStrip_->setObjectName(QStringLiteral("headerStrip"));
+    headerStrip_->setStyleSheet(QStringLiteral(
+        "#headerStrip { background: #eef2f7; border: none; border-bottom: 1px solid #c5cdd8; }"));
+    headerStrip_->setGeometry(1, 1, 0, kHeaderHeight);
+
+    clipboardButton_ = pictureButton("clipboardButton", clipboardPicture(), QStringLiteral("Копировать в буфер обмена"), headerStrip_);
+    clipboardButton_->setGeometry(5, 4, kIconSize, kIconSize);
+    connect(clipboardButton_, &PictureButton::clicked, this, &BellEditor::copyDayToClipboard);
+
+    todayLabel_ = new QLabel(headerStrip_);
+    todayLabel_->setObjectName(QStringLiteral("todayLabel"));
+    QFont bold = todayLabel_->font();
+    bold.setBold(true);
+    todayLabel_->setFont(bold);
+    todayLabel_->setGeometry(columnX(1) - 1, 4, columnX(kItemsPerDay) + kBoxWidth - columnX(1), kIconSize);
+
+    // Captions over the columns, in the strip's coordinates.
+    const int dx = -1;
+    const int pairWidth = columnX(2) + kBoxWidth - columnX(1);
+    const struct {
+        const char *caption;
+        int first;
+    } pairs[] = {{"Начало", StartHour}, {"Окончание", EndHour}};
+    for (const auto &pair : pairs) {
+        headerLabel(QString::fromUtf8(pair.caption), headerStrip_, {columnX(pair.first) + dx, 29, pairWidth, 14});
+        headerLabel(QStringLiteral("час."), headerStrip_, {columnX(pair.first) + dx, 43, kBoxWidth, 14});
+        headerLabel(QStringLiteral("мин."), headerStrip_, {columnX(pair.first + 1) + dx, 43, kBoxWidth, 14});
+    }
+    headerLabel(QStringLiteral("Длит."), headerStrip_, {columnX(Length) - 5 + dx, 29, kBoxWidth + 10, 28});
+    headerLabel(QStringLiteral("Перемена"), headerStrip_, {columnX(Break) - 5 + dx, 29, kBoxWidth + 10, 28});
+}
+
+void BellEditor::buildGrid()
+{
+    for (int i = 1; i <= kLessons; ++i) {
+        for (int j = 1; j <= kItemsPerDay; ++j) {
+            auto *box = new QComboBox(timePanel_);
+            box->setObjectName(timeBoxName(i, j));
+            box->setGeometry(columnX(j), rowY(i), kBoxWidth, kBoxHeight);
+            box->addItems(columnItems(j));
+            box->setEnabled(j != EndHour && j != EndMinute);
+            box->setCurrentIndex(0);
+            connect(box, &QComboBox::currentIndexChanged, this, &BellEditor::recalculateAfterEdit);
+            timeBoxes_[size_t(i)][size_t(j)] = box;
+        }
+        auto *number = new QLabel(QString::number(i), timePanel_);
+        number->setObjectName(QStringLiteral("lesson%1Number").arg(i));
+        number->setAlignment(Qt::AlignCenter);
+        number->setGeometry(8, lessonLabelY(i), 20, 14);
+        lessonNumbers_[size_t(i)] = number;
+    }
+    renumberLessons();
+}
+
+void BellEditor::buildWeekdays()
+{
+    int x = columnX(1);
+    for (int day = 1; day <= kWeekdays; ++day, x += kDayButtonStep) {
+        auto *button = new QRadioButton(timePanel_);
+        button->setObjectName(QStringLiteral("day%1Button").arg(day));
+        button->setAccessibleName(weekdayName(day));
+        button->setGeometry(x, dayButtonY(), 20, 17);
+        connect(button, &QRadioButton::clicked, this, [this, day] { switchToDay(day); });
+        dayButtons_[size_t(day)] = button;
+
+        auto *caption = new QLabel(weekdayButtonCaption(day), timePanel_);
+        caption->setObjectName(QStringLiteral("day%1Caption").arg(day));
+        caption->setGeometry(x - 5, dayButtonY() + 17, 30, 16);
+        caption->setAlignment(Qt::AlignCenter);
+        dayCaptions_[size_t(day)] = caption;
+    }
+}
+
+void BellEditor::buildCopyMenu()
+{
+    copyDayButton_ = pictureButton("copyDayButton", copyDayPicture(), QStringLiteral("Копировать расписание за ..."), timePanel_);
+    const int lastDayX = columnX(1) + (kWeekdays - 1) * kDayButtonStep;
+    copyDayButton_->setGeometry(lastDayX + 34, dayButtonY() + 2, kIconSize, kIconSize);
+    connect(copyDayButton_, &PictureButton::clicked, this, &BellEditor::openCopyDayMenu);
+
+    copyDayMenu_ = new QMenu(copyDayButton_);
+    copyDayMenu_->setObjectName(QStringLiteral("copyDayMenu"));
+    for (const DayCopyEntry &entry : dayCopyEntries()) {
+        QAction *item = copyDayMenu_->addAction(entry.text);
+        item->setObjectName(QStringLiteral("copyFromDay%1").arg(entry.fromDay));
+        item->setData(entry.fromDay);
+        connect(item, &QAction::triggered, this, [this, item] { copyDayFrom(item); });
+    }
+}
+
+// The full settings window gives the list a name field and room below for "Проигрывать
+// схемы по порядку" (a control of the settings window at (10, 400)); the reduced one shows
+// only the list and the grid, side by side.
+void BellEditor::layOut(bool full)
+{
+    if (full) {
+        group_->resize(930, 432);
+        schemeList_->setGeometry(10, 25, 260, 330);
+        schemeNameField_->setGeometry(10, 363, 226, 28);
+        addSchemeButton_->setGeometry(242, 365, kIconSize, kIconSize);
+        timePanel_->setGeometry(280, 25, 640, kPanelHeight);
+    } else {
+        // Without the name field the list and the panel reach down to the group's bottom.
+        group_->resize(630, 470);
+        schemeList_->setGeometry(10, 25, 200, 435);
+        timePanel_->setGeometry(220, 25, 400, 435);
+    }
+    headerStrip_->resize(timePanel_->width() - 2, kHeaderHeight);
+}
+
+QString BellEditor::schemeFolder() const
+{
+    return program_.path(program_.state.sourceFolder);
+}
+
+QStringList BellEditor::schemeNames() const
+{
+    return program_.schemes.names();
+}
+
+int BellEditor::selectedRow() const
+{
+    const int row = schemeList_->currentRow();
+    return row >= 0 && schemeList_->item(row)->isSelected() ? row : -1;
+}
+
+void BellEditor::selectRow(int row)
+{
+    selecting_ = true;
+    schemeList_->setCurrentRow(row);
+    selecting_ = false;
+}
+
+void BellEditor::setNames(const QStringList &names)
+{
+    program_.schemes.setNames(names);
+}
+
+// The list box shows the program's scheme list; the editor changes the list there.
+void BellEditor::showSchemes()
+{
+    selecting_ = true;
+    schemeList_->clear();
+    schemeList_->addItems(program_.schemes.names());
+    selecting_ = false;
+}
+
+// A selection the user moved with the keys takes its scheme into the grid as a click does, so
+// the grid always shows the selected scheme and a save never writes one scheme's times into
+// another's file.
+void BellEditor::userChangedRow(int row)
+{
+    if (!selecting_ && row >= 0)
+        chooseSelectedScheme();
+}
+
+int BellEditor::shownSchemeCount() const
+{
+    return schemeList_->count();
+}
+
+void BellEditor::reloadShownSchemes()
+{
+    AppState &s = program_.state;
+    // The clock stays on the scheme it is on when the list still has it.
+    const QString keep = s.schemeToReselect.isEmpty() ? program_.schemes.nameAt(s.currentScheme) : s.schemeToReselect;
+    program_.clockStatus.stop();
+    if (s.sourceFolder == QLatin1String("local"))
+        emit localListLoading();
+    setNames({});
+    s.editedScheme = schemeFilledWith(QString());
+    editedName_.clear();
+
+    QString error;
+    if (const std::optional<SchemeList> list =
+            readSchemeListFile(schemeFolder(), program_.config.codepage, &error)) {
+        s.afterLessonsText = list->afterLessonsText;
+        s.secondAfterLessonsText = list->secondAfterLessonsText;
+        s.beforeLessonsText = list->beforeLessonsText;
+        s.secondBeforeLessonsText = list->secondBeforeLessonsText;
+        setNames(list->names);
+        reportListWithoutSchemes(*list);
+    } else if (!error.isEmpty()) {
+        ErrorReport::show(error);
+    }
+    if (schemeList_->count() == 0) {
+        showEmptyList();
+        return;
+    }
+    program_.clockStatus.setArrowsShown(true);
+    program_.loadCalendar();
+    makeCurrent(schemeToSelect(schemeNames(), keep));
+}
+
+// An empty or cut list file is told once, apart from a list the user emptied himself.
+void BellEditor::reportListWithoutSchemes(const SchemeList &list)
+{
+    const QString path = schemeListPath(schemeFolder());
+    const QString key = QStringLiteral("without schemes: ") + path;
+    if (!list.names.isEmpty() || list.whole) {
+        program_.fileProblems.forget(key);
+        return;
+    }
+    logFileWithoutBells(path);
+    program_.fileProblems.show(key, listWithoutSchemesMessage(path));
+}
+
+void BellEditor::showEmptyList()
+{
+    program_.clockStatus.stop();
+    timePanel_->setEnabled(false);
+    program_.clockStatus.setArrowsShown(false);
+    program_.clockStatus.setText(QStringLiteral("Список звонков пуст"));
+    program_.clockStatus.setTextShown(true);
+    program_.state.clockTextCurrent = false;
+    resetGrid();
+}
+
+void BellEditor::makeCurrent(int position)
+{
+    program_.state.currentScheme = position + 1;
+    selectRow(position);
+    const QString name = schemeList_->item(position)->text();
+    loadEditedScheme(name);
+    showSelectedScheme();
+    timePanel_->setEnabled(true);
+    restartClockOn(name);
+}
+
+void BellEditor::restartClockOn(const QString &name)
+{
+    AppState &s = program_.state;
+    program_.loadScheme(name);
+    s.schemeJustLoaded = 1;
+    s.lastState = 0;
+    s.schoolDay.reconsider();
+    program_.clockStatus.start();
+}
+
+bool BellEditor::saveSchemeList()
+{
+    AppState &s = program_.state;
+    const SchemeList list =
+        withDefaultTexts(SchemeList{s.afterLessonsText, s.secondAfterLessonsText, s.beforeLessonsText, s.secondBeforeLessonsText, schemeNames()});
+    s.afterLessonsText = list.afterLessonsText;
+    s.secondAfterLessonsText = list.secondAfterLessonsText;
+    s.beforeLessonsText = list.beforeLessonsText;
+    s.secondBeforeLessonsText = list.secondBeforeLessonsText;
+    QString error;
+    if (writeSchemeListFile(schemeFolder(), list, program_.config.codepage, &error))
+        return true;
+    ErrorReport::show(error);
+    return false;
+}
+
+bool BellEditor::createSchemeFile(const QString &name)
+{
+    QString error;
+    if (writeEmptySchemeFile(schemeFolder(), name, program_.config.codepage, &error))
+        return true;
+    ErrorReport::show(error);
+    return false;
+}
+
+void BellEditor::loadEditedScheme(const QString &name)
+{
+    // A scheme without a readable file is shown empty: its grid must not keep the times of the
+    // scheme before it, which a save would write under this name.
+    QString error;
+    const QString path = schemeFilePath(schemeFolder(), name);
+    editedName_ = name;
+    const std::optional<SchemeFields> scheme = readSchemeFile(schemeFolder(), name, program_.config.codepage, &error);
+    schemeFromFile_ = scheme.has_value();
+    schemeAsRead_ = scheme.value_or(schemeFilledWith(QStringLiteral(" ")));
+    program_.state.editedScheme = schemeAsRead_;
+    if (scheme) {
+        program_.fileProblems.forget(path);
+        return;
+    }
+    if (!error.isEmpty())
+        program_.fileProblems.show(path, error);
+}
+
+void BellEditor::showSelectedScheme()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    if (const std::optional<MoveEntries> entries = moveEntriesFor(schemeList_->count(), row)) {
+        moveUpEntry_->setEnabled(entries->up);
+        moveDownEntry_->setEnabled(entries->down);
+    }
+    dayButtons_[size_t(shownDay_)]->setChecked(true);
+    loadEditedScheme(schemeList_->item(row)->text());
+    showStoredDay(shownDay_);
+}
+
+void BellEditor::chooseSelectedScheme()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    if (schemeList_->item(row)->text() == editedName_ && hasUnsavedEdits())
+        return;
+    offerToSaveEdits();
+    showSelectedScheme();
+}
+
+void BellEditor::addTypedScheme()
+{
+    const QString name = schemeNameField_->text();
+    const AddOutcome outcome = addScheme(schemeNames(), name, program_.config.codepage);
+    if (outcome.result == AddOutcome::Ignored)
+        return;
+    if (outcome.result == AddOutcome::Refused) {
+        program_.showMessage(outcome.message);
+        return;
+    }
+    offerToSaveEdits();
+    setNames(schemeNames() << name);
+    selectRow(outcome.selected);
+    if (!saveSchemeList() || !createSchemeFile(name))
+        return;
+    showSelectedScheme();
+    schemeNameField_->clear();
+    schemeNameField_->setFocus();
+    timePanel_->setEnabled(true);
+    enableEditableBoxes();
+}
+
+void BellEditor::deleteSelectedScheme()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    const QString name = schemeList_->item(row)->text();
+    if (!ask_(deleteQuestion(name)))
+        return;
+    // The list cannot change while the question waits; should it have, nothing is deleted.
+    if (selectedRow() != row || schemeList_->item(row)->text() != name)
+        return;
+    const std::optional<DeleteOutcome> outcome = deleteScheme(schemeNames(), row);
+
+    AppState &s = program_.state;
+    program_.clockStatus.stop();
+    if (outcome->wasOnlyScheme) {
+        timePanel_->setEnabled(false);
+        resetGrid();
+        program_.clockStatus.setArrowsShown(false);
+        program_.clockStatus.setTextShown(false);
+    }
+    removeSchemeFile(schemeFolder(), name);
+    setNames(outcome->names);
+    s.editedScheme = schemeFilledWith(QString());
+    editedName_.clear();
+    resetGrid();
+    if (!saveSchemeList() || outcome->names.isEmpty())
+        return;
+    selectRow(outcome->selected);
+    s.currentScheme = *outcome->currentScheme;
+    const QString first = schemeList_->item(outcome->selected)->text();
+    loadEditedScheme(first);
+    showSelectedScheme();
+    restartClockOn(first);
+}
+
+void BellEditor::moveSelectedScheme(const QAction *entry)
+{
+    const int row = selectedRow();
+    const std::optional<MoveOutcome> outcome = moveScheme(schemeNames(), row, entry->data().toInt());
+    if (!outcome)
+        return;
+    offerToSaveEdits();
+    setNames(outcome->names);
+    selectRow(outcome->selected);
+    if (!saveSchemeList())
+        return;
+    showSelectedScheme();
+    enableEditableBoxes();
+}
+
+TimeGrid BellEditor::currentGrid() const
+{
+    TimeGrid shown;
+    for (int i = 1; i <= kLessons; ++i)
+        for (int j = 1; j <= kItemsPerDay; ++j)
+            shown(i, j) = timeBoxes_[size_t(i)][size_t(j)]->currentText();
+    return shown;
+}
+
+void BellEditor::setShownDay(int day)
+{
+    shownDay_ = day >= 1 && day <= kWeekdays ? day : 1;
+}
+
+void BellEditor::showGrid(const TimeGrid &shown)
+{
+    // The program sets the boxes here, not the user: no recalculation follows.
+    for (int i = 1; i <= kLessons; ++i)
+        for (int j = 1; j <= kItemsPerDay; ++j) {
+            QComboBox *box = timeBoxes_[size_t(i)][size_t(j)];
+            const QSignalBlocker quiet(box);
+            box->setCurrentIndex(std::max(0, int(box->findText(shown(i, j)))));
+        }
+    lastShown_ = currentGrid();
+}
+
+void BellEditor::resetGrid()
+{
+    showGrid(TimeGrid());
+}
+
+// A choice that would take a lesson past midnight is refused: the grid goes back to what it
+// showed before, and the message says why.
+void BellEditor::recalculateAfterEdit()
+{
+    const TimeGrid next = recalcGrid(currentGrid());
+    if (next.pastMidnight) {
+        showGrid(lastShown_);
+        program_.showMessage(kPastMidnightMessage);
+        return;
+    }
+    showGrid(next);
+}
+
+// As stored, without a recalculation; a field that is no item of its box (the empty field among
+// them) shows a blank box.
+void BellEditor::showStoredDay(int day)
+{
+    showGrid(loadDay(TimeGrid(), program_.state.editedScheme, day));
+    dayAsShown_ = currentGrid();
+}
+
+// Edits of the shown weekday are offered for saving; unsaved, they stay in the working copy.
+void BellEditor::switchToDay(int day)
+{
+    AppState &s = program_.state;
+    if (shownDayEdited() && ask_(unsavedEditsQuestion(editedName_)) && writeEditedScheme()) {
+        loadEditedScheme(editedName_);
+        restartClockOnItsScheme();
+    } else {
+        s.editedScheme = workingScheme();
+    }
+    setShownDay(day);
+    showStoredDay(day);
+}
+
+SchemeFields BellEditor::workingScheme() const
+{
+    const SchemeFields &edited = program_.state.editedScheme;
+    return shownDayEdited() ? storeDay(edited, currentGrid(), shownDay_) : edited;
+}
+
+bool BellEditor::shownDayEdited() const
+{
+    return currentGrid() != dayAsShown_;
+}
+
+bool BellEditor::hasUnsavedEdits() const
+{
+    return !editedName_.isEmpty() && (shownDayEdited() || program_.state.editedScheme.field != schemeAsRead_.field);
+}
+
+void BellEditor::offerToSaveEdits()
+{
+    if (!hasUnsavedEdits())
+        return;
+    AppState &s = program_.state;
+    if (ask_(unsavedEditsQuestion(editedName_))) {
+        if (writeEditedScheme()) {
+            restartClockOnItsScheme();
+            return;
+        }
+        // Not written: the edits stay in the working copy.
+        s.editedScheme = workingScheme();
+        return;
+    }
+    s.editedScheme = schemeAsRead_;
+    showStoredDay(shownDay_);
+}
+
+bool BellEditor::writeEditedScheme()
+{
+    if (editedName_.isEmpty())
+        return false;
+    const SchemeFields working = workingScheme();
+    if (schemeFromFile_ && working.field == schemeAsRead_.field)
+        return true;
+    if (!schemeAsRead_.lessonsPastTen.isEmpty() && !ask_(lessonsPastTenQuestion(editedName_, schemeAsRead_.lessonsPastTen)))
+        return false;
+    AppState &s = program_.state;
+    s.editedScheme = normalizedForSave(working, schemeAsRead_);
+    QString error;
+    if (!writeSchemeFile(schemeFolder(), editedName_, s.editedScheme, program_.config.codepage, &error)) {
+        s.editedScheme = working;
+        ErrorReport::show(error);
+        return false;
+    }
+    return true;
+}
+
+void BellEditor::restartClockOnItsScheme()
+{
+    AppState &s = program_.state;
+    if (schemeList_->count() == 0)
+        return;
+    // The clock goes on with its scheme, now with the saved times if it is this one.
+    if (s.currentScheme < 1 || s.currentScheme > schemeList_->count())
+        s.currentScheme = 1;
+    restartClockOn(schemeList_->item(s.currentScheme - 1)->text());
+}
+
+void BellEditor::openCopyDayMenu()
+{
+    copyDayMenu_->popup(copyDayButton_->mapToGlobal(QPoint(10, -140)));
+}
+
+void BellEditor::copyDayFrom(const QAction *entry)
+{
+    const int from = entry->data().toInt();
+    if (from < 1 || from > kWeekdays)
+        return;
+    int shown = shownDay_;
+    for (int day = 1; day <= kWeekdays; ++day)
+        if (dayButtons_[size_t(day)]->isChecked())
+            shown = day;
+    // The copied boxes are taken as a user's edits, each change recalculated.
+    const DayCopy copy = copyDay(program_.state.editedScheme, currentGrid(), from, shown);
+    program_.state.editedScheme = copy.scheme;
+    showGrid(copy.grid);
+}
+
+void BellEditor::saveSelectedScheme()
+{
+    const int row = selectedRow();
+    if (row >= 0) {
+        if (!writeEditedScheme())
+            return;
+        selectRow(row);
+        showSelectedScheme();
+        restartClockOnItsScheme();
+    }
+    program_.showMessage(QStringLiteral("Данные сохранены"));
+}
+
+void BellEditor::copyDayToClipboard()
+{
+    const TimeGrid grid = currentGrid();
+    const bool lessonZero = program_.state.lessonZero;
+    QString error;
+    if (!copyHtmlToClipboard(bellDayTable(grid, lessonZero), bellDayText(grid, lessonZero), &error))
+        ErrorReport::show(error);
+}
+
+void BellEditor::enableEditableBoxes()
+{
+    const bool localSource = program_.state.localSource;
+    const int count = schemeList_->count();
+    for (int i = 1; i <= kLessons; ++i)
+        for (int j = 1; j <= kItemsPerDay; ++j)
+            timeBoxes_[size_t(i)][size_t(j)]->setEnabled(isBoxEnabled(i, j, localSource, count));
+}
+
+void BellEditor::renumberLessons()
+{
+    for (int i = 1; i <= kLessons; ++i) {
+        const QString number = lessonLabelText(i, program_.state.lessonZero);
+        lessonNumbers_[size_t(i)]->setText(number);
+        for (int j = 1; j <= kItemsPerDay; ++j)
+            timeBoxes_[size_t(i)][size_t(j)]->setAccessibleName(timeBoxAccessibleName(number, j));
+    }
+}
+
+void BellEditor::showView(bool full, const QDate &today)
+{
+    full_ = full;
+    enableEditableBoxes();
+    copyDayButton_->hide();
+    layOut(full);
+    for (QWidget *editing : {static_cast<QWidget *>(saveButton_), static_cast<QWidget *>(schemeNameField_),
+                             static_cast<QWidget *>(addSchemeButton_)})
+        editing->setVisible(full);
+    copyDayButton_->setVisible(full && program_.state.localSource);
+
+    // The clock's scheme and day, whatever moved it there since (the arrows, the calendar, the
+    // next scheme in turn). Shown as stored, like a weekday chosen with its button:
+    // recalculating here would add times to a day the file does not hold (a break after the
+    // last lesson gives the next lesson a start) and a later save would then drop that break.
+    setShownDay(program_.state.schoolDay.weekday(today));
+    const int clockRow = program_.state.currentScheme - 1;
+    if (clockRow >= 0 && clockRow < schemeList_->count())
+        selectRow(clockRow);
+    dayButtons_[size_t(shownDay_)]->setChecked(true);
+    if (selectedRow() >= 0)
+        showSelectedScheme();
+    else
+        showStoredDay(shownDay_);
+    todayLabel_->setText(QStringLiteral("сегодня ") + weekdayName(today.dayOfWeek()));
+}
+
+void BellEditor::setEditingAllowed(bool allowed)
+{
+    for (QWidget *editing : {static_cast<QWidget *>(schemeNameField_), static_cast<QWidget *>(copyDayButton_),
+                             static_cast<QWidget *>(addSchemeButton_), static_cast<QWidget *>(saveButton_)})
+        editing->setEnabled(allowed);
+    schemeList_->setContextMenuPolicy(allowed ? Qt::CustomContextMenu : Qt::NoContextMenu);
+    // The copy button belongs to the full window only.
+    copyDayButton_->setVisible(allowed && full_);
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "clock/bell_times.h"
+#include "editor/time_grid.h"
+#include "schemes/scheme_list.h"
+#include "server_ui/server_connection.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDate>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QObject>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <array>
+#include <functional>
+
+class PictureButton;
+class ProgramContext;
+
+// Asks the user a yes/no question and waits for the answer: true for "Да".
+using AskQuestion = std::function<bool(const QString &question)>;
+
+// The bell schedule editor in the settings window's group "Звонки": the list of schemes with
+// its file, and the grid that edits one weekday of the selected scheme. Loading the list also
+// makes a scheme current for the clock and starts the tick. The computing (list file, scheme
+// file, recalculation, save rules, HTML table) lives in the editor's plain functions; this
+// class applies their results to its controls and files.
+//
+// Its controls, by object name: "schemeList" with its menu "schemeMenu" ("moveUpEntry",
+// "moveDownEntry", "deleteEntry"), "schemeNameField" and "addSchemeButton"; the panel
+// "timePanel" with "headerStrip", "todayLabel", "clipboardButton", the time boxes
+// "lesson<i><Column>" (i 1..10, Column StartHour, StartMinute, EndHour, EndMinute, Length,
+// Break), the labels "lesson<i>Number", the weekday buttons "day<d>Button" (d 1..7) with
+// their captions "day<d>Caption", "copyDayButton" with its menu "copyDayMenu" (entries
+// "copyFromDay<d>") and "saveButton".
+class BellEditor final : public QObject, public ShownSchemeList {
+    Q_OBJECT
+public:
+    // The editor's controls are made in `group`; it asks its questions (deleting a scheme)
+    // through `ask`.
+    BellEditor(ProgramContext &program, QGroupBox *group, AskQuestion ask);
+
+    // The list as the server link sees it.
+    int shownSchemeCount() const override;
+    // Refills the list from the list file of the current source and makes one scheme current.
+    void reloadShownSchemes() override;
+
+    // Enables the time boxes that can be edited: in local mode with a scheme in the list, the
+    // start of lesson 1 and every lesson's length and break.
+    void enableEditableBoxes();
+    // The lesson numbers beside the rows and in the time boxes' accessible names, shifted by the
+    // zero lesson.
+    void renumberLessons();
+
+    // The editor's share of opening the settings window: full form or bell schedules only,
+    // showing the scheme the clock is on and the weekday it runs on `today` (a calendar's
+    // day may run as another weekday).
+    void showView(bool full, const QDate &today);
+    // Local schemes can be edited; schemes from the server are read-only.
+    void setEditingAllowed(bool allowed);
+    // Edits not yet saved: asks whether to save them, and saves them or drops them as answered
+    // (before the window closes or another scheme is shown).
+    void offerToSaveEdits();
+
+signals:
+    // The list of the local folder is read again: nothing waits for the server any more.
+    void localListLoading();
+
+private:
+    void buildList();
+    void buildPanel();
+    void buildHeader();
+    void buildGrid();
+    void buildWeekdays();
+    void buildCopyMenu();
+    void layOut(bool full);
+
+    // The scheme list.
+    // Writes the list file from the four closing texts and the list items; false (the error
+    // shown) when it could not.
+    bool saveSchemeList();
+    // Writes the empty scheme file of `name`; false (the error shown) when it could not.
+    bool createSchemeFile(const QString &name);
+    // Reads the scheme file of `name` into the working copy; without a readable file the copy
+    // is an empty scheme and the file is named in one message.
+    void loadEditedScheme(const QString &name);
+    // Takes the selected scheme into the grid (discarding edits that were not saved).
+    void showSelectedScheme();
+    // The user selected a scheme in the list: edits of the scheme before it are offered for
+    // saving first; the same scheme selected again keeps its edits.
+    void chooseSelectedScheme();
+    // Adds the scheme named in the name field.
+    void addTypedScheme();
+    // Deletes the selected scheme after asking.
+    void deleteSelectedScheme();
+    // Moves the selected scheme one place up or down, by the entry's data (-1 or 1).
+    void moveSelectedScheme(const QAction *entry);
+
+    // The time grid.
+    // Recalculates the grid after a user's edit of any box.
+    void recalculateAfterEdit();
+    // Shows weekday `day` of the working copy in the grid.
+    void showStoredDay(int day);
+    // A weekday button: the shown weekday is stored into the working copy, `day` is shown.
+    void switchToDay(int day);
+    // Opens the weekday copy menu.
+    void openCopyDayMenu();
+    // Copies the entry's weekday over the shown one.
+    void copyDayFrom(const QAction *entry);
+    // Saves the selected scheme, all weekdays, and reloads the clock.
+    void saveSelectedScheme();
+    // Writes the working copy as the file of the scheme it was read from. A copy without edits
+    // leaves the file as it is; one whose file holds lessons past the tenth is written only
+    // when the user agrees to drop them. False when nothing was written.
+    bool writeEditedScheme();
+    // The working copy with the shown weekday's edits stored into it.
+    SchemeFields workingScheme() const;
+    bool shownDayEdited() const;
+    bool hasUnsavedEdits() const;
+    // Puts the shown weekday on the clipboard as an HTML table.
+    void copyDayToClipboard();
+
+    void reportListWithoutSchemes(const SchemeList &list);
+    void showEmptyList();
+    void makeCurrent(int position);
+    void restartClockOn(const QString &name);
+    // The clock restarted on the scheme it is on (the first when its place is gone).
+    void restartClockOnItsScheme();
+    void resetGrid();
+    void showGrid(const TimeGrid &shown);
+    // The items the 60 boxes have selected.
+    TimeGrid currentGrid() const;
+    int selectedRow() const;
+    void selectRow(int row);
+    void userChangedRow(int row);
+    // The program's scheme list, which the list box shows.
+    QStringList schemeNames() const;
+    void setNames(const QStringList &names);
+    void showSchemes();
+    void setShownDay(int day);
+    QString schemeFolder() const;
+
+    ProgramContext &program_;
+    AskQuestion ask_;
+
+    // Left: the scheme list with its menu, the name field and the add button.
+    QGroupBox *group_ = nullptr;
+    QListWidget *schemeList_ = nullptr;
+    QMenu *schemeMenu_ = nullptr;
+    QAction *moveUpEntry_ = nullptr;    // "↑ выше", data -1
+    QAction *moveDownEntry_ = nullptr;  // "↓ ниже", data 1
+    QAction *deleteEntry_ = nullptr;    // "Удалить"
+    QLineEdit *schemeNameField_ = nullptr;
+    PictureButton *addSchemeButton_ = nullptr;  // "Добавить"
+
+    // Right: the time editor panel.
+    QGroupBox *timePanel_ = nullptr;
+    QFrame *headerStrip_ = nullptr;     // header strip over the columns
+    QLabel *todayLabel_ = nullptr;      // "сегодня " and today's weekday
+    PictureButton *clipboardButton_ = nullptr;  // copy the shown weekday to the clipboard
+    // 1-based like the scheme: timeBoxes_[i][j] is lesson i, column j; index 0 stays empty.
+    std::array<std::array<QComboBox *, kItemsPerDay + 1>, kLessons + 1> timeBoxes_{};
+    std::array<QLabel *, kLessons + 1> lessonNumbers_{};
+    std::array<QRadioButton *, kWeekdays + 1> dayButtons_{};
+    std::array<QLabel *, kWeekdays + 1> dayCaptions_{};
+    PictureButton *copyDayButton_ = nullptr;    // copy another weekday
+    QMenu *copyDayMenu_ = nullptr;
+    QPushButton *saveButton_ = nullptr;         // "Сохранить"
+
+    // The scheme in the working copy as its file was read (empty when there was no file), and
+    // its name; the grid of the shown weekday as loaded, before the user's edits; the grid as
+    // the program last showed it, which a refused edit returns to.
+    SchemeFields schemeAsRead_;
+    bool schemeFromFile_ = false;
+    QString editedName_;
+    TimeGrid dayAsShown_;
+    TimeGrid lastShown_;
+
+    int shownDay_ = 1;          // the weekday the grid shows
+    bool full_ = true;          // the full settings window is shown
+    bool selecting_ = false;    // the program itself changes the list's current item
+};

@@ -1,7 +1,0 @@
-#pragma once
-
-#include "platform/media_player.h"
-
-// The player over Qt Multimedia in this process, owned by `parent`: what the sound helper
-// plays with.
-MediaPlayer *makeInProcessPlayer(QObject *parent);

@@ -1,0 +1,337 @@
+#include "server_ui/server_connection.h"
+
+#include "log/event_log.h"
+#include "model/program_context.h"
+#include "schemes/scheme_file.h"
+#include "server/schedule_download.h"
+#include "server/server_paths.h"
+#include "server_ui/source_switch.h"
+#include "widgets_ui/error_report.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScopedValueRollback>
+
+#include <algorithm>
+
+QString schemeNameOnWidget(const QString &text)
+{
+    const qsizetype end = text.indexOf(QLatin1String("\r\n"));
+    return end < 0 ? QString() : text.left(end);
+}
+
+int retryAfterFailedDownloadsMs(const LinkTimes &times, int failures)
+{
+    qint64 wait = times.firstRetryAfterFailedDownloadMs;
+    for (int i = 1; i < failures && wait < times.refreshMs; ++i)
+        wait *= 2;
+    return int(qMin<qint64>(wait, times.refreshMs));
+}
+
+ServerConnection::ServerConnection(ProgramContext &program, QGroupBox *sourceGroup)
+    : QObject(sourceGroup)
+    , program_(program)
+{
+    auto *row = new QHBoxLayout(sourceGroup);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(4);
+    sourceSwitch_ = new SourceSwitch(sourceGroup);
+    row->addWidget(new QLabel(QStringLiteral("Сервер"), sourceGroup));
+    row->addWidget(sourceSwitch_);
+    row->addWidget(new QLabel(QStringLiteral("Локально"), sourceGroup));
+    connect(sourceSwitch_, &SourceSwitch::released, this, &ServerConnection::switchClickedAt);
+
+    answerPoll_ = new QTimer(this);
+    answerPoll_->setObjectName(QStringLiteral("answerPoll"));
+    answerPoll_->setInterval(times_.pollMs);
+    connect(answerPoll_, &QTimer::timeout, this, &ServerConnection::pollAnswer);
+    retryTimer_ = new QTimer(this);
+    retryTimer_->setObjectName(QStringLiteral("retryTimer"));
+    connect(retryTimer_, &QTimer::timeout, this, &ServerConnection::retryOrRefresh);
+}
+
+void ServerConnection::setTimes(const LinkTimes &times)
+{
+    times_ = times;
+    answerPoll_->setInterval(times_.pollMs);
+    if (retryTimer_->isActive())
+        armRetryTimer(retryWait_);
+}
+
+void ServerConnection::switchClickedAt(int x)
+{
+    program_.state.localSource = x > sourceSwitch_->width() / 2;
+    showSourceOnSwitch();
+    storeAndApplyBellSource();
+}
+
+void ServerConnection::showSourceOnSwitch()
+{
+    sourceSwitch_->showLocal(program_.state.localSource);
+}
+
+void ServerConnection::storeAndApplyBellSource()
+{
+    program_.settings.setFlag(Setting::localSource, program_.state.localSource);
+    program_.clockStatus.stop();
+    retryTimer_->stop();
+    applyBellSource();
+    emit sourceSwitched();
+}
+
+void ServerConnection::applyBellSource()
+{
+    program_.clockStatus.stop();
+    retryTimer_->stop();
+    if (program_.state.localSource)
+        enterLocalMode();
+    else
+        enterServerMode();
+    emit sourceApplied();
+}
+
+void ServerConnection::enterLocalMode()
+{
+    program_.state.schemeToReselect.clear();
+    program_.clockStatus.setNote(QString());
+    connectAfterDownload_ = false;
+    if (link_.isConnected())
+        closeLink();
+    program_.state.sourceFolder = QStringLiteral("local");
+    emit sourceEntered(true);
+    shownList_->reloadShownSchemes();
+}
+
+// Until a download comes through, the clock rings by the last one on disk, and the widget
+// says that it waits for the server.
+void ServerConnection::enterServerMode()
+{
+    program_.state.sourceFolder = QStringLiteral("server");
+    emit sourceEntered(false);
+    shownList_->reloadShownSchemes();
+    program_.clockStatus.setNote(shownList_->shownSchemeCount() > 0 ? waitingNote() : QString());
+    connectToServer();
+}
+
+QString ServerConnection::waitingNote()
+{
+    return QStringLiteral("ожидание сервера");
+}
+
+bool ServerConnection::inServerMode() const
+{
+    return !program_.state.localSource && program_.state.sourceFolder == QLatin1String("server");
+}
+
+void ServerConnection::connectToServer()
+{
+    AppState &state = program_.state;
+    if (state.serverAddress.isEmpty() || state.serverPort.isEmpty()) {
+        // The clock rings on by the schedule on disk, if any; the widget says what is missing.
+        if (shownList_->shownSchemeCount() > 0) {
+            program_.clockStatus.setNote(QStringLiteral("не указан сервер"));
+            return;
+        }
+        program_.clockStatus.setText(QStringLiteral("Не указаны данные сервера\r\nПроверьте настройки"));
+        program_.state.clockTextCurrent = false;
+        return;
+    }
+    if (downloading_) {
+        // The download under way ends with the link closed; the connect follows it.
+        connectAfterDownload_ = true;
+        return;
+    }
+    if (!link_.isConnected()) {
+        QString error;
+        switch (link_.connectTo(state.serverAddress, state.serverPort, times_.connectMs, &error)) {
+        case ServerLink::Connect::Connected:
+            break;
+        case ServerLink::Connect::BadPort:
+            // Retrying cannot help until the settings change.
+            ErrorReport::show(error);
+            return;
+        case ServerLink::Connect::Unreachable:
+            if (shownList_->shownSchemeCount() == 0)
+                showWaitingForServer();
+            armRetryTimer(Wait::Retry);
+            return;
+        }
+    }
+    armRetryTimer(Wait::Refresh);
+    if (!answerPoll_->isActive())
+        answerPoll_->start();
+    sendLine(ServerLink::greeting());
+}
+
+void ServerConnection::armRetryTimer(Wait wait)
+{
+    retryWait_ = wait;
+    switch (wait) {
+    case Wait::Retry:
+        retryTimer_->start(times_.retryMs);
+        break;
+    case Wait::Refresh:
+        retryTimer_->start(times_.refreshMs);
+        break;
+    case Wait::RetryDownload:
+        retryTimer_->start(retryAfterFailedDownloadsMs(times_, failedDownloads_));
+        break;
+    }
+}
+
+void ServerConnection::showWaitingForServer()
+{
+    program_.clockStatus.setNote(QString());
+    program_.clockStatus.setArrowsShown(false);
+    program_.clockStatus.setText(QStringLiteral("Ожидание подключения ...\r\nПроверьте настройки"));
+    program_.clockStatus.stop();
+    program_.state.clockTextCurrent = false;
+}
+
+void ServerConnection::sendLine(const QByteArray &text)
+{
+    if (!link_.writeLine(text))
+        closeLink();
+}
+
+void ServerConnection::closeLink()
+{
+    answerPoll_->stop();
+    link_.disconnectFromServer();
+}
+
+void ServerConnection::pollAnswer()
+{
+    if (downloading_)
+        return;
+    if (program_.isRequestWaiting())
+        return; // another window's request is waiting; poll again next time
+    // Bytes that came before the server closed the link still count.
+    const std::optional<ServerAnswer> answer = link_.takeAnswer();
+    if (!answer) {
+        if (!link_.isConnected())
+            closeLink();
+        return;
+    }
+    AppState &state = program_.state;
+    state.httpPort = answer->httpPort;
+    state.httpLogin = answer->httpLogin;
+    state.httpPassword = answer->httpPassword;
+    const bool loaded = downloadSchedules();
+    closeLink();
+    emit downloadFinished(loaded);
+    if (connectAfterDownload_) {
+        connectAfterDownload_ = false;
+        connectToServer();
+    }
+}
+
+// The list and every scheme it names are fetched into a staging folder and replace "server"
+// only when all came whole; then the list is loaded, which makes a scheme current and starts
+// the tick. While the requests wait, the clock goes on with the schedule it has, and the menu
+// and the windows stay usable.
+bool ServerConnection::downloadSchedules()
+{
+    const QScopedValueRollback<bool> busy(downloading_, true);
+    answerPoll_->stop();
+    const AppState &state = program_.state;
+    ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, state.serverAddress,
+                              state.httpPort, times_.downloadMs, [this](const QString &url, int withinMs, int *status) {
+                                  return program_.isEnding() ? std::nullopt
+                                                             : program_.fetchWhole(url, withinMs, status);
+                              });
+    const ScheduleDownload::Report report = download.downloadAll();
+    // The user may have gone back to local files while the requests waited.
+    if (!inServerMode())
+        return false;
+    // A write that fails (a full disk) fails again at every retry: it is told once until a
+    // download comes through.
+    const QString problem = QStringLiteral("server download");
+    if (!report.errors.isEmpty())
+        program_.fileProblems.show(problem, report.errors.join(QLatin1Char('\n')));
+    if (!report.replaced) {
+        ++failedDownloads_;
+        armRetryTimer(Wait::RetryDownload);
+        keepLastGoodSchedule();
+        return false;
+    }
+    failedDownloads_ = 0;
+    program_.fileProblems.forget(problem);
+    showRefusedNames(report.refusals);
+    logSkippedNames(report.skipped);
+    showMissingSchemes(report);
+    program_.clockStatus.setNote(QString());
+    shownList_->reloadShownSchemes();
+    return true;
+}
+
+// A download that did not come whole changes nothing: the clock goes on with the schedule it
+// has (the last good one in "server", read when server mode was entered), or with one that
+// has come into "server" since. Only without any does the widget say so.
+void ServerConnection::keepLastGoodSchedule()
+{
+    if (shownList_->shownSchemeCount() > 0)
+        return;
+    shownList_->reloadShownSchemes();
+    if (shownList_->shownSchemeCount() == 0)
+        showListMissing();
+}
+
+// Names the code page cannot hold are said once, not at every refresh while the list keeps them.
+void ServerConnection::showRefusedNames(const QStringList &refusals)
+{
+    if (!refusals.isEmpty() && refusals != shownRefusals_)
+        ErrorReport::show(refusals.join(QLatin1Char('\n')));
+    shownRefusals_ = refusals;
+}
+
+void ServerConnection::logSkippedNames(const QStringList &skipped)
+{
+    for (const QString &name : skipped)
+        logSkippedSchemeName(name);
+}
+
+// Each scheme the server does not have is told once, until the server has it again. One
+// without any file is told under its file's own problem, so that the clock and the editor,
+// which find no file for it, do not tell it a second time.
+void ServerConnection::showMissingSchemes(const ScheduleDownload::Report &report)
+{
+    const AppState &state = program_.state;
+    for (const QString &name : report.names) {
+        const QString stored = schemeFilePath(program_.path(QStringLiteral("server")), name);
+        const QString key = QStringLiteral("missing on server: ") + stored;
+        const auto missing = std::find_if(report.missing.cbegin(), report.missing.cend(),
+                                          [&name](const ScheduleDownload::MissingScheme &m) { return m.name == name; });
+        if (missing == report.missing.cend()) {
+            program_.fileProblems.forget(key);
+            continue;
+        }
+        logSchemeMissingOnServer(schemeUrl(state.serverAddress, state.httpPort, name), missing->keptEarlierFile);
+        program_.fileProblems.show(missing->keptEarlierFile ? key : stored,
+                                   missingSchemeMessage(name, missing->keptEarlierFile));
+    }
+}
+
+void ServerConnection::showListMissing()
+{
+    program_.clockStatus.setNote(QString());
+    program_.clockStatus.setText(QStringLiteral("Список звонков пуст\r\nСписок звонков отсутствует на сервере"));
+    program_.state.clockTextCurrent = false;
+    program_.clockStatus.setArrowsShown(false);
+    program_.clockStatus.stop();
+}
+
+void ServerConnection::retryOrRefresh()
+{
+    AppState &state = program_.state;
+    if (state.holdListRefresh != 0 || downloading_)
+        return;
+    state.schemeToReselect = schemeNameOnWidget(program_.clockStatus.text());
+    connectToServer();
+}
+
+void ServerConnection::stopRetry()
+{
+    retryTimer_->stop();
+}

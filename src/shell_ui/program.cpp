@@ -1,0 +1,320 @@
+#include "shell_ui/program.h"
+
+#include "files/file_listing.h"
+#include "files/text_file.h"
+#include "log/event_log.h"
+#include "platform_ui/compositing.h"
+#include "platform_ui/desktop_viewer.h"
+#include "platform_ui/window_flags.h"
+#include "server/schedule_download.h"
+#include "server_ui/server_connection.h"
+#include "settings_ui/menu_access.h"
+#include "settings_ui/settings_window.h"
+#include "shell_ui/clock_widget.h"
+#include "shell_ui/message_window.h"
+#include "shell_ui/side_panel.h"
+#include "sound/media_player.h"
+#include "timetable_ui/free_rooms_window.h"
+#include "timetable_ui/timetable_window.h"
+#include "widgets_ui/busy_cursor.h"
+#include "widgets_ui/error_report.h"
+
+#include <QCoreApplication>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+Program::Program(const QString &programFolder)
+    : ProgramContext(programFolder)
+{
+    onEnd = [] { QCoreApplication::exit(0); };
+    makeMediaPlayer = makeQtMediaPlayer;
+    trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    // The widget and the side panel ask every second; the answer comes from what the X11
+    // platform already knows, without a round trip to the X server.
+    screenComposites = screenCompositesWindows;
+    openInViewer = openInDesktopViewer;
+    fileProblems.report = ErrorReport::show;
+    settings.whileBusy = [](const std::function<void()> &work) {
+        const BusyCursor busy;
+        work();
+    };
+    QObject::connect(&settings, &Settings::writeFailed, &settings, [](const QString &error) { ErrorReport::show(error); });
+}
+
+Program::~Program()
+{
+    // Windows go in the reverse order of their creation; later ones may point at earlier ones.
+    freeRoomsWindow.reset();
+    messageWindow.reset();
+    sidePanel.reset();
+    settingsWindow.reset();
+    timetableWindow.reset();
+    clockWidget.reset();
+}
+
+void Program::start()
+{
+    makeWindows();
+    connectWindows();
+    if (takeInstanceLock()) {
+        checkConfigFile();
+        checkCodepage();
+        settingsWindow->fillSoundChoosers();
+        settingsWindow->loadSettings();
+        timetableWindow->prepareGrid();
+    }
+    // The widget is placed as soon as the event loop runs, not a second later.
+    QTimer::singleShot(0, sidePanel.get(), &SidePanel::placeWindows);
+}
+
+// The windows in their fixed order; the ones made later may point at the earlier ones.
+void Program::makeWindows()
+{
+    makeBellClock();
+    clockWidget = std::make_unique<ClockWidget>(*this, *bellClock);
+    timetableWindow = std::make_unique<TimetableWindow>(*this);
+    settingsWindow = std::make_unique<SettingsWindow>(*this);
+    sidePanel = std::make_unique<SidePanel>(*this);
+    clockWidget->hide(); // until the stored settings say whether it is shown
+    messageWindow = std::make_unique<MessageWindow>(*this);
+    for (const auto &[text, code] : std::exchange(waitingMessages_, {}))
+        messageWindow->showMessage(text, code);
+    freeRoomsWindow = std::make_unique<FreeRoomsWindow>();
+    timetableWindow->setFreeRoomsWindow(*freeRoomsWindow);
+}
+
+// How the windows follow each other and the settings; made before anything is loaded.
+void Program::connectWindows()
+{
+    // The tray's timetable and menu entries ask the server: usable only while it is the source.
+    QObject::connect(settingsWindow.get(), &SettingsWindow::bellSourceEntered, clockWidget.get(),
+                     [this](bool local) { clockWidget->setServerEntriesEnabled(!local); });
+    connectClockWidget();
+    followSettings();
+    QObject::connect(sidePanel.get(), &SidePanel::placementDue, clockWidget.get(), [this] { placeWidget(); });
+    QObject::connect(sidePanel.get(), &SidePanel::bellsChosen, freeRoomsWindow.get(), &QWidget::hide);
+    QObject::connect(sidePanel.get(), &SidePanel::menuAsked, clockWidget.get(), &ClockWidget::popUpMenu);
+    QObject::connect(messageWindow.get(), &MessageWindow::aboutToShowMessage, messageWindow.get(), [this] { keepOnTopBehindMessage(false); });
+    QObject::connect(messageWindow.get(), &MessageWindow::messageClosed, messageWindow.get(), [this] { keepOnTopBehindMessage(true); });
+
+    // One wake-up a second: the placement rides on the clock's tick.
+    QObject::connect(bellClock->tickTimer(), &SecondTimer::timeout, sidePanel.get(), [this] { placeOnSecond(); });
+    placementWhileStill_.setInterval(1000);
+    QObject::connect(&placementWhileStill_, &QTimer::timeout, sidePanel.get(), [this] { placeOnSecond(); });
+    QObject::connect(bellClock->tickTimer(), &SecondTimer::activeChanged, sidePanel.get(),
+                     [this](bool ticking) { followTickForPlacement(ticking); });
+    followTickForPlacement(bellClock->tickTimer()->isActive());
+}
+
+bool Program::takeInstanceLock()
+{
+    switch (instance.tryAcquire(10)) {
+    case InstanceGuard::Outcome::HeldElsewhere:
+        refusedCopy_ = true;
+        messageWindow->showMessage(QStringLiteral("Программа уже запущена"), 1);
+        return false;
+    case InstanceGuard::Outcome::Failed:
+        // Without the lock another copy may be saving: its temporary files stay.
+        messageWindow->showMessage(instance.failure(), 0);
+        return true;
+    case InstanceGuard::Outcome::Acquired:
+        tidyAfterInterruptedSaves();
+        return true;
+    }
+    return true;
+}
+
+// No other copy writes to the program folder now: what a killed copy left half-done goes.
+void Program::tidyAfterInterruptedSaves()
+{
+    recoverServerFolder(path(QStringLiteral("server")));
+    for (const char *folder : {"", "local", "server"})
+        removeStaleSaveFiles(path(QString::fromLatin1(folder)));
+}
+
+// An urokomer.ini that cannot be used is told once: when the settings database did not open
+// either, its message says it already.
+void Program::checkConfigFile()
+{
+    if (!config.fileProblem.isEmpty() && !settings.store().isOnDefaults())
+        ErrorReport::show(configFileProblemMessage(config.fileProblem));
+}
+
+void Program::checkCodepage()
+{
+    if (!isKnownCodepage(config.codepage))
+        ErrorReport::show(unknownCodepageMessage(config.codepage));
+}
+
+void Program::placeOnSecond()
+{
+    if (!state.trayMenuOpen)
+        sidePanel->placeWindows();
+}
+
+void Program::followTickForPlacement(bool ticking)
+{
+    if (ticking)
+        placementWhileStill_.stop();
+    else
+        placementWhileStill_.start();
+}
+
+// The widget's background (is there a compositor?), at the bottom centre, on top, and shown
+// only when it is to be shown and neither the settings nor the timetable window is open.
+void Program::placeWidget()
+{
+    clockWidget->refreshBackdrop();
+    clockWidget->move(widgetPlacementOnScreen(clockWidget->size()));
+    setStayOnTop(clockWidget.get(), true);
+    const bool othersHidden = !settingsWindow->isVisible() && !timetableWindow->isVisible();
+    clockWidget->setVisible(othersHidden && widgetWanted());
+    if (timetableWindow->isVisible())
+        timetableWindow->raise();
+}
+
+void Program::keepOnTopBehindMessage(bool onTop)
+{
+    for (QWidget *window : {static_cast<QWidget *>(timetableWindow.get()), static_cast<QWidget *>(settingsWindow.get())})
+        if (onTop || window->isVisible())
+            setStayOnTop(window, onTop);
+}
+
+// What a setting changes in the other windows. The settings window only writes its settings;
+// the windows they concern follow them here, so no window calls another.
+void Program::followSettings()
+{
+    QObject::connect(&settings, &Settings::changed, &settings, [this](Setting setting) { showSetting(setting); });
+    QObject::connect(&settings, &Settings::loaded, &settings, [this] {
+        settingsLoaded_ = true;
+        for (const Setting setting : {Setting::whiteText, Setting::sidePanelShown, Setting::clockShown})
+            showSetting(setting);
+    });
+    // The widget takes its working height once the settings window has loaded everything: a
+    // resize places the widget and the side panel, by what the settings window shows.
+    QObject::connect(settingsWindow.get(), &SettingsWindow::settingsLoaded, clockWidget.get(), [this] { clockWidget->resize(clockWidget->width(), 40); });
+}
+
+// The widget is wanted where its setting says so, and against it where it is the last way to
+// the menu (a store that refused to take it back on); never before the settings are loaded (a
+// second copy that only says it is running).
+bool Program::widgetWanted() const
+{
+    if (!settingsLoaded_)
+        return false;
+    return settings.flag(Setting::clockShown)
+        || hidesLastWayToMenu(trayAvailable(), false, settings.flag(Setting::sidePanelShown));
+}
+
+void Program::showSetting(Setting setting)
+{
+    switch (setting) {
+    case Setting::whiteText:
+        clockWidget->applyTextColour(settings.flag(setting));
+        break;
+    case Setting::sidePanelShown:
+        sidePanel->setVisible(settings.flag(setting));
+        break;
+    case Setting::clockShown:
+        clockWidget->setVisible(widgetWanted());
+        break;
+    default:
+        break;
+    }
+}
+
+void Program::showMessage(const QString &text, int code)
+{
+    if (messageWindow) {
+        messageWindow->showMessage(text, code);
+        return;
+    }
+    // Asked while the windows are still being made: shown once the message window is there.
+    waitingMessages_.push_back({text, code});
+}
+
+void Program::makeBellClock()
+{
+    bellClock = std::make_unique<BellClock>(
+        BellClock::Parts{state, settings, schemes, clockStatus, config, clock, makeMediaPlayer, randomIndex});
+    BellClock *bells = bellClock.get();
+    QObject::connect(bells, &BellClock::fileProblem, bells,
+                     [this](const QString &key, const QString &text) { fileProblems.show(key, text); });
+    QObject::connect(bells, &BellClock::fileProblemSolved, bells, [this](const QString &key) { fileProblems.forget(key); });
+    QObject::connect(bells, &BellClock::stateReported, bells, [this] { showClockIfAllowed(); });
+    QObject::connect(bells, &BellClock::stripTextChanged, bells, [this](const QString &text) {
+        if (timetableWindow)
+            timetableWindow->showClockText(text);
+    });
+    QObject::connect(bells, &BellClock::calendarProblem, bells, [this, bells](const QString &report) {
+        // The first load runs while the message window is being made: it is told once that exists.
+        if (messageWindow)
+            showMessage(report);
+        else
+            QMetaObject::invokeMethod(bells, [this, report] { showMessage(report); }, Qt::QueuedConnection);
+    });
+}
+
+void Program::showClockIfAllowed()
+{
+    if (clockWidget && timetableWindow && settingsWindow && !settingsWindow->isVisible() && !timetableWindow->isVisible()
+        && widgetWanted())
+        clockWidget->show();
+}
+
+// The side panel is placed with the widget and shares its backdrop.
+void Program::connectClockWidget()
+{
+    ClockWidget *widget = clockWidget.get();
+    SidePanel *panel = sidePanel.get();
+    QObject::connect(widget, &ClockWidget::placementWanted, panel, &SidePanel::placeWindows);
+    QObject::connect(widget, &ClockWidget::backdropChanged, panel, &SidePanel::setBackdrop);
+}
+
+void Program::openSettings(bool fullForm)
+{
+    settingsWindow->showForm(fullForm, clock->now().date());
+    timetableWindow->hide();
+    settingsWindow->show();
+    settingsWindow->raise();
+    settingsWindow->activateWindow();
+}
+
+void Program::showTimetable(bool menu)
+{
+    timetableWindow->showToday(menu);
+}
+
+void Program::loadScheme(const QString &name)
+{
+    bellClock->loadScheme(name);
+}
+
+void Program::loadCalendar()
+{
+    bellClock->loadCalendar();
+}
+
+void Program::reloadSchemes()
+{
+    settingsWindow->applyBellSource();
+}
+
+QString Program::httpGet(const QString &address)
+{
+    int status = 0;
+    const QString body = http_.httpGet(address, state.httpLogin, state.httpPassword, &status);
+    downloadLog_.answered(address, body, status);
+    return body;
+}
+
+std::optional<QString> Program::fetchWhole(const QString &address, int withinMs, int *status)
+{
+    int answerStatus = 0;
+    const std::optional<QString> body =
+        http_.fetchWhole(address, state.httpLogin, state.httpPassword, withinMs, &answerStatus);
+    downloadLog_.fetched(address, body, answerStatus);
+    if (status)
+        *status = answerStatus;
+    return body;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "sound/media_player.h"
+#include "sound/sound_channel.h"
+
+class QProcess;
+class QTimer;
+
+// A player whose sound plays in the helper program `urokomer_sound`, started when a file is set
+// and ended by `release`, so that the program itself never loads the sound system. A helper
+// that cannot start, ends on its own or stops answering reports `failed` (Failure::Player) once
+// and is ended; the next file starts a new one. A helper left with nothing to play for a while ends on its own.
+class SoundProcessPlayer final : public MediaPlayer {
+    Q_OBJECT
+public:
+    explicit SoundProcessPlayer(QObject *parent = nullptr);
+    ~SoundProcessPlayer() override;
+
+    // The helper program; by default `urokomer_sound` beside this program.
+    static void setHelperProgram(const QString &path);
+    static QString helperProgram();
+
+    void clear() override;
+    void setFileName(const QString &path) override;
+    void prepare(const QString &path) override;
+    QString fileName() const override { return file_; }
+    void setVolume(double volume) override;
+    void play() override;
+    void stop() override;
+    bool isPlaying() const override { return playing_; }
+    void release() override;
+
+    // The helper's process id while one runs, else 0.
+    qint64 helperProcessId() const;
+
+private:
+    void load(const QByteArray &word, const QString &path);
+    void start();
+    void send(const QByteArray &word, const QString &argument = QString());
+    void readHelper();
+    void handle(const SoundMessage &message);
+    void helperLost(int serial);
+    void becomeIdle();
+    void endHelper();
+    void reportFailure(Failure why);
+
+    QProcess *process_ = nullptr;
+    int serial_ = 0;           // of the current helper, so that news of an ended one is ignored
+    SoundChannelReader reader_;
+    int unanswered_ = 0;       // messages the helper has not yet answered
+    QTimer *answerDeadline_;   // a helper that answers nothing for this long has hung
+    QTimer *pingTimer_;        // while playing: asks the helper whether it still answers
+    QTimer *idleEnd_;          // after a sound ended or was stopped: ends the unused helper
+    QString file_;
+    QString volume_ = QStringLiteral("1");
+    bool playing_ = false;
+    bool failedReported_ = false;
+};
