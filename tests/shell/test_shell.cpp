@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -83,6 +84,8 @@ private slots:
     void fileNameIsWhatFollowsTheLastSeparator();
     void listingIsDepthFirstFilesOnly();
     void listingIsInNaturalOrder();
+    void naturalOrder_data();
+    void naturalOrder();
     void startFillsChoosersAndFolders();
     void startListsTheFoldersWithoutRunningEvents();
     void startWithoutAnyFilesGoesOn();
@@ -189,6 +192,34 @@ void TestShell::listingIsInNaturalOrder()
     for (const QString &file : files)
         names << file.mid(folder.file(QStringLiteral("m/")).size());
     QCOMPARE(names, (QStringList{"01 a.mp3", "1/x.mp3", "2 b.mp3", "10 Финал.mp3", "a.mp3", "B.mp3"}));
+}
+
+void TestShell::naturalOrder_data()
+{
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("numbers") << QStringList{"01", "2", "10"};
+    QTest::newRow("number in a name") << QStringList{"track 9", "track 10"};
+    QTest::newRow("Cyrillic, case aside") << QStringList{"звонок", "Перемена", "Урок 2", "урок 10"};
+    QTest::newRow("mixed case") << QStringList{"a.mp3", "B.mp3", "b.mp3", "C.mp3"};
+    QTest::newRow("equal numbers, more zeros first") << QStringList{"001 a.mp3", "01 a.mp3", "1 a.mp3"};
+    QTest::newRow("equal numbers, then the rest") << QStringList{"01 a.mp3", "1"};
+    QTest::newRow("digits at the end") << QStringList{"file", "file01", "file1", "file2", "file10"};
+    QTest::newRow("empty name") << QStringList{"", "1", "a"};
+    QTest::newRow("numbers past 64 bits") << QStringList{"99999999999999999999", "100000000000000000000"};
+}
+
+// The order does not depend on the order the names came in: names that differ only in
+// leading zeros or in case still have a fixed place.
+void TestShell::naturalOrder()
+{
+    QFETCH(QStringList, sorted);
+    QStringList names = sorted;
+    std::reverse(names.begin(), names.end());
+    sortNaturally(names);
+    QCOMPARE(names, sorted);
+    std::rotate(names.begin(), names.begin() + 1, names.end());
+    sortNaturally(names);
+    QCOMPARE(names, sorted);
 }
 
 void TestShell::startFillsChoosersAndFolders()
