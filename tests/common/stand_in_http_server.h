@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 // The value of header `name` in an HTTP head (request or answer), "" when it is not there.
 inline QByteArray headerValue(const QByteArray &head, const QByteArray &name)
 {
