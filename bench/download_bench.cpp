@@ -186,7 +186,9 @@ int main(int argc, char **argv)
         const int before = int(downloads.count());
         if (round > 0) {
             link.findChild<QTimer *>(QStringLiteral("answerPoll"))->stop(); // the handler is called below, timed
-            program.state.holdListRefresh = 0;
+            TickFlags flags = program.bellClock->tickFlags();
+            flags.holdListRefresh = false;
+            program.bellClock->setTickFlags(flags);
             const qint64 t0 = ticker.now();
             link.retryOrRefresh();
             connect.add(double(ticker.now() - t0) / 1e6);

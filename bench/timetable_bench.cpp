@@ -45,6 +45,12 @@ constexpr int kBenchClasses = 100;
 constexpr int kBenchLessons = 12;
 constexpr int kTeachers = 60;
 
+// The menu page's helper in the program folder the build makes beside the benches.
+QString pageHelper()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../app/urokomer_page"));
+}
+
 // The file of a large school: every class has a lesson in every period; every fifth lesson is
 // shared by two teachers.
 QString largeTimetable()
@@ -309,13 +315,12 @@ int main(int argc, char **argv)
     program.onEnd = [] {};
     program.start();
     if (memoryOnly) {
-        WebBrowser::setHelperProgram(QDir(QCoreApplication::applicationDirPath())
-                                         .filePath(QStringLiteral("../app/urokomer_page")));
+        control<WebBrowser>(*program.timetableWindow, "menuBrowser")->setHelperProgram(pageHelper());
         return memoryRun(program);
     }
     TimetableWindow &w = *program.timetableWindow;
     const double prepare = milliseconds([&] { w.prepareGrid(); });
-    program.state.serverAddress = QStringLiteral("127.0.0.1");
+    program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
     program.state.httpPort = QString::number(server.port());
 
     std::printf("timetable: %d classes x %d lessons, %lld characters, column width %d\n", kBenchClasses, kBenchLessons,
@@ -368,8 +373,7 @@ int main(int argc, char **argv)
     std::printf("teachers in the box: %d\n", teachers);
 
     // The menu page in its helper, in the window as the menu shows it.
-    WebBrowser::setHelperProgram(QDir(QCoreApplication::applicationDirPath())
-                                     .filePath(QStringLiteral("../app/urokomer_page")));
+    control<WebBrowser>(w, "menuBrowser")->setHelperProgram(pageHelper());
     showMenuPage(w);
     const QString page5 = largeMenuPage(5 * 1024 * 1024);
     const QString photo5 = photoPage(5 * 1024 * 1024);

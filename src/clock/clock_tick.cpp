@@ -45,12 +45,14 @@ std::optional<NextBell> nextStartAfter(const BellTimes &bellTimes, int d, int no
 
 } // namespace
 
-TickDecision decideTick(TickFlags flags, const BellTimes &bellTimes, int d, int now, const ClockTexts &texts,
+TickDecision decideTick(const TickFlags &flags, const BellTimes &bellTimes, int d, int now, const ClockTexts &texts,
                         int offsetGain)
 {
     TickDecision decision;
+    decision.next = flags;
     decision.state = findDayState(bellTimes, d, now);
     decision.text = dayStateText(decision.state, bellTimes, d, texts);
+    TickFlags &next = decision.next;
     const DayState &state = decision.state;
     const int status = state.status;
     if (status == NothingApplies) {
@@ -58,41 +60,41 @@ TickDecision decideTick(TickFlags flags, const BellTimes &bellTimes, int d, int 
         if (isDayWithoutLessons(bellTimes, d)) {
             decision.report = true;
             decision.stopMusic = true;
-            flags.holdListRefresh = 0;
+            next.holdListRefresh = false;
         }
         return decision;
     }
 
     decision.report = true;
-    if (flags.schemeJustLoaded == 1) {
-        flags.lastState = status;
-        flags.lastLesson = state.lesson;
-        flags.schemeJustLoaded = 0;
+    if (next.schemeJustLoaded) {
+        next.lastState = status;
+        next.lastLesson = state.lesson;
+        next.schemeJustLoaded = false;
     }
     if (status != LessonsOver)
-        flags.holdListRefresh = bellIsNear(state.remaining) ? 1 : 0;
+        next.holdListRefresh = bellIsNear(state.remaining);
     const bool onTime = state.since - offsetGain < kLateBellSeconds;
 
     switch (status) {
     case LessonUnderWay:
         decision.stopMusic = true;
-        if (enter(flags, state) && onTime)
+        if (enter(next, state) && onTime)
             decision.sound = Announcement::LessonStart;
         break;
     case BreakAfterLesson:
-        if (enter(flags, state) && onTime)
+        if (enter(next, state) && onTime)
             decision.sound = Announcement::BreakStart;
         decision.breakMusic = true;
         break;
     case BeforeLessons:
-        if (enter(flags, state))
-            flags.holdListRefresh = 0;
+        if (enter(next, state))
+            next.holdListRefresh = false;
         decision.stopMusic = true;
         break;
     case LessonsOver:
         decision.stopMusic = true;
-        if (enter(flags, state)) {
-            flags.holdListRefresh = 0;
+        if (enter(next, state)) {
+            next.holdListRefresh = false;
             if (onTime) {
                 decision.sound = Announcement::LessonsEnd;
                 decision.moveOn = true;

@@ -111,13 +111,14 @@ QString dayStateText(const DayState &state, const BellTimes &bellTimes, int d, c
 {
     const QString head = texts.schemeName + QStringLiteral("\r\n");
     const int lesson = state.lesson;
+    const int shift = texts.lessonZero ? 1 : 0; // lesson 1 is shown as lesson 0
     switch (state.status) {
     case LessonUnderWay:
-        return head + QStringLiteral("Идет ") + QString::number(lesson - texts.lessonZero) + QStringLiteral(" урок до ")
+        return head + QStringLiteral("Идет ") + QString::number(lesson - shift) + QStringLiteral(" урок до ")
             + bellTimes.end(lesson, d) + QStringLiteral(". До конца ") + countdownText(state.remaining);
     case BreakAfterLesson: {
         const int next = nextLessonAfter(bellTimes, lesson, d);
-        return head + QStringLiteral("Перемена. ") + QString::number(next - texts.lessonZero)
+        return head + QStringLiteral("Перемена. ") + QString::number(next - shift)
             + QStringLiteral(" урок через ") + countdownText(state.remaining) + QStringLiteral(" в ")
             + bellTimes.start(next, d);
     }

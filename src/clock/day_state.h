@@ -43,7 +43,7 @@ struct ClockTexts final {
     QString schemeName;
     QString afterLessonsText; // after lessons
     QString beforeLessonsText; // before lessons, when no countdown is shown
-    int lessonZero = 0;   // 1: the first lesson is shown as lesson 0
+    bool lessonZero = false; // the first lesson is shown as lesson 0
 };
 
 // The count shown for `remaining` seconds, rounded up to whole units: from a minute on the

@@ -176,10 +176,8 @@ BellEditor::BellEditor(ProgramContext &program, QGroupBox *group, AskQuestion as
     layOut(true);
     setEditingAllowed(true);
 
-    AppState &s = program_.state;
     schemeNameField_->clear();
-    s.schemeToReselect.clear();
-    s.editedScheme = schemeFilledWith(blankItem());
+    editedScheme_ = schemeFilledWith(blankItem());
     const int today = program_.clock->now().date().dayOfWeek();
     setShownDay(today);
     dayButtons_[size_t(today)]->setChecked(true);
@@ -352,7 +350,7 @@ void BellEditor::layOut(bool full)
 
 QString BellEditor::schemeFolder() const
 {
-    return program_.path(program_.state.sourceFolder);
+    return program_.path(program_.source.folder());
 }
 
 QStringList BellEditor::schemeNames() const
@@ -403,23 +401,20 @@ int BellEditor::shownSchemeCount() const
 
 void BellEditor::reloadShownSchemes()
 {
-    AppState &s = program_.state;
     // The clock stays on the scheme it is on when the list still has it.
-    const QString keep = s.schemeToReselect.isEmpty() ? program_.schemes.nameAt(s.currentScheme) : s.schemeToReselect;
+    const QString keep =
+        schemeToReselect_.isEmpty() ? program_.schemes.nameAt(program_.bellClock->currentScheme()) : schemeToReselect_;
     program_.clockStatus.stop();
-    if (s.sourceFolder == QLatin1String("local"))
+    if (program_.source.inLocalFolder())
         emit localListLoading();
     setNames({});
-    s.editedScheme = schemeFilledWith(QString());
+    editedScheme_ = schemeFilledWith(QString());
     editedName_.clear();
 
     QString error;
     if (const std::optional<SchemeList> list =
             readSchemeListFile(schemeFolder(), program_.config.codepage, &error)) {
-        s.afterLessonsText = list->afterLessonsText;
-        s.secondAfterLessonsText = list->secondAfterLessonsText;
-        s.beforeLessonsText = list->beforeLessonsText;
-        s.secondBeforeLessonsText = list->secondBeforeLessonsText;
+        program_.schemes.setClosingTexts(*list);
         setNames(list->names);
         reportListWithoutSchemes(*list);
     } else if (!error.isEmpty()) {
@@ -454,13 +449,12 @@ void BellEditor::showEmptyList()
     program_.clockStatus.setArrowsShown(false);
     program_.clockStatus.setText(QStringLiteral("Список звонков пуст"));
     program_.clockStatus.setTextShown(true);
-    program_.state.clockTextCurrent = false;
     resetGrid();
 }
 
 void BellEditor::makeCurrent(int position)
 {
-    program_.state.currentScheme = position + 1;
+    program_.bellClock->setCurrentScheme(position + 1);
     selectRow(position);
     const QString name = schemeList_->item(position)->text();
     loadEditedScheme(name);
@@ -471,23 +465,13 @@ void BellEditor::makeCurrent(int position)
 
 void BellEditor::restartClockOn(const QString &name)
 {
-    AppState &s = program_.state;
-    program_.loadScheme(name);
-    s.schemeJustLoaded = 1;
-    s.lastState = 0;
-    s.schoolDay.reconsider();
-    program_.clockStatus.start();
+    program_.bellClock->restartOn(name);
 }
 
 bool BellEditor::saveSchemeList()
 {
-    AppState &s = program_.state;
-    const SchemeList list =
-        withDefaultTexts(SchemeList{s.afterLessonsText, s.secondAfterLessonsText, s.beforeLessonsText, s.secondBeforeLessonsText, schemeNames()});
-    s.afterLessonsText = list.afterLessonsText;
-    s.secondAfterLessonsText = list.secondAfterLessonsText;
-    s.beforeLessonsText = list.beforeLessonsText;
-    s.secondBeforeLessonsText = list.secondBeforeLessonsText;
+    const SchemeList list = withDefaultTexts(program_.schemes.list());
+    program_.schemes.setClosingTexts(list);
     QString error;
     if (writeSchemeListFile(schemeFolder(), list, program_.config.codepage, &error))
         return true;
@@ -514,7 +498,7 @@ void BellEditor::loadEditedScheme(const QString &name)
     const std::optional<SchemeFields> scheme = readSchemeFile(schemeFolder(), name, program_.config.codepage, &error);
     schemeFromFile_ = scheme.has_value();
     schemeAsRead_ = scheme.value_or(schemeFilledWith(QStringLiteral(" ")));
-    program_.state.editedScheme = schemeAsRead_;
+    editedScheme_ = schemeAsRead_;
     if (scheme) {
         program_.fileProblems.forget(path);
         return;
@@ -583,7 +567,6 @@ void BellEditor::deleteSelectedScheme()
         return;
     const std::optional<DeleteOutcome> outcome = deleteScheme(schemeNames(), row);
 
-    AppState &s = program_.state;
     program_.clockStatus.stop();
     if (outcome->wasOnlyScheme) {
         timePanel_->setEnabled(false);
@@ -593,13 +576,13 @@ void BellEditor::deleteSelectedScheme()
     }
     removeSchemeFile(schemeFolder(), name);
     setNames(outcome->names);
-    s.editedScheme = schemeFilledWith(QString());
+    editedScheme_ = schemeFilledWith(QString());
     editedName_.clear();
     resetGrid();
     if (!saveSchemeList() || outcome->names.isEmpty())
         return;
     selectRow(outcome->selected);
-    s.currentScheme = *outcome->currentScheme;
+    program_.bellClock->setCurrentScheme(*outcome->currentScheme);
     const QString first = schemeList_->item(outcome->selected)->text();
     loadEditedScheme(first);
     showSelectedScheme();
@@ -669,19 +652,18 @@ void BellEditor::recalculateAfterEdit()
 // them) shows a blank box.
 void BellEditor::showStoredDay(int day)
 {
-    showGrid(loadDay(TimeGrid(), program_.state.editedScheme, day));
+    showGrid(loadDay(TimeGrid(), editedScheme_, day));
     dayAsShown_ = currentGrid();
 }
 
 // Edits of the shown weekday are offered for saving; unsaved, they stay in the working copy.
 void BellEditor::switchToDay(int day)
 {
-    AppState &s = program_.state;
     if (shownDayEdited() && ask_(unsavedEditsQuestion(editedName_)) && writeEditedScheme()) {
         loadEditedScheme(editedName_);
         restartClockOnItsScheme();
     } else {
-        s.editedScheme = workingScheme();
+        editedScheme_ = workingScheme();
     }
     setShownDay(day);
     showStoredDay(day);
@@ -689,7 +671,7 @@ void BellEditor::switchToDay(int day)
 
 SchemeFields BellEditor::workingScheme() const
 {
-    const SchemeFields &edited = program_.state.editedScheme;
+    const SchemeFields &edited = editedScheme_;
     return shownDayEdited() ? storeDay(edited, currentGrid(), shownDay_) : edited;
 }
 
@@ -700,24 +682,23 @@ bool BellEditor::shownDayEdited() const
 
 bool BellEditor::hasUnsavedEdits() const
 {
-    return !editedName_.isEmpty() && (shownDayEdited() || program_.state.editedScheme.field != schemeAsRead_.field);
+    return !editedName_.isEmpty() && (shownDayEdited() || editedScheme_.field != schemeAsRead_.field);
 }
 
 void BellEditor::offerToSaveEdits()
 {
     if (!hasUnsavedEdits())
         return;
-    AppState &s = program_.state;
     if (ask_(unsavedEditsQuestion(editedName_))) {
         if (writeEditedScheme()) {
             restartClockOnItsScheme();
             return;
         }
         // Not written: the edits stay in the working copy.
-        s.editedScheme = workingScheme();
+        editedScheme_ = workingScheme();
         return;
     }
-    s.editedScheme = schemeAsRead_;
+    editedScheme_ = schemeAsRead_;
     showStoredDay(shownDay_);
 }
 
@@ -730,11 +711,10 @@ bool BellEditor::writeEditedScheme()
         return true;
     if (!schemeAsRead_.lessonsPastTen.isEmpty() && !ask_(lessonsPastTenQuestion(editedName_, schemeAsRead_.lessonsPastTen)))
         return false;
-    AppState &s = program_.state;
-    s.editedScheme = normalizedForSave(working, schemeAsRead_);
+    editedScheme_ = normalizedForSave(working, schemeAsRead_);
     QString error;
-    if (!writeSchemeFile(schemeFolder(), editedName_, s.editedScheme, program_.config.codepage, &error)) {
-        s.editedScheme = working;
+    if (!writeSchemeFile(schemeFolder(), editedName_, editedScheme_, program_.config.codepage, &error)) {
+        editedScheme_ = working;
         ErrorReport::show(error);
         return false;
     }
@@ -743,13 +723,13 @@ bool BellEditor::writeEditedScheme()
 
 void BellEditor::restartClockOnItsScheme()
 {
-    AppState &s = program_.state;
     if (schemeList_->count() == 0)
         return;
     // The clock goes on with its scheme, now with the saved times if it is this one.
-    if (s.currentScheme < 1 || s.currentScheme > schemeList_->count())
-        s.currentScheme = 1;
-    restartClockOn(schemeList_->item(s.currentScheme - 1)->text());
+    BellClock &clock = *program_.bellClock;
+    if (clock.currentScheme() < 1 || clock.currentScheme() > schemeList_->count())
+        clock.setCurrentScheme(1);
+    restartClockOn(schemeList_->item(clock.currentScheme() - 1)->text());
 }
 
 void BellEditor::openCopyDayMenu()
@@ -767,8 +747,8 @@ void BellEditor::copyDayFrom(const QAction *entry)
         if (dayButtons_[size_t(day)]->isChecked())
             shown = day;
     // The copied boxes are taken as a user's edits, each change recalculated.
-    const DayCopy copy = copyDay(program_.state.editedScheme, currentGrid(), from, shown);
-    program_.state.editedScheme = copy.scheme;
+    const DayCopy copy = copyDay(editedScheme_, currentGrid(), from, shown);
+    editedScheme_ = copy.scheme;
     showGrid(copy.grid);
 }
 
@@ -788,7 +768,7 @@ void BellEditor::saveSelectedScheme()
 void BellEditor::copyDayToClipboard()
 {
     const TimeGrid grid = currentGrid();
-    const bool lessonZero = program_.state.lessonZero;
+    const bool lessonZero = program_.bellClock->lessonZero();
     QString error;
     if (!copyHtmlToClipboard(bellDayTable(grid, lessonZero), bellDayText(grid, lessonZero), &error))
         ErrorReport::show(error);
@@ -796,7 +776,7 @@ void BellEditor::copyDayToClipboard()
 
 void BellEditor::enableEditableBoxes()
 {
-    const bool localSource = program_.state.localSource;
+    const bool localSource = program_.source.isLocal();
     const int count = schemeList_->count();
     for (int i = 1; i <= kLessons; ++i)
         for (int j = 1; j <= kItemsPerDay; ++j)
@@ -806,7 +786,7 @@ void BellEditor::enableEditableBoxes()
 void BellEditor::renumberLessons()
 {
     for (int i = 1; i <= kLessons; ++i) {
-        const QString number = lessonLabelText(i, program_.state.lessonZero);
+        const QString number = lessonLabelText(i, program_.bellClock->lessonZero());
         lessonNumbers_[size_t(i)]->setText(number);
         for (int j = 1; j <= kItemsPerDay; ++j)
             timeBoxes_[size_t(i)][size_t(j)]->setAccessibleName(timeBoxAccessibleName(number, j));
@@ -822,14 +802,14 @@ void BellEditor::showView(bool full, const QDate &today)
     for (QWidget *editing : {static_cast<QWidget *>(saveButton_), static_cast<QWidget *>(schemeNameField_),
                              static_cast<QWidget *>(addSchemeButton_)})
         editing->setVisible(full);
-    copyDayButton_->setVisible(full && program_.state.localSource);
+    copyDayButton_->setVisible(full && program_.source.isLocal());
 
     // The clock's scheme and day, whatever moved it there since (the arrows, the calendar, the
     // next scheme in turn). Shown as stored, like a weekday chosen with its button:
     // recalculating here would add times to a day the file does not hold (a break after the
     // last lesson gives the next lesson a start) and a later save would then drop that break.
-    setShownDay(program_.state.schoolDay.weekday(today));
-    const int clockRow = program_.state.currentScheme - 1;
+    setShownDay(program_.bellClock->schoolDay().weekday(today));
+    const int clockRow = program_.bellClock->currentScheme() - 1;
     if (clockRow >= 0 && clockRow < schemeList_->count())
         selectRow(clockRow);
     dayButtons_[size_t(shownDay_)]->setChecked(true);

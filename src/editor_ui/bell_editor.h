@@ -51,6 +51,7 @@ public:
     int shownSchemeCount() const override;
     // Refills the list from the list file of the current source and makes one scheme current.
     void reloadShownSchemes() override;
+    void reselectOnReload(const QString &name) override { schemeToReselect_ = name; }
 
     // Enables the time boxes that can be edited: in local mode with a scheme in the list, the
     // start of lesson 1 and every lesson's length and break.
@@ -177,6 +178,7 @@ private:
     // The scheme in the working copy as its file was read (empty when there was no file), and
     // its name; the grid of the shown weekday as loaded, before the user's edits; the grid as
     // the program last showed it, which a refused edit returns to.
+    SchemeFields editedScheme_; // the working copy of the selected scheme
     SchemeFields schemeAsRead_;
     bool schemeFromFile_ = false;
     QString editedName_;
@@ -186,4 +188,5 @@ private:
     int shownDay_ = 1;          // the weekday the grid shows
     bool full_ = true;          // the full settings window is shown
     bool selecting_ = false;    // the program itself changes the list's current item
+    QString schemeToReselect_;  // the scheme a reload selects again, "" for the clock's own
 };

@@ -12,7 +12,8 @@
 
 BellClock::BellClock(const Parts &parts, QObject *parent)
     : QObject(parent)
-    , state_(parts.state)
+    , programFolder_(parts.programFolder)
+    , source_(parts.source)
     , settings_(parts.settings)
     , schemes_(parts.schemes)
     , status_(parts.status)
@@ -46,15 +47,11 @@ BellClock::BellClock(const Parts &parts, QObject *parent)
         if (setting == Setting::musicInBreaks && !settings_.flag(Setting::musicInBreaks))
             stopMusic();
     });
-
-    state_.holdListRefresh = 0;
-    state_.schemeJustLoaded = 1;
-    state_.lastState = 0;
 }
 
 QString BellClock::path(const QString &relative) const
 {
-    return state_.programFolder + QLatin1Char('/') + relative;
+    return programFolder_ + QLatin1Char('/') + relative;
 }
 
 double BellClock::volume(Setting setting) const
@@ -64,21 +61,21 @@ double BellClock::volume(Setting setting) const
 
 void BellClock::loadScheme(const QString &name)
 {
-    const QString file = schemeFilePath(path(state_.sourceFolder), name);
+    const QString file = schemeFilePath(path(source_.folder()), name);
     QString error;
     const std::optional<QStringList> lines = readTextLines(file, config_.codepage, &error);
     logSchemeLoad(file, lines.has_value());
     // Neither a short file nor a missing one may leave the times of the scheme before it: a
     // scheme without a readable file has no bells.
-    state_.bellTimes = BellTimes();
+    bellTimes_ = BellTimes();
     if (lines)
-        readSchemeInto(state_.bellTimes, *lines);
+        readSchemeInto(bellTimes_, *lines);
     // A file read but without a bell in it (empty, cut, not a scheme at all) is a problem of
     // its own: the editor, which reads the same file, forgets only that it was unreadable.
     const QString withoutBells = QStringLiteral("without bells: ") + file;
     if (!lines) {
         emit fileProblem(file, error);
-    } else if (holdsAnyLesson(state_.bellTimes)) {
+    } else if (holdsAnyLesson(bellTimes_)) {
         emit fileProblemSolved(file);
         emit fileProblemSolved(withoutBells);
     } else {
@@ -86,13 +83,54 @@ void BellClock::loadScheme(const QString &name)
         logFileWithoutBells(file);
         emit fileProblem(withoutBells, schemeWithoutBellsMessage(file));
     }
-    state_.schemeJustLoaded = 1;
+    tickFlags_.schemeJustLoaded = true;
+}
+
+void BellClock::restartOn(const QString &name)
+{
+    loadScheme(name);
+    tickFlags_.lastState = NothingApplies;
+    schoolDay_.reconsider();
+    status_.start();
+}
+
+namespace {
+
+// The place of an announcement's voices among the clock's three lists.
+size_t voiceList(Announcement event)
+{
+    switch (event) {
+    case Announcement::BreakStart:
+        return 1;
+    case Announcement::LessonsEnd:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+const QStringList &BellClock::voiceFiles(Announcement event) const
+{
+    return voices_[voiceList(event)];
+}
+
+void BellClock::setVoiceFiles(Announcement event, const QStringList &files)
+{
+    voices_[voiceList(event)] = files;
+}
+
+void BellClock::setMusicFiles(const QStringList &files)
+{
+    musicFiles_ = files;
+    lastMusicTrack_ = -1;
 }
 
 void BellClock::tick()
 {
     if (tickGuard_.silent(now()))
-        state_.schemeJustLoaded = 1;
+        tickFlags_.schemeJustLoaded = true;
     followCalendar();
     ringWarningIfDue();
     followDayState();
@@ -101,25 +139,24 @@ void BellClock::tick()
 void BellClock::reportState(const QString &text)
 {
     emit stateReported();
-    status_.setText(text);
+    status_.setDayState(text);
     emit stripTextChanged(text);
 }
 
 void BellClock::followDayState()
 {
-    AppState &s = state_;
     const QDateTime time = now();
-    const int d = s.schoolDay.weekday(time.date());
+    const int d = schoolDay_.weekday(time.date());
     const int second = time.time().msecsSinceStartOfDay() / 1000;
-    const ClockTexts texts{schemes_.nameAt(s.currentScheme), s.afterLessonsText, s.beforeLessonsText, s.lessonZero ? 1 : 0};
+    const ClockTexts texts{schemes_.nameAt(currentScheme_), schemes_.afterLessonsText(), schemes_.beforeLessonsText(),
+                           lessonZero_};
     if (showDayWithoutLessons(texts.schemeName))
         return;
 
-    s.clockTextCurrent = true;
-    const TickFlags flags{s.lastState, s.lastLesson, s.schemeJustLoaded, s.holdListRefresh};
-    const TickDecision decision = decideTick(flags, s.bellTimes, d, second, texts, tickGuard_.offsetGain());
+    const TickDecision decision = decideTick(tickFlags_, bellTimes_, d, second, texts, tickGuard_.offsetGain());
+    tickFlags_ = decision.next;
     if (!decision.report) {
-        status_.setText(decision.text);
+        status_.setDayState(decision.text);
         prepareNextBell(time); // a lesson after a gap is made ready as any other bell
         return;
     }
@@ -133,7 +170,7 @@ void BellClock::followDayState()
     if (decision.breakMusic)
         startBreakMusic();
     if (decision.moveOn && settings_.flag(Setting::schemesInTurn)) {
-        const int next = s.currentScheme + 1 > schemeCount() ? 1 : s.currentScheme + 1;
+        const int next = currentScheme_ + 1 > schemeCount() ? 1 : currentScheme_ + 1;
         logMoveOn(next);
         moveToScheme(next);
     }
@@ -162,9 +199,10 @@ AnnouncementSettings BellClock::announcementSettings() const
     AnnouncementSettings chosen;
     chosen.on = settings_.flag(Setting::announcementsOn);
     chosen.voice = settings_.flag(Setting::voiceAnnouncements);
-    chosen.begin = choice(Setting::randomBeginSound, Setting::beginSoundIndex, state_.beginSounds);
-    chosen.breakStart = choice(Setting::randomBreakSound, Setting::breakSoundIndex, state_.breakSounds);
-    chosen.end = choice(Setting::randomEndSound, Setting::endSoundIndex, state_.endSounds);
+    const auto voices = [this](Announcement event) { return voiceFiles(event); };
+    chosen.begin = choice(Setting::randomBeginSound, Setting::beginSoundIndex, voices(Announcement::LessonStart));
+    chosen.breakStart = choice(Setting::randomBreakSound, Setting::breakSoundIndex, voices(Announcement::BreakStart));
+    chosen.end = choice(Setting::randomEndSound, Setting::endSoundIndex, voices(Announcement::LessonsEnd));
     chosen.breakInsteadOfEnd = settings_.flag(Setting::endAsBreak);
     return chosen;
 }
@@ -200,7 +238,7 @@ bool BellClock::stillChosen(const PreparedAnnouncement &prepared, Announcement s
 void BellClock::prepareNextBell(const QDateTime &now)
 {
     const int second = now.time().msecsSinceStartOfDay() / 1000;
-    const std::optional<NextBell> next = nextBell(state_.bellTimes, state_.schoolDay.weekday(now.date()), second);
+    const std::optional<NextBell> next = nextBell(bellTimes_, schoolDay_.weekday(now.date()), second);
     if (!next || next->sound == Announcement::None || next->at - second > kPrepareSeconds)
         return;
     // Chosen once; chosen again only when what it was chosen from has changed since.
@@ -244,7 +282,7 @@ bool BellClock::soundFileIsThere(const QString &file)
 
 QStringList BellClock::soundFiles(Announcement sound, const AnnouncementSettings &settings, bool isLastScheme)
 {
-    QStringList files = announcementFiles(sound, settings, isLastScheme, state_.programFolder, randomIndex_);
+    QStringList files = announcementFiles(sound, settings, isLastScheme, programFolder_, randomIndex_);
     if (files.isEmpty())
         return files;
     // Only the chosen file is missed aloud: a school may well have removed the files it does
@@ -296,7 +334,7 @@ void BellClock::startBreakMusic()
     if (!settings_.flag(Setting::musicInBreaks) || breakMusicOn_)
         return;
     breakMusicOn_ = true;
-    state_.musicStage = 1;
+    musicStage_ = MusicStage::TrackDue;
     failedTracks_ = 0;
     music_->start(); // the first track 7 s into the break
 }
@@ -304,14 +342,14 @@ void BellClock::startBreakMusic()
 void BellClock::playNextBreakTrack()
 {
     music_->stop();
-    AppState &s = state_;
-    if (s.musicTrackCount > 0 && s.musicStage == 1) {
-        s.lastMusicTrack = s.lastMusicTrack + 1 > s.musicTrackCount - 1 ? 0 : s.lastMusicTrack + 1;
+    const int count = musicTrackCount();
+    if (count > 0 && musicStage_ == MusicStage::TrackDue) {
+        lastMusicTrack_ = lastMusicTrack_ + 1 > count - 1 ? 0 : lastMusicTrack_ + 1;
         musicPlayer_->clear();
-        musicPlayer_->setFileName(s.musicFiles.value(s.lastMusicTrack));
+        musicPlayer_->setFileName(musicFiles_.value(lastMusicTrack_));
         musicPlayer_->setVolume(volume(Setting::musicVolume));
         musicPlayer_->play();
-        s.musicStage = 2; // the end of the track comes from the player: no timer runs meanwhile
+        musicStage_ = MusicStage::TrackPlaying; // the end of the track comes from the player: no timer runs meanwhile
     }
     if (!settings_.flag(Setting::musicInBreaks))
         stopMusic();
@@ -320,15 +358,15 @@ void BellClock::playNextBreakTrack()
 void BellClock::trackEnded()
 {
     failedTracks_ = 0;
-    if (state_.musicStage != 2 || !breakMusicOn_)
+    if (musicStage_ != MusicStage::TrackPlaying || !breakMusicOn_)
         return;
-    state_.musicStage = 1;
+    musicStage_ = MusicStage::TrackDue;
     playNextBreakTrack(); // the next track follows at once
 }
 
 void BellClock::trackFailed(MediaPlayer::Failure why)
 {
-    if (state_.musicStage != 2 || !breakMusicOn_)
+    if (musicStage_ != MusicStage::TrackPlaying || !breakMusicOn_)
         return;
     if (why == MediaPlayer::Failure::File) {
         logTrackSkipped(musicPlayer_->fileName(), QStringLiteral("файл не воспроизводится"));
@@ -338,9 +376,9 @@ void BellClock::trackFailed(MediaPlayer::Failure why)
     }
     // A file that cannot be played is skipped at once. When every track has failed in a row the
     // music rests until the next break instead of trying them over and over.
-    if (++failedTracks_ >= state_.musicTrackCount)
+    if (++failedTracks_ >= musicTrackCount())
         return;
-    state_.musicStage = 1;
+    musicStage_ = MusicStage::TrackDue;
     playNextBreakTrack();
 }
 
@@ -348,20 +386,20 @@ void BellClock::moveToScheme(int position)
 {
     if (position < 1 || position > schemeCount())
         return;
-    state_.currentScheme = position;
+    currentScheme_ = position;
     loadScheme(schemes_.nameAt(position));
 }
 
 void BellClock::previousScheme()
 {
-    state_.schoolDay.hold(now().date());
+    schoolDay_.hold(now().date());
     const int count = schemeCount();
-    moveToScheme(state_.currentScheme - 1 < 1 ? count : state_.currentScheme - 1);
+    moveToScheme(currentScheme_ - 1 < 1 ? count : currentScheme_ - 1);
 }
 
 void BellClock::nextScheme()
 {
-    state_.schoolDay.hold(now().date());
+    schoolDay_.hold(now().date());
     const int count = schemeCount();
-    moveToScheme(state_.currentScheme + 1 > count ? 1 : state_.currentScheme + 1);
+    moveToScheme(currentScheme_ + 1 > count ? 1 : currentScheme_ + 1);
 }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "clock/announcement.h"
+#include "clock/bell_times.h"
+#include "clock/clock_tick.h"
+#include "clock/school_day.h"
 #include "clock/second_timer.h"
 #include "clock/tick_guard.h"
 #include "clock/wall_clock.h"
-#include "model/app_state.h"
+#include "clock/warning_bell.h"
+#include "model/bell_source.h"
 #include "model/clock_status.h"
 #include "model/scheme_list_model.h"
 #include "settings/program_config.h"
@@ -15,6 +19,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -32,7 +37,8 @@ public:
     // time, the random draw and the player maker are read through on every use, so a test may
     // replace them on the program.
     struct Parts {
-        AppState &state;
+        const QString &programFolder;
+        const BellSource &source;
         const Settings &settings;
         const SchemeListModel &schemes;
         ClockStatus &status;
@@ -48,6 +54,37 @@ public:
     void loadScheme(const QString &name);
     // Reads the calendar of the current source folder; the next tick decides the day again.
     void loadCalendar();
+    // Loads scheme `name` and starts the clock on it afresh: its first state is taken silently
+    // and the calendar decides the day again.
+    void restartOn(const QString &name);
+
+    // The scheme the clock runs on: its 1-based place in the list (0 before any), and its times.
+    int currentScheme() const { return currentScheme_; }
+    void setCurrentScheme(int position) { currentScheme_ = position; }
+    const BellTimes &bellTimes() const { return bellTimes_; }
+    // Times put in place of the scheme's, without its file (a test's change of the day).
+    void setBellTimes(const BellTimes &times) { bellTimes_ = times; }
+    // The calendar and what today runs on.
+    const SchoolDay &schoolDay() const { return schoolDay_; }
+    // What the tick keeps between seconds. A test may put the clock into a state with them.
+    const TickFlags &tickFlags() const { return tickFlags_; }
+    void setTickFlags(const TickFlags &flags) { tickFlags_ = flags; }
+    // A bell is less than two minutes away: the server refresh waits.
+    bool holdsListRefresh() const { return tickFlags_.holdListRefresh; }
+
+    // The day has a lesson 0: lessons are counted from 0. Follows its check box for the run,
+    // even when the settings database refuses to store it.
+    bool lessonZero() const { return lessonZero_; }
+    void setLessonZero(bool on) { lessonZero_ = on; }
+
+    // The sound files, full paths in the order the settings window's choosers list them: the
+    // voices of the three announcements, and the music of the breaks.
+    const QStringList &voiceFiles(Announcement event) const;
+    void setVoiceFiles(Announcement event, const QStringList &files);
+    void setMusicFiles(const QStringList &files);
+    int musicTrackCount() const { return int(musicFiles_.size()); }
+    // The music track played last, -1 before the first.
+    int lastMusicTrack() const { return lastMusicTrack_; }
 
     // One tick of the clock: the calendar, the warning bell and the state of the day.
     void tick();
@@ -91,7 +128,7 @@ private:
     QString path(const QString &relative) const;
     double volume(Setting setting) const;
     int schemeCount() const { return schemes_.count(); }
-    bool isLastScheme() const { return state_.currentScheme >= schemeCount(); }
+    bool isLastScheme() const { return currentScheme_ >= schemeCount(); }
 
     void reportState(const QString &text);
     void moveToScheme(int position);
@@ -136,7 +173,8 @@ private:
     PreparedAnnouncement chooseAnnouncement(Announcement sound, const QDate &day, int at);
     bool stillChosen(const PreparedAnnouncement &prepared, Announcement sound, const QDateTime &now) const;
 
-    AppState &state_;
+    const QString &programFolder_;
+    const BellSource &source_;
     const Settings &settings_;
     const SchemeListModel &schemes_;
     ClockStatus &status_;
@@ -152,4 +190,19 @@ private:
     PreparedAnnouncement prepared_;
     int failedTracks_ = 0; // music tracks that failed one after another
     bool breakMusicOn_ = false;
+
+    BellTimes bellTimes_;     // the current scheme's times
+    int currentScheme_ = 0;   // 1-based position of the current scheme in the list
+    TickFlags tickFlags_;
+    bool lessonZero_ = false;
+    SchoolDay schoolDay_;
+    WarningBell warningBell_; // the warning window last entered
+    QString calendarReport_;  // the calendar problems last reported, so each is told once
+
+    std::array<QStringList, 3> voices_; // of the lesson start, the break, the end of lessons
+    QStringList musicFiles_;
+    int lastMusicTrack_ = -1;
+    // The break music between its tracks: waiting for a break, a track due, a track playing.
+    enum class MusicStage { Idle, TrackDue, TrackPlaying };
+    MusicStage musicStage_ = MusicStage::Idle;
 };

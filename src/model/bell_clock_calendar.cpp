@@ -11,8 +11,7 @@
 
 void BellClock::loadCalendar()
 {
-    AppState &s = state_;
-    const QString file = path(s.sourceFolder + QLatin1Char('/') + calendarFileName());
+    const QString file = path(source_.folder() + QLatin1Char('/') + calendarFileName());
     // The calendar is optional: no file is no calendar. One that is there and cannot be read
     // (no permission, a folder, far too large) is told like a scheme file, since the bells
     // would ring on its holidays.
@@ -26,24 +25,23 @@ void BellClock::loadCalendar()
         emit fileProblem(file, error + QStringLiteral(". Календарь звонков не действует: дни идут по списку схем"));
     Calendar calendar = readCalendar(text ? text->lines : QStringList());
     const QString report = skippedCalendarLinesMessage(calendar, schemes_.names());
-    s.schoolDay.setCalendar(std::move(calendar));
+    schoolDay_.setCalendar(std::move(calendar));
     // Each load of the list reads the calendar again (in server mode every refresh): the same
     // problems are told once.
-    if (report != s.calendarReport && !report.isEmpty())
+    if (report != calendarReport_ && !report.isEmpty())
         emit calendarProblem(report);
-    s.calendarReport = report;
+    calendarReport_ = report;
 }
 
 void BellClock::followCalendar()
 {
-    AppState &s = state_;
     const QDate today = now().date();
-    if (!s.schoolDay.isDue(today))
+    if (!schoolDay_.isDue(today))
         return;
     const QStringList names = schemes_.names();
-    const QString current = names.value(s.currentScheme - 1);
-    const DayPlan before = s.schoolDay.plan();
-    const std::optional<QString> scheme = s.schoolDay.decide(today, names, current);
+    const QString current = names.value(currentScheme_ - 1);
+    const DayPlan before = schoolDay_.plan();
+    const std::optional<QString> scheme = schoolDay_.decide(today, names, current);
     if (!scheme)
         return;
     if (!scheme->isEmpty() && *scheme != current)
@@ -52,36 +50,33 @@ void BellClock::followCalendar()
     // after an ordinary day does not: a clock moved across midnight into a bell that is less
     // than a minute old still rings it, as on any other jump.
     const bool ordinaryNextDay = before.date.isValid() && before.date != today && !before.fromCalendar
-        && !s.schoolDay.plan().fromCalendar;
+        && !schoolDay_.plan().fromCalendar;
     if (!ordinaryNextDay)
-        s.schemeJustLoaded = 1;
+        tickFlags_.schemeJustLoaded = true;
 }
 
 bool BellClock::showDayWithoutLessons(const QString &schemeName)
 {
-    AppState &s = state_;
-    if (!s.schoolDay.noLessons(now().date()))
+    if (!schoolDay_.noLessons(now().date()))
         return false;
     // Whatever comes after such a day (midnight, the arrows) is taken silently.
-    s.schemeJustLoaded = 1;
-    s.holdListRefresh = 0;
-    s.clockTextCurrent = true;
+    tickFlags_.schemeJustLoaded = true;
+    tickFlags_.holdListRefresh = false;
     emit stateReported();
     stopMusic();
-    const QString text = noLessonsText(schemeName, s.schoolDay.plan().note);
-    status_.setText(text);
+    const QString text = noLessonsText(schemeName, schoolDay_.plan().note);
+    status_.setDayState(text);
     emit stripTextChanged(text);
     return true;
 }
 
 void BellClock::ringWarningIfDue()
 {
-    AppState &s = state_;
     const QDateTime time = now();
-    const bool silent = s.schemeJustLoaded == 1 || !config_.warningOn || !settings_.flag(Setting::announcementsOn)
-        || s.schoolDay.noLessons(time.date());
+    const bool silent = tickFlags_.schemeJustLoaded || !config_.warningOn || !settings_.flag(Setting::announcementsOn)
+        || schoolDay_.noLessons(time.date());
     const int second = time.time().msecsSinceStartOfDay() / 1000;
-    if (!s.warningBell.due(s.bellTimes, s.schoolDay.weekday(time.date()), second, config_.warningMinutes, silent))
+    if (!warningBell_.due(bellTimes_, schoolDay_.weekday(time.date()), second, config_.warningMinutes, silent))
         return;
     if (config_.warningFile.isEmpty())
         return;

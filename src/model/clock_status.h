@@ -13,6 +13,8 @@ public:
     using QObject::QObject;
 
     const QString &text() const { return text_; }
+    // The text reports the state of the day (the timetable's strip shows it), not a notice.
+    bool showsDayState() const { return showsDayState_; }
     bool arrowsShown() const { return arrowsShown_; }
     // What the widget shows: the text, with the note after the scheme's name on its first line.
     QString shownText() const
@@ -23,13 +25,10 @@ public:
         return text_.left(lineEnd) + QStringLiteral(" (") + note_ + QLatin1Char(')') + text_.mid(lineEnd);
     }
 
-    void setText(const QString &text)
-    {
-        if (text == text_)
-            return;
-        text_ = text;
-        emit shownTextChanged(shownText());
-    }
+    // A notice in place of the state of the day ("Список звонков пуст").
+    void setText(const QString &text) { show(text, false); }
+    // The state of the day, as the clock found it this second.
+    void setDayState(const QString &text) { show(text, true); }
     // A note on where the clock's scheme comes from ("ожидание сервера"), "" for none.
     void setNote(const QString &note)
     {
@@ -72,6 +71,15 @@ signals:
     void textShownChanged(bool shown);
 
 private:
+    void show(const QString &text, bool dayState)
+    {
+        showsDayState_ = dayState;
+        if (text == text_)
+            return;
+        text_ = text;
+        emit shownTextChanged(shownText());
+    }
+
     // Told even when unchanged: a start after a stop made behind the status's back still starts.
     void setTicking(bool ticking)
     {
@@ -82,4 +90,5 @@ private:
     QString note_;
     bool arrowsShown_ = false;
     bool textShown_ = true;
+    bool showsDayState_ = false;
 };

@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QRandomGenerator>
 
-ProgramContext::ProgramContext(const QString &programFolder)
-    : config(ProgramConfig::load(programFolder))
+ProgramContext::ProgramContext(const QString &folder)
+    : programFolder(QDir::cleanPath(folder))
+    , autostartFolder(::autostartFolder())
+    , config(ProgramConfig::load(folder))
 {
-    state.programFolder = QDir::cleanPath(programFolder);
-    state.autostartFolder = autostartFolder();
     randomIndex = [](int n) { return int(QRandomGenerator::global()->bounded(n)); };
 }
 
@@ -22,5 +22,5 @@ void ProgramContext::endProgram()
 
 QString ProgramContext::path(const QString &relative) const
 {
-    return state.programFolder + QLatin1Char('/') + relative;
+    return programFolder + QLatin1Char('/') + relative;
 }

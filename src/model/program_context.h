@@ -3,6 +3,8 @@
 #include "clock/wall_clock.h"
 #include "log/report_once.h"
 #include "model/app_state.h"
+#include "model/bell_clock.h"
+#include "model/bell_source.h"
 #include "model/clock_status.h"
 #include "model/scheme_list_model.h"
 #include "platform/instance_guard.h"
@@ -16,14 +18,18 @@
 class MediaPlayer;
 class QObject;
 
-// What every window of the program shares: the program folder and its state, the INI
+// What the message window's button does after a message: only closes it, or ends the program.
+enum class MessageKind { Information, Fatal };
+
+// What every window of the program shares: the program folder, the model objects (where the
+// schedules come from, the scheme list, the clock's status, the bell clock), the INI
 // settings, the settings of the settings database, the single-instance lock, what comes from
 // outside (time, players, random numbers, the desktop) and the requests a window makes of the
 // others. A window knows this context, never another window: the program (shell_ui/program.h)
 // owns the windows and carries the requests out.
 class ProgramContext {
 public:
-    explicit ProgramContext(const QString &programFolder);
+    explicit ProgramContext(const QString &folder);
     virtual ~ProgramContext() = default;
     ProgramContext(const ProgramContext &) = delete;
     ProgramContext &operator=(const ProgramContext &) = delete;
@@ -51,7 +57,13 @@ public:
     std::function<void(const QString &file, QObject *context, const std::function<void(const QString &why)> &failed)>
         openInViewer;
 
-    AppState state;
+    // The program folder (the current directory at start; every file lies below it) and the
+    // folder the desktop starts programs from at log-on.
+    const QString programFolder;
+    const QString autostartFolder;
+
+    AppState state;          // the server's HTTP port and credentials for this run
+    BellSource source;       // where the schedules come from
     SchemeListModel schemes; // the current source's schemes, in list order
     ClockStatus clockStatus;  // the widget's text and whether the clock ticks
     ProgramConfig config;
@@ -60,16 +72,16 @@ public:
     // Lasting file problems (missing scheme and sound files, downloads that cannot be
     // stored), each reported once.
     ReportOnce fileProblems;
+    // The bell clock, made by the program before the windows and living until they are gone.
+    std::unique_ptr<BellClock> bellClock;
 
     // Requests of one window to the others, carried out by the program.
-    // The message window with `text`; `code` says what its button does afterwards.
-    virtual void showMessage(const QString &text, int code = 0) = 0;
+    // The message window with `text`; `kind` says what its button does afterwards.
+    virtual void showMessage(const QString &text, MessageKind kind = MessageKind::Information) = 0;
     // The settings window: the full form, or the bell schedules only.
     virtual void openSettings(bool fullForm) = 0;
     // The timetable window on today's timetable, or on today's menu page.
     virtual void showTimetable(bool menu) = 0;
-    // The clock runs on scheme `name` of the current source (a missing file: no bells).
-    virtual void loadScheme(const QString &name) = 0;
     // The clock reads the calendar of the current source again.
     virtual void loadCalendar() = 0;
     // The schemes of the current source read again (the tray's "Обновить").

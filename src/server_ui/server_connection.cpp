@@ -61,19 +61,19 @@ void ServerConnection::setTimes(const LinkTimes &times)
 
 void ServerConnection::switchClickedAt(int x)
 {
-    program_.state.localSource = x > sourceSwitch_->width() / 2;
+    program_.source.setLocal(x > sourceSwitch_->width() / 2);
     showSourceOnSwitch();
     storeAndApplyBellSource();
 }
 
 void ServerConnection::showSourceOnSwitch()
 {
-    sourceSwitch_->showLocal(program_.state.localSource);
+    sourceSwitch_->showLocal(program_.source.isLocal());
 }
 
 void ServerConnection::storeAndApplyBellSource()
 {
-    program_.settings.setFlag(Setting::localSource, program_.state.localSource);
+    program_.settings.setFlag(Setting::localSource, program_.source.isLocal());
     program_.clockStatus.stop();
     retryTimer_->stop();
     applyBellSource();
@@ -84,7 +84,7 @@ void ServerConnection::applyBellSource()
 {
     program_.clockStatus.stop();
     retryTimer_->stop();
-    if (program_.state.localSource)
+    if (program_.source.isLocal())
         enterLocalMode();
     else
         enterServerMode();
@@ -93,12 +93,12 @@ void ServerConnection::applyBellSource()
 
 void ServerConnection::enterLocalMode()
 {
-    program_.state.schemeToReselect.clear();
+    shownList_->reselectOnReload(QString());
     program_.clockStatus.setNote(QString());
     connectAfterDownload_ = false;
     if (link_.isConnected())
         closeLink();
-    program_.state.sourceFolder = QStringLiteral("local");
+    program_.source.setFolder(BellSource::localFolder());
     emit sourceEntered(true);
     shownList_->reloadShownSchemes();
 }
@@ -107,7 +107,7 @@ void ServerConnection::enterLocalMode()
 // says that it waits for the server.
 void ServerConnection::enterServerMode()
 {
-    program_.state.sourceFolder = QStringLiteral("server");
+    program_.source.setFolder(BellSource::serverFolder());
     emit sourceEntered(false);
     shownList_->reloadShownSchemes();
     program_.clockStatus.setNote(shownList_->shownSchemeCount() > 0 ? waitingNote() : QString());
@@ -121,20 +121,19 @@ QString ServerConnection::waitingNote()
 
 bool ServerConnection::inServerMode() const
 {
-    return !program_.state.localSource && program_.state.sourceFolder == QLatin1String("server");
+    return !program_.source.isLocal() && program_.source.folder() == BellSource::serverFolder();
 }
 
 void ServerConnection::connectToServer()
 {
-    AppState &state = program_.state;
-    if (state.serverAddress.isEmpty() || state.serverPort.isEmpty()) {
+    const BellSource &source = program_.source;
+    if (source.serverAddress().isEmpty() || source.serverPort().isEmpty()) {
         // The clock rings on by the schedule on disk, if any; the widget says what is missing.
         if (shownList_->shownSchemeCount() > 0) {
             program_.clockStatus.setNote(QStringLiteral("не указан сервер"));
             return;
         }
         program_.clockStatus.setText(QStringLiteral("Не указаны данные сервера\r\nПроверьте настройки"));
-        program_.state.clockTextCurrent = false;
         return;
     }
     if (downloading_) {
@@ -144,7 +143,7 @@ void ServerConnection::connectToServer()
     }
     if (!link_.isConnected()) {
         QString error;
-        switch (link_.connectTo(state.serverAddress, state.serverPort, times_.connectMs, &error)) {
+        switch (link_.connectTo(source.serverAddress(), source.serverPort(), times_.connectMs, &error)) {
         case ServerLink::Connect::Connected:
             break;
         case ServerLink::Connect::BadPort:
@@ -186,7 +185,6 @@ void ServerConnection::showWaitingForServer()
     program_.clockStatus.setArrowsShown(false);
     program_.clockStatus.setText(QStringLiteral("Ожидание подключения ...\r\nПроверьте настройки"));
     program_.clockStatus.stop();
-    program_.state.clockTextCurrent = false;
 }
 
 void ServerConnection::sendLine(const QByteArray &text)
@@ -236,7 +234,8 @@ bool ServerConnection::downloadSchedules()
     const QScopedValueRollback<bool> busy(downloading_, true);
     answerPoll_->stop();
     const AppState &state = program_.state;
-    ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, state.serverAddress,
+    const QString &address = program_.source.serverAddress();
+    ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, address,
                               state.httpPort, times_.downloadMs, [this](const QString &url, int withinMs, int *status) {
                                   return program_.isEnding() ? std::nullopt
                                                              : program_.fetchWhole(url, withinMs, status);
@@ -307,7 +306,8 @@ void ServerConnection::showMissingSchemes(const ScheduleDownload::Report &report
             program_.fileProblems.forget(key);
             continue;
         }
-        logSchemeMissingOnServer(schemeUrl(state.serverAddress, state.httpPort, name), missing->keptEarlierFile);
+        const QString url = schemeUrl(program_.source.serverAddress(), state.httpPort, name);
+        logSchemeMissingOnServer(url, missing->keptEarlierFile);
         program_.fileProblems.show(missing->keptEarlierFile ? key : stored,
                                    missingSchemeMessage(name, missing->keptEarlierFile));
     }
@@ -317,17 +317,15 @@ void ServerConnection::showListMissing()
 {
     program_.clockStatus.setNote(QString());
     program_.clockStatus.setText(QStringLiteral("Список звонков пуст\r\nСписок звонков отсутствует на сервере"));
-    program_.state.clockTextCurrent = false;
     program_.clockStatus.setArrowsShown(false);
     program_.clockStatus.stop();
 }
 
 void ServerConnection::retryOrRefresh()
 {
-    AppState &state = program_.state;
-    if (state.holdListRefresh != 0 || downloading_)
+    if (program_.bellClock->holdsListRefresh() || downloading_)
         return;
-    state.schemeToReselect = schemeNameOnWidget(program_.clockStatus.text());
+    shownList_->reselectOnReload(schemeNameOnWidget(program_.clockStatus.text()));
     connectToServer();
 }
 

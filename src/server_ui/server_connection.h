@@ -34,6 +34,9 @@ public:
     virtual int shownSchemeCount() const = 0;
     // Refills the list from the list file of the current source.
     virtual void reloadShownSchemes() = 0;
+    // The scheme the next reloads select again when the list still has it; "" for the one the
+    // clock is on.
+    virtual void reselectOnReload(const QString &name) = 0;
 
 protected:
     ~ShownSchemeList() = default;

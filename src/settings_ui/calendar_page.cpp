@@ -140,15 +140,15 @@ QStringList CalendarPage::schemeNames() const
 
 void CalendarPage::loadCalendar()
 {
-    const AppState &state = program_.state;
-    const QString path = program_.path(state.sourceFolder + QLatin1Char('/') + calendarFileName());
+    const BellSource &source = program_.source;
+    const QString path = program_.path(source.folder() + QLatin1Char('/') + calendarFileName());
     // A file that is there but cannot be read is shown as such and not written over: what it
     // holds would be lost.
     readProblem_.clear();
     std::optional<TextFile> file;
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         file = readTextFile(path, program_.config.codepage, &readProblem_);
-    readOnly_ = state.sourceFolder != QLatin1String("local") || !readProblem_.isEmpty();
+    readOnly_ = !source.inLocalFolder() || !readProblem_.isEmpty();
     calendar_ = readCalendar(file ? file->lines : QStringList());
     // Written back in the encoding it was read in; a new file in the program's code page.
     encoding_ = file ? file->encoding : TextEncoding{program_.config.codepage, false};
@@ -323,7 +323,7 @@ bool CalendarPage::save(const Calendar &next)
     }
     calendar_ = next;
     showCalendar();
-    if (program_.state.sourceFolder == QLatin1String("local"))
+    if (program_.source.inLocalFolder())
         program_.loadCalendar();
     return true;
 }

@@ -117,13 +117,13 @@ void SettingsWindow::setMusicInBreaks(bool on)
 
 void SettingsWindow::setLessonZero(bool on)
 {
-    program_.state.lessonZero = on;
+    program_.bellClock->setLessonZero(on);
     program_.settings.setFlag(Setting::lessonZero, on);
 }
 
 AutostartEntry SettingsWindow::autostartEntry() const
 {
-    return {QCoreApplication::applicationFilePath(), program_.state.programFolder, program_.state.autostartFolder};
+    return {QCoreApplication::applicationFilePath(), program_.programFolder, program_.autostartFolder};
 }
 
 void SettingsWindow::makeAutostartEntries()
@@ -151,7 +151,7 @@ void SettingsWindow::setAutostart(bool on)
 void SettingsWindow::openLog()
 {
     if (!logWindow_)
-        logWindow_ = new LogWindow(EventLog::fileIn(program_.state.programFolder), program_.openInViewer, this);
+        logWindow_ = new LogWindow(EventLog::fileIn(program_.programFolder), program_.openInViewer, this);
     logWindow_->show();
     logWindow_->raise();
     logWindow_->activateWindow();
@@ -189,16 +189,13 @@ SettingsWindow::SoundBox SettingsWindow::soundBox(int which) const
     switch (which) {
     case 1:
         return {beginChosenButton_, beginRandomButton_, beginSoundChooser_, beginSoundPreview_,
-                Setting::randomBeginSound, Setting::beginSoundIndex, Announcement::LessonStart,
-                &program_.state.beginSounds};
+                Setting::randomBeginSound, Setting::beginSoundIndex, Announcement::LessonStart};
     case 2:
         return {breakChosenButton_, breakRandomButton_, breakSoundChooser_, breakSoundPreview_,
-                Setting::randomBreakSound, Setting::breakSoundIndex, Announcement::BreakStart,
-                &program_.state.breakSounds};
+                Setting::randomBreakSound, Setting::breakSoundIndex, Announcement::BreakStart};
     default:
         return {endChosenButton_, endRandomButton_, endSoundChooser_, endSoundPreview_,
-                Setting::randomEndSound, Setting::endSoundIndex, Announcement::LessonsEnd,
-                &program_.state.endSounds};
+                Setting::randomEndSound, Setting::endSoundIndex, Announcement::LessonsEnd};
     }
 }
 

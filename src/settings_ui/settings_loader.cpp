@@ -73,13 +73,12 @@ void SettingsWindow::loadServerAddress()
 {
     const QString address = program_.settings.text(Setting::serverAddress);
     serverAddressEdit_->setText(isIpv4Address(address) ? address : QString());
-    program_.state.serverAddress = serverAddressEdit_->text();
 
     const QString port = program_.settings.text(Setting::serverPort);
     bool ok = false;
     const int number = port.toInt(&ok);
     serverPortEdit_->setText(ok && number != -1 ? port : QString());
-    program_.state.serverPort = serverPortEdit_->text();
+    program_.source.setServer(serverAddressEdit_->text(), serverPortEdit_->text());
 }
 
 void SettingsWindow::loadTextColour()
@@ -107,7 +106,7 @@ void SettingsWindow::loadVolumes()
     columnWidth_->setValue(columnWidthOnStep(storedNumber(Setting::columnWidth)));
     const bool zero = program_.settings.flag(Setting::lessonZero);
     lessonZeroBox_->setChecked(zero);
-    program_.state.lessonZero = zero;
+    program_.bellClock->setLessonZero(zero);
 }
 
 void SettingsWindow::loadSoundChoices()
@@ -141,7 +140,7 @@ void SettingsWindow::loadSchemeOptions()
         autostartEntry().removeAutostart();
     inTurnBox_->setChecked(settings.flag(Setting::schemesInTurn));
     endAsBreakBox_->setChecked(settings.flag(Setting::endAsBreak));
-    program_.state.localSource = settings.flag(Setting::localSource);
+    program_.source.setLocal(settings.flag(Setting::localSource));
     showSourceOnSwitch();
     storeAndApplyBellSource();
 }

@@ -269,10 +269,9 @@ void SettingsWindow::buildOverlay()
 
 void SettingsWindow::listMusic()
 {
-    program_.state.musicFiles.clear();
-    program_.state.lastMusicTrack = -1;
-    listFilesDepthFirst(program_.path(QStringLiteral("music")), program_.state.musicFiles);
-    program_.state.musicTrackCount = int(program_.state.musicFiles.size());
+    QStringList files;
+    listFilesDepthFirst(program_.path(QStringLiteral("music")), files);
+    program_.bellClock->setMusicFiles(files);
 }
 
 QString SettingsWindow::askYesNo(const QString &question)
@@ -319,13 +318,14 @@ void SettingsWindow::fillSoundChoosers()
 {
     for (int which = 1; which <= 3; ++which) {
         const SoundBox box = soundBox(which);
-        box.sounds->clear();
-        listFilesDepthFirst(program_.path(voiceFolder(box.event)), *box.sounds);
+        QStringList sounds;
+        listFilesDepthFirst(program_.path(voiceFolder(box.event)), sounds);
+        program_.bellClock->setVoiceFiles(box.event, sounds);
         // The first file becomes the selected one: that is the program's change, not a choice
         // to store.
         const QSignalBlocker quiet(box.chooser);
         box.chooser->clear();
-        for (const QString &file : std::as_const(*box.sounds))
+        for (const QString &file : std::as_const(sounds))
             box.chooser->addItem(QFileInfo(file).fileName());
         box.chooser->setCurrentIndex(box.chooser->count() > 0 ? 0 : -1);
     }
@@ -371,14 +371,13 @@ void SettingsWindow::applyOnClose()
 
 void SettingsWindow::storeServerAddressIfChanged()
 {
-    AppState &state = program_.state;
-    if (serverAddressEdit_->text() == state.serverAddress && serverPortEdit_->text() == state.serverPort)
+    const BellSource &source = program_.source;
+    if (serverAddressEdit_->text() == source.serverAddress() && serverPortEdit_->text() == source.serverPort())
         return;
     // Both are stored when either changed, as typed.
     program_.settings.setText(Setting::serverAddress, serverAddressEdit_->text());
-    state.serverAddress = serverAddressEdit_->text();
     program_.settings.setText(Setting::serverPort, serverPortEdit_->text());
-    state.serverPort = serverPortEdit_->text();
+    program_.source.setServer(serverAddressEdit_->text(), serverPortEdit_->text());
 }
 
 void SettingsWindow::restartClockOnItsScheme()
@@ -392,22 +391,17 @@ void SettingsWindow::restartClockOnItsScheme()
                                               QStringLiteral("Ожидание подключения ...\r\nПроверьте настройки")};
         if (!linkTexts.contains(status.text())) {
             status.setText(QStringLiteral("Список звонков пуст"));
-            program_.state.clockTextCurrent = false;
         }
         status.setTextShown(true);
         return;
     }
     // The clock's own scheme, not the one the list has selected for editing: looking at or
     // editing another scheme does not change what rings today.
-    AppState &state = program_.state;
-    if (state.currentScheme < 1 || state.currentScheme > schemes.count())
-        state.currentScheme = 1;
-    program_.loadScheme(schemes.nameAt(state.currentScheme));
+    BellClock &clock = *program_.bellClock;
+    if (clock.currentScheme() < 1 || clock.currentScheme() > schemes.count())
+        clock.setCurrentScheme(1);
     status.setTextShown(true);
-    state.schemeJustLoaded = 1;
-    state.lastState = 0;
-    state.schoolDay.reconsider();
-    status.start();
+    clock.restartOn(schemes.nameAt(clock.currentScheme()));
 }
 
 void SettingsWindow::hideEvent(QHideEvent *event)

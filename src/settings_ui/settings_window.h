@@ -118,7 +118,7 @@ private:
     void setColumnWidth(int width);
     void openCalendar();
 
-    // One sound box: its two radio buttons, chooser, preview, stored cells and sounds.
+    // One sound box: its two radio buttons, chooser, preview, stored cells and announcement.
     struct SoundBox {
         QRadioButton *chosen;
         QRadioButton *random;
@@ -126,8 +126,7 @@ private:
         PictureButton *preview;
         Setting randomSetting; // a random sound instead of the chosen one
         Setting indexSetting;  // the chosen sound
-        Announcement event;    // whose voices it chooses from (their folder)
-        QStringList *sounds;   // the full paths the chooser lists, in the program's state
+        Announcement event;    // whose voices it chooses from (their folder), as the clock lists them
     };
     SoundBox soundBox(int which) const;
     void chooseStoredSound(const SoundBox &box);

@@ -52,6 +52,6 @@ void WarningBellBox::store()
     config.warningMinutes = warningMinutes_->value();
     config.warningFile = warningSound_->currentText();
     QString error;
-    if (!config.storeWarning(program_.state.programFolder, &error))
+    if (!config.storeWarning(program_.programFolder, &error))
         ErrorReport::show(error);
 }

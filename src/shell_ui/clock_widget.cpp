@@ -116,7 +116,7 @@ void ClockWidget::openSettingsOnDoubleClick(QSystemTrayIcon::ActivationReason re
 
 void ClockWidget::setTrayMenuOpen(bool open)
 {
-    program_.state.trayMenuOpen = open; // the placement waits while the menu is open
+    menuOpen_ = open; // the placement waits while the menu is open
 }
 
 void ClockWidget::setServerEntriesEnabled(bool enabled)

@@ -33,6 +33,8 @@ public:
     void setServerEntriesEnabled(bool enabled);
     // The tray menu opened at `where` (desktops without a tray open it from the windows).
     void popUpMenu(const QPoint &where);
+    // The tray menu is open: the placement waits while it is.
+    bool isMenuOpen() const { return menuOpen_; }
 
     static constexpr int designWidth = 302;
     static constexpr int designHeight = 36;
@@ -62,6 +64,7 @@ private:
     ProgramContext &program_;
     BellClock &clock_;
     bool whiteText_ = true;
+    bool menuOpen_ = false;
     std::optional<QColor> backdrop_;
 
     FittedLabel *statusLabel_ = nullptr;

@@ -34,9 +34,9 @@ MessageWindow::MessageWindow(ProgramContext &program)
         move(screen->geometry().center() - rect().center());
 }
 
-void MessageWindow::showMessage(const QString &text, int code)
+void MessageWindow::showMessage(const QString &text, MessageKind kind)
 {
-    code_ = code;
+    kind_ = kind;
     messageLabel_->setText(text);
     emit aboutToShowMessage();
     show();
@@ -50,6 +50,6 @@ void MessageWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
     emit messageClosed();
-    if (code_ == 1)
+    if (kind_ == MessageKind::Fatal)
         program_.endProgram();
 }

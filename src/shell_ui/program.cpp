@@ -77,8 +77,8 @@ void Program::makeWindows()
     sidePanel = std::make_unique<SidePanel>(*this);
     clockWidget->hide(); // until the stored settings say whether it is shown
     messageWindow = std::make_unique<MessageWindow>(*this);
-    for (const auto &[text, code] : std::exchange(waitingMessages_, {}))
-        messageWindow->showMessage(text, code);
+    for (const auto &[text, kind] : std::exchange(waitingMessages_, {}))
+        messageWindow->showMessage(text, kind);
     freeRoomsWindow = std::make_unique<FreeRoomsWindow>();
     timetableWindow->setFreeRoomsWindow(*freeRoomsWindow);
 }
@@ -111,11 +111,11 @@ bool Program::takeInstanceLock()
     switch (instance.tryAcquire(10)) {
     case InstanceGuard::Outcome::HeldElsewhere:
         refusedCopy_ = true;
-        messageWindow->showMessage(QStringLiteral("Программа уже запущена"), 1);
+        messageWindow->showMessage(QStringLiteral("Программа уже запущена"), MessageKind::Fatal);
         return false;
     case InstanceGuard::Outcome::Failed:
         // Without the lock another copy may be saving: its temporary files stay.
-        messageWindow->showMessage(instance.failure(), 0);
+        messageWindow->showMessage(instance.failure(), MessageKind::Information);
         return true;
     case InstanceGuard::Outcome::Acquired:
         tidyAfterInterruptedSaves();
@@ -148,7 +148,7 @@ void Program::checkCodepage()
 
 void Program::placeOnSecond()
 {
-    if (!state.trayMenuOpen)
+    if (!clockWidget->isMenuOpen())
         sidePanel->placeWindows();
 }
 
@@ -223,20 +223,20 @@ void Program::showSetting(Setting setting)
     }
 }
 
-void Program::showMessage(const QString &text, int code)
+void Program::showMessage(const QString &text, MessageKind kind)
 {
     if (messageWindow) {
-        messageWindow->showMessage(text, code);
+        messageWindow->showMessage(text, kind);
         return;
     }
     // Asked while the windows are still being made: shown once the message window is there.
-    waitingMessages_.push_back({text, code});
+    waitingMessages_.push_back({text, kind});
 }
 
 void Program::makeBellClock()
 {
-    bellClock = std::make_unique<BellClock>(
-        BellClock::Parts{state, settings, schemes, clockStatus, config, clock, makeMediaPlayer, randomIndex});
+    bellClock = std::make_unique<BellClock>(BellClock::Parts{programFolder, source, settings, schemes, clockStatus,
+                                                             config, clock, makeMediaPlayer, randomIndex});
     BellClock *bells = bellClock.get();
     QObject::connect(bells, &BellClock::fileProblem, bells,
                      [this](const QString &key, const QString &text) { fileProblems.show(key, text); });
@@ -283,11 +283,6 @@ void Program::openSettings(bool fullForm)
 void Program::showTimetable(bool menu)
 {
     timetableWindow->showToday(menu);
-}
-
-void Program::loadScheme(const QString &name)
-{
-    bellClock->loadScheme(name);
 }
 
 void Program::loadCalendar()

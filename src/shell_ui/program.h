@@ -33,18 +33,15 @@ public:
     // True once the start found another copy running: this one only shows its message.
     bool isRefusedCopy() const { return refusedCopy_; }
 
-    void showMessage(const QString &text, int code = 0) override;
+    void showMessage(const QString &text, MessageKind kind = MessageKind::Information) override;
     void openSettings(bool fullForm) override;
     void showTimetable(bool menu) override;
-    void loadScheme(const QString &name) override;
     void loadCalendar() override;
     void reloadSchemes() override;
     QString httpGet(const QString &address) override;
     std::optional<QString> fetchWhole(const QString &address, int withinMs, int *status = nullptr) override;
     bool isRequestWaiting() const override { return http_.isWaiting(); }
 
-    // The bell clock under the widget, made before it and living until the windows are gone.
-    std::unique_ptr<BellClock> bellClock;
     std::unique_ptr<ClockWidget> clockWidget;
     std::unique_ptr<TimetableWindow> timetableWindow;
     std::unique_ptr<SettingsWindow> settingsWindow;
@@ -84,5 +81,5 @@ private:
     DownloadLog downloadLog_;
     bool settingsLoaded_ = false;
     bool refusedCopy_ = false;
-    std::vector<std::pair<QString, int>> waitingMessages_; // asked before the message window was made
+    std::vector<std::pair<QString, MessageKind>> waitingMessages_; // asked before the message window was made
 };

@@ -140,7 +140,7 @@ void SidePanel::slideStep()
 
 bool SidePanel::inLocalMode()
 {
-    if (!program_.state.localSource)
+    if (!program_.source.isLocal())
         return false;
     program_.showMessage(QStringLiteral("Вы не подключены к серверу"));
     return true;

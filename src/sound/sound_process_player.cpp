@@ -7,12 +7,6 @@
 
 namespace {
 
-QString &helperPath()
-{
-    static QString path;
-    return path;
-}
-
 // A helper that leaves a message unanswered this long has hung. Its first answer comes once
 // it has started and loaded the sound system, well within this on a busy machine too.
 constexpr int kAnswerMs = 5000;
@@ -51,13 +45,13 @@ SoundProcessPlayer::~SoundProcessPlayer()
 
 void SoundProcessPlayer::setHelperProgram(const QString &path)
 {
-    helperPath() = path;
+    helper_ = path;
 }
 
-QString SoundProcessPlayer::helperProgram()
+QString SoundProcessPlayer::helperProgram() const
 {
-    if (!helperPath().isEmpty())
-        return helperPath();
+    if (!helper_.isEmpty())
+        return helper_;
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("urokomer_sound"));
 }
 

@@ -17,8 +17,8 @@ public:
     ~SoundProcessPlayer() override;
 
     // The helper program; by default `urokomer_sound` beside this program.
-    static void setHelperProgram(const QString &path);
-    static QString helperProgram();
+    void setHelperProgram(const QString &path);
+    QString helperProgram() const;
 
     void clear() override;
     void setFileName(const QString &path) override;
@@ -51,6 +51,7 @@ private:
     QTimer *answerDeadline_;   // a helper that answers nothing for this long has hung
     QTimer *pingTimer_;        // while playing: asks the helper whether it still answers
     QTimer *idleEnd_;          // after a sound ended or was stopped: ends the unused helper
+    QString helper_; // "" for the default
     QString file_;
     QString volume_ = QStringLiteral("1");
     bool playing_ = false;

@@ -331,8 +331,8 @@ void TimetableWindow::buildEmptyState()
 
 void TimetableWindow::prepareGrid()
 {
-    program_.state.nextFrame = 0;
-    program_.state.frameStep = 1;
+    nextFrame_ = 0;
+    frameStep_ = 1;
     buildStoredGrid();
     cellGrid_->cellsChanged();
 }
@@ -483,7 +483,7 @@ void TimetableWindow::loadTimetable()
     dateSettle_->stop();
     loadedDate_ = datePicker_->date();
     const AppState &s = program_.state;
-    const QString answer = download(timetableUrl(s.serverAddress, s.httpPort, datePicker_->text()));
+    const QString answer = download(timetableUrl(program_.source.serverAddress(), s.httpPort, datePicker_->text()));
     const TimetableAnswer result = readTimetableAnswer(answer);
     switch (result.kind) {
     case TimetableAnswer::Kind::RequestFailed:
@@ -595,7 +595,7 @@ void TimetableWindow::writeTexts(const Timetable &t)
 
 void TimetableWindow::showStatusStripForDate()
 {
-    statusStrip_->setVisible(program_.state.clockTextCurrent && datePicker_->text() == today());
+    statusStrip_->setVisible(program_.clockStatus.showsDayState() && datePicker_->text() == today());
 }
 
 void TimetableWindow::putBackShownDate()
@@ -767,11 +767,10 @@ void TimetableWindow::showNextFrame()
 {
     if (animationFrames_.empty())
         animationFrames_ = emptyStateFrames();
-    AppState &s = program_.state;
-    const AnimationStep step = nextAnimationStep(s.nextFrame, s.frameStep);
+    const AnimationStep step = nextAnimationStep(nextFrame_, frameStep_);
     animationFrame_->setPixmap(animationFrames_[size_t(std::clamp(step.frame, 0, int(animationFrames_.size()) - 1))]);
-    s.nextFrame = step.nextFrame;
-    s.frameStep = step.frameStep;
+    nextFrame_ = step.nextFrame;
+    frameStep_ = step.frameStep;
 }
 
 // ---- Menu page
@@ -787,7 +786,7 @@ void TimetableWindow::loadMenu()
     loadedDate_ = datePicker_->date();
     setWindowTitle(menuCaption(schoolName()));
     const AppState &s = program_.state;
-    const QString answer = download(menuUrl(s.serverAddress, s.httpPort, datePicker_->text()));
+    const QString answer = download(menuUrl(program_.source.serverAddress(), s.httpPort, datePicker_->text()));
     const MenuAnswer result = readMenuAnswer(answer);
     switch (result.kind) {
     case MenuAnswer::Kind::RequestFailed:
@@ -829,7 +828,7 @@ void TimetableWindow::menuPageFinished(bool ok)
 void TimetableWindow::showFreeRooms()
 {
     const AppState &s = program_.state;
-    const QString answer = download(roomListUrl(s.serverAddress, s.httpPort));
+    const QString answer = download(roomListUrl(program_.source.serverAddress(), s.httpPort));
     const FreeRoomsAnswer result = readFreeRoomsAnswer(answer, shown_);
     if (result.message) {
         program_.showMessage(*result.message);

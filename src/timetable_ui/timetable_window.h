@@ -182,4 +182,6 @@ private:
     QLabel *emptyText_ = nullptr;      // what the empty state means, in words
     QTimer *animationTimer_ = nullptr;
     std::vector<QPixmap> animationFrames_; // made when first shown
+    int nextFrame_ = 0;  // the animation's next frame
+    int frameStep_ = 1;  // and its direction through the frames
 };

@@ -11,12 +11,6 @@
 
 namespace {
 
-QString &helperPath()
-{
-    static QString path;
-    return path;
-}
-
 // Platforms on which a window of another program can be made a child of this one's.
 bool platformEmbedsForeignWindows()
 {
@@ -42,13 +36,13 @@ WebBrowser::~WebBrowser()
 
 void WebBrowser::setHelperProgram(const QString &path)
 {
-    helperPath() = path;
+    helper_ = path;
 }
 
-QString WebBrowser::helperProgram()
+QString WebBrowser::helperProgram() const
 {
-    if (!helperPath().isEmpty())
-        return helperPath();
+    if (!helper_.isEmpty())
+        return helper_;
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("urokomer_page"));
 }
 

@@ -28,8 +28,8 @@ public:
     ~WebBrowser() override;
 
     // The helper program; by default urokomer_page in the program's folder.
-    static void setHelperProgram(const QString &path);
-    static QString helperProgram();
+    void setHelperProgram(const QString &path);
+    QString helperProgram() const;
 
     // Shows `html` as the document. The previous document stays until this one replaces it.
     void loadHtml(const QString &html);
@@ -62,6 +62,7 @@ private:
     void handle(const PageMessage &message);
     void helperFailed();
 
+    QString helper_; // "" for the default
     QString html_;
     QWidget *host_ = nullptr; // the native window the page's window is put into
     QProcess *process_ = nullptr;

@@ -168,7 +168,7 @@ void TestClock::dayState()
     readSchemeInto(bellTimes, weekScheme());
     const DayState state = findDayState(bellTimes, weekday, now);
     QCOMPARE(state.status, status);
-    const ClockTexts texts{QStringLiteral("Основное"), kAfter, kBefore, lessonZero};
+    const ClockTexts texts{QStringLiteral("Основное"), kAfter, kBefore, lessonZero != 0};
     QCOMPARE(dayStateText(state, bellTimes, weekday, texts), QStringLiteral("Основное\r\n") + line);
 }
 
@@ -265,12 +265,12 @@ void TestClock::announcementsPlayOncePerState()
 {
     Fixture f;
     QVERIFY(f.bells().tickTimer()->isActive());
-    QCOMPARE(f.program.state.currentScheme, 1);
+    QCOMPARE(f.program.bellClock->currentScheme(), 1);
     f.run(8, 29, 58, 5); // the first tick takes "before lessons" silently
     QCOMPARE(f.announcements().played, QStringList{f.sound("sound/1/begin/b1.mp3")});
     QCOMPARE(clockText(f.widget()), QStringLiteral("Первая\r\nИдет 1 урок до 9:15. До конца 45 мин."));
     QCOMPARE(control<QLabel>(*f.program.timetableWindow, "clockText")->text(), clockText(f.widget()));
-    QVERIFY(f.program.state.clockTextCurrent);
+    QVERIFY(f.program.clockStatus.showsDayState());
     QCOMPARE(f.announcements().volume_, 0.8);
 
     f.run(9, 14, 58, 5);
@@ -280,7 +280,7 @@ void TestClock::announcementsPlayOncePerState()
     QCOMPARE(f.announcements().played.size(), 3);
     QCOMPARE(f.announcements().played.last(), f.sound("sound/1/end/e1.mp3"));
     QCOMPARE(f.secondLine(), kAfter);
-    QCOMPARE(f.program.state.holdListRefresh, 0);
+    QCOMPARE(f.program.bellClock->holdsListRefresh(), false);
 }
 
 void TestClock::startedMidLessonIsSilentUntilTheNextBell()
@@ -291,7 +291,7 @@ void TestClock::startedMidLessonIsSilentUntilTheNextBell()
     QVERIFY(f.announcements().played.isEmpty());
     QCOMPARE(f.secondLine(), QStringLiteral("Идет 1 урок до 9:15. До конца 15 мин."));
     f.run(9, 13, 0, 61);
-    QCOMPARE(f.program.state.holdListRefresh, 1); // a bell within two minutes holds the refresh
+    QCOMPARE(f.program.bellClock->holdsListRefresh(), true); // a bell within two minutes holds the refresh
     f.run(9, 14, 1, 60);
     QCOMPARE(f.announcements().played, QStringList{f.sound("sound/1/peremena/p1.mp3")});
 }
@@ -334,25 +334,25 @@ void TestClock::schemesInTurnAndArrowsWrap()
     Fixture f;
     ClockWidget &w = f.widget();
     clickArrow(w, false);
-    QCOMPARE(f.program.state.currentScheme, 2);
-    QCOMPARE(f.program.state.schemeJustLoaded, 1);
+    QCOMPARE(f.program.bellClock->currentScheme(), 2);
+    QCOMPARE(f.program.bellClock->tickFlags().schemeJustLoaded, true);
     f.tickAt(10, 0);
     QCOMPARE(clockText(f.widget()).section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Вторая"));
     clickArrow(w, true);
-    QCOMPARE(f.program.state.currentScheme, 1);
+    QCOMPARE(f.program.bellClock->currentScheme(), 1);
     clickArrow(w, true);
     clickArrow(w, true);
-    QCOMPARE(f.program.state.currentScheme, 1);
+    QCOMPARE(f.program.bellClock->currentScheme(), 1);
 
     // In turn: the end of the last scheme moves on to the first, and the end of the first to
     // the second; the end of the last one is the end sound even with the break option on.
     control<QCheckBox>(f.settings(), "inTurnBox")->setChecked(true);
     control<QCheckBox>(f.settings(), "endAsBreakBox")->setChecked(true);
     f.run(10, 9, 58, 4);
-    QCOMPARE(f.program.state.currentScheme, 2);
+    QCOMPARE(f.program.bellClock->currentScheme(), 2);
     QCOMPARE(f.announcements().played.last(), f.sound("sound/1/peremena/p1.mp3"));
     f.run(12, 39, 58, 4);
-    QCOMPARE(f.program.state.currentScheme, 1);
+    QCOMPARE(f.program.bellClock->currentScheme(), 1);
     QCOMPARE(f.announcements().played.last(), f.sound("sound/1/end/e1.mp3"));
 }
 
@@ -388,13 +388,13 @@ void TestClock::lessonsInARowRingEachStart()
     QCOMPARE(f.announcements().played.last(), begin);
     QCOMPARE(f.announcements().loaded.size(), 2); // played as it was made ready
     f.runFrom(QDateTime(QDate(2026, 12, 21), QTime(8, 30, 1)), 44 * 60 + 58, rung); // to 9:14:58
-    QCOMPARE(f.program.state.currentScheme, 1);
+    QCOMPARE(f.program.bellClock->currentScheme(), 1);
     QCOMPARE(f.secondLine(), QStringLiteral("Идет 2 урок до 9:15. До конца 2 с."));
 
     // The end of the day's last lesson ends the lessons, and the next scheme follows in turn.
     f.runFrom(QDateTime(QDate(2026, 12, 21), QTime(9, 14, 59)), 3, rung);
     QCOMPARE(rung, (QStringList{"Mon 07:45:00 b1.mp3", "Mon 08:30:00 b1.mp3", "Mon 09:15:00 e1.mp3"}));
-    QCOMPARE(f.program.state.currentScheme, 2);
+    QCOMPARE(f.program.bellClock->currentScheme(), 2);
 }
 
 void TestClock::musicFollowsTheBreaks()
@@ -403,7 +403,7 @@ void TestClock::musicFollowsTheBreaks()
     control<QCheckBox>(f.settings(), "musicBox")->setChecked(true);
     control<QSlider>(f.settings(), "musicVolume")->setValue(40);
     BellClock &clock = f.bells();
-    QCOMPARE(f.program.state.musicTrackCount, 3);
+    QCOMPARE(f.program.bellClock->musicTrackCount(), 3);
 
     f.run(9, 14, 59, 2); // the break begins
     QVERIFY(clock.musicTimer()->isActive());
@@ -423,9 +423,11 @@ void TestClock::musicFollowsTheBreaks()
     const QStringList firstBreak = f.music().played;
 
     // The next break goes on with the track after the last one played.
-    f.program.state.bellTimes(2, 3) = QStringLiteral("10");
-    f.program.state.bellTimes(3, 1) = QStringLiteral("10:20");
-    f.program.state.bellTimes(3, 2) = QStringLiteral("11:05");
+    BellTimes times = f.bells().bellTimes();
+    times(2, 3) = QStringLiteral("10");
+    times(3, 1) = QStringLiteral("10:20");
+    times(3, 2) = QStringLiteral("11:05");
+    f.bells().setBellTimes(times);
     f.tickAt(10, 10, 0);
     clock.playNextBreakTrack();
     QCOMPARE(f.music().played.size(), 5);
@@ -444,7 +446,7 @@ void TestClock::staleTickIsSilent()
     // The machine sleeps from 8:29:55 to 9:20 (a break has begun): no break bell rings then.
     f.tickAt(9, 20, 0);
     QVERIFY(f.announcements().played.isEmpty());
-    QCOMPARE(f.program.state.lastState, 3);
+    QCOMPARE(f.program.bellClock->tickFlags().lastState, 3);
     f.run(9, 24, 59, 2);
     QCOMPARE(f.announcements().played.size(), 1);
 }
@@ -601,9 +603,11 @@ void TestClock::folderOfUnplayableTracksRests()
 
     // The next break tries again.
     f.run(9, 24, 59, 2);
-    f.program.state.bellTimes(2, 3) = QStringLiteral("10");
-    f.program.state.bellTimes(3, 1) = QStringLiteral("10:20");
-    f.program.state.bellTimes(3, 2) = QStringLiteral("11:05");
+    BellTimes times = f.bells().bellTimes();
+    times(2, 3) = QStringLiteral("10");
+    times(3, 1) = QStringLiteral("10:20");
+    times(3, 2) = QStringLiteral("11:05");
+    f.bells().setBellTimes(times);
     f.tickAt(10, 10, 0);
     f.bells().playNextBreakTrack();
     QTRY_COMPARE(f.music().played.size(), 4);

@@ -28,18 +28,13 @@ BellTimes mondayScheme()
     return bellTimes;
 }
 
-// The flags a tick reads and leaves: the state last acted on and its lesson, "take the next
+// The flags a tick reads and returns: the state last acted on and its lesson, "take the next
 // state silently" and "a bell is near".
-struct Flags final {
-    int lastState = 0;
-    int lastLesson = 0;
-    int schemeJustLoaded = 0;
-    int holdListRefresh = 0;
-};
+using Flags = TickFlags;
 
 } // namespace
 
-Q_DECLARE_METATYPE(Flags)
+Q_DECLARE_METATYPE(TickFlags)
 
 class TestClockTick final : public QObject {
     Q_OBJECT
@@ -71,47 +66,47 @@ void TestClockTick::decideTick_data()
     const auto none = Announcement::None;
     // weekday, now, flags before | status, report, sound, break music, stop music, move on | flags after
     QTest::newRow("Sunday without lessons: said and reported, the refresh free")
-        << 7 << at(10, 0) << Flags{3, 1, 1, 1} << int(NothingApplies) << true << none << false << true << false
-        << Flags{3, 1, 1, 0};
+        << 7 << at(10, 0) << Flags{3, 1, true, true} << int(NothingApplies) << true << none << false << true << false
+        << Flags{3, 1, true, false};
     QTest::newRow("gap between break and lesson: nothing, flags kept")
-        << 2 << at(9, 22) << Flags{3, 1, 0, 0} << int(NothingApplies) << false << none << false << false << false
-        << Flags{3, 1, 0, 0};
+        << 2 << at(9, 22) << Flags{3, 1, false, false} << int(NothingApplies) << false << none << false << false << false
+        << Flags{3, 1, false, false};
     QTest::newRow("before lessons entered: silent, refresh free")
-        << 1 << at(8, 0) << Flags{4, 2, 0, 1} << int(BeforeLessons) << true << none << false << true << false
-        << Flags{1, 1, 0, 0};
+        << 1 << at(8, 0) << Flags{4, 2, false, true} << int(BeforeLessons) << true << none << false << true << false
+        << Flags{1, 1, false, false};
     QTest::newRow("before lessons entered a minute before the bell: refresh still free")
-        << 1 << at(8, 29) << Flags{4, 2, 0, 0} << int(BeforeLessons) << true << none << false << true << false
-        << Flags{1, 1, 0, 0};
+        << 1 << at(8, 29) << Flags{4, 2, false, false} << int(BeforeLessons) << true << none << false << true << false
+        << Flags{1, 1, false, false};
     QTest::newRow("before lessons kept a minute before the bell: refresh held")
-        << 1 << at(8, 29) << Flags{1, 1, 0, 0} << int(BeforeLessons) << true << none << false << true << false
-        << Flags{1, 1, 0, 1};
+        << 1 << at(8, 29) << Flags{1, 1, false, false} << int(BeforeLessons) << true << none << false << true << false
+        << Flags{1, 1, false, true};
     QTest::newRow("lesson entered: its start sounds, music stops")
-        << 1 << at(8, 30) << Flags{1, 1, 0, 1} << int(LessonUnderWay) << true << Announcement::LessonStart << false
-        << true << false << Flags{2, 1, 0, 0};
+        << 1 << at(8, 30) << Flags{1, 1, false, true} << int(LessonUnderWay) << true << Announcement::LessonStart << false
+        << true << false << Flags{2, 1, false, false};
     QTest::newRow("lesson kept: no second sound")
-        << 1 << at(8, 40) << Flags{2, 1, 0, 0} << int(LessonUnderWay) << true << none << false << true << false
-        << Flags{2, 1, 0, 0};
+        << 1 << at(8, 40) << Flags{2, 1, false, false} << int(LessonUnderWay) << true << none << false << true << false
+        << Flags{2, 1, false, false};
     QTest::newRow("lesson after a scheme load: taken silently")
-        << 1 << at(8, 40) << Flags{1, 1, 1, 0} << int(LessonUnderWay) << true << none << false << true << false
-        << Flags{2, 1, 0, 0};
+        << 1 << at(8, 40) << Flags{1, 1, true, false} << int(LessonUnderWay) << true << none << false << true << false
+        << Flags{2, 1, false, false};
     QTest::newRow("break entered: its sound and the music")
-        << 1 << at(9, 15) << Flags{2, 1, 0, 1} << int(BreakAfterLesson) << true << Announcement::BreakStart << true
-        << false << false << Flags{3, 1, 0, 0};
+        << 1 << at(9, 15) << Flags{2, 1, false, true} << int(BreakAfterLesson) << true << Announcement::BreakStart << true
+        << false << false << Flags{3, 1, false, false};
     QTest::newRow("break kept: music goes on, no sound")
-        << 1 << at(9, 20) << Flags{3, 1, 0, 0} << int(BreakAfterLesson) << true << none << true << false << false
-        << Flags{3, 1, 0, 0};
+        << 1 << at(9, 20) << Flags{3, 1, false, false} << int(BreakAfterLesson) << true << none << true << false << false
+        << Flags{3, 1, false, false};
     QTest::newRow("break after a scheme load: music, no sound")
-        << 1 << at(9, 20) << Flags{2, 1, 1, 0} << int(BreakAfterLesson) << true << none << true << false << false
-        << Flags{3, 1, 0, 0};
+        << 1 << at(9, 20) << Flags{2, 1, true, false} << int(BreakAfterLesson) << true << none << true << false << false
+        << Flags{3, 1, false, false};
     QTest::newRow("lessons over entered: end sound, move on, refresh free")
-        << 1 << at(10, 10) << Flags{2, 2, 0, 1} << int(LessonsOver) << true << Announcement::LessonsEnd << false
-        << true << true << Flags{4, 2, 0, 0};
+        << 1 << at(10, 10) << Flags{2, 2, false, true} << int(LessonsOver) << true << Announcement::LessonsEnd << false
+        << true << true << Flags{4, 2, false, false};
     QTest::newRow("lessons over kept: nothing more")
-        << 1 << at(11, 0) << Flags{4, 2, 0, 0} << int(LessonsOver) << true << none << false << true << false
-        << Flags{4, 2, 0, 0};
+        << 1 << at(11, 0) << Flags{4, 2, false, false} << int(LessonsOver) << true << none << false << true << false
+        << Flags{4, 2, false, false};
     QTest::newRow("lessons over after a scheme load: no sound, no second move")
-        << 1 << at(11, 0) << Flags{2, 2, 1, 0} << int(LessonsOver) << true << none << false << true << false
-        << Flags{4, 2, 0, 0};
+        << 1 << at(11, 0) << Flags{2, 2, true, false} << int(LessonsOver) << true << none << false << true << false
+        << Flags{4, 2, false, false};
 }
 
 void TestClockTick::decideTick()
@@ -119,13 +114,12 @@ void TestClockTick::decideTick()
     QFETCH(int, weekday);
     QFETCH(int, now);
     QFETCH(Flags, before);
-    Flags flags = before;
     const BellTimes bellTimes = mondayScheme();
     const ClockTexts texts{QStringLiteral("Основное"), QStringLiteral("Уроки закончились."),
-                           QStringLiteral("Уроки еще не начались. Ожидайте."), 0};
+                           QStringLiteral("Уроки еще не начались. Ожидайте."), false};
 
-    const TickDecision decision = ::decideTick(
-        {flags.lastState, flags.lastLesson, flags.schemeJustLoaded, flags.holdListRefresh}, bellTimes, weekday, now, texts);
+    const TickDecision decision = ::decideTick(before, bellTimes, weekday, now, texts);
+    const Flags &flags = decision.next;
 
     QTEST(decision.state.status, "status");
     QTEST(decision.report, "report");
@@ -139,6 +133,18 @@ void TestClockTick::decideTick()
     QCOMPARE(flags.schemeJustLoaded, after.schemeJustLoaded);
     QCOMPARE(flags.holdListRefresh, after.holdListRefresh);
     QCOMPARE(decision.text, dayStateText(decision.state, bellTimes, weekday, texts));
+
+    // The decision depends on its inputs alone: the same tick again decides the same, sound
+    // and all, since the flags it was given are not its to change.
+    const TickDecision again = ::decideTick(before, bellTimes, weekday, now, texts);
+    QCOMPARE(again.sound, decision.sound);
+    QCOMPARE(again.moveOn, decision.moveOn);
+    QCOMPARE(again.report, decision.report);
+    QVERIFY(again.next == decision.next);
+    // The flags returned are what the next second needs: the state entered is not entered again.
+    const TickDecision following = ::decideTick(decision.next, bellTimes, weekday, now + 1, texts);
+    QCOMPARE(following.sound, Announcement::None);
+    QCOMPARE(following.moveOn, false);
 }
 
 void TestClockTick::bellIsNearBoundaries_data()
@@ -162,10 +168,14 @@ void TestClockTick::bellIsNearBoundaries()
     QFETCH(int, now);
     const BellTimes bellTimes = mondayScheme();
     const DayState state = findDayState(bellTimes, 1, now);
-    Flags flags{state.status, state.lesson, 0, -1}; // the state is kept: only the nearness changes the flag
-    ::decideTick({flags.lastState, flags.lastLesson, flags.schemeJustLoaded, flags.holdListRefresh}, bellTimes, 1, now, ClockTexts{});
-    QTEST(flags.holdListRefresh, "near");
-    QTEST(int(bellIsNear(state.remaining)), "near");
+    QFETCH(int, near);
+    // The state is kept: only the nearness decides the flag, whatever it was before.
+    for (const bool held : {false, true}) {
+        const Flags flags{state.status, state.lesson, false, held};
+        const TickDecision decision = ::decideTick(flags, bellTimes, 1, now, ClockTexts{});
+        QCOMPARE(decision.next.holdListRefresh, near == 1);
+    }
+    QCOMPARE(bellIsNear(state.remaining), near == 1);
 }
 
 void TestClockTick::countdownBoundaries_data()
@@ -238,13 +248,13 @@ void TestClockTick::dayTickedSecondBySecond()
     QFETCH(QList<QStringList>, lessons);
     const BellTimes bellTimes = mondayLessons(lessons);
     const ClockTexts texts{QStringLiteral("Основное"), QStringLiteral("Уроки закончились."),
-                           QStringLiteral("Уроки еще не начались. Ожидайте."), 0};
-    Flags flags{0, 0, 1, 0}; // just loaded
+                           QStringLiteral("Уроки еще не начались. Ожидайте."), false};
+    Flags flags{0, 0, true, false}; // just loaded
     QStringList events;
     std::optional<NextBell> expected; // the next bell as foreseen a second before
     for (int now = at(7, 40); now < at(9, 40); ++now) {
-        const TickDecision decision = ::decideTick(
-            {flags.lastState, flags.lastLesson, flags.schemeJustLoaded, flags.holdListRefresh}, bellTimes, 1, now, texts);
+        const TickDecision decision = ::decideTick(flags, bellTimes, 1, now, texts);
+        flags = decision.next;
         if (decision.sound != Announcement::None || decision.moveOn) {
             events << QTime(0, 0).addSecs(now).toString(QStringLiteral("HH:mm:ss ")) + announcementName(decision.sound)
                     + (decision.moveOn ? QStringLiteral(", дальше по порядку") : QString()) + QStringLiteral(": ")

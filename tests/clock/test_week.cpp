@@ -74,7 +74,7 @@ struct Week {
             program.bellClock->tick();
             if (announcements.played.size() != before)
                 bells.push_back({clock->now(), QFileInfo(announcements.played.last()).fileName()});
-            const int status = program.state.lastState;
+            const int status = program.bellClock->tickFlags().lastState;
             if ((status == 3) != program.bellClock->breakMusicOn())
                 musicMismatches << clock->now().toString(Qt::ISODate);
             clock->advanceSeconds(1);
@@ -157,7 +157,7 @@ void TestWeek::aWeekRingsEveryBellOnce()
     QCOMPARE(week.bellsOn(monday.addDays(6)), QStringList()); // Sunday
     QCOMPARE(int(week.bells.size()), 5 * 12 + 10);
     QVERIFY2(week.musicMismatches.isEmpty(), qPrintable(week.musicMismatches.mid(0, 5).join(QLatin1Char(' '))));
-    QCOMPARE(week.program.state.currentScheme, 1);
+    QCOMPARE(week.program.bellClock->currentScheme(), 1);
 }
 
 void TestWeek::schemesInTurnAcrossTheWeek()
@@ -166,12 +166,12 @@ void TestWeek::schemesInTurnAcrossTheWeek()
     Week week(QDateTime(monday, QTime(0, 0)));
     control<QCheckBox>(*week.program.settingsWindow, "inTurnBox")->setChecked(true);
     int moves = 0;
-    int last = week.program.state.currentScheme;
+    int last = week.program.bellClock->currentScheme();
     for (int hour = 0; hour < 7 * 24 * 60; ++hour) {
         week.run(60);
-        if (week.program.state.currentScheme != last) {
+        if (week.program.bellClock->currentScheme() != last) {
             ++moves;
-            last = week.program.state.currentScheme;
+            last = week.program.bellClock->currentScheme();
             // A move happens only on the tick that plays an end of lessons.
             QCOMPARE(week.bells.back().file, QStringLiteral("e.mp3"));
         }
@@ -264,7 +264,7 @@ void TestWeek::calendarChangesTheDays()
         if (now == QDateTime(monday.addDays(4), QTime(9, 0)))
             friday = clockText(*week.program.clockWidget);
         if (now == QDateTime(monday.addDays(2), QTime(9, 0)))
-            schemeOnWednesday = week.program.state.currentScheme;
+            schemeOnWednesday = week.program.bellClock->currentScheme();
     }
     const QStringList shortDay = {"08:30:00 b.mp3", "09:05:00 p.mp3", "09:15:00 b.mp3", "09:50:00 p.mp3",
                                   "10:00:00 b.mp3", "10:35:00 p.mp3"};

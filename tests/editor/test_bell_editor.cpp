@@ -372,7 +372,7 @@ void TestBellEditor::addsScheme()
     QVERIFY(f.box(2, 5)->isEnabled());
     QVERIFY(!f.box(2, 1)->isEnabled());
     // The clock stays on its scheme.
-    QCOMPARE(f.program.state.currentScheme, clockRan ? 1 : 0);
+    QCOMPARE(f.program.bellClock->currentScheme(), clockRan ? 1 : 0);
     QCOMPARE(f.program.bellClock->tickTimer()->isActive(), clockRan);
 }
 
@@ -422,10 +422,10 @@ void TestBellEditor::deletesScheme()
         return;
     }
     QCOMPARE(f.list()->currentRow(), 0);
-    QCOMPARE(f.program.state.currentScheme, 1);
+    QCOMPARE(f.program.bellClock->currentScheme(), 1);
     const bool secondIsLeft = after.first() == QStringLiteral("Вторая");
     QCOMPARE(f.shown(), secondIsLeft ? kSecondMonday : kFirstMonday);
-    QCOMPARE(f.program.state.bellTimes.start(1, 1), secondIsLeft ? QStringLiteral("11:00") : QStringLiteral("8:00"));
+    QCOMPARE(f.program.bellClock->bellTimes().start(1, 1), secondIsLeft ? QStringLiteral("11:00") : QStringLiteral("8:00"));
 }
 
 void TestBellEditor::movesSchemeAndDisablesEntriesAtTheEnds()
@@ -463,7 +463,7 @@ void TestBellEditor::movesSchemeAndDisablesEntriesAtTheEnds()
     moveDown->setEnabled(true);
     moveDown->trigger();
     QCOMPARE(f.listed(), steps[2].names);
-    QCOMPARE(f.program.state.currentScheme, 1);
+    QCOMPARE(f.program.bellClock->currentScheme(), 1);
 }
 
 void TestBellEditor::selectingSchemeShowsItsTimesAsStored()
@@ -625,10 +625,10 @@ void TestBellEditor::savesWholeSchemeAndReloadsClock()
     QCOMPARE(f.list()->currentItem()->text(), QStringLiteral("Новая"));
     QCOMPARE(f.checkedDay(), 2);
     QCOMPARE(f.shown(), QString()); // re-read: Tuesday was saved empty
-    QCOMPARE(f.program.state.currentScheme, 1);
-    QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:00"));
+    QCOMPARE(f.program.bellClock->currentScheme(), 1);
+    QCOMPARE(f.program.bellClock->bellTimes().start(1, 1), QStringLiteral("8:00"));
     QVERIFY(f.program.bellClock->tickTimer()->isActive());
-    QCOMPARE(f.program.state.schemeJustLoaded, 1);
+    QCOMPARE(f.program.bellClock->tickFlags().schemeJustLoaded, true);
 
     // Saved on the first scheme, the clock takes the new times at once.
     f.program.messageWindow->close();
@@ -637,10 +637,10 @@ void TestBellEditor::savesWholeSchemeAndReloadsClock()
     f.choose(QStringLiteral("1.2=30"));
     QTest::mouseClick(f.find<QPushButton>("saveButton"), Qt::LeftButton);
     QCOMPARE(f.message(), QStringLiteral("Данные сохранены"));
-    QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:30"));
-    QCOMPARE(f.program.state.bellTimes.end(1, 1), QStringLiteral("9:15"));
-    QCOMPARE(f.program.state.bellTimes.start(2, 1), QStringLiteral("9:25"));
-    QCOMPARE(f.program.state.bellTimes.start(1, 5), QStringLiteral("9:00"));
+    QCOMPARE(f.program.bellClock->bellTimes().start(1, 1), QStringLiteral("8:30"));
+    QCOMPARE(f.program.bellClock->bellTimes().end(1, 1), QStringLiteral("9:15"));
+    QCOMPARE(f.program.bellClock->bellTimes().start(2, 1), QStringLiteral("9:25"));
+    QCOMPARE(f.program.bellClock->bellTimes().start(1, 5), QStringLiteral("9:00"));
 }
 
 namespace {
@@ -843,7 +843,7 @@ void TestBellEditor::failedWriteIsReportedAndKeepsOldFile()
     const QStringList listBefore = f.listFile();
     QFile::remove(path);
     QVERIFY(QDir().mkpath(path));
-    const BellTimes bellTimes = f.program.state.bellTimes;
+    const BellTimes bellTimes = f.program.bellClock->bellTimes();
 
     if (action == QLatin1String("save")) {
         f.choose(QStringLiteral("1.5=40"));
@@ -862,7 +862,7 @@ void TestBellEditor::failedWriteIsReportedAndKeepsOldFile()
     QVERIFY2(reports.first().contains(blocked), qPrintable(reports.first()));
     QVERIFY(QFileInfo(path).isDir());
     QCOMPARE(f.message(), QString());
-    QCOMPARE(f.program.state.bellTimes.entry, bellTimes.entry);
+    QCOMPARE(f.program.bellClock->bellTimes().entry, bellTimes.entry);
     QVERIFY(f.program.bellClock->tickTimer()->isActive());
     if (action == QLatin1String("add") && !listed)
         QVERIFY(!QFileInfo::exists(f.schemeFile(QStringLiteral("Новая"))));
@@ -975,11 +975,11 @@ void TestBellEditor::schemeWithoutReadableFileHasNoBells()
         QVERIFY(QDir().mkpath(path));
     if (fault == QLatin1String("large"))
         f.folder.writeFile(QStringLiteral("local/Вторая.ini"), QByteArray(kMaxTextFileBytes + 1, ':'));
-    QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:00")); // on "Первая"
+    QCOMPARE(f.program.bellClock->bellTimes().start(1, 1), QStringLiteral("8:00")); // on "Первая"
 
     clickArrow(*f.program.clockWidget, true);
-    QCOMPARE(f.program.state.currentScheme, 2);
-    QVERIFY(f.program.state.bellTimes.entry == BellTimes().entry);
+    QCOMPARE(f.program.bellClock->currentScheme(), 2);
+    QVERIFY(f.program.bellClock->bellTimes().entry == BellTimes().entry);
     f.clickRow(1);
     QCOMPARE(f.shown(), QString());
     f.program.bellClock->tick();
@@ -990,7 +990,7 @@ void TestBellEditor::schemeWithoutReadableFileHasNoBells()
 
     // Back on a readable scheme the clock has its times again.
     clickArrow(*f.program.clockWidget, false);
-    QCOMPARE(f.program.state.bellTimes.start(1, 1), QStringLiteral("8:00"));
+    QCOMPARE(f.program.bellClock->bellTimes().start(1, 1), QStringLiteral("8:00"));
 }
 
 void TestBellEditor::fileWithoutBellsIsTold_data()
@@ -1033,7 +1033,7 @@ void TestBellEditor::fileWithoutBellsIsTold()
     if (file == QLatin1String("spisok.ini"))
         QVERIFY(!f.program.bellClock->tickTimer()->isActive());
     else
-        QVERIFY(!nextBell(f.program.state.bellTimes, 1, 0));
+        QVERIFY(!nextBell(f.program.bellClock->bellTimes(), 1, 0));
 
     QTest::ignoreMessage(QtWarningMsg, logLine);
     chooseTrayEntry(*f.program.clockWidget, "refreshEntry");
@@ -1059,13 +1059,13 @@ void TestBellEditor::clockStaysOnItsSchemeAfterAReload()
     f.settings().close();
     ClockWidget &widget = *f.program.clockWidget;
     clickArrow(widget, true);
-    QCOMPARE(f.program.state.currentScheme, 2);
+    QCOMPARE(f.program.bellClock->currentScheme(), 2);
     if (gone)
         f.folder.writeFile(QStringLiteral("local/spisok.ini"),
                            crlfBytes(kListHeader + QStringList{QStringLiteral("Первая"), QStringLiteral("Третья")}));
     const auto expectClockOn = [&](const QString &name, int position, const QString &start) {
-        QCOMPARE(f.program.state.currentScheme, position);
-        QCOMPARE(f.program.state.bellTimes.start(1, 1), start);
+        QCOMPARE(f.program.bellClock->currentScheme(), position);
+        QCOMPARE(f.program.bellClock->bellTimes().start(1, 1), start);
         QVERIFY(f.program.bellClock->tickTimer()->isActive());
         f.program.bellClock->tick();
         QCOMPARE(clockText(widget).section(QStringLiteral("\r\n"), 0, 0), name);
@@ -1096,7 +1096,7 @@ void TestBellEditor::exportsShownWeekday()
     Fixture f;
     QCOMPARE(f.find<PictureButton>("clipboardButton")->toolTip(), QStringLiteral("Копировать в буфер обмена"));
     QTest::mouseClick(control<QCheckBox>(f.settings(), "lessonZeroBox"), Qt::LeftButton);
-    QVERIFY(f.program.state.lessonZero);
+    QVERIFY(f.program.bellClock->lessonZero());
     f.choose(QStringLiteral("2.6=5")); // an edit not saved goes along
     QGuiApplication::clipboard()->clear();
     QTest::mouseClick(f.find<PictureButton>("clipboardButton"), Qt::LeftButton);
@@ -1150,7 +1150,7 @@ void TestBellEditor::bellsButtonShowsWhatTheClockRings()
         clickArrow(*f.program.clockWidget, true);
     f.clock->set(QDateTime(day, QTime(8, 0)));
     f.program.bellClock->tick(); // no one touches anything: the clock follows its day
-    QCOMPARE(f.program.schemes.nameAt(f.program.state.currentScheme), scheme);
+    QCOMPARE(f.program.schemes.nameAt(f.program.bellClock->currentScheme()), scheme);
 
     clickPanelButton(*f.program.sidePanel, "bellsButton");
     QVERIFY(f.settings().isVisible());
@@ -1230,10 +1230,9 @@ void TestBellEditor::formsShowTheirControlsTidily()
 void TestBellEditor::serverSchemesAreReadOnly()
 {
     Fixture f;
-    AppState &s = f.program.state;
-    s.localSource = false;
+    f.program.source.setLocal(false);
     f.settings().applyBellSource();
-    QCOMPARE(s.sourceFolder, QStringLiteral("server"));
+    QCOMPARE(f.program.source.folder(), QStringLiteral("server"));
     // The list as a download leaves it.
     QString error;
     QVERIFY(writeTextLines(f.folder.file(QStringLiteral("server/spisok.ini")), kListHeader + QStringList{QStringLiteral("Первая")},
@@ -1255,7 +1254,7 @@ void TestBellEditor::serverSchemesAreReadOnly()
     QTest::mouseClick(f.dayButton(5), Qt::LeftButton);
     QCOMPARE(f.shown(), kFirstFriday);
 
-    s.localSource = true;
+    f.program.source.setLocal(true);
     f.settings().applyBellSource();
     QCOMPARE(f.listed(), (QStringList{QStringLiteral("Первая"), QStringLiteral("Вторая")}));
     for (const char *editing : {"schemeNameField", "addSchemeButton", "copyDayButton", "saveButton"})

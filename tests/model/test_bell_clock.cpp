@@ -43,7 +43,8 @@ private:
 // 9:25, 9:25-10:10) and the announcement files, and a clock on it, as the program makes them.
 struct TestBellClock::Fixture {
     TestProgramFolder folder;
-    AppState state;
+    const QString programFolder = folder.path();
+    BellSource source;
     Settings settings;
     SchemeListModel schemes;
     ClockStatus status;
@@ -59,7 +60,6 @@ struct TestBellClock::Fixture {
     Fixture()
     {
         clock = time;
-        state.programFolder = folder.path();
         settings.store().setDatabase(folder.file(QStringLiteral("data.000")), shippedPassword());
         settings.load();
         QDir().mkpath(folder.file(QStringLiteral("local")));
@@ -70,13 +70,17 @@ struct TestBellClock::Fixture {
                                  "sound/1/end/e1.mp3", "sound/2/begin.mp3", "sound/2/peremena.mp3", "sound/2/end.mp3"})
             folder.writeFile(QString::fromLatin1(file), "mp3");
         // The sound lists as the program lists them for the choosers.
-        listFilesDepthFirst(folder.file(QStringLiteral("sound/1/begin")), state.beginSounds, {});
-        listFilesDepthFirst(folder.file(QStringLiteral("sound/1/peremena")), state.breakSounds, {});
-        listFilesDepthFirst(folder.file(QStringLiteral("sound/1/end")), state.endSounds, {});
         schemes.setNames({QStringLiteral("Первая")});
         bells = std::make_unique<BellClock>(
-            BellClock::Parts{state, settings, schemes, status, config, clock, makeMediaPlayer, randomIndex});
-        state.currentScheme = 1;
+            BellClock::Parts{programFolder, source, settings, schemes, status, config, clock, makeMediaPlayer, randomIndex});
+        for (const auto &[event, voices] : {std::pair{Announcement::LessonStart, "sound/1/begin"},
+                                            std::pair{Announcement::BreakStart, "sound/1/peremena"},
+                                            std::pair{Announcement::LessonsEnd, "sound/1/end"}}) {
+            QStringList files;
+            listFilesDepthFirst(folder.file(QString::fromLatin1(voices)), files, {});
+            bells->setVoiceFiles(event, files);
+        }
+        bells->setCurrentScheme(1);
         bells->loadScheme(QStringLiteral("Первая"));
     }
 
@@ -175,7 +179,7 @@ void TestBellClock::reportsEveryStateButNoState()
     QCOMPARE(strip.size(), 6);
     QCOMPARE(strip.last().at(0).toString(), f.status.text());
     QCOMPARE(f.status.text(), QStringLiteral("Первая\r\nИдет 1 урок до 9:15. До конца 45 мин."));
-    QVERIFY(f.state.clockTextCurrent);
+    QVERIFY(f.status.showsDayState());
     QCOMPARE(f.announcements().played.size(), 1);
 
     // A day the scheme has no lessons on (a Sunday) says so, as a holiday does, to the windows too.

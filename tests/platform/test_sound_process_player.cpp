@@ -134,7 +134,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(folder_.isValid());
-        SoundProcessPlayer::setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_sound"));
         server_ = std::make_unique<SoundServer>(folder_.path());
         write(QStringLiteral("short.wav"), toneWav(0.3));
         write(QStringLiteral("long.wav"), toneWav(20));
@@ -154,6 +153,7 @@ private slots:
     void init()
     {
         player_ = std::make_unique<SoundProcessPlayer>();
+        player_->setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_sound"));
         finished_ = std::make_unique<QSignalSpy>(player_.get(), &MediaPlayer::finished);
         failed_ = std::make_unique<QSignalSpy>(player_.get(), &MediaPlayer::failed);
         prepared_ = std::make_unique<QSignalSpy>(player_.get(), &MediaPlayer::prepared);
@@ -162,7 +162,6 @@ private slots:
     // Every helper ends with its player.
     void cleanup()
     {
-        SoundProcessPlayer::setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_sound"));
         finished_.reset();
         failed_.reset();
         prepared_.reset();
@@ -352,7 +351,7 @@ private slots:
     void helperThatDoesNotServeFailsOnce()
     {
         QFETCH(QString, program);
-        SoundProcessPlayer::setHelperProgram(program.contains(QLatin1Char('/')) ? program : path(program));
+        player_->setHelperProgram(program.contains(QLatin1Char('/')) ? program : path(program));
         player_->prepare(path(QStringLiteral("short.wav")));
         player_->play();
         QTRY_COMPARE_WITH_TIMEOUT(failed_->count(), 1, 15000);

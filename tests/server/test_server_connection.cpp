@@ -161,7 +161,7 @@ struct Linked {
         return names;
     }
     bool clockRuns() const { return program->bellClock->tickTimer()->isActive(); }
-    int bellFlag() const { return program->state.clockTextCurrent ? 1 : 0; }
+    int bellFlag() const { return program->clockStatus.showsDayState() ? 1 : 0; }
     // "Расписание уроков" and "Меню" of the tray menu.
     QList<bool> trayEntriesEnabled() const
     {
@@ -183,9 +183,9 @@ struct Linked {
     // The clock's scheme is the stored file of the scheme the list has current.
     bool clockIsOnStoredScheme()
     {
-        const int currentScheme = program->state.currentScheme;
+        const int currentScheme = program->bellClock->currentScheme();
         return currentScheme >= 1 && currentScheme <= listed().size()
-            && program->state.bellTimes.entry == bellTimesOfFile(stored(listed().at(currentScheme - 1))).entry;
+            && program->bellClock->bellTimes().entry == bellTimesOfFile(stored(listed().at(currentScheme - 1))).entry;
     }
     // Files outside "program/server/" are only the program's own and what the server serves.
     QStringList filesOutsideServerFolder() const
@@ -338,9 +338,9 @@ void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
 
     // The list, read-only, and the clock on its first scheme.
     QCOMPARE(f.listed(), kSampleNames);
-    QCOMPARE(f.program->state.currentScheme, 1);
+    QCOMPARE(f.program->bellClock->currentScheme(), 1);
     QVERIFY(f.clockIsOnStoredScheme());
-    QVERIFY(f.program->state.bellTimes.start(1, 1) == QStringLiteral("8:30"));
+    QVERIFY(f.program->bellClock->bellTimes().start(1, 1) == QStringLiteral("8:30"));
     QVERIFY(f.clockRuns());
     QVERIFY(!control<QLineEdit>(*f.program->settingsWindow, "schemeNameField")->isEnabled());
     QVERIFY(!control<QPushButton>(*f.program->settingsWindow, "saveButton")->isEnabled());
@@ -364,8 +364,8 @@ void TestServerConnection::switchSetsTheSourceAndTheTrayEntries()
 
     // Right half: local files. The link and both of its timers stop.
     QTest::mouseClick(f.sourceSwitch(), Qt::LeftButton, {}, QPoint(f.sourceSwitch()->width() - 1, 1));
-    QCOMPARE(f.program->state.localSource, true);
-    QCOMPARE(f.program->state.sourceFolder, QStringLiteral("local"));
+    QCOMPARE(f.program->source.isLocal(), true);
+    QCOMPARE(f.program->source.folder(), QStringLiteral("local"));
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{false, false}));
     QCOMPARE(f.editingEnabled(), (QList<bool>{true, true}));
     QVERIFY(!control<QTimer>(f.link(), "answerPoll")->isActive());
@@ -375,8 +375,8 @@ void TestServerConnection::switchSetsTheSourceAndTheTrayEntries()
 
     // Left half: the server again, with a fresh download.
     QTest::mouseClick(f.sourceSwitch(), Qt::LeftButton, {}, QPoint(1, 1));
-    QCOMPARE(f.program->state.localSource, false);
-    QCOMPARE(f.program->state.sourceFolder, QStringLiteral("server"));
+    QCOMPARE(f.program->source.isLocal(), false);
+    QCOMPARE(f.program->source.folder(), QStringLiteral("server"));
     QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{true, true}));
     QCOMPARE(f.editingEnabled(), (QList<bool>{false, false}));
     // Until the new download is in, the clock rings by the last one on disk.
@@ -442,7 +442,7 @@ void TestServerConnection::serverDownRingsByTheLastDownload()
     QVERIFY(f.anyArrowShown());
     QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), 10000);
     clickArrow(f.widget(), true);
-    QCOMPARE(f.program->state.currentScheme, 2);
+    QCOMPARE(f.program->bellClock->currentScheme(), 2);
     // Tuesday: the lesson start of the scheme on disk rings on its second.
     RecordingPlayer &bells = *f.players.made.at(0);
     f.clock->set(QDateTime(QDate(2026, 12, 22), QTime(7, 59, 58)));
@@ -465,7 +465,7 @@ void TestServerConnection::serverDownRingsByTheLastDownload()
     QVERIFY(QTest::qWaitFor([&] { return !downloads.isEmpty(); }, 10000));
     QVERIFY(downloads.first().at(0).toBool());
     QCOMPARE(f.listed(), kSampleNames);
-    QCOMPARE(f.program->state.currentScheme, 2);
+    QCOMPARE(f.program->bellClock->currentScheme(), 2);
     QVERIFY(f.clockIsOnStoredScheme());
     f.program->bellClock->tick();
     QCOMPARE(clockText(f.widget()).section(QStringLiteral("\r\n"), 0, 0), kSampleNames.at(1));
@@ -506,7 +506,7 @@ void TestServerConnection::schemeMissingOnServerKeepsTheRestOfTheUpdate()
     QCOMPARE(readBytes(f.stored(QStringLiteral("Нет"))), earlier ? schemeFile(8, 0) : QByteArray());
     QCOMPARE(QFileInfo::exists(f.stored(QStringLiteral("Нет"))), earlier);
     QVERIFY(f.clockIsOnStoredScheme());
-    QVERIFY(f.program->state.bellTimes.start(1, 1) == QStringLiteral("9:00"));
+    QVERIFY(f.program->bellClock->bellTimes().start(1, 1) == QStringLiteral("9:00"));
     QStringList boxes;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("ErrorReport") && w->isVisible())
@@ -517,8 +517,8 @@ void TestServerConnection::schemeMissingOnServerKeepsTheRestOfTheUpdate()
 
     // On "Нет" the clock has the earlier times or none, and nothing more is said.
     clickArrow(f.widget(), true);
-    QCOMPARE(f.program->state.currentScheme, 2);
-    QCOMPARE(f.program->state.bellTimes.start(1, 1), earlier ? QStringLiteral("8:00") : QString());
+    QCOMPARE(f.program->bellClock->currentScheme(), 2);
+    QCOMPARE(f.program->bellClock->bellTimes().start(1, 1), earlier ? QStringLiteral("8:00") : QString());
     QCOMPARE(shownError(), QString());
 }
 
@@ -528,10 +528,12 @@ void TestServerConnection::refreshKeepsTheShownSchemeAndTheClockRunning()
     QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
     clickArrow(f.widget(), true); // the second scheme
     f.program->bellClock->tick();
-    QCOMPARE(f.program->state.currentScheme, 2);
+    QCOMPARE(f.program->bellClock->currentScheme(), 2);
 
     // Less than two minutes to a bell: the refresh does nothing this time.
-    f.program->state.holdListRefresh = 1;
+    TickFlags flags = f.program->bellClock->tickFlags();
+    flags.holdListRefresh = true;
+    f.program->bellClock->setTickFlags(flags);
     f.link().retryOrRefresh();
     QVERIFY(!f.link().isConnected());
     QVERIFY(!control<QTimer>(f.link(), "answerPoll")->isActive());
@@ -539,16 +541,19 @@ void TestServerConnection::refreshKeepsTheShownSchemeAndTheClockRunning()
     QCOMPARE(f.downloads->count(), 1);
 
     // A refresh: the clock ticks on while the requests wait, and stays on the scheme shown.
-    f.program->state.holdListRefresh = 0;
+    flags.holdListRefresh = false;
+    f.program->bellClock->setTickFlags(flags);
     QList<bool> tickingDuringRequests;
     f.server.watchLog([&](const QByteArray &) { tickingDuringRequests << f.clockRuns(); });
     f.link().retryOrRefresh();
-    QCOMPARE(f.program->state.schemeToReselect, kSampleNames.at(1));
+    // The scheme to keep is the one the widget shows, taken when the refresh began: a clock
+    // moved meanwhile does not change it.
+    f.program->bellClock->setCurrentScheme(1);
     QVERIFY(f.waitForDownloads(2));
     QVERIFY(f.lastDownloadLoaded());
     QVERIFY(!tickingDuringRequests.isEmpty());
     QVERIFY(!tickingDuringRequests.contains(false));
-    QCOMPARE(f.program->state.currentScheme, 2);
+    QCOMPARE(f.program->bellClock->currentScheme(), 2);
     QCOMPARE(control<QListWidget>(*f.program->settingsWindow, "schemeList")->currentRow(), 1);
     QVERIFY(f.clockIsOnStoredScheme());
     QVERIFY(f.clockRuns());
@@ -674,7 +679,7 @@ void TestServerConnection::serverKilledMidwayLeavesTheLastGoodSchedule()
     OnSchoolServer f;
     QVERIFY2(f.startBoth(true), f.server.errorOutput().constData());
     QCOMPARE(f.listed(), tenNames());
-    const BellTimes before = f.program->state.bellTimes;
+    const BellTimes before = f.program->bellClock->bellTimes();
 
     // The next download finds new times and the server dies after its third scheme.
     serveTenSchemes(f.served(), 2);
@@ -694,7 +699,7 @@ void TestServerConnection::serverKilledMidwayLeavesTheLastGoodSchedule()
     QCOMPARE(f.listed(), tenNames());
     QVERIFY(f.clockRuns());
     QVERIFY(f.clockIsOnStoredScheme());
-    QVERIFY(f.program->state.bellTimes.entry == before.entry);
+    QVERIFY(f.program->bellClock->bellTimes().entry == before.entry);
     QVERIFY(clockText(f.widget()) != kListMissing);
     QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), 60 * 1000);
 
@@ -763,7 +768,7 @@ void TestServerConnection::hostileGreetingServers()
     for (Say &say : script)
         say.bytes.replace("%HTTP%", f.server.httpPortText().toLatin1());
     ScriptedGreetingServer standIn(script, closeAfter);
-    f.program->state.serverPort = standIn.port();
+    f.program->source.setServer(f.program->source.serverAddress(), standIn.port());
     f.link().retryOrRefresh();
     if (download)
         QVERIFY(f.waitForDownloads(2));
@@ -837,7 +842,7 @@ void TestServerConnection::badHttpAnswersKeepTheLastGoodSchedule()
 
     StandInHttpServer http(answer, endless ? StandInHttpServer::Then::SaySomethingForever : StandInHttpServer::Then::Answer);
     ScriptedGreetingServer greeting({{0, greetingFor(http.port())}}, false);
-    f.program->state.serverPort = greeting.port();
+    f.program->source.setServer(f.program->source.serverAddress(), greeting.port());
     QElapsedTimer took;
     took.start();
     f.link().retryOrRefresh();
@@ -913,7 +918,7 @@ void TestServerConnection::withoutAnyScheduleTheWidgetSaysSo()
     if (lastGood) {
         QCOMPARE(f.listed(), QStringList{QStringLiteral("Основное")});
         QVERIFY(f.clockIsOnStoredScheme());
-        QVERIFY(f.program->state.bellTimes.start(1, 1) == QStringLiteral("8:30"));
+        QVERIFY(f.program->bellClock->bellTimes().start(1, 1) == QStringLiteral("8:30"));
     } else {
         QCOMPARE(clockText(f.widget()), QStringLiteral("Список звонков пуст\r\n") + kListMissing);
         QCOMPARE(f.bellFlag(), 0);
@@ -962,7 +967,7 @@ void TestServerConnection::portOfTheAnswerLeadsNowhereElse()
     portField.replace("%ELSE%", QByteArray::number(elsewhere.port()));
     const QByteArray good = "$$$$$$$" + kUser.toLatin1() + "$" + kPassword.toLatin1() + "$$";
     ScriptedGreetingServer standIn({{0, "conec$" + portField + good}}, false);
-    f.program->state.serverPort = standIn.port();
+    f.program->source.setServer(f.program->source.serverAddress(), standIn.port());
     f.link().retryOrRefresh();
     QVERIFY(f.waitForDownloads(2));
     QTest::qWait(100);
@@ -1093,8 +1098,7 @@ void TestServerConnection::badPortIsReported()
     Linked f;
     f.start(QString(), QString());
     closeErrors();
-    f.program->state.serverAddress = kLocal;
-    f.program->state.serverPort = QStringLiteral("70000");
+    f.program->source.setServer(kLocal, QStringLiteral("70000"));
     f.link().connectToServer();
     QVERIFY(shownError().contains(QStringLiteral("70000")));
     QVERIFY(!f.link().isConnected());

@@ -295,7 +295,7 @@ void TestCalendarPage::serverCalendarIsReadOnly()
 {
     OnDemo f;
     f.folder.writeFile(QStringLiteral("server/calendar.ini"), "01.01.2027:-\r\n");
-    f.program->state.sourceFolder = QStringLiteral("server");
+    f.program->source.setFolder(BellSource::serverFolder());
     f.openPage();
     QCOMPARE(f.listed(), QStringList({QStringLiteral("01.01.2027:-")}));
     for (const char *name : {"addButton", "changeButton", "deleteButton", "fromDate", "noteEdit", "kindChooser"})

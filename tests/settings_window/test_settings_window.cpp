@@ -177,9 +177,9 @@ void TestSettingsWindow::serverAddressAndPortAreChecked()
     QFETCH(QString, shownPort);
     Started s({{"set_1", 3, address}, {"set_1", 4, port}});
     QCOMPARE(control<QLineEdit>(s.settings(), "serverAddressEdit")->text(), shownAddress);
-    QCOMPARE(s.program->state.serverAddress, shownAddress);
+    QCOMPARE(s.program->source.serverAddress(), shownAddress);
     QCOMPARE(control<QLineEdit>(s.settings(), "serverPortEdit")->text(), shownPort);
-    QCOMPARE(s.program->state.serverPort, shownPort);
+    QCOMPARE(s.program->source.serverPort(), shownPort);
 }
 
 void TestSettingsWindow::loadAppliesEveryValue()
@@ -208,7 +208,7 @@ void TestSettingsWindow::loadAppliesEveryValue()
     QCOMPARE(control<QLabel>(window, "musicVolumeLabel")->text(), QStringLiteral("Музыка - 35"));
     QCOMPARE(control<QSlider>(window, "columnWidth")->value(), 85); // onto the slider's step of 5
     QVERIFY(control<QCheckBox>(window, "lessonZeroBox")->isChecked());
-    QVERIFY(s.program->state.lessonZero);
+    QVERIFY(s.program->bellClock->lessonZero());
     // Random lesson start: the chooser keeps its first item, disabled; its index is not read.
     QVERIFY(control<QRadioButton>(window, "beginRandomButton")->isChecked());
     QComboBox *beginSound = control<QComboBox>(window, "beginSoundChooser");
@@ -301,7 +301,7 @@ void TestSettingsWindow::handlersStoreTheirCells()
     if (column == QLatin1String("set_1") && id == 9)
         QVERIFY(!s.program->sidePanel->isVisible());
     if (column == QLatin1String("set_3") && id == 2)
-        QVERIFY(s.program->state.lessonZero);
+        QVERIFY(s.program->bellClock->lessonZero());
     if (column == QLatin1String("set_2") && id == 1)
         QCOMPARE(control<QLabel>(window, "announcementVolumeLabel")->text(), QStringLiteral("Оповещение - 55"));
     if (column == QLatin1String("set_2") && id == 2)
@@ -342,7 +342,7 @@ void TestSettingsWindow::closingStoresAddressAndPortTogether()
     window.close();
     QCOMPARE(s.cell("set_1", 3), QStringLiteral("10.0.0.25"));
     QCOMPARE(s.cell("set_1", 4), QStringLiteral("9090"));
-    QCOMPARE(s.program->state.serverPort, QStringLiteral("9090"));
+    QCOMPARE(s.program->source.serverPort(), QStringLiteral("9090"));
     QVERIFY(!window.isVisible());
 }
 
@@ -352,12 +352,11 @@ void TestSettingsWindow::closingTheReducedFormStoresNothing()
     SettingsWindow &window = s.settings();
     openSettingsWindow(*s.program, false);
     control<QLineEdit>(window, "serverAddressEdit")->setText(QStringLiteral("10.1.1.1"));
-    s.program->state.schemeJustLoaded = 0;
-    s.program->state.lastState = 2;
+    s.program->bellClock->setTickFlags(TickFlags{LessonUnderWay, 1, false, false});
     window.close();
     QCOMPARE(s.cell("set_1", 3), QString());
-    QCOMPARE(s.program->state.serverAddress, QString());
-    QCOMPARE(s.program->state.lastState, 2); // the clock is left as it was
+    QCOMPARE(s.program->source.serverAddress(), QString());
+    QCOMPARE(s.program->bellClock->tickFlags().lastState, 2); // the clock is left as it was
 }
 
 namespace {
@@ -384,7 +383,7 @@ void TestSettingsWindow::autostartEntries()
     Started s;
     const QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".desktop");
     const QString folderEntry = s.folder.file(name);
-    QCOMPARE(s.program->state.autostartFolder, autostart);
+    QCOMPARE(s.program->autostartFolder, autostart);
 
     control<QCheckBox>(s.settings(), "autostartBox")->setChecked(true);
     QVERIFY(QFile::exists(folderEntry));
@@ -504,7 +503,7 @@ void TestSettingsWindow::databaseTurnsReadOnlyWhileRunning()
     QCOMPARE(clockText(*s.program->clockWidget),
              QStringLiteral("Основное расписание\r\nИдет 1 урок до 9:15. До конца 35 мин."));
     control<QCheckBox>(s.settings(), "lessonZeroBox")->setChecked(true);
-    QVERIFY(s.program->state.lessonZero);
+    QVERIFY(s.program->bellClock->lessonZero());
 }
 
 void TestSettingsWindow::refusedStoreNamesTheSettingAndTheFile_data()
@@ -681,8 +680,8 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     QVERIFY(program.settings.store().fileOpens() <= 1); // the key is not derived again at every read
     QVERIFY(control<QCheckBox>(settings, "clockShownBox")->isChecked());    // the widget is shown
     QVERIFY(control<QCheckBox>(settings, "announcementsBox")->isChecked()); // announcements on
-    QCOMPARE(program.state.localSource, true);
-    QCOMPARE(program.state.sourceFolder, QStringLiteral("local"));
+    QCOMPARE(program.source.isLocal(), true);
+    QCOMPARE(program.source.folder(), QStringLiteral("local"));
     QCOMPARE(control<QSlider>(settings, "announcementVolume")->value(), 80);
 
     auto *startOver = box->findChild<QPushButton *>(QStringLiteral("startOver"));

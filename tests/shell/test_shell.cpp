@@ -233,16 +233,16 @@ void TestShell::startFillsChoosersAndFolders()
     program.start();
 
     SettingsWindow &settings = *program.settingsWindow;
-    QCOMPARE(program.state.beginSounds.size(), 2);
+    QCOMPARE(program.bellClock->voiceFiles(Announcement::LessonStart).size(), 2);
     QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->count(), 2);
-    QVERIFY(program.state.beginSounds.contains(folder.file(QStringLiteral("sound/1/begin/more/two.mp3"))));
-    for (int i = 0; i < program.state.beginSounds.size(); ++i)
-        QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->itemText(i), QFileInfo(program.state.beginSounds.at(i)).fileName());
+    QVERIFY(program.bellClock->voiceFiles(Announcement::LessonStart).contains(folder.file(QStringLiteral("sound/1/begin/more/two.mp3"))));
+    for (int i = 0; i < program.bellClock->voiceFiles(Announcement::LessonStart).size(); ++i)
+        QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->itemText(i), QFileInfo(program.bellClock->voiceFiles(Announcement::LessonStart).at(i)).fileName());
     QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->currentIndex(), 0);
     QCOMPARE(control<QComboBox>(settings, "breakSoundChooser")->count(), 0);
     QCOMPARE(control<QComboBox>(settings, "endSoundChooser")->currentText(), QStringLiteral("fin.mp3"));
-    QCOMPARE(program.state.musicTrackCount, 1);
-    QCOMPARE(program.state.lastMusicTrack, -1);
+    QCOMPARE(program.bellClock->musicTrackCount(), 1);
+    QCOMPARE(program.bellClock->lastMusicTrack(), -1);
 
     for (const char *sub : {"local", "music", "server"})
         QVERIFY(QFileInfo(folder.file(QString::fromLatin1(sub))).isDir());
@@ -267,7 +267,7 @@ void TestShell::startListsTheFoldersWithoutRunningEvents()
     QTimer::singleShot(0, &pending, [&] { ranInStart = true; });
     program.start();
     QVERIFY(!ranInStart);
-    QCOMPARE(program.state.beginSounds.size(), 1);
+    QCOMPARE(program.bellClock->voiceFiles(Announcement::LessonStart).size(), 1);
 }
 
 void TestShell::startWithoutAnyFilesGoesOn()
@@ -299,7 +299,7 @@ void TestShell::messageEndsProgramOnlyForCode1()
     QFETCH(int, ends);
     StartedProgram started;
     MessageWindow &message = *started.program.messageWindow;
-    message.showMessage(QStringLiteral("Данные сохранены"), code);
+    message.showMessage(QStringLiteral("Данные сохранены"), code == 1 ? MessageKind::Fatal : MessageKind::Information);
     QVERIFY(message.isVisible());
     QCOMPARE(shownMessage(message), QStringLiteral("Данные сохранены"));
 
@@ -319,7 +319,7 @@ void TestShell::messageStaysInFrontOfOpenWindows()
     QVERIFY(stayOnTop(p.settingsWindow.get()));
     QVERIFY(stayOnTop(p.timetableWindow.get()));
 
-    p.messageWindow->showMessage(QStringLiteral("Такое расписание уже существует"), 0);
+    p.messageWindow->showMessage(QStringLiteral("Такое расписание уже существует"), MessageKind::Information);
     QVERIFY(!stayOnTop(p.settingsWindow.get()));
     QVERIFY(p.settingsWindow->isVisible()); // still open, just no longer above the message
     QVERIFY(stayOnTop(p.timetableWindow.get())); // hidden windows are left alone
@@ -335,8 +335,8 @@ void TestShell::laterMessageReplacesEarlier()
 {
     StartedProgram started;
     MessageWindow &message = *started.program.messageWindow;
-    message.showMessage(QStringLiteral("Программа уже запущена"), 1);
-    message.showMessage(QStringLiteral("Вы не подключены к серверу"), 0);
+    message.showMessage(QStringLiteral("Программа уже запущена"), MessageKind::Fatal);
+    message.showMessage(QStringLiteral("Вы не подключены к серверу"), MessageKind::Information);
     QCOMPARE(shownMessage(message), QStringLiteral("Вы не подключены к серверу"));
     message.close();
     QCOMPARE(started.ends, 0);
@@ -434,7 +434,7 @@ void TestShell::enterAnswersTheFocusedButton()
 
     // The message window: Enter on its button closes it, as a click does.
     MessageWindow &message = *started.program.messageWindow;
-    message.showMessage(QStringLiteral("Программа уже запущена"), 1);
+    message.showMessage(QStringLiteral("Программа уже запущена"), MessageKind::Fatal);
     message.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&message));
     QPushButton *ok = control<QPushButton>(message, "okButton");
@@ -502,7 +502,7 @@ void TestShell::placementWaitsWhileTrayMenuIsOpen()
     const QPoint away = place - QPoint(0, 50);
 
     emit menu->aboutToShow();
-    QVERIFY(p.state.trayMenuOpen);
+    QVERIFY(p.clockWidget->isMenuOpen());
     widget.move(away);
     if (ticking)
         emit tick->timeout();
@@ -511,7 +511,7 @@ void TestShell::placementWaitsWhileTrayMenuIsOpen()
     QCOMPARE(widget.pos(), away);
 
     emit menu->aboutToHide();
-    QVERIFY(!p.state.trayMenuOpen);
+    QVERIFY(!p.clockWidget->isMenuOpen());
     if (ticking)
         emit tick->timeout();
     QTRY_COMPARE_WITH_TIMEOUT(widget.pos(), place, 3000);
@@ -823,7 +823,7 @@ void TestShell::panelButtonsInLocalMode()
 {
     StartedProgram started;
     Program &p = started.program;
-    QCOMPARE(p.state.localSource, true);
+    QCOMPARE(p.source.isLocal(), true);
     clickPanelButton(*p.sidePanel, "timetableButton");
     QVERIFY(p.messageWindow->isVisible());
     QCOMPARE(shownMessage(*p.messageWindow), QStringLiteral("Вы не подключены к серверу"));

@@ -32,6 +32,8 @@ namespace {
 
 const QDate kToday(2026, 12, 21);
 constexpr int kLoadMs = 30000; // the engine's first start is slow on a loaded machine
+// The menu page's helper as the build puts it into the program folder.
+const QString kPageHelper = QStringLiteral(UROKOMER_APP_DIR "/urokomer_page");
 
 QString menuPathOf(QDate date)
 {
@@ -79,7 +81,8 @@ struct TestMenuPage::Fixture {
         clock->set(QDateTime(kToday, QTime(10, 0)));
         program.start();
         program.timetableWindow->prepareGrid();
-        program.state.serverAddress = QStringLiteral("127.0.0.1");
+        browser()->setHelperProgram(kPageHelper);
+        program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
         program.state.httpPort = QString::number(server.port());
     }
 
@@ -102,10 +105,10 @@ struct TestMenuPage::Fixture {
 
 void TestMenuPage::initTestCase()
 {
-    WebBrowser::setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_page"));
     // The engine needs a GPU-less rendering path on this platform; without one there is
     // nothing to test here.
     WebBrowser probe;
+    probe.setHelperProgram(kPageHelper);
     QSignalSpy finished(&probe, &WebBrowser::loadFinished);
     probe.loadHtml(QStringLiteral("<p>probe</p>"));
     if (!finished.wait(kLoadMs) || !finished.first().value(0).toBool())
@@ -199,13 +202,10 @@ void TestMenuPage::pageNotShownIsReported()
     Fixture f;
     TimetableWindow &w = f.w();
     f.server.set(menuPathOf(kToday), QStringLiteral("<p>Каша</p>"));
-    const QString helper = WebBrowser::helperProgram();
-    WebBrowser::setHelperProgram(f.folder.path() + QStringLiteral("/no-such-helper"));
+    f.browser()->setHelperProgram(f.folder.path() + QStringLiteral("/no-such-helper"));
     QSignalSpy finished(f.browser(), &WebBrowser::loadFinished);
     w.showToday(true);
-    const bool ok = f.loaded(finished);
-    WebBrowser::setHelperProgram(helper);
-    QVERIFY(!ok);
+    QVERIFY(!f.loaded(finished));
     QCOMPARE(f.message(), QStringLiteral("Не удалось показать страницу меню"));
     QVERIFY(!f.browser()->hasView()); // nothing of an earlier page stays
 }

@@ -131,7 +131,7 @@ struct TestTimetableWindow::Fixture {
         clock->set(QDateTime(kToday, QTime(10, 0)));
         program->start();
         program->timetableWindow->prepareGrid();
-        program->state.serverAddress = QStringLiteral("127.0.0.1");
+        program->source.setServer(QStringLiteral("127.0.0.1"), program->source.serverPort());
         program->state.httpPort = QString::number(server.port());
     }
 
@@ -517,7 +517,11 @@ void TestTimetableWindow::statusStrip()
     const QString file = gridFileText(2, 2);
     f.server.set(timetablePathOf(kToday), file);
     f.server.set(timetablePathOf(kToday.addDays(1)), file);
-    f.program->state.clockTextCurrent = tag == 1;
+    ClockStatus &status = f.program->clockStatus;
+    if (tag == 1)
+        status.setDayState(status.text());
+    else
+        status.setText(status.text());
     w.showToday(false);
     f.pickDate(kToday.addDays(daysFromToday));
     QCOMPARE(f.server.requests().size(), daysFromToday == 0 ? 1 : 2);
@@ -780,8 +784,8 @@ void TestTimetableWindow::emptyStateAnimation()
         QVERIFY2(shownFrameIs(cycle[(step + realTicks) % 148]), qPrintable(QString::number(step)));
     }
     // The running timer shows the frames by itself; a hidden window does not animate.
-    const int nextFrame = f.program->state.nextFrame;
-    QTRY_VERIFY(f.program->state.nextFrame != nextFrame);
+    const QImage frameBefore = shown->pixmap().toImage();
+    QTRY_VERIFY(shown->pixmap().toImage() != frameBefore);
     w.close();
     QVERIFY(!f.animationTimer()->isActive());
 }
