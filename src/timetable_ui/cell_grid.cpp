@@ -125,8 +125,15 @@ void CellGrid::cellsChanged()
         for (const CellRect &r : row)
             if (r.exists && r.visible)
                 shown |= r.geometry;
-    resize(std::max(0, shown.right() + 1), std::max(0, shown.bottom() + 1));
+    shownSize_ = QSize(std::max(0, shown.right() + 1), std::max(0, shown.bottom() + 1));
+    updateGeometry();
+    adjustSize();
     update();
+}
+
+QSize CellGrid::sizeHint() const
+{
+    return shownSize_;
 }
 
 bool CellGrid::event(QEvent *event)

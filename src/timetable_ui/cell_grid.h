@@ -99,6 +99,8 @@ public:
     // Sizes the widget to the shown cells (its scroll area scrolls when they do not fit) and
     // repaints it; call after cells were shown, hidden, moved or resized.
     void cellsChanged();
+    // Just the shown cells.
+    QSize sizeHint() const override;
 
 signals:
     void cellClicked(int i, int j);
@@ -126,6 +128,7 @@ private:
     const LaidOut &laidOut(const CellLabel &label, int width) const;
 
     const TimetableCells &cells_;
+    QSize shownSize_; // what the shown cells cover, from the top-left corner
     QFont headerFont_;
     QFont subjectFont_;
     QFont roomFont_;

@@ -123,15 +123,27 @@ void FreeRoomsWindow::fill(const FreeRoomsTable &table)
         rowsHeight += roomsTable_->rowHeight(row);
     const int tableHeight = roomsTable_->horizontalHeader()->sizeHint().height() + rowsHeight
         + 2 * roomsTable_->frameWidth();
-    QSize wanted(table.windowWidth + roomsWidth - table.roomsColumnWidth, tableHeight);
+    wanted_ = QSize(table.windowWidth + roomsWidth - table.roomsColumnWidth, tableHeight);
+    fitOnScreen();
+}
+
+void FreeRoomsWindow::fitOnScreen()
+{
     if (const QScreen *s = screen()) {
         const QRect area = s->availableGeometry();
         const QSize frame = frameGeometry().size() - size();
-        resize(cappedWindowSize(wanted, area.size(), frame));
+        resize(cappedWindowSize(wanted_, area.size(), frame));
         move(placedOnScreen(area, size() + frame));
     } else {
-        resize(wanted);
+        resize(wanted_);
     }
+}
+
+void FreeRoomsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Once shown, the window's frame is known: it too has to fit.
+    fitOnScreen();
 }
 
 void FreeRoomsWindow::backToTimetable()

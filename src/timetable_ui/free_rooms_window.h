@@ -28,7 +28,12 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // Sizes the window to `wanted_`, never larger than the screen's free area, and centres it.
+    void fitOnScreen();
+
     QTableWidget *roomsTable_ = nullptr; // lesson numbers and their free rooms
+    QSize wanted_{846, 245};             // the size that shows the whole table
 };

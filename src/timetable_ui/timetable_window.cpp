@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -36,12 +37,10 @@ constexpr int kBarHeight = 33;
 // through many dates, and typing passes through a few.
 constexpr int kDateSettleMs = 400;
 
-Panel *makePanel(QWidget *parent, const char *name, QRect geometry = {})
+Panel *makePanel(QWidget *parent, const char *name)
 {
     auto *panel = new Panel(parent);
     panel->setObjectName(QString::fromLatin1(name));
-    if (!geometry.isNull())
-        panel->setGeometry(geometry);
     return panel;
 }
 
@@ -53,40 +52,53 @@ void paintWhite(QWidget *widget)
     widget->setAutoFillBackground(true);
 }
 
-// A white plate with a grey border and round corners.
-Panel *makePlate(QWidget *parent, const char *name, QRect geometry)
+// A white plate with a grey border and round corners, its controls in a row with `margins`
+// around them and `spacing` between them.
+Panel *makePlate(QWidget *parent, const char *name, const QMargins &margins, int spacing = 0)
 {
-    Panel *plate = makePanel(parent, name, geometry);
-    plate->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #9E9E9E; border-radius: 5px; }")
+    Panel *plate = makePanel(parent, name);
+    // The border is drawn on the plate's outer pixels, and the controls are measured from
+    // the plate's edge, as they always were (the padding of -1 gives the border's pixel back).
+    plate->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #9E9E9E; border-radius: 5px; padding: -1px; }")
                              .arg(QString::fromLatin1(name)));
+    auto *row = new QGridLayout(plate);
+    row->setContentsMargins(margins);
+    row->setHorizontalSpacing(spacing);
     return plate;
 }
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect geometry)
+// Puts `control` next in its plate's row, at least `designWidth` wide and wider where its text
+// needs it.
+void addToPlate(Panel *plate, QWidget *control, int designWidth = 0)
 {
-    auto *label = new QLabel(text, parent);
+    auto *row = static_cast<QGridLayout *>(plate->layout());
+    const int column = row->count();
+    row->addWidget(control, 0, column);
+    row->setColumnMinimumWidth(column, designWidth);
+}
+
+// A caption at least `designWidth` wide, next in its plate's row.
+QLabel *addCaption(Panel *plate, const char *name, const QString &text, int designWidth)
+{
+    auto *label = new QLabel(text, plate);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
-    label->setGeometry(geometry);
+    // The text's middle half a pixel below the row's, where the plates always had it.
+    label->setContentsMargins(0, 1, 0, 0);
+    addToPlate(plate, label, designWidth);
     return label;
 }
 
-// A picture that acts as a button, with the tooltip that says what it does.
-PictureButton *makePictureButton(QWidget *parent, const char *name, QRect geometry, const QPixmap &picture,
-                                 const QString &tip)
+// A picture that acts as a button, with the tooltip that says what it does, next in its
+// plate's row.
+PictureButton *addPictureButton(Panel *plate, const char *name, const QPixmap &picture, const QString &tip)
 {
-    auto *button = new PictureButton(parent);
+    auto *button = new PictureButton(plate);
     button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
     button->setPixmap(picture);
     button->setToolTip(tip);
+    addToPlate(plate, button);
     return button;
-}
-
-// Widens a caption to its whole text when the font needs more than its designed width.
-void fitLabelWidth(QLabel *label)
-{
-    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
 }
 
 // A soft shadow: `distance` pixels towards `direction` degrees (clockwise from the right).
@@ -100,27 +112,6 @@ QGraphicsDropShadowEffect *shadow(QObject *parent, double distance, double direc
     return effect;
 }
 
-// The row the shown plates make, one after another from the left edge.
-PlateRow plateRowOf(const std::vector<Panel *> &plates)
-{
-    std::vector<int> widths;
-    std::vector<bool> shown;
-    for (const Panel *plate : plates) {
-        widths.push_back(plate->width());
-        shown.push_back(!plate->isHidden());
-    }
-    return packedPlates(widths, shown);
-}
-
-// Puts the plates one after another from the left edge; returns where the row ends.
-int placePlates(const std::vector<Panel *> &plates)
-{
-    const PlateRow row = plateRowOf(plates);
-    for (size_t k = 0; k < plates.size(); ++k)
-        plates[k]->move(row.x[k], 0);
-    return row.end;
-}
-
 } // namespace
 
 TimetableWindow::TimetableWindow(ProgramContext &program)
@@ -132,21 +123,26 @@ TimetableWindow::TimetableWindow(ProgramContext &program)
     setWindowTitle(QStringLiteral("Расписание Меню Звонки"));
     resize(927, 480);
 
-    background_ = makePanel(this, "background");
+    // The top bar and the pages on white; where the window is smaller than they need (a large
+    // font on a small screen), they scroll. The grid of cells scrolls by itself inside.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("windowScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    background_ = makePanel(scroll, "background");
     paintWhite(background_);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    // The loaders size the window; what does not fit is cut off or scrolls.
-    layout->setSizeConstraint(QLayout::SetNoConstraint);
-    topMargin_ = makePanel(this, "topMargin");
-    topMargin_->setFixedHeight(10);
-    layout->addWidget(topMargin_);
+    scroll->setWidget(background_);
+    auto *windowLayout = new QVBoxLayout(this);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+    // The loaders size the window; what does not fit scrolls.
+    windowLayout->setSizeConstraint(QLayout::SetNoConstraint);
+    windowLayout->addWidget(scroll);
+
+    auto *layout = new QVBoxLayout(background_);
+    layout->setContentsMargins(0, 10, 0, 0);
+    layout->setSpacing(10);
     buildTopBar();
     layout->addWidget(topBar_);
-    belowBarMargin_ = makePanel(this, "belowBarMargin");
-    belowBarMargin_->setFixedHeight(10);
-    layout->addWidget(belowBarMargin_);
     buildPages();
 
     animationTimer_ = new QTimer(this);
@@ -172,14 +168,18 @@ void TimetableWindow::settingChanged(Setting setting)
 
 void TimetableWindow::buildTopBar()
 {
-    topBar_ = makePanel(this, "topBar");
-    topBar_->setFixedHeight(kBarHeight);
+    // The plates in a row from the left, 10 pixels apart and from the window's edges; the bar
+    // is the plates' height, at least the designed one.
+    topBar_ = makePanel(background_, "topBar");
+    topBar_->setMinimumHeight(kBarHeight);
+    topBar_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     topBar_->setGraphicsEffect(shadow(topBar_, 2, 20, 3, 0.3));
+    auto *row = new QHBoxLayout(topBar_);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(10);
 
-    leftGap_ = makePanel(topBar_, "leftGap", QRect(0, 0, 10, kBarHeight));
-    datePlate_ = makePlate(topBar_, "datePlate", QRect(10, 0, 137, kBarHeight));
-    dateCaption_ = makeLabel(datePlate_, "dateCaption", QStringLiteral("дата"), QRect(8, 8, 33, 17));
-    fitLabelWidth(dateCaption_);
+    datePlate_ = makePlate(topBar_, "datePlate", QMargins(8, 5, 11, 6), 4);
+    dateCaption_ = addCaption(datePlate_, "dateCaption", QStringLiteral("дата"), 33);
     datePicker_ = new QDateEdit(datePlate_);
     datePicker_->setObjectName(QStringLiteral("datePicker"));
     datePicker_->setAccessibleName(QStringLiteral("Дата"));
@@ -188,10 +188,10 @@ void TimetableWindow::buildTopBar()
     QFont small = datePicker_->font();
     small.setPixelSize(10);
     datePicker_->setFont(small);
-    // At least the designed 81 pixels, and as wide as the whole date and the button need.
-    const int dateX = std::max(45, dateCaption_->geometry().right() + 5);
-    datePicker_->setGeometry(dateX, 5, std::max(81, datePicker_->sizeHint().width()), 22);
-    datePlate_->resize(std::max(137, datePicker_->geometry().right() + 12), kBarHeight);
+    // At least the designed 81 x 22 pixels, and as wide as the whole date and the button need.
+    datePicker_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    addToPlate(datePlate_, datePicker_, 81);
+    static_cast<QGridLayout *>(datePlate_->layout())->setRowMinimumHeight(0, 22);
     if (QCalendarWidget *calendar = datePicker_->calendarWidget()) {
         calendarPopup_ = calendar->window();
         calendarPopup_->installEventFilter(this);
@@ -202,50 +202,54 @@ void TimetableWindow::buildTopBar()
     dateSettle_->setInterval(kDateSettleMs);
     connect(dateSettle_, &QTimer::timeout, this, &TimetableWindow::loadEditedDate);
     connect(datePicker_, &QDateEdit::dateChanged, this, &TimetableWindow::dateEdited);
-    dateGap_ = makePanel(topBar_, "dateGap", QRect(147, 0, 10, kBarHeight));
+    row->addWidget(datePlate_);
 
-    teacherBar_ = makePanel(topBar_, "teacherBar", QRect(157, 0, 770, kBarHeight));
+    teacherBar_ = makePanel(topBar_, "teacherBar");
     buildTeacherPlates();
-    topBar_->installEventFilter(this); // keeps teacherBar_ filling the bar
+    row->addWidget(teacherBar_);
+    row->addStretch(1);
 }
 
 void TimetableWindow::buildTeacherPlates()
 {
-    teacherPlate_ = makePlate(teacherBar_, "teacherPlate", QRect(0, 0, 232, kBarHeight));
-    teacherCaption_ = makeLabel(teacherPlate_, "teacherCaption", QStringLiteral("учитель"), QRect(8, 8, 49, 17));
-    fitLabelWidth(teacherCaption_);
+    // The teacher box, the status strip while it is shown, and the buttons, 10 pixels apart.
+    auto *row = new QHBoxLayout(teacherBar_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+
+    teacherPlate_ = makePlate(teacherBar_, "teacherPlate", QMargins(8, 5, 15, 6), 3);
+    teacherCaption_ = addCaption(teacherPlate_, "teacherCaption", QStringLiteral("учитель"), 49);
     teacherFilter_ = new QComboBox(teacherPlate_);
     teacherFilter_->setObjectName(QStringLiteral("teacherFilter"));
     teacherFilter_->setAccessibleName(QStringLiteral("Учитель"));
     teacherFilter_->setMaxVisibleItems(12);
-    teacherFilter_->setGeometry(std::max(56, teacherCaption_->geometry().right() + 4), 5, 161, 22);
-    teacherPlate_->resize(std::max(232, teacherFilter_->geometry().right() + 16), kBarHeight);
+    teacherFilter_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    addToPlate(teacherPlate_, teacherFilter_, 161);
+    static_cast<QGridLayout *>(teacherPlate_->layout())->setRowMinimumHeight(0, 22);
     connect(teacherFilter_, &QComboBox::currentIndexChanged, this, &TimetableWindow::highlightChosenTeacher);
+    row->addWidget(teacherPlate_);
 
-    statusStrip_ = makePanel(teacherBar_, "statusStrip", QRect(232, 0, 280, kBarHeight));
-    statusGap_ = makePanel(statusStrip_, "statusGap", QRect(0, 0, 10, kBarHeight));
-    statusPlate_ = makePlate(statusStrip_, "statusPlate", QRect(10, 0, 270, kBarHeight));
-    clockText_ = makeLabel(statusPlate_, "clockText", QString(), QRect(0, 0, 270, kBarHeight));
+    statusStrip_ = makePlate(teacherBar_, "statusStrip", QMargins());
+    clockText_ = addCaption(statusStrip_, "clockText", QString(), 270);
     clockText_->setAlignment(Qt::AlignCenter);
+    row->addWidget(statusStrip_);
 
-    buttonsGap_ = makePanel(teacherBar_, "buttonsGap", QRect(512, 0, 10, kBarHeight));
-    buttonsPlate_ = makePlate(teacherBar_, "buttonsPlate", QRect(522, 0, 84, kBarHeight));
-    buttonsLeftGap_ = makePanel(buttonsPlate_, "buttonsLeftGap", QRect(0, 0, 10, kBarHeight));
-    freeRoomsButton_ = makePictureButton(buttonsPlate_, "freeRoomsButton", QRect(10, 0, 33, 33), freeRoomsPicture(),
-                                         QStringLiteral("Свободные кабинеты"));
+    buttonsPlate_ = makePlate(teacherBar_, "buttonsPlate", QMargins(10, 0, 9, 0), 10);
+    freeRoomsButton_ = addPictureButton(buttonsPlate_, "freeRoomsButton", freeRoomsPicture(),
+                                        QStringLiteral("Свободные кабинеты"));
     connect(freeRoomsButton_, &PictureButton::clicked, this, &TimetableWindow::showFreeRooms);
-    buttonsMiddleGap_ = makePanel(buttonsPlate_, "buttonsMiddleGap", QRect(43, 0, 10, kBarHeight));
-    copyButton_ = makePictureButton(buttonsPlate_, "copyButton", QRect(53, 0, 22, 33), copyPicture(),
-                                    QStringLiteral("Копировать в буфер обмена"));
+    copyButton_ = addPictureButton(buttonsPlate_, "copyButton", copyPicture(),
+                                   QStringLiteral("Копировать в буфер обмена"));
     connect(copyButton_, &PictureButton::clicked, this, &TimetableWindow::copyTimetable);
+    row->addWidget(buttonsPlate_);
 }
 
 void TimetableWindow::buildPages()
 {
-    auto *pages = new QWidget(this);
+    auto *pages = new QWidget(background_);
     auto *stack = new QGridLayout(pages);
     stack->setContentsMargins(0, 0, 0, 0);
-    static_cast<QVBoxLayout *>(layout())->addWidget(pages, 1);
+    static_cast<QVBoxLayout *>(background_->layout())->addWidget(pages, 1);
 
     timetablePage_ = makePanel(pages, "timetablePage");
     paintWhite(timetablePage_);
@@ -283,11 +287,47 @@ void TimetableWindow::buildPages()
 
 void TimetableWindow::buildEmptyState()
 {
-    // The animation frame with a green arc over it and a small plate on the arc, kept in the
-    // middle of the page. The arc (116 x 120) starts 34 left of and 32 above the frame.
-    // The words under it say what the picture means.
+    // The animation frame in the middle of a stage 34 pixels wider at each side and 32 higher
+    // at the top and bottom, a green arc (116 x 120) over the stage's top-left corner and a
+    // small plate on the arc, kept in the middle of the page. The words under it say what the
+    // picture means.
     auto *stage = new QWidget(emptyPage_);
-    stage->setFixedSize(2 * 34 + kAnimationFrameSize.width(), 2 * 32 + kAnimationFrameSize.height());
+    auto *layers = new QGridLayout(stage);
+    layers->setContentsMargins(0, 0, 0, 0);
+    const QMargins aroundFrame(34, 32, 34, 32);
+    animationFrame_ = new QLabel(stage);
+    animationFrame_->setObjectName(QStringLiteral("animationFrame"));
+    animationFrame_->setAlignment(Qt::AlignCenter);
+    animationFrame_->setContentsMargins(aroundFrame);
+    animationFrame_->setMinimumSize(kAnimationFrameSize.grownBy(aroundFrame));
+    layers->addWidget(animationFrame_, 0, 0);
+
+    const ArcShape arc{QSize(116, 120), 0xFF0DB000, 20, -5, 100, 225};
+    emptyArc_ = new QLabel(stage);
+    emptyArc_->setObjectName(QStringLiteral("emptyArc"));
+    emptyArc_->setPixmap(arcPicture(arc));
+    emptyArc_->setProperty("layoutOverlay", true); // drawn over the frame on purpose
+    layers->addWidget(emptyArc_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+
+    // The plate lies at 42,74 in the arc, turned with it by 225 and by itself by 135 degrees,
+    // so that it stands upright above the top of the arc: its corner is at `corner` there.
+    const QSize badge(90, 31);
+    const double radians = arc.rotation * M_PI / 180.0;
+    const QPointF fromCentre(42 + badge.width() / 2.0 - arc.size.width() / 2.0,
+                             74 + badge.height() / 2.0 - arc.size.height() / 2.0);
+    const QPointF centre(arc.size.width() / 2.0 + fromCentre.x() * std::cos(radians) - fromCentre.y() * std::sin(radians),
+                         arc.size.height() / 2.0 + fromCentre.x() * std::sin(radians) + fromCentre.y() * std::cos(radians));
+    const QPoint corner(int(std::lround(centre.x() - badge.width() / 2.0)), int(std::lround(centre.y() - badge.height() / 2.0)));
+    emptyBadge_ = new QLabel(emptyArc_);
+    emptyBadge_->setObjectName(QStringLiteral("emptyBadge"));
+    emptyBadge_->setPixmap(emptyStateBadge());
+    emptyBadge_->setGraphicsEffect(shadow(emptyBadge_, 3, 45, 4, 0.9));
+    auto *onArc = new QGridLayout(emptyArc_);
+    onArc->setContentsMargins(corner.x(), corner.y(), 0, 0);
+    onArc->addWidget(emptyBadge_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    for (QLabel *picture : {animationFrame_, emptyArc_, emptyBadge_})
+        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+
     emptyText_ = new QLabel(emptyPage_);
     emptyText_->setObjectName(QStringLiteral("emptyText"));
     emptyText_->setTextFormat(Qt::PlainText);
@@ -299,34 +339,6 @@ void TimetableWindow::buildEmptyState()
     middle->addWidget(stage, 0, Qt::AlignHCenter);
     middle->addWidget(emptyText_);
     middle->addStretch(1);
-
-    animationFrame_ = new QLabel(stage);
-    animationFrame_->setObjectName(QStringLiteral("animationFrame"));
-    animationFrame_->setGeometry(QRect(QPoint(34, 32), kAnimationFrameSize));
-
-    const ArcShape arc{QSize(116, 120), 0xFF0DB000, 20, -5, 100, 225};
-    emptyArc_ = new QLabel(stage);
-    emptyArc_->setObjectName(QStringLiteral("emptyArc"));
-    emptyArc_->setGeometry(QRect(QPoint(0, 0), arc.size));
-    emptyArc_->setPixmap(arcPicture(arc));
-
-    // The plate lies at 42,74 in the arc, turned with it by 225 and by itself by 135 degrees,
-    // so that it stands upright above the top of the arc.
-    const QSize badge(90, 31);
-    const double radians = arc.rotation * M_PI / 180.0;
-    const QPointF fromCentre(42 + badge.width() / 2.0 - arc.size.width() / 2.0,
-                             74 + badge.height() / 2.0 - arc.size.height() / 2.0);
-    const QPointF centre(arc.size.width() / 2.0 + fromCentre.x() * std::cos(radians) - fromCentre.y() * std::sin(radians),
-                         arc.size.height() / 2.0 + fromCentre.x() * std::sin(radians) + fromCentre.y() * std::cos(radians));
-    emptyBadge_ = new QLabel(stage);
-    emptyBadge_->setObjectName(QStringLiteral("emptyBadge"));
-    emptyBadge_->setGeometry(QRect(QPoint(int(std::lround(centre.x() - badge.width() / 2.0)),
-                                      int(std::lround(centre.y() - badge.height() / 2.0))),
-                               badge));
-    emptyBadge_->setPixmap(emptyStateBadge());
-    emptyBadge_->setGraphicsEffect(shadow(emptyBadge_, 3, 45, 4, 0.9));
-    for (QLabel *picture : {animationFrame_, emptyArc_, emptyBadge_})
-        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void TimetableWindow::prepareGrid()
@@ -430,17 +442,11 @@ void TimetableWindow::layOutColumns()
 
 int TimetableWindow::topBarWidth() const
 {
-    const int margin = leftGap_->width();
-    return plateRowOf({leftGap_, datePlate_, dateGap_}).end
-        + plateRowOf({teacherPlate_, statusStrip_, buttonsGap_, buttonsPlate_}).end + margin;
-}
-
-void TimetableWindow::placeTopBarPlates()
-{
-    const int x = placePlates({leftGap_, datePlate_, dateGap_});
-    teacherBar_->setGeometry(x, 0, std::max(0, topBar_->width() - x), kBarHeight);
-    placePlates({teacherPlate_, statusStrip_, buttonsGap_, buttonsPlate_});
-    repaintTopBar();
+    // The teacher bar counts while it is still hidden: it shows with the timetable.
+    const QLayout *row = topBar_->layout();
+    const QMargins margins = row->contentsMargins();
+    return margins.left() + datePlate_->sizeHint().width() + row->spacing() + teacherBar_->sizeHint().width()
+        + margins.right();
 }
 
 // ---- Loading the timetable
@@ -614,15 +620,18 @@ void TimetableWindow::finishLoad(const QString &organisation)
     keepOnScreen();
     raise();
     activateWindow();
-    placeTopBarPlates();
+    repaintTopBar();
 }
 
 void TimetableWindow::repaintTopBar()
 {
-    // The bar's shadow is drawn around it on the window: when plates come or go, the whole
-    // strip is painted again so that no shadow of a plate that went stays behind.
+    // Plates came or went: the bar is laid out again at once, and the whole strip painted
+    // again, since the bar's shadow is drawn around it on the window and no shadow of a plate
+    // that went may stay behind.
+    topBar_->layout()->activate();
+    teacherBar_->layout()->activate();
     topBar_->update();
-    update(topBar_->geometry().adjusted(-8, -8, 8, 8));
+    background_->update(topBar_->geometry().adjusted(-8, -8, 8, 8));
 }
 
 QString TimetableWindow::today() const
@@ -854,9 +863,7 @@ void TimetableWindow::copyTimetable()
 
 bool TimetableWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == topBar_ && event->type() == QEvent::Resize) {
-        placeTopBarPlates();
-    } else if (watched == calendarPopup_ && calendarPopup_) {
+    if (watched == calendarPopup_ && calendarPopup_) {
         if (event->type() == QEvent::Hide) {
             // After the picker has put its date into the editor and finished closing.
             QMetaObject::invokeMethod(this, &TimetableWindow::loadEditedDate, Qt::QueuedConnection);
@@ -888,13 +895,6 @@ void TimetableWindow::hideEvent(QHideEvent *event)
     animationTimer_->stop();
     menuBrowser_->release();
     QWidget::hideEvent(event);
-}
-
-void TimetableWindow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    background_->setGeometry(rect());
-    background_->lower();
 }
 
 void TimetableWindow::showClockText(const QString &text)

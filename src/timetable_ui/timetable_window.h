@@ -56,7 +56,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString download(const QString &url);
@@ -98,8 +97,6 @@ private:
     // The width the top bar's shown plates need, with the margins at both ends: the window is
     // never narrower, so the free-rooms and copy buttons stay reachable beside a small grid.
     int topBarWidth() const;
-    // Puts the top bar's plates in their order from the left.
-    void placeTopBarPlates();
 
     // Teacher box and filter: the box lists the teachers of the shown timetable; choosing one
     // paints their lessons, a click on a lesson clears the paint and the choice.
@@ -142,33 +139,24 @@ private:
     QDate loadedDate_;              // the date whose page (timetable or menu) was asked for last
     QSet<QString> teacherNames_;    // the names in the teacher box after item 0
 
-    // Controls. The top bar: margins, the date plate, and the teacher bar with the teacher
-    // box, the status strip and the buttons.
+    // Controls. The top bar on the white background: the date plate, and the teacher bar with
+    // the teacher box, the status strip and the buttons.
     Panel *background_ = nullptr;
-    Panel *topMargin_ = nullptr;
     Panel *topBar_ = nullptr;
-    Panel *leftGap_ = nullptr;
     Panel *datePlate_ = nullptr;
     QLabel *dateCaption_ = nullptr;
     QDateEdit *datePicker_ = nullptr;  // the date shown
     QWidget *calendarPopup_ = nullptr; // the date picker's drop-down calendar
     QTimer *dateSettle_ = nullptr;     // a held key or a turned wheel loads only the date it stops on
-    Panel *dateGap_ = nullptr;
     Panel *teacherBar_ = nullptr;      // teacher box, status strip and buttons
     Panel *teacherPlate_ = nullptr;
     QLabel *teacherCaption_ = nullptr;
     QComboBox *teacherFilter_ = nullptr;
     Panel *statusStrip_ = nullptr;     // shown while the clock has a state to report
-    Panel *statusGap_ = nullptr;
-    Panel *statusPlate_ = nullptr;
     QLabel *clockText_ = nullptr;
-    Panel *buttonsGap_ = nullptr;
     Panel *buttonsPlate_ = nullptr;
-    Panel *buttonsLeftGap_ = nullptr;
     PictureButton *freeRoomsButton_ = nullptr;
-    Panel *buttonsMiddleGap_ = nullptr;
     PictureButton *copyButton_ = nullptr;
-    Panel *belowBarMargin_ = nullptr;
     // The three pages, one shown at a time.
     Panel *timetablePage_ = nullptr;
     QScrollArea *gridScroll_ = nullptr;

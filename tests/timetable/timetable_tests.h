@@ -13,6 +13,7 @@
 int runTimetableLogicTests(int argc, char **argv);
 int runTimetableWindowTests(int argc, char **argv);
 int runMenuPageTests(int argc, char **argv);
+int runTimetableLayoutTests(int argc, char **argv);
 
 using CellFields = std::array<QString, 3>; // subject, room, teachers
 using Rows = QList<QList<CellFields>>;
