@@ -10,7 +10,10 @@
 #include "widgets_ui/error_report.h"
 #include "widgets_ui/picture_button.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -35,34 +38,24 @@ QString lessonsPastTenQuestion(const QString &name, const QList<int> &lessons)
         .arg(name, numbers.join(QStringLiteral(", ")));
 }
 
-// The grid's geometry inside the editor panel.
+// The grid's measures at the designed font: boxes at least 50 wide, 10 apart, rows 5 apart;
+// the weekday buttons 50 apart and 30 below the last lesson's number; the scheme list 260 wide
+// in the full window and 200 when the bell schedules are shown alone.
 constexpr int kBoxWidth = 50;
-constexpr int kBoxHeight = 22;
+constexpr int kColumnGap = 10;
 constexpr int kRowGap = 5;
-constexpr int kHeaderHeight = 57;      // the header strip over the columns
+constexpr int kDayButtonWidth = 20;
 constexpr int kDayButtonStep = 50;
-constexpr int kPanelHeight = 397;
+constexpr int kDaysBelowLastNumber = 30;
+constexpr int kFullListWidth = 260;
+constexpr int kShortListWidth = 200;
+constexpr QSize kFullPanelSize(640, 397);
+constexpr QSize kShortPanelSize(400, 435);
 constexpr int kIconSize = 24;
-
-int columnX(int j)
-{
-    return (kBoxWidth + 10) * j - 30;
-}
-
-int rowY(int i)
-{
-    return kHeaderHeight + 20 + (i - 1) * (kBoxHeight + kRowGap);
-}
-
-int lessonLabelY(int i)
-{
-    return rowY(i) + 5;
-}
-
-int dayButtonY()
-{
-    return lessonLabelY(kLessons) + 30;
-}
+// Where the grid's first column starts in the panel, and the lesson numbers' column.
+constexpr int kGridLeft = 2;
+constexpr int kLessonColumn = 17;
+constexpr int kHeaderToGrid = 19;
 
 // The object name of the time box of lesson `i`, column `j`: "lesson3StartHour".
 QString timeBoxName(int i, int j)
@@ -80,13 +73,21 @@ QString timeBoxAccessibleName(const QString &number, int j)
     return QStringLiteral("Урок ") + number + QStringLiteral(": ") + QString::fromUtf8(columns[j - 1]);
 }
 
-QLabel *headerLabel(const QString &text, QWidget *parent, const QRect &geometry)
+QLabel *headerLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("header ") + text);
     label->setAlignment(Qt::AlignCenter);
-    label->setGeometry(geometry);
     return label;
+}
+
+// A plain area of one colour (the header strip, its bottom line).
+void fillWith(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 
 QPixmap blankPicture()
@@ -173,6 +174,7 @@ BellEditor::BellEditor(ProgramContext &program, QGroupBox *group, AskQuestion as
 {
     buildList();
     buildPanel();
+    buildGroupLayout();
     layOut(true);
     setEditingAllowed(true);
 
@@ -224,50 +226,82 @@ void BellEditor::buildPanel()
     timePanel_ = new QGroupBox(group_);
     timePanel_->setObjectName(QStringLiteral("timePanel"));
     timePanel_->setEnabled(false);
+    // The panel's frame is drawn around its whole area: its grid starts at its edge, not
+    // under the room a group box keeps for a title it does not have.
+    timePanel_->setAttribute(Qt::WA_LayoutOnEntireRect);
+    auto *panel = new QVBoxLayout(timePanel_);
+    panel->setContentsMargins(1, 1, 1, 4);
+    panel->setSpacing(0);
     buildHeader();
+    panel->addWidget(headerStrip_);
+    panel->addSpacing(kHeaderToGrid);
+
+    timeGrid_ = new QGridLayout;
+    timeGrid_->setContentsMargins(kGridLeft, 0, 0, 0);
+    timeGrid_->setHorizontalSpacing(kColumnGap);
+    timeGrid_->setVerticalSpacing(kRowGap);
+    panel->addLayout(timeGrid_);
+    panel->addStretch(1);
     buildGrid();
     buildWeekdays();
-    buildCopyMenu();
-
-    saveButton_ = new QPushButton(QStringLiteral("Сохранить"), timePanel_);
-    saveButton_->setObjectName(QStringLiteral("saveButton"));
-    saveButton_->setGeometry(columnX(kItemsPerDay) + kBoxWidth + 24, dayButtonY(), 110, 28);
-    connect(saveButton_, &QPushButton::clicked, this, &BellEditor::saveSelectedScheme);
 }
 
 void BellEditor::buildHeader()
 {
     headerStrip_ = new QFrame(timePanel_);
     headerStrip_->setObjectName(QStringLiteral("headerStrip"));
-    headerStrip_->setStyleSheet(QStringLiteral(
-        "#headerStrip { background: #eef2f7; border: none; border-bottom: 1px solid #c5cdd8; }"));
-    headerStrip_->setGeometry(1, 1, 0, kHeaderHeight);
+    fillWith(headerStrip_, QColor(0xee, 0xf2, 0xf7));
+    auto *strip = new QVBoxLayout(headerStrip_);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
 
+    // The captions stand over the columns of the grid below: the same left edge, gaps and
+    // column widths (made equal in layOut).
+    headerGrid_ = new QGridLayout;
+    headerGrid_->setContentsMargins(kGridLeft, 4, 0, 0);
+    headerGrid_->setHorizontalSpacing(kColumnGap);
+    headerGrid_->setVerticalSpacing(1);
+    strip->addLayout(headerGrid_);
+    auto *bottomLine = new QWidget(headerStrip_);
+    bottomLine->setObjectName(QStringLiteral("headerLine"));
+    fillWith(bottomLine, QColor(0xc5, 0xcd, 0xd8));
+    bottomLine->setFixedHeight(1);
+    strip->addWidget(bottomLine);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(3, 0, 0, 0);
+    titleRow->setSpacing(0);
     clipboardButton_ = pictureButton("clipboardButton", clipboardPicture(), QStringLiteral("Копировать в буфер обмена"), headerStrip_);
-    clipboardButton_->setGeometry(5, 4, kIconSize, kIconSize);
     connect(clipboardButton_, &PictureButton::clicked, this, &BellEditor::copyDayToClipboard);
-
     todayLabel_ = new QLabel(headerStrip_);
     todayLabel_->setObjectName(QStringLiteral("todayLabel"));
-    QFont bold = todayLabel_->font();
-    bold.setBold(true);
+    QFont bold;
+    bold.setBold(true); // bold in the window's own font, whatever its size
     todayLabel_->setFont(bold);
-    todayLabel_->setGeometry(columnX(1) - 1, 4, columnX(kItemsPerDay) + kBoxWidth - columnX(1), kIconSize);
+    titleRow->addWidget(clipboardButton_);
+    titleRow->addWidget(todayLabel_, 1);
+    headerGrid_->addLayout(titleRow, 0, 0, 1, kItemsPerDay + 2);
 
-    // Captions over the columns, in the strip's coordinates.
-    const int dx = -1;
-    const int pairWidth = columnX(2) + kBoxWidth - columnX(1);
     const struct {
         const char *caption;
         int first;
     } pairs[] = {{"Начало", StartHour}, {"Окончание", EndHour}};
+    const auto caption = [this](const QString &text, int row, int column, int rowSpan, int columnSpan) {
+        QLabel *label = headerLabel(text, headerStrip_);
+        headerGrid_->addWidget(label, row, column, rowSpan, columnSpan);
+        columnCaptions_.append(label);
+    };
     for (const auto &pair : pairs) {
-        headerLabel(QString::fromUtf8(pair.caption), headerStrip_, {columnX(pair.first) + dx, 29, pairWidth, 14});
-        headerLabel(QStringLiteral("час."), headerStrip_, {columnX(pair.first) + dx, 43, kBoxWidth, 14});
-        headerLabel(QStringLiteral("мин."), headerStrip_, {columnX(pair.first + 1) + dx, 43, kBoxWidth, 14});
+        caption(QString::fromUtf8(pair.caption), 1, pair.first, 1, 2);
+        caption(QStringLiteral("час."), 2, pair.first, 1, 1);
+        caption(QStringLiteral("мин."), 2, pair.first + 1, 1, 1);
     }
-    headerLabel(QStringLiteral("Длит."), headerStrip_, {columnX(Length) - 5 + dx, 29, kBoxWidth + 10, 28});
-    headerLabel(QStringLiteral("Перемена"), headerStrip_, {columnX(Break) - 5 + dx, 29, kBoxWidth + 10, 28});
+    caption(QStringLiteral("Длит."), 1, Length, 2, 1);
+    // The last caption is longer than a box is wide: it may reach out to the right.
+    QLabel *breakCaption = headerLabel(QStringLiteral("Перемена"), headerStrip_);
+    breakCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    headerGrid_->addWidget(breakCaption, 1, Break, 2, 2);
+    headerGrid_->setColumnStretch(kItemsPerDay + 1, 1);
 }
 
 void BellEditor::buildGrid()
@@ -276,46 +310,71 @@ void BellEditor::buildGrid()
         for (int j = 1; j <= kItemsPerDay; ++j) {
             auto *box = new QComboBox(timePanel_);
             box->setObjectName(timeBoxName(i, j));
-            box->setGeometry(columnX(j), rowY(i), kBoxWidth, kBoxHeight);
             box->addItems(columnItems(j));
             box->setEnabled(j != EndHour && j != EndMinute);
             box->setCurrentIndex(0);
             connect(box, &QComboBox::currentIndexChanged, this, &BellEditor::recalculateAfterEdit);
             timeBoxes_[size_t(i)][size_t(j)] = box;
+            timeGrid_->addWidget(box, i, j);
         }
         auto *number = new QLabel(QString::number(i), timePanel_);
         number->setObjectName(QStringLiteral("lesson%1Number").arg(i));
-        number->setAlignment(Qt::AlignCenter);
-        number->setGeometry(8, lessonLabelY(i), 20, 14);
+        number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         lessonNumbers_[size_t(i)] = number;
+        timeGrid_->addWidget(number, i, 0);
     }
+    timeGrid_->setColumnStretch(kItemsPerDay + 1, 1);
     renumberLessons();
 }
 
 void BellEditor::buildWeekdays()
 {
-    int x = columnX(1);
-    for (int day = 1; day <= kWeekdays; ++day, x += kDayButtonStep) {
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    auto *days = new QHBoxLayout;
+    days->setSpacing(kDayButtonStep - kDayButtonWidth);
+    row->addLayout(days);
+    for (int day = 1; day <= kWeekdays; ++day) {
         auto *button = new QRadioButton(timePanel_);
         button->setObjectName(QStringLiteral("day%1Button").arg(day));
         button->setAccessibleName(weekdayName(day));
-        button->setGeometry(x, dayButtonY(), 20, 17);
+        button->setMinimumWidth(kDayButtonWidth);
         connect(button, &QRadioButton::clicked, this, [this, day] { switchToDay(day); });
         dayButtons_[size_t(day)] = button;
 
         auto *caption = new QLabel(weekdayButtonCaption(day), timePanel_);
         caption->setObjectName(QStringLiteral("day%1Caption").arg(day));
-        caption->setGeometry(x - 5, dayButtonY() + 17, 30, 16);
         caption->setAlignment(Qt::AlignCenter);
         dayCaptions_[size_t(day)] = caption;
+
+        auto *dayColumn = new QVBoxLayout;
+        dayColumn->setSpacing(0);
+        dayColumn->addWidget(button, 0, Qt::AlignHCenter);
+        dayColumn->addWidget(caption);
+        days->addLayout(dayColumn);
     }
+    buildCopyMenu();
+    row->addSpacing(14);
+    row->addWidget(copyDayButton_, 0, Qt::AlignTop);
+    saveGap_ = new QSpacerItem(16, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->addItem(saveGap_);
+    saveButton_ = new QPushButton(QStringLiteral("Сохранить"), timePanel_);
+    saveButton_->setObjectName(QStringLiteral("saveButton"));
+    saveButton_->setMinimumWidth(110);
+    connect(saveButton_, &QPushButton::clicked, this, &BellEditor::saveSelectedScheme);
+    row->addWidget(saveButton_, 0, Qt::AlignTop);
+    row->addStretch(1);
+    daysRow_ = row;
+    timeGrid_->addLayout(row, kLessons + 1, 1, 1, kItemsPerDay + 1);
 }
 
 void BellEditor::buildCopyMenu()
 {
     copyDayButton_ = pictureButton("copyDayButton", copyDayPicture(), QStringLiteral("Копировать расписание за ..."), timePanel_);
-    const int lastDayX = columnX(1) + (kWeekdays - 1) * kDayButtonStep;
-    copyDayButton_->setGeometry(lastDayX + 34, dayButtonY() + 2, kIconSize, kIconSize);
+    // Hidden in server mode, it keeps its place: the save button stays where it was.
+    QSizePolicy keepsPlace = copyDayButton_->sizePolicy();
+    keepsPlace.setRetainSizeWhenHidden(true);
+    copyDayButton_->setSizePolicy(keepsPlace);
     connect(copyDayButton_, &PictureButton::clicked, this, &BellEditor::openCopyDayMenu);
 
     copyDayMenu_ = new QMenu(copyDayButton_);
@@ -328,24 +387,75 @@ void BellEditor::buildCopyMenu()
     }
 }
 
-// The full settings window gives the list a name field and room below for "Проигрывать
-// схемы по порядку" (a control of the settings window at (10, 400)); the reduced one shows
-// only the list and the grid, side by side.
+// The group: the list with the name field under it at the left, the time panel at the right.
+void BellEditor::buildGroupLayout()
+{
+    auto *columns = new QHBoxLayout(group_);
+    // Inside the group's frame and under its title.
+    columns->setContentsMargins(7, 6, 7, 7);
+    columns->setSpacing(10);
+    listColumn_ = new QVBoxLayout;
+    listColumn_->setSpacing(8);
+    listColumn_->addWidget(schemeList_, 1);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setSpacing(6);
+    nameRow->addWidget(schemeNameField_, 1);
+    nameRow->addWidget(addSchemeButton_);
+    listColumn_->addLayout(nameRow);
+    columns->addLayout(listColumn_);
+    columns->addWidget(timePanel_, 1);
+}
+
+void BellEditor::placeUnderList(QWidget *control)
+{
+    listColumn_->addWidget(control);
+}
+
+// The full settings window gives the list a name field under it (and the window's own
+// "Проигрывать схемы по порядку" below that); the reduced one shows only a narrower list and
+// the grid, side by side, both reaching down to the group's bottom.
 void BellEditor::layOut(bool full)
 {
-    if (full) {
-        group_->resize(930, 432);
-        schemeList_->setGeometry(10, 25, 260, 330);
-        schemeNameField_->setGeometry(10, 363, 226, 28);
-        addSchemeButton_->setGeometry(242, 365, kIconSize, kIconSize);
-        timePanel_->setGeometry(280, 25, 640, kPanelHeight);
-    } else {
-        // Without the name field the list and the panel reach down to the group's bottom.
-        group_->resize(630, 470);
-        schemeList_->setGeometry(10, 25, 200, 435);
-        timePanel_->setGeometry(220, 25, 400, 435);
+    schemeList_->setFixedWidth(full ? kFullListWidth : kShortListWidth);
+    // The captions' columns and the boxes' columns under them are equally wide, so that each
+    // caption stands over its column at any font.
+    int lessonColumn = kLessonColumn;
+    for (const QLabel *number : lessonNumbers_)
+        if (number)
+            lessonColumn = std::max(lessonColumn, number->sizeHint().width());
+    const int boxColumn = boxColumnWidth();
+    for (QGridLayout *grid : {headerGrid_, timeGrid_}) {
+        grid->setColumnMinimumWidth(0, lessonColumn);
+        for (int j = 1; j <= kItemsPerDay; ++j)
+            grid->setColumnMinimumWidth(j, boxColumn);
     }
-    headerStrip_->resize(timePanel_->width() - 2, kHeaderHeight);
+    // The save button's gap goes with it when the bell schedules are shown alone.
+    saveGap_->changeSize(full ? 16 : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    daysRow_->invalidate();
+    // The weekday buttons stand as far below the last lesson's number as designed.
+    const int rowHeight = timeBoxes_[size_t(kLessons)][1]->sizeHint().height();
+    daysRow_->setContentsMargins(0, std::max(0, kDaysBelowLastNumber - rowHeight - kRowGap), 0, 0);
+    // With the controls of the form shown: the panel, and so the group, at least as large as designed for the form (the group then
+    // 930 x 432 or 630 x 470), larger where the content needs it.
+    const QSize designed = full ? kFullPanelSize : kShortPanelSize;
+    timePanel_->setMinimumSize(designed.expandedTo(timePanel_->layout()->totalMinimumSize()));
+}
+
+// As wide as the widest box and as each caption over one or two columns needs (the last
+// caption may reach out to the right), at least as designed.
+int BellEditor::boxColumnWidth() const
+{
+    int width = kBoxWidth;
+    for (int i = 1; i <= kLessons; ++i)
+        for (int j = 1; j <= kItemsPerDay; ++j)
+            width = std::max(width, timeBoxes_[size_t(i)][size_t(j)]->sizeHint().width());
+    for (const QLabel *caption : columnCaptions_) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 1;
+        headerGrid_->getItemPosition(headerGrid_->indexOf(caption), &row, &column, &rowSpan, &columnSpan);
+        const int spanned = caption->sizeHint().width() - (columnSpan - 1) * kColumnGap;
+        width = std::max(width, (spanned + columnSpan - 1) / columnSpan);
+    }
+    return width;
 }
 
 QString BellEditor::schemeFolder() const
@@ -797,12 +907,11 @@ void BellEditor::showView(bool full, const QDate &today)
 {
     full_ = full;
     enableEditableBoxes();
-    copyDayButton_->hide();
-    layOut(full);
     for (QWidget *editing : {static_cast<QWidget *>(saveButton_), static_cast<QWidget *>(schemeNameField_),
                              static_cast<QWidget *>(addSchemeButton_)})
         editing->setVisible(full);
     copyDayButton_->setVisible(full && program_.source.isLocal());
+    layOut(full);
 
     // The clock's scheme and day, whatever moved it there since (the arrows, the calendar, the
     // next scheme in turn). Shown as stored, like a weekday chosen with its button:

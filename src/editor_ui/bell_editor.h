@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QObject>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 #include <array>
 #include <functional>
@@ -64,6 +67,8 @@ public:
     // showing the scheme the clock is on and the weekday it runs on `today` (a calendar's
     // day may run as another weekday).
     void showView(bool full, const QDate &today);
+    // A control of the settings window that stands under the scheme list in the full form.
+    void placeUnderList(QWidget *control);
     // Local schemes can be edited; schemes from the server are read-only.
     void setEditingAllowed(bool allowed);
     // Edits not yet saved: asks whether to save them, and saves them or drops them as answered
@@ -81,7 +86,9 @@ private:
     void buildGrid();
     void buildWeekdays();
     void buildCopyMenu();
+    void buildGroupLayout();
     void layOut(bool full);
+    int boxColumnWidth() const;
 
     // The scheme list.
     // Writes the list file from the four closing texts and the list items; false (the error
@@ -174,6 +181,12 @@ private:
     PictureButton *copyDayButton_ = nullptr;    // copy another weekday
     QMenu *copyDayMenu_ = nullptr;
     QPushButton *saveButton_ = nullptr;         // "Сохранить"
+    QVBoxLayout *listColumn_ = nullptr;  // the list, the name field, what the window adds
+    QGridLayout *headerGrid_ = nullptr;  // the captions, column for column over the boxes
+    QList<QLabel *> columnCaptions_;     // the captions that set their columns' width
+    QGridLayout *timeGrid_ = nullptr;    // the lesson numbers, the boxes, the weekday row
+    QHBoxLayout *daysRow_ = nullptr;     // the weekday buttons, the copy and save buttons
+    QSpacerItem *saveGap_ = nullptr;     // between the copy and the save button
 
     // The scheme in the working copy as its file was read (empty when there was no file), and
     // its name; the grid of the shown weekday as loaded, before the user's edits; the grid as

@@ -231,7 +231,7 @@ void SettingsWindow::buildEditor()
     connect(serverConnection_, &ServerConnection::sourceApplied, editor_, &BellEditor::enableEditableBoxes);
     connect(serverConnection_, &ServerConnection::sourceSwitched, editor_, &BellEditor::renumberLessons);
     inTurnBox_ = named(new QCheckBox(QStringLiteral("Проигрывать схемы по порядку"), bellsGroup_), "inTurnBox");
-    inTurnBox_->setGeometry(10, 400, 260, 22);
+    editor_->placeUnderList(inTurnBox_);
 }
 
 void SettingsWindow::buildOverlay()
@@ -340,7 +340,7 @@ void SettingsWindow::showForm(bool full, const QDate &today)
     for (QWidget *part : {static_cast<QWidget *>(inTurnBox_), static_cast<QWidget *>(settingsGroup_),
                           static_cast<QWidget *>(otherGroup_)})
         part->setVisible(full);
-    bellsGroup_->move(10, full ? 340 : 10);
+    bellsGroup_->setGeometry(full ? QRect(10, 340, 930, 432) : QRect(10, 10, 630, 470));
     editor_->showView(full, today);
 }
 

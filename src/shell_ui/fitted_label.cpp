@@ -18,15 +18,26 @@ int widestLine(const QStringList &lines, const QFont &font)
     return widest;
 }
 
-} // namespace
-
-FittedText fitText(const QString &text, const QFont &font, int width, qreal smallestPointSize)
+QStringList linesOf(const QString &text)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    const QStringList lines = text.split(lineBreak);
+    return text.split(lineBreak);
+}
+
+bool fits(const QStringList &lines, const QFont &font, const QSize &room)
+{
+    return widestLine(lines, font) <= room.width() && QFontMetrics(font).height() * int(lines.size()) <= room.height();
+}
+
+} // namespace
+
+FittedText fitText(const QString &text, const QFont &font, const QSize &room, qreal smallestPointSize)
+{
+    const QStringList lines = linesOf(text);
+    const int width = room.width();
     QFont fitted = font;
     if (fitted.pointSizeF() > 0) {
-        while (widestLine(lines, fitted) > width && fitted.pointSizeF() - 0.5 >= smallestPointSize)
+        while (!fits(lines, fitted, room) && fitted.pointSizeF() - 0.5 >= smallestPointSize)
             fitted.setPointSizeF(fitted.pointSizeF() - 0.5);
     }
     const QFontMetrics metrics(fitted);
@@ -38,7 +49,18 @@ FittedText fitText(const QString &text, const QFont &font, int width, qreal smal
 
 FittedText FittedLabel::fitted() const
 {
-    return fitText(text(), font(), contentsRect().width(), kSmallestPointSize);
+    return fitText(text(), font(), contentsRect().size(), kSmallestPointSize);
+}
+
+// Below the height of its lines at the smallest font the text is cut; any width will do, as
+// lines too wide are cut off with "…".
+QSize FittedLabel::minimumSizeHint() const
+{
+    QFont smallest = font();
+    if (smallest.pointSizeF() > 0)
+        smallest.setPointSizeF(std::min(smallest.pointSizeF(), kSmallestPointSize));
+    const QMargins margins = contentsMargins();
+    return {0, QFontMetrics(smallest).height() * int(linesOf(text()).size()) + margins.top() + margins.bottom()};
 }
 
 void FittedLabel::paintEvent(QPaintEvent *)

@@ -11,13 +11,13 @@ struct FittedText final {
     QString text; // lines joined by "\n"
 };
 
-// Shrinks `font` in half-point steps until the widest line of `text` ("\r\n", "\n" or "\r"
-// between lines) fits `width`, but not below `smallestPointSize`; lines that are still too
-// wide are elided at their right end.
-FittedText fitText(const QString &text, const QFont &font, int width, qreal smallestPointSize);
+// Shrinks `font` in half-point steps until the lines of `text` ("\r\n", "\n" or "\r" between
+// lines) fit `room`, the widest in its width and all of them in its height, but not below
+// `smallestPointSize`; lines that are still too wide are elided at their right end.
+FittedText fitText(const QString &text, const QFont &font, const QSize &room, qreal smallestPointSize);
 
 // A label that keeps its text whole (text() is what was set) but paints it fitted into its
-// width, so a long text neither widens the window nor runs off its edges.
+// size, so a long text or a large font neither enlarges the window nor runs off its edges.
 class FittedLabel final : public QLabel {
     Q_OBJECT
 public:
@@ -28,6 +28,7 @@ public:
 
     // What the label paints now.
     FittedText fitted() const;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

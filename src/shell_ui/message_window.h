@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QWidget>
 
 #include "model/program_context.h"
@@ -26,7 +27,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void fitToText();
+
     ProgramContext &program_;
+    QScrollArea *textArea_ = nullptr; // holds the text
     QLabel *messageLabel_ = nullptr;
     QPushButton *okButton_ = nullptr;
     MessageKind kind_ = MessageKind::Information; // of the message shown last

@@ -36,8 +36,13 @@ int halfRoundedToEven(int size)
 
 QPoint widgetPlacement(const QRect &screen, const QRect &desktop, const QSize &widget)
 {
-    return {halfRoundedToEven(screen.width()) - halfRoundedToEven(widget.width()),
+    return {screen.x() + halfRoundedToEven(screen.width()) - halfRoundedToEven(widget.width()),
             desktop.y() + desktop.height() - widget.height()};
+}
+
+QPoint panelRestingPlace(const QRect &screen)
+{
+    return {screen.x() - PanelSlide::kOut, screen.y() + screen.height() / 2 - 170};
 }
 
 QPoint widgetPlacementOnScreen(const QSize &widget)
@@ -94,9 +99,10 @@ void SidePanel::setSlidesContent(bool on)
 
 void SidePanel::applySlide()
 {
-    const int top = screenGeometry().height() / 2 - 170;
+    const QRect screen = screenGeometry();
+    const QPoint rest = panelRestingPlace(screen);
     const int shift = slidesContent_ ? kRestingLeft : 0;
-    move(slidesContent_ ? 0 : kRestingLeft, top);
+    move(slidesContent_ ? screen.x() : rest.x(), rest.y());
     resize(slide_.width + shift, height());
     timetableButton_->move(slide_.topX + shift, timetableButton_->y());
     menuButton_->move(slide_.middleX + shift, menuButton_->y());

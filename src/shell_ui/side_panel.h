@@ -16,6 +16,9 @@ class ProgramContext;
 QPoint widgetPlacement(const QRect &screen, const QRect &desktop, const QSize &widget);
 // The same on the primary screen.
 QPoint widgetPlacementOnScreen(const QSize &widget);
+// Where the side panel rests on `screen`: only its pictures' right 8 pixels on the screen at its
+// left edge, its top 170 above the screen's middle.
+QPoint panelRestingPlace(const QRect &screen);
 
 // The side panel: three big picture buttons (timetable, menu, bells) resting at the left
 // screen edge with a few pixels showing. A mouse over them slides them out one after another;

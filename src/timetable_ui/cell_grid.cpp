@@ -76,7 +76,10 @@ CellGrid::CellGrid(const TimetableCells &cells, QWidget *parent)
     , subjectFont_(font())
     , roomFont_(font())
 {
+    // The header row has the cells' fixed height: its font is sized in pixels like theirs, so a
+    // larger system font does not cut the class names.
     headerFont_.setBold(true);
+    headerFont_.setPixelSize(kHeaderPixelSize);
     subjectFont_.setPixelSize(kSubjectPixelSize);
     roomFont_.setPixelSize(11);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -45,6 +45,9 @@ struct CellLabel final {
 // The label's rectangle inside a cell at `cell`.
 QRect labelRect(LabelKind kind, const QRect &cell);
 
+// The class names of the header row, as the default 9 pt font draws them on a 96 dpi screen.
+constexpr int kHeaderPixelSize = 12;
+
 // A subject as it fits its label: the font shrinks a pixel at a time from kSubjectPixelSize
 // down to kSmallestSubjectPixelSize until the text fits `width` less a pixel of air at each
 // side; what still does not fit keeps its start and ends in "…". The whole text is never cut

@@ -178,17 +178,6 @@ PageMode pageModeOfCaption(const QString &caption)
     return PageMode::None;
 }
 
-PlateRow packedPlates(const std::vector<int> &widths, const std::vector<bool> &shown)
-{
-    PlateRow row;
-    for (size_t k = 0; k < widths.size(); ++k) {
-        row.x.push_back(row.end);
-        if (k < shown.size() && shown[k])
-            row.end += widths[k];
-    }
-    return row;
-}
-
 QString noTimetableText()
 {
     return QStringLiteral("Нет расписания на выбранную дату");

@@ -129,12 +129,3 @@ QString noMenuText();
 // Which page a window caption stands for: the date picker reloads the page of that mode.
 enum class PageMode { None, Timetable, Menu };
 PageMode pageModeOfCaption(const QString &caption);
-
-// The top bar's plates sit one after another from the left edge, in their fixed order; a
-// hidden plate takes no room. The x of each plate (a hidden one gets the place it would take),
-// and where the row ends.
-struct PlateRow final {
-    std::vector<int> x;
-    int end = 0;
-};
-PlateRow packedPlates(const std::vector<int> &widths, const std::vector<bool> &shown);

@@ -132,8 +132,6 @@ private slots:
     void teacherFilter();
     void animationRunsForthAndBack();
     void captionTellsThePage();
-    void topBarPlates_data();
-    void topBarPlates();
 
     // Free rooms.
     void roomList_data();
@@ -657,28 +655,6 @@ void TestTimetable::captionTellsThePage()
     QCOMPARE(pageModeOfCaption(timetableCaption(QStringLiteral("Меню"))), PageMode::Timetable);
     QCOMPARE(pageModeOfCaption(QStringLiteral("Расписание Меню Звонки")), PageMode::Timetable);
     QCOMPARE(pageModeOfCaption(QStringLiteral("Расписани")), PageMode::None);
-}
-
-void TestTimetable::topBarPlates_data()
-{
-    // The teacher row: box 232, status strip 280, spacer 10, buttons 84.
-    QTest::addColumn<QList<bool>>("shown");
-    QTest::addColumn<QList<int>>("x");
-    QTest::addColumn<int>("end");
-    QTest::newRow("all shown") << QList<bool>{true, true, true, true} << QList<int>{0, 232, 512, 522} << 606;
-    QTest::newRow("no status strip") << QList<bool>{true, false, true, true} << QList<int>{0, 232, 232, 242} << 326;
-    QTest::newRow("only the buttons") << QList<bool>{false, false, false, true} << QList<int>{0, 0, 0, 0} << 84;
-    QTest::newRow("none") << QList<bool>{false, false, false, false} << QList<int>{0, 0, 0, 0} << 0;
-}
-
-void TestTimetable::topBarPlates()
-{
-    QFETCH(QList<bool>, shown);
-    QFETCH(QList<int>, x);
-    QFETCH(int, end);
-    const PlateRow row = packedPlates({232, 280, 10, 84}, std::vector<bool>(shown.begin(), shown.end()));
-    QCOMPARE(QList<int>(row.x.begin(), row.x.end()), x);
-    QCOMPARE(row.end, end);
 }
 
 void TestTimetable::roomList_data()
