@@ -1,27 +1,44 @@
 #include "server_ui/source_switch.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+const QColor kBarColour(0x3d, 0x8e, 0xe8);
+constexpr int kKnobMargin = 2;
+} // namespace
 
 SourceSwitch::SourceSwitch(QWidget *parent)
-    : QFrame(parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("sourceSwitch"));
-    setFixedSize(56, 22);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("#sourceSwitch { background: #3d8ee8; border-radius: 11px; }"
-                                 "#knob { background: white; border-radius: 9px; }"));
-    knob_ = new QFrame(this);
-    knob_->setObjectName(QStringLiteral("knob"));
-    knob_->setGeometry(2, 2, 18, 18);
 }
 
 void SourceSwitch::showLocal(bool local)
 {
-    knob_->move(local ? width() - knob_->width() - 2 : 2, 2);
+    local_ = local;
+    update();
 }
 
 void SourceSwitch::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         emit released(int(event->position().x()));
+}
+
+// A bar with round ends and a round knob at the side of the source in use.
+void SourceSwitch::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBarColour);
+    const QRectF bar = rect();
+    painter.drawRoundedRect(bar, bar.height() / 2, bar.height() / 2);
+    const qreal knob = bar.height() - 2 * kKnobMargin;
+    const qreal x = local_ ? bar.width() - knob - kKnobMargin : kKnobMargin;
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, kKnobMargin, knob, knob));
 }
