@@ -638,8 +638,7 @@ void BellEditor::chooseSelectedScheme()
         return;
     if (schemeList_->item(row)->text() == editedName_ && hasUnsavedEdits())
         return;
-    offerToSaveEdits();
-    showSelectedScheme();
+    offerToSaveEdits([this] { showSelectedScheme(); });
 }
 
 void BellEditor::addTypedScheme()
@@ -652,9 +651,18 @@ void BellEditor::addTypedScheme()
         program_.showMessage(outcome.message);
         return;
     }
-    offerToSaveEdits();
+    offerToSaveEdits([this, name] {
+        // The list as it is after the question: another scheme of this name may have come.
+        const AddOutcome added = addScheme(schemeNames(), name, program_.config.codepage);
+        if (added.result != AddOutcome::Ignored && added.result != AddOutcome::Refused)
+            addSchemeNamed(name, added.selected);
+    });
+}
+
+void BellEditor::addSchemeNamed(const QString &name, int selected)
+{
     setNames(schemeNames() << name);
-    selectRow(outcome.selected);
+    selectRow(selected);
     if (!saveSchemeList() || !createSchemeFile(name))
         return;
     showSelectedScheme();
@@ -670,8 +678,14 @@ void BellEditor::deleteSelectedScheme()
     if (row < 0)
         return;
     const QString name = schemeList_->item(row)->text();
-    if (!ask_(deleteQuestion(name)))
-        return;
+    ask_(deleteQuestion(name), [this, row, name](bool yes) {
+        if (yes)
+            deleteSchemeAt(row, name);
+    });
+}
+
+void BellEditor::deleteSchemeAt(int row, const QString &name)
+{
     // The list cannot change while the question waits; should it have, nothing is deleted.
     if (selectedRow() != row || schemeList_->item(row)->text() != name)
         return;
@@ -705,13 +719,17 @@ void BellEditor::moveSelectedScheme(const QAction *entry)
     const std::optional<MoveOutcome> outcome = moveScheme(schemeNames(), row, entry->data().toInt());
     if (!outcome)
         return;
-    offerToSaveEdits();
-    setNames(outcome->names);
-    selectRow(outcome->selected);
-    if (!saveSchemeList())
-        return;
-    showSelectedScheme();
-    enableEditableBoxes();
+    offerToSaveEdits([this, row, names = schemeNames(), outcome = *outcome] {
+        // Moved as asked only when the list is still the one the move was made for.
+        if (schemeNames() != names || selectedRow() != row)
+            return;
+        setNames(outcome.names);
+        selectRow(outcome.selected);
+        if (!saveSchemeList())
+            return;
+        showSelectedScheme();
+        enableEditableBoxes();
+    });
 }
 
 TimeGrid BellEditor::currentGrid() const
@@ -769,12 +787,31 @@ void BellEditor::showStoredDay(int day)
 // Edits of the shown weekday are offered for saving; unsaved, they stay in the working copy.
 void BellEditor::switchToDay(int day)
 {
-    if (shownDayEdited() && ask_(unsavedEditsQuestion(editedName_)) && writeEditedScheme()) {
-        loadEditedScheme(editedName_);
-        restartClockOnItsScheme();
-    } else {
-        editedScheme_ = workingScheme();
+    if (!shownDayEdited()) {
+        keepEditsAndShowDay(day);
+        return;
     }
+    ask_(unsavedEditsQuestion(editedName_), [this, day](bool yes) {
+        if (!yes) {
+            keepEditsAndShowDay(day);
+            return;
+        }
+        writeEditedScheme([this, day](bool written) {
+            if (!written) {
+                keepEditsAndShowDay(day);
+                return;
+            }
+            loadEditedScheme(editedName_);
+            restartClockOnItsScheme();
+            setShownDay(day);
+            showStoredDay(day);
+        });
+    });
+}
+
+void BellEditor::keepEditsAndShowDay(int day)
+{
+    editedScheme_ = workingScheme();
     setShownDay(day);
     showStoredDay(day);
 }
@@ -795,32 +832,50 @@ bool BellEditor::hasUnsavedEdits() const
     return !editedName_.isEmpty() && (shownDayEdited() || editedScheme_.field != schemeAsRead_.field);
 }
 
-void BellEditor::offerToSaveEdits()
+void BellEditor::offerToSaveEdits(const std::function<void()> &then)
 {
-    if (!hasUnsavedEdits())
-        return;
-    if (ask_(unsavedEditsQuestion(editedName_))) {
-        if (writeEditedScheme()) {
-            restartClockOnItsScheme();
-            return;
-        }
-        // Not written: the edits stay in the working copy.
-        editedScheme_ = workingScheme();
+    if (!hasUnsavedEdits()) {
+        then();
         return;
     }
-    editedScheme_ = schemeAsRead_;
-    showStoredDay(shownDay_);
+    ask_(unsavedEditsQuestion(editedName_), [this, then](bool yes) {
+        if (!yes) {
+            editedScheme_ = schemeAsRead_;
+            showStoredDay(shownDay_);
+            then();
+            return;
+        }
+        writeEditedScheme([this, then](bool written) {
+            if (written)
+                restartClockOnItsScheme();
+            else // not written: the edits stay in the working copy
+                editedScheme_ = workingScheme();
+            then();
+        });
+    });
 }
 
-bool BellEditor::writeEditedScheme()
+void BellEditor::writeEditedScheme(const std::function<void(bool written)> &done)
 {
-    if (editedName_.isEmpty())
-        return false;
+    if (editedName_.isEmpty()) {
+        done(false);
+        return;
+    }
     const SchemeFields working = workingScheme();
-    if (schemeFromFile_ && working.field == schemeAsRead_.field)
-        return true;
-    if (!schemeAsRead_.lessonsPastTen.isEmpty() && !ask_(lessonsPastTenQuestion(editedName_, schemeAsRead_.lessonsPastTen)))
-        return false;
+    if (schemeFromFile_ && working.field == schemeAsRead_.field) {
+        done(true);
+        return;
+    }
+    if (schemeAsRead_.lessonsPastTen.isEmpty()) {
+        done(writeWorkingScheme(working));
+        return;
+    }
+    ask_(lessonsPastTenQuestion(editedName_, schemeAsRead_.lessonsPastTen),
+         [this, working, done](bool yes) { done(yes && writeWorkingScheme(working)); });
+}
+
+bool BellEditor::writeWorkingScheme(const SchemeFields &working)
+{
     editedScheme_ = normalizedForSave(working, schemeAsRead_);
     QString error;
     if (!writeSchemeFile(schemeFolder(), editedName_, editedScheme_, program_.config.codepage, &error)) {
@@ -865,14 +920,18 @@ void BellEditor::copyDayFrom(const QAction *entry)
 void BellEditor::saveSelectedScheme()
 {
     const int row = selectedRow();
-    if (row >= 0) {
-        if (!writeEditedScheme())
+    if (row < 0) {
+        program_.showMessage(QStringLiteral("Данные сохранены"));
+        return;
+    }
+    writeEditedScheme([this, row](bool written) {
+        if (!written)
             return;
         selectRow(row);
         showSelectedScheme();
         restartClockOnItsScheme();
-    }
-    program_.showMessage(QStringLiteral("Данные сохранены"));
+        program_.showMessage(QStringLiteral("Данные сохранены"));
+    });
 }
 
 void BellEditor::copyDayToClipboard()

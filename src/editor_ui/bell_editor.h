@@ -27,8 +27,10 @@
 class PictureButton;
 class ProgramContext;
 
-// Asks the user a yes/no question and waits for the answer: true for "Да".
-using AskQuestion = std::function<bool(const QString &question)>;
+// Asks the user a yes/no question and returns at once; the answer comes later, to
+// `answered`: true for "Да".
+using Answered = std::function<void(bool yes)>;
+using AskQuestion = std::function<void(const QString &question, const Answered &answered)>;
 
 // The bell schedule editor in the settings window's group "Звонки": the list of schemes with
 // its file, and the grid that edits one weekday of the selected scheme. Loading the list also
@@ -72,8 +74,9 @@ public:
     // Local schemes can be edited; schemes from the server are read-only.
     void setEditingAllowed(bool allowed);
     // Edits not yet saved: asks whether to save them, and saves them or drops them as answered
-    // (before the window closes or another scheme is shown).
-    void offerToSaveEdits();
+    // (before the window closes or another scheme is shown); then runs `then`, at once when
+    // there is nothing to ask.
+    void offerToSaveEdits(const std::function<void()> &then);
 
 signals:
     // The list of the local folder is read again: nothing waits for the server any more.
@@ -106,8 +109,12 @@ private:
     void chooseSelectedScheme();
     // Adds the scheme named in the name field.
     void addTypedScheme();
+    // Adds scheme `name` to the list, as item `selected`, with its empty file.
+    void addSchemeNamed(const QString &name, int selected);
     // Deletes the selected scheme after asking.
     void deleteSelectedScheme();
+    // Deletes scheme `name` in `row` of the list, if it still stands there.
+    void deleteSchemeAt(int row, const QString &name);
     // Moves the selected scheme one place up or down, by the entry's data (-1 or 1).
     void moveSelectedScheme(const QAction *entry);
 
@@ -126,8 +133,12 @@ private:
     void saveSelectedScheme();
     // Writes the working copy as the file of the scheme it was read from. A copy without edits
     // leaves the file as it is; one whose file holds lessons past the tenth is written only
-    // when the user agrees to drop them. False when nothing was written.
-    bool writeEditedScheme();
+    // when the user agrees to drop them. `done` is told whether it was written.
+    void writeEditedScheme(const std::function<void(bool written)> &done);
+    // Writes `working`, normalized for the file; false (the error shown) when it could not.
+    bool writeWorkingScheme(const SchemeFields &working);
+    // Shows weekday `day`, the working copy keeping the edits of the one shown before.
+    void keepEditsAndShowDay(int day);
     // The working copy with the shown weekday's edits stored into it.
     SchemeFields workingScheme() const;
     bool shownDayEdited() const;

@@ -5,11 +5,13 @@
 #include "files/text_file.h"
 #include "model/program_context.h"
 #include "widgets_ui/error_report.h"
+#include "settings_ui/window_fit.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
@@ -41,7 +43,17 @@ CalendarPage::CalendarPage(ProgramContext &program, QWidget *parent)
     setWindowTitle(QStringLiteral("Календарь звонков"));
     setWindowModality(Qt::WindowModal);
     setLocale(QLocale(QLocale::Russian, QLocale::Russia)); // month and weekday names
-    auto *columns = new QHBoxLayout(this);
+    // The page's parts scroll where the screen is too small for them.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("calendarScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(scroll);
+    auto *columns = new QHBoxLayout(content);
     auto *left = new QVBoxLayout;
     auto *right = new QVBoxLayout;
     columns->addLayout(left);
@@ -67,7 +79,8 @@ CalendarPage::CalendarPage(ProgramContext &program, QWidget *parent)
         buttons->addWidget(button);
     right->addLayout(buttons);
     right->addWidget(stateLabel_);
-    resize(760, 420);
+    content->layout()->activate();
+    resizeWithinScreen(*this, QSize(760, 420).expandedTo(content->minimumSizeHint()));
 }
 
 void CalendarPage::buildMonth()

@@ -2,6 +2,7 @@
 
 #include "log/event_log.h"
 #include "widgets_ui/error_report.h"
+#include "settings_ui/window_fit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,7 +42,7 @@ LogWindow::LogWindow(const QString &file, Opener openInViewer, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(text_);
     layout->addLayout(buttons);
-    resize(820, 480);
+    resizeWithinScreen(*this, QSize(820, 480));
 
     watcher_ = new QFileSystemWatcher(this);
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, &LogWindow::readNewLines);

@@ -8,24 +8,34 @@
 #include "widgets_ui/enter_clicks.h"
 #include "widgets_ui/error_report.h"
 #include "widgets_ui/picture_button.h"
+#include "settings_ui/window_fit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
+
+// The window's font against the system's: the design's 8 pt beside the usual 9 pt.
+constexpr double kDesignFontPoints = 8;
+constexpr double kCompactFontShare = kDesignFontPoints / 9.0;
+// The window's sizes in its design, at its design font: the full form and the bell schedules.
+constexpr QSize kFullFormSize(950, 782);
+constexpr QSize kBellsFormSize(650, 490);
 
 // `widget` with the object name by which it is found.
 template <class Widget>
@@ -35,12 +45,22 @@ Widget *named(Widget *widget, const char *name)
     return widget;
 }
 
-QGroupBox *group(const QString &caption, const char *name, QWidget *parent, const QRect &geometry)
+QGroupBox *group(const QString &caption, const char *name, QWidget *parent)
 {
     auto *box = new QGroupBox(caption, parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(geometry);
     return box;
+}
+
+// A row of `widgets` that share the row's width in proportion to their shares (their widths
+// in the window's design at the default font), none below what it needs.
+QHBoxLayout *rowOf(std::initializer_list<std::pair<QWidget *, int>> widgets, int spacing)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(spacing);
+    for (const auto &[widget, share] : widgets)
+        row->addWidget(widget, share);
+    return row;
 }
 
 QSlider *trackBar(int from, int to, int step, const char *name, QWidget *parent)
@@ -73,11 +93,13 @@ SettingsWindow::SettingsWindow(ProgramContext &program)
 {
     setObjectName(QStringLiteral("settingsWindow"));
     setWindowTitle(QStringLiteral("Урокомер 1.0.6 (60127)"));
-    setFixedSize(950, 782);
-    // A compact font, so every caption fits its group at the window's fixed size.
+    // A compact font, a little smaller than the system's, as the window's design has it; it
+    // grows with a larger system font.
     QFont compact = font();
-    compact.setPointSizeF(8);
+    if (compact.pointSizeF() > 0) // not for a font given in pixels
+        compact.setPointSizeF(compact.pointSizeF() * kCompactFontShare);
     setFont(compact);
+    buildFrame();
     buildUpperBand();
     buildOtherColumn();
     buildCalendarAndWarning();
@@ -87,17 +109,37 @@ SettingsWindow::SettingsWindow(ProgramContext &program)
     connect(serverConnection_, &ServerConnection::sourceEntered, this, &SettingsWindow::bellSourceEntered);
     previewPlayer_ = program_.makeMediaPlayer(this);
     connectHandlers();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
     openSettingsDatabase();
     listMusic();
 }
 
+// The groups stand in a scrolled area, so that on a small screen or with a large font every
+// control stays reachable; the question overlay stands over it, in the window's middle.
+void SettingsWindow::buildFrame()
+{
+    auto *frame = new QGridLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = named(new QScrollArea(this), "settingsScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    content_ = named(new QWidget(scroll), "settingsContent");
+    scroll->setWidget(content_);
+    frame->addWidget(scroll, 0, 0);
+    contentGrid_ = new QGridLayout(content_);
+    contentGrid_->setContentsMargins(10, 10, 8, 10);
+    contentGrid_->setHorizontalSpacing(3);
+    contentGrid_->setVerticalSpacing(10);
+    contentGrid_->setColumnStretch(0, 1);
+    // What is left below the groups stays empty.
+    contentGrid_->setRowStretch(2, 1);
+}
+
 void SettingsWindow::buildUpperBand()
 {
-    settingsGroup_ = group(QStringLiteral("Настройки"), "settingsGroup", this, {10, 10, 685, 320});
+    settingsGroup_ = group(QStringLiteral("Настройки"), "settingsGroup", content_);
+    contentGrid_->addWidget(settingsGroup_, 0, 0);
 
-    auto *server = group(QStringLiteral("Сервер"), "serverGroup", settingsGroup_, {10, 25, 180, 85});
+    auto *server = group(QStringLiteral("Сервер"), "serverGroup", settingsGroup_);
     auto *serverForm = new QGridLayout(server);
     serverAddressEdit_ = named(new QLineEdit(server), "serverAddressEdit");
     serverPortEdit_ = named(new QLineEdit(server), "serverPortEdit");
@@ -105,8 +147,11 @@ void SettingsWindow::buildUpperBand()
     serverForm->addWidget(serverAddressEdit_, 0, 1);
     serverForm->addWidget(new QLabel(QStringLiteral("Порт"), server), 1, 0);
     serverForm->addWidget(serverPortEdit_, 1, 1);
+    // Wide enough to read what is typed, on a small screen too, where the band scrolls.
+    serverAddressEdit_->setMinimumWidth(serverAddressEdit_->fontMetrics().averageCharWidth() * 12);
+    serverPortEdit_->setMinimumWidth(serverPortEdit_->fontMetrics().averageCharWidth() * 6);
 
-    announcementKind_ = group(QString(), "announcementKind", settingsGroup_, {200, 25, 95, 85});
+    announcementKind_ = group(QString(), "announcementKind", settingsGroup_);
     auto *kind = new QVBoxLayout(announcementKind_);
     voiceButton_ = named(new QRadioButton(QStringLiteral("Голос"), announcementKind_), "voiceButton");
     bellButton_ = named(new QRadioButton(QStringLiteral("Звонок"), announcementKind_), "bellButton");
@@ -114,18 +159,17 @@ void SettingsWindow::buildUpperBand()
     kind->addWidget(voiceButton_);
     kind->addWidget(bellButton_);
 
-    auto *colour = group(QStringLiteral("Цвет текста на панели задач"), "textColourGroup", settingsGroup_,
-                         {305, 25, 180, 85});
+    auto *colour = group(QStringLiteral("Цвет текста на панели задач"), "textColourGroup", settingsGroup_);
     auto *colours = new QVBoxLayout(colour);
     whiteTextButton_ = named(new QRadioButton(QStringLiteral("Белый"), colour), "whiteTextButton");
     blackTextButton_ = named(new QRadioButton(QStringLiteral("Черный"), colour), "blackTextButton");
     colours->addWidget(whiteTextButton_);
     colours->addWidget(blackTextButton_);
 
-    sourceGroup_ = group(QStringLiteral("Загружать расписание"), "sourceGroup", settingsGroup_, {495, 25, 185, 85});
+    sourceGroup_ = group(QStringLiteral("Загружать расписание"), "sourceGroup", settingsGroup_);
     serverConnection_ = new ServerConnection(program_, sourceGroup_);
 
-    auto *volume = group(QStringLiteral("Громкость"), "volumeGroup", settingsGroup_, {10, 115, 290, 85});
+    auto *volume = group(QStringLiteral("Громкость"), "volumeGroup", settingsGroup_);
     auto *volumes = new QGridLayout(volume);
     announcementVolume_ = trackBar(0, 100, 1, "announcementVolume", volume);
     musicVolume_ = trackBar(0, 100, 1, "musicVolume", volume);
@@ -137,22 +181,38 @@ void SettingsWindow::buildUpperBand()
     volumes->addWidget(musicVolume_, 1, 1);
 
     announcementsBox_ = named(new QCheckBox(QStringLiteral("Оповещение"), settingsGroup_), "announcementsBox");
-    announcementsBox_->setGeometry(312, 140, 125, 22);
 
-    auto *width = group(QStringLiteral("Ширина колонок в расписании"), "columnWidthGroup", settingsGroup_,
-                        {440, 115, 240, 85});
+    auto *width = group(QStringLiteral("Ширина колонок в расписании"), "columnWidthGroup", settingsGroup_);
     columnWidth_ = trackBar(55, 100, 5, "columnWidth", width);
     (new QVBoxLayout(width))->addWidget(columnWidth_);
 
-    soundGroup_ = group(QStringLiteral("Звук"), "soundGroup", settingsGroup_, {10, 205, 670, 110});
+    soundGroup_ = group(QStringLiteral("Звук"), "soundGroup", settingsGroup_);
     buildSoundBoxes(soundGroup_);
+
+    // Three bands: the server and the kinds of things shown, the volumes and widths, the sounds.
+    auto *band = new QVBoxLayout(settingsGroup_);
+    band->setContentsMargins(10, 6, 5, 6);
+    band->setSpacing(5);
+    band->addLayout(rowOf({{server, 180}, {announcementKind_, 95}, {colour, 180}, {sourceGroup_, 185}}, 10));
+    auto *middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    middle->addWidget(volume, 290);
+    middle->addSpacing(12);
+    middle->addWidget(announcementsBox_, 125);
+    middle->addSpacing(3);
+    middle->addWidget(width, 240);
+    band->addLayout(middle);
+    band->addWidget(soundGroup_);
+    // Without announcements the sounds' room stays empty, as the bands above keep their height.
+    band->addStretch(1);
 }
 
 void SettingsWindow::buildSoundBoxes(QWidget *parent)
 {
+    // Close margins: the three boxes share the band's width with their captions whole.
     auto *row = new QHBoxLayout(parent);
-    row->setContentsMargins(6, 4, 6, 6);
-    row->setSpacing(6);
+    row->setContentsMargins(2, 4, 2, 6);
+    row->setSpacing(3);
     const struct {
         const char *caption;
         QRadioButton **chosen;
@@ -176,9 +236,8 @@ void SettingsWindow::buildSoundBoxes(QWidget *parent)
         *b.chosen = named(new QRadioButton(QStringLiteral("Выбранное"), box), b.chosenName);
         (b.randomChecked ? *b.random : *b.chosen)->setChecked(true);
         *b.chooser = named(new QComboBox(box), b.chooserName);
-        (*b.chooser)->setMinimumWidth(140);
         (*b.chooser)->setAccessibleName(QString::fromUtf8(b.caption) + QStringLiteral(": выбранный звук"));
-        grid->setContentsMargins(4, 4, 4, 4);
+        grid->setContentsMargins(2, 4, 2, 4);
         *b.preview = named(new PictureButton(box), b.previewName);
         (*b.preview)->setPixmap(style()->standardIcon(QStyle::SP_MediaPlay).pixmap(20, 20));
         (*b.preview)->setToolTip(QStringLiteral("Прослушать"));
@@ -200,7 +259,8 @@ void SettingsWindow::buildSoundBoxes(QWidget *parent)
 void SettingsWindow::buildOtherColumn()
 {
     // As wide as its longest caption, "Перемена вместо окончания уроков", needs.
-    otherGroup_ = group(QStringLiteral("Прочее"), "otherGroup", this, {698, 10, 247, 320});
+    otherGroup_ = group(QStringLiteral("Прочее"), "otherGroup", content_);
+    contentGrid_->addWidget(otherGroup_, 0, 1);
     auto *column = new QVBoxLayout(otherGroup_);
     column->setContentsMargins(4, 9, 4, 9);
     sidePanelBox_ = named(new QCheckBox(QStringLiteral("Отображать боковую панель"), otherGroup_), "sidePanelBox");
@@ -221,9 +281,10 @@ void SettingsWindow::buildOtherColumn()
 
 void SettingsWindow::buildEditor()
 {
-    bellsGroup_ = group(QStringLiteral("Звонки"), "bellsGroup", this, {10, 340, 930, 432});
-    editor_ = new BellEditor(program_, bellsGroup_, [this](const QString &question) {
-        return askYesNo(question) == QStringLiteral("Да");
+    bellsGroup_ = group(QStringLiteral("Звонки"), "bellsGroup", content_);
+    contentGrid_->addWidget(bellsGroup_, 1, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+    editor_ = new BellEditor(program_, bellsGroup_, [this](const QString &question, const Answered &answered) {
+        askYesNo(question, answered);
     });
     connect(editor_, &BellEditor::localListLoading, serverConnection_, &ServerConnection::stopRetry);
     // The editor follows the source: it edits local schemes only.
@@ -237,7 +298,8 @@ void SettingsWindow::buildEditor()
 void SettingsWindow::buildOverlay()
 {
     questionOverlay_ = named(new QFrame(this), "questionOverlay");
-    questionOverlay_->setFixedSize(297, 148);
+    // It stands over the groups while a question waits, which is no overlap of layout.
+    questionOverlay_->setProperty("layoutOverlay", true);
     questionOverlay_->setStyleSheet(QStringLiteral(
         "#questionOverlay { background: white; border: 1px solid #717171; }"));
     auto *shadow = new QGraphicsDropShadowEffect(questionOverlay_);
@@ -246,24 +308,41 @@ void SettingsWindow::buildOverlay()
     questionOverlay_->setGraphicsEffect(shadow);
 
     questionTitle_ = named(new QLabel(QStringLiteral("Внимание!"), questionOverlay_), "questionTitle");
-    questionTitle_->setGeometry(0, 0, 297, 25);
     questionTitle_->setAlignment(Qt::AlignCenter);
     questionTitle_->setStyleSheet(QStringLiteral("color: #2D2D2D; font-weight: bold;"));
 
     questionText_ = named(new QLabel(questionOverlay_), "questionText");
-    questionText_->setGeometry(10, 25, 277, 77);
     questionText_->setAlignment(Qt::AlignCenter);
     questionText_->setWordWrap(true);
     questionText_->setTextFormat(Qt::PlainText);
+    // As wide as the overlay of the design, less its margins; it wraps within that.
+    questionText_->setMinimumWidth(questionText_->fontMetrics().averageCharWidth() * 46);
 
     yesButton_ = named(new QPushButton(QStringLiteral("Да"), questionOverlay_), "yesButton");
-    yesButton_->setGeometry(48, 110, 90, 28);
     noButton_ = named(new QPushButton(QStringLiteral("Нет"), questionOverlay_), "noButton");
-    noButton_->setGeometry(159, 110, 90, 28);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(21);
+    buttons->addStretch();
+    for (QPushButton *button : {yesButton_, noButton_}) {
+        button->setMinimumWidth(button->fontMetrics().averageCharWidth() * 15);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    auto *column = new QVBoxLayout(questionOverlay_);
+    column->setContentsMargins(10, 4, 10, 10);
+    column->setSpacing(6);
+    column->addWidget(questionTitle_);
+    column->addWidget(questionText_, 1);
+    column->addLayout(buttons);
+
+    // In the window's middle, over the scrolled groups.
+    qobject_cast<QGridLayout *>(layout())->addWidget(questionOverlay_, 0, 0, Qt::AlignCenter);
     connect(yesButton_, &QPushButton::clicked, this, &SettingsWindow::answerYes);
     connect(noButton_, &QPushButton::clicked, this, &SettingsWindow::answerNo);
     clickOnEnter(yesButton_);
     clickOnEnter(noButton_);
+    // A program that ends while the question waits answers it "Нет".
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &SettingsWindow::answerNo);
     questionOverlay_->hide();
 }
 
@@ -274,44 +353,49 @@ void SettingsWindow::listMusic()
     program_.bellClock->setMusicFiles(files);
 }
 
-QString SettingsWindow::askYesNo(const QString &question)
+void SettingsWindow::askYesNo(const QString &question, const Answered &answered)
 {
-    if (program_.isEnding())
-        return QStringLiteral("Нет");
-    questionOverlay_->show();
-    questionOverlay_->move((width() - questionOverlay_->width()) / 2, (height() - questionOverlay_->height()) / 2);
-    questionOverlay_->raise();
-    answer_.clear();
-    settingsGroup_->setEnabled(false);
-    bellsGroup_->setEnabled(false);
+    // One question at a time: while one waits the groups are disabled, and a question asked
+    // meanwhile by a timer or another window is answered "Нет" at once, unseen. So is one
+    // asked by a program that is ending.
+    if (program_.isEnding() || waitingAnswer_) {
+        answered(false);
+        return;
+    }
+    waitingAnswer_ = answered;
     questionText_->setText(question);
+    for (QGroupBox *box : {settingsGroup_, otherGroup_, bellsGroup_})
+        box->setEnabled(false);
+    questionOverlay_->show();
+    questionOverlay_->raise();
     yesButton_->setFocus();
+}
 
-    // Timers and other windows go on while the question waits. The loop also ends when the
-    // application is told to exit; an unanswered question then counts as "Нет".
-    QEventLoop wait;
-    connect(this, &SettingsWindow::questionAnswered, &wait, &QEventLoop::quit);
-    if (answer_.isEmpty())
-        wait.exec();
-    if (answer_.isEmpty())
-        answer_ = QStringLiteral("Нет");
+bool SettingsWindow::isQuestionWaiting() const
+{
+    return bool(waitingAnswer_);
+}
 
+void SettingsWindow::answer(bool yes)
+{
+    if (!waitingAnswer_)
+        return;
+    // Taken first: the answer's handler may ask the next question.
+    const Answered answered = std::exchange(waitingAnswer_, Answered());
     questionOverlay_->hide();
-    settingsGroup_->setEnabled(true);
-    bellsGroup_->setEnabled(true);
-    return answer_;
+    for (QGroupBox *box : {settingsGroup_, otherGroup_, bellsGroup_})
+        box->setEnabled(true);
+    answered(yes);
 }
 
 void SettingsWindow::answerYes()
 {
-    answer_ = QStringLiteral("Да");
-    emit questionAnswered(QPrivateSignal());
+    answer(true);
 }
 
 void SettingsWindow::answerNo()
 {
-    answer_ = QStringLiteral("Нет");
-    emit questionAnswered(QPrivateSignal());
+    answer(false);
 }
 
 void SettingsWindow::fillSoundChoosers()
@@ -333,15 +417,22 @@ void SettingsWindow::fillSoundChoosers()
 
 void SettingsWindow::showForm(bool full, const QDate &today)
 {
-    if (full)
-        setFixedSize(950, 782);
-    else
-        setFixedSize(650, 490);
+    // Opened again while a question waits, the window comes to the front as it is: the
+    // question is about what it shows.
+    if (waitingAnswer_)
+        return;
     for (QWidget *part : {static_cast<QWidget *>(inTurnBox_), static_cast<QWidget *>(settingsGroup_),
                           static_cast<QWidget *>(otherGroup_)})
         part->setVisible(full);
-    bellsGroup_->setGeometry(full ? QRect(10, 340, 930, 432) : QRect(10, 10, 630, 470));
     editor_->showView(full, today);
+    // The design's size, grown with the font and to what the groups need, within the screen:
+    // in the middle of it the first time, where the user left it afterwards.
+    const double fontGrowth = std::max(1.0, font().pointSizeF() / kDesignFontPoints);
+    const QSize design = (full ? kFullFormSize : kBellsFormSize) * fontGrowth;
+    settleLayouts(*content_);
+    resizeWithinScreen(*this, design.expandedTo(content_->minimumSizeHint()));
+    placeWithinScreen(*this, !placedOnScreen_);
+    placedOnScreen_ = true;
 }
 
 void SettingsWindow::showSourceOnSwitch() { serverConnection_->showSourceOnSwitch(); }
@@ -349,11 +440,17 @@ void SettingsWindow::storeAndApplyBellSource() { serverConnection_->storeAndAppl
 void SettingsWindow::applyBellSource() { serverConnection_->applyBellSource(); }
 void SettingsWindow::renumberLessons() { editor_->renumberLessons(); }
 
+// The window closes once the editor's edits are saved or dropped, which may take the answer to
+// a question. While a question waits it stays open: the question is answered first.
 void SettingsWindow::closeEvent(QCloseEvent *event)
 {
-    editor_->offerToSaveEdits();
-    event->accept();
-    applyOnClose();
+    event->ignore();
+    if (waitingAnswer_)
+        return;
+    editor_->offerToSaveEdits([this] {
+        hide();
+        applyOnClose();
+    });
 }
 
 void SettingsWindow::applyOnClose()
@@ -407,7 +504,6 @@ void SettingsWindow::restartClockOnItsScheme()
 void SettingsWindow::hideEvent(QHideEvent *event)
 {
     // A question nobody can see cannot be answered: hiding the window answers it "Нет".
-    if (questionOverlay_->isVisible() && answer_.isEmpty())
-        answerNo();
+    answerNo();
     QWidget::hideEvent(event);
 }

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,9 +39,14 @@ class SettingsWindow final : public QWidget {
 public:
     explicit SettingsWindow(ProgramContext &program);
 
-    // Asks a yes/no question in the overlay and returns "Да" or "Нет". The program keeps
-    // running while it waits; a program that is ending answers "Нет".
-    QString askYesNo(const QString &question);
+    // The answer to a question: true for "Да".
+    using Answered = std::function<void(bool yes)>;
+    // Asks a yes/no question in the overlay and returns at once; `answered` is called with the
+    // answer. While it waits the groups are disabled and the program goes on. A question asked
+    // while another waits, or by a program that is ending, is answered "Нет" at once; so is a
+    // waiting one when the window hides or the program ends.
+    void askYesNo(const QString &question, const Answered &answered);
+    bool isQuestionWaiting() const;
 
     // Fills the three announcement choosers from the voice folders, the first file chosen.
     void fillSoundChoosers();
@@ -49,7 +55,8 @@ public:
     void loadSettings();
 
     // Shows the full window (settings and editor) or only the bell schedules, with the
-    // editor on the scheme and weekday the clock runs on `today`.
+    // editor on the scheme and weekday the clock runs on `today`; while a question waits the
+    // window stays as it is.
     void showForm(bool full, const QDate &today);
 
     // Applies the bell source (local files or the server) again: the tray's "Обновить".
@@ -60,8 +67,6 @@ signals:
     void bellSourceEntered(bool local);
     // loadSettings has put every stored setting into the controls.
     void settingsLoaded();
-    // The overlay's question has its answer.
-    void questionAnswered(QPrivateSignal);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -87,6 +92,7 @@ private:
     void applyOnClose();
     void storeServerAddressIfChanged();
     void restartClockOnItsScheme();
+    void buildFrame();
     void buildUpperBand();
     void buildSoundBoxes(QWidget *parent);
     void buildOtherColumn();
@@ -96,6 +102,7 @@ private:
     void connectHandlers();
 
     // The overlay's buttons.
+    void answer(bool yes);
     void answerYes();
     void answerNo();
 
@@ -152,6 +159,10 @@ private:
     void loadGridSizes();
     int storedNumber(Setting setting);
 
+    // The scrolled area of the groups: the upper band and the column beside it, the editor below.
+    QWidget *content_ = nullptr;
+    QGridLayout *contentGrid_ = nullptr;
+
     // Upper band "Настройки".
     QGroupBox *settingsGroup_ = nullptr;
     QLineEdit *serverAddressEdit_ = nullptr;
@@ -203,7 +214,8 @@ private:
     QLabel *questionText_ = nullptr;
     QPushButton *yesButton_ = nullptr;
     QPushButton *noButton_ = nullptr;
-    QString answer_; // empty while the question waits
+    Answered waitingAnswer_; // empty when no question waits
+    bool placedOnScreen_ = false; // centred at the first opening
 
     // The preview player of the chosen sounds.
     MediaPlayer *previewPlayer_ = nullptr;

@@ -280,6 +280,9 @@ struct TestBellEditor::Fixture {
         });
         answerer.start(20);
         act();
+        // The questions come in turn, each on the answer to the one before.
+        if (!QTest::qWaitFor([&] { return !settings().isQuestionWaiting(); }, 10000))
+            questions << QStringLiteral("(no answer came)");
         return questions;
     }
     void clickSave() { QTest::mouseClick(find<QPushButton>("saveButton"), Qt::LeftButton); }
@@ -302,6 +305,8 @@ struct TestBellEditor::Fixture {
         click.start(50);
         giveUp.start(5000);
         ask();
+        if (!QTest::qWaitFor([&] { return !question.isEmpty() && !settings().isQuestionWaiting(); }, 10000))
+            return QString();
         return question;
     }
 };

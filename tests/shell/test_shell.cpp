@@ -71,6 +71,15 @@ void moveMouseOver(PictureButton *button)
     QApplication::sendEvent(button, &move);
 }
 
+// Asks `question` in the settings window's overlay and waits, the program running, until it
+// is answered: "Да" or "Нет", "" when no answer came within 10 s.
+QString answerTo(SettingsWindow &settings, const QString &question)
+{
+    QString answer;
+    settings.askYesNo(question, [&answer](bool yes) { answer = yes ? QStringLiteral("Да") : QStringLiteral("Нет"); });
+    return QTest::qWaitFor([&answer] { return !answer.isEmpty(); }, 10000) ? answer : QString();
+}
+
 } // namespace
 
 class TestShell final : public QObject {
@@ -98,6 +107,7 @@ private slots:
     void yesNoQuestionAnswersAndBlocksTheSettings_data();
     void yesNoQuestionAnswersAndBlocksTheSettings();
     void yesNoQuestionAnswersNoWhenProgramEnds();
+    void clicksWhileAQuestionWaitsAreRefused();
     void enterAnswersTheFocusedButton_data();
     void enterAnswersTheFocusedButton();
 
@@ -372,7 +382,7 @@ void TestShell::yesNoQuestionAnswersAndBlocksTheSettings()
         centred = control<QFrame>(settings, "questionOverlay")->geometry().center() == settings.rect().center();
         QTest::mouseClick(control<QPushButton>(settings, yes ? "yesButton" : "noButton"), Qt::LeftButton);
     });
-    const QString answer = settings.askYesNo(QStringLiteral("Вы действительно хотите удалить расписание звонков\r\nА?"));
+    const QString answer = answerTo(settings, QStringLiteral("Вы действительно хотите удалить расписание звонков\r\nА?"));
 
     QCOMPARE(answer, yes ? QStringLiteral("Да") : QStringLiteral("Нет"));
     QVERIFY(blockedWhileOpen);
@@ -394,13 +404,51 @@ void TestShell::yesNoQuestionAnswersNoWhenProgramEnds()
     QString answer;
     // As in the running program: the question is asked from the event loop, and the exit
     // item is chosen while it is open.
-    QTimer::singleShot(0, [&] { answer = settings.askYesNo(QStringLiteral("?")); });
+    QTimer::singleShot(0, [&] {
+        settings.askYesNo(QStringLiteral("?"), [&](bool yes) { answer = yes ? QStringLiteral("Да") : QStringLiteral("Нет"); });
+    });
     QTimer::singleShot(100, [&] { started.program.endProgram(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); }); // a hang fails, not blocks
     QCOMPARE(QCoreApplication::exec(), 0);
     QCOMPARE(answer, QStringLiteral("Нет"));
     // Once ending, a new question is not even shown.
-    QCOMPARE(settings.askYesNo(QStringLiteral("?")), QStringLiteral("Нет"));
+    QCOMPARE(answerTo(settings, QStringLiteral("?")), QStringLiteral("Нет"));
+    QVERIFY(!control<QFrame>(settings, "questionOverlay")->isVisible());
+}
+
+// While a question waits, it is the only thing the window answers to: every group is disabled,
+// a second question is answered "Нет" at once without being shown, the window stays open when
+// it is closed and stays as it is when it is opened again. The answer then reaches the one who asked, and the window works again.
+void TestShell::clicksWhileAQuestionWaitsAreRefused()
+{
+    StartedProgram started;
+    SettingsWindow &settings = *started.program.settingsWindow;
+    started.program.openSettings(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&settings));
+    QStringList answers;
+    settings.askYesNo(QStringLiteral("Первый?"), [&](bool yes) { answers << (yes ? "первый: Да" : "первый: Нет"); });
+
+    for (const char *group : {"settingsGroup", "otherGroup", "bellsGroup"})
+        QVERIFY2(!control<QGroupBox>(settings, group)->isEnabled(), group);
+    QTest::mouseClick(control<QPushButton>(settings, "logButton"), Qt::LeftButton);
+    QVERIFY(!settings.findChild<QWidget *>(QStringLiteral("logWindow")));
+    settings.askYesNo(QStringLiteral("Второй?"), [&](bool yes) { answers << (yes ? "второй: Да" : "второй: Нет"); });
+    QCOMPARE(answers, QStringList({QStringLiteral("второй: Нет")}));
+    QCOMPARE(control<QLabel>(settings, "questionText")->text(), QStringLiteral("Первый?"));
+    settings.close();
+    QVERIFY(settings.isVisible());
+    QVERIFY(control<QFrame>(settings, "questionOverlay")->isVisible());
+    // Opened again from the side panel's bells, it stays the full form the question is about.
+    started.program.openSettings(false);
+    QVERIFY(control<QGroupBox>(settings, "settingsGroup")->isVisible());
+    QVERIFY(control<QFrame>(settings, "questionOverlay")->isVisible());
+
+    QTest::mouseClick(control<QPushButton>(settings, "yesButton"), Qt::LeftButton);
+    QCOMPARE(answers, QStringList({QStringLiteral("второй: Нет"), QStringLiteral("первый: Да")}));
+    QVERIFY(!control<QFrame>(settings, "questionOverlay")->isVisible());
+    QVERIFY(control<QGroupBox>(settings, "otherGroup")->isEnabled());
+    QTest::mouseClick(control<QPushButton>(settings, "logButton"), Qt::LeftButton);
+    QVERIFY(control<QWidget>(settings, "logWindow")->isVisible());
 }
 
 void TestShell::enterAnswersTheFocusedButton_data()
@@ -429,7 +477,7 @@ void TestShell::enterAnswersTheFocusedButton()
         unanswered = true;
         control<QPushButton>(settings, "noButton")->click();
     });
-    QCOMPARE(settings.askYesNo(QStringLiteral("?")), answer);
+    QCOMPARE(answerTo(settings, QStringLiteral("?")), answer);
     QVERIFY(!unanswered);
 
     // The message window: Enter on its button closes it, as a click does.
@@ -1013,5 +1061,9 @@ void TestShell::startTidiesWhatAKillLeft()
     QCOMPARE(folder.readFile(QStringLiteral("local/spisok.ini")), QByteArray("x\r\n"));
 }
 
-QTEST_MAIN(TestShell)
+int runShellTests(int argc, char **argv)
+{
+    TestShell test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_shell.moc"

@@ -77,7 +77,9 @@ QStringList editorProblems(const QWidget &window)
 {
     const QWidget *group = control<QListWidget>(window, "schemeList")->parentWidget();
     QStringList problems;
-    if (!window.rect().contains(QRect(group->mapTo(&window, QPoint(0, 0)), group->size())))
+    // Within the window, or in a part of it that scrolls.
+    if (!window.rect().contains(QRect(group->mapTo(&window, QPoint(0, 0)), group->size()))
+        && !layout_check::insideScrollArea(group, &window))
         problems << QStringLiteral("the bell group sticks out of the window");
     layout_check::checkChildren(group, &window, problems);
     return problems;
