@@ -5,7 +5,7 @@
 #include "files/text_file.h"
 #include "model/program_context.h"
 #include "widgets_ui/error_report.h"
-#include "settings_ui/window_fit.h"
+#include "widgets_ui/window_fit.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "log/event_log.h"
 #include "widgets_ui/error_report.h"
-#include "settings_ui/window_fit.h"
+#include "widgets_ui/window_fit.h"
 
 #include <QDir>
 #include <QFileInfo>

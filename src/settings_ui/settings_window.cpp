@@ -8,7 +8,7 @@
 #include "widgets_ui/enter_clicks.h"
 #include "widgets_ui/error_report.h"
 #include "widgets_ui/picture_button.h"
-#include "settings_ui/window_fit.h"
+#include "widgets_ui/window_fit.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -2,6 +2,7 @@
 
 #include "model/program_context.h"
 #include "widgets_ui/enter_clicks.h"
+#include "widgets_ui/window_fit.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -97,8 +98,7 @@ void MessageWindow::fitToText()
         width = std::min(widest, width + kWidthStep);
     const int textHeight = std::clamp(messageLabel_->heightForWidth(width), kDesignTextHeight, textRoom);
     setFixedSize(width, std::min(textHeight + buttonRow, room.height()));
-    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    placeWithinScreen(*this, true);
 }
 
 // However the window closes (its button, Enter on it, the close box), a fatal message ends the

@@ -1,11 +1,11 @@
 #include "timetable_ui/free_rooms_window.h"
 
 #include "timetable_ui/timetable_grid.h"
+#include "widgets_ui/window_fit.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QPainter>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -129,14 +129,8 @@ void FreeRoomsWindow::fill(const FreeRoomsTable &table)
 
 void FreeRoomsWindow::fitOnScreen()
 {
-    if (const QScreen *s = screen()) {
-        const QRect area = s->availableGeometry();
-        const QSize frame = frameGeometry().size() - size();
-        resize(cappedWindowSize(wanted_, area.size(), frame));
-        move(placedOnScreen(area, size() + frame));
-    } else {
-        resize(wanted_);
-    }
+    resizeWithinScreen(*this, wanted_);
+    placeWithinScreen(*this, true);
 }
 
 void FreeRoomsWindow::showEvent(QShowEvent *event)

@@ -60,23 +60,6 @@ int timetableWindowHeight(int lessonCount, int topBarHeight)
     return topBarHeight + lessonCount * kRowHeight + 85;
 }
 
-QPoint centredOnScreen(QSize screen, QSize window)
-{
-    return QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2);
-}
-
-QSize cappedWindowSize(QSize wanted, QSize available, QSize frame)
-{
-    return QSize(std::max(0, std::min(wanted.width(), available.width() - frame.width())),
-                 std::max(0, std::min(wanted.height(), available.height() - frame.height())));
-}
-
-QPoint placedOnScreen(const QRect &area, QSize window)
-{
-    const QPoint centred = area.topLeft() + centredOnScreen(area.size(), window);
-    return QPoint(std::max(area.left(), centred.x()), std::max(area.top(), centred.y()));
-}
-
 QString labelText(const Timetable &t, int i, int j)
 {
     if (i == 0 && j == 0)

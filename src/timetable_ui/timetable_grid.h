@@ -41,18 +41,6 @@ constexpr int kTopBarHeight = 33;
 int timetableWindowWidth(int classCount, int columnWidth);
 int timetableWindowHeight(int lessonCount, int topBarHeight = kTopBarHeight);
 
-// The top-left corner that centres a window of `window` size on a screen of `screen` size.
-QPoint centredOnScreen(QSize screen, QSize window);
-
-// A window of `wanted` size made to fit a screen whose free area is `available` (the area
-// less the task bar) when its frame adds `frame` to it: never wider or higher than the area,
-// the grid scrolling inside it; at least as large as the frame alone.
-QSize cappedWindowSize(QSize wanted, QSize available, QSize frame = QSize(0, 0));
-// Where a window of `window` size (frame included) goes in the free area `area`: centred,
-// but its top-left corner never outside the area, so the title bar and the left edge with
-// the date stay reachable.
-QPoint placedOnScreen(const QRect &area, QSize window);
-
 // Text of the main label of cell [i][j] for the loaded timetable: "№" at [0][0], the class name
 // in row 0, the lesson number in column 0, the subject in a data cell.
 QString labelText(const Timetable &t, int i, int j);

@@ -12,13 +12,13 @@
 #include "widgets_ui/busy_cursor.h"
 #include "widgets_ui/error_report.h"
 #include "widgets_ui/picture_button.h"
+#include "widgets_ui/window_fit.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -424,7 +424,7 @@ void TimetableWindow::layOutColumns()
     const int cellWidth = columnWidth();
     // Before the first timetable there are no columns to fit; the window keeps its size.
     if (classCount_ > 0)
-        resizeWithinScreen(QSize(std::max(timetableWindowWidth(classCount_, cellWidth), topBarWidth()), height()));
+        resizeWithinScreen(*this, QSize(std::max(timetableWindowWidth(classCount_, cellWidth), topBarWidth()), height()));
     for (int i = 0; i < cells_.rows(); ++i) {
         for (int j = 1; j < cells_.columns(); ++j) {
             CellRect &cell = cells_.rects[size_t(i)][size_t(j)];
@@ -542,7 +542,7 @@ void TimetableWindow::showTimetable(const Timetable &t)
         teacherFilter_->setCurrentIndex(0);
     }
 
-    resizeWithinScreen(QSize(width(), timetableWindowHeight(lessonCount_, topBar_->height())));
+    resizeWithinScreen(*this, QSize(width(), timetableWindowHeight(lessonCount_, topBar_->height())));
     showStatusStripForDate();
     layOutColumns();
     centreOnScreen();
@@ -641,25 +641,14 @@ QString TimetableWindow::today() const
 
 void TimetableWindow::centreOnScreen()
 {
-    const QScreen *s = screen();
-    if (!s)
-        return;
-    const QSize frame = frameGeometry().size() - size();
-    move(placedOnScreen(s->availableGeometry(), size() + frame));
+    placeWithinScreen(*this, true);
 }
 
 void TimetableWindow::keepOnScreen()
 {
     // Once shown, the window's frame is known: it too has to fit.
-    resizeWithinScreen(size());
+    resizeWithinScreen(*this, size());
     centreOnScreen();
-}
-
-void TimetableWindow::resizeWithinScreen(QSize wanted)
-{
-    const QScreen *s = screen();
-    const QSize frame = frameGeometry().size() - size();
-    resize(s ? cappedWindowSize(wanted, s->availableGeometry().size(), frame) : wanted);
 }
 
 // ---- Teacher box and filter
@@ -812,7 +801,7 @@ void TimetableWindow::loadMenu()
         menuPage_->show();
         emptyPage_->hide();
         menuBrowser_->loadHtml(result.page);
-        resizeWithinScreen(QSize(kMenuWindowWidth, kMenuWindowHeight));
+        resizeWithinScreen(*this, QSize(kMenuWindowWidth, kMenuWindowHeight));
         centreOnScreen();
         break;
     }

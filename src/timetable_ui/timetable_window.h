@@ -122,7 +122,6 @@ private:
     // Centres the window in the screen's free area, its corner never off it.
     void centreOnScreen();
     // Sizes the window to `wanted`, but never larger than the screen's free area.
-    void resizeWithinScreen(QSize wanted);
     void keepOnScreen();
     int columnWidth() const;
     QString today() const;

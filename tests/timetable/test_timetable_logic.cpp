@@ -9,6 +9,7 @@
 #include "timetable_ui/cell_grid.h"
 #include "timetable_ui/timetable_copy.h"
 #include "timetable_ui/timetable_grid.h"
+#include "widgets_ui/window_fit.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -446,9 +447,7 @@ void TestTimetable::windowSizes()
     QCOMPARE(timetableWindowWidth(17, 55), 980);
     QCOMPARE(timetableWindowHeight(6), 334);
     QCOMPARE(timetableWindowHeight(1, 40), 161);
-    QCOMPARE(centredOnScreen(QSize(1920, 1080), QSize(927, 480)), QPoint(496, 300));
-    // A window larger than the screen goes off its left and top edges alike.
-    QCOMPARE(centredOnScreen(QSize(800, 600), QSize(1003, 700)), QPoint(-101, -50));
+    QCOMPARE(placedWithin(QRect(0, 0, 1920, 1080), QRect(0, 0, 927, 480), true), QPoint(496, 300));
 }
 
 void TestTimetable::windowFitsTheScreen_data()
@@ -477,10 +476,15 @@ void TestTimetable::windowFitsTheScreen()
     QFETCH(QRect, area);
     QFETCH(QSize, size);
     QFETCH(QPoint, corner);
-    QCOMPARE(cappedWindowSize(wanted, area.size()), size);
-    QCOMPARE(placedOnScreen(area, size), corner);
+    QCOMPARE(sizeWithin(wanted, area.size()), size);
+    QCOMPARE(placedWithin(area, QRect(QPoint(0, 0), size), true), corner);
     // A frame takes its part of the area.
-    QCOMPARE(cappedWindowSize(wanted, area.size(), QSize(8, 30)).width(), std::min(wanted.width(), area.width() - 8));
+    QCOMPARE(sizeWithin(wanted, area.size(), QMargins(4, 26, 4, 4)).width(), std::min(wanted.width(), area.width() - 8));
+    // A window off the area is pulled back only as far as it takes.
+    const QRect framed(area.right() - size.width() / 2, area.top() + 10, size.width(), size.height());
+    const QPoint pulled = placedWithin(area, framed, false);
+    QCOMPARE(QRect(pulled, size).intersected(area).size(), size);
+    QCOMPARE(pulled.y(), std::min(framed.y(), area.bottom() + 1 - size.height()));
 }
 
 void TestTimetable::subjectFit_data()
