@@ -5,9 +5,9 @@
 // (another status, a Content-Length that lies, a chunked body, no HTTP at all), or a way of
 // misbehaving: a delay, a close before any answer, an endless trickle, silence. A path without
 // an answer of its own gets the server's default answer, "404 Not Found" unless the server was
-// made with another. It records the paths asked for and the head of the first request.
-// It runs on the test's own thread, so it only works while the code under test runs an event
-// loop.
+// made with another; either can be held back a while. It records the paths asked for and the
+// head of the first request. It runs on the test's own thread, so it only works while the code
+// under test runs an event loop.
 
 #include <QByteArray>
 #include <QHash>
@@ -82,6 +82,9 @@ public:
     void fail(const QString &path) { answer(path, QByteArray(), Then::CloseAtOnce); }
     // `path` gets the default answer again.
     void remove(const QString &path) { answers_.remove(path); }
+    // The answer for `path`, its own or the default, is held back `ms` milliseconds (one that
+    // closes at once, trickles or stays silent does so at once).
+    void delay(const QString &path, int ms) { delays_[path] = ms; }
 
     // Paths asked for, in order, percent-decoded.
     const QStringList &requests() const { return requests_; }
@@ -117,7 +120,9 @@ private:
             firstHead_ = head;
         const QString path = QUrl::fromPercentEncoding(head.left(head.indexOf("\r\n")).split(' ').value(1));
         requests_ << path;
-        respond(socket, answers_.value(path, defaultAnswer_));
+        Answer answer = answers_.value(path, defaultAnswer_);
+        answer.delayMs = delays_.value(path, answer.delayMs);
+        respond(socket, answer);
     }
 
     static void respond(QTcpSocket *socket, const Answer &answer)
@@ -152,6 +157,7 @@ private:
     QTcpServer server_;
     Answer defaultAnswer_;
     QHash<QString, Answer> answers_;
+    QHash<QString, int> delays_;
     QStringList requests_;
     QByteArray firstHead_;
 };
