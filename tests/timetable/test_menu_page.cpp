@@ -3,7 +3,7 @@
 // cannot be shown, and the empty-menu page in between. The view lets its page go when the
 // window hides.
 
-#include "canned_http_server.h"
+#include "stand_in_http_server.h"
 #include "date_picking.h"
 #include "fakes.h"
 #include "menu_pages.h"
@@ -63,7 +63,7 @@ struct TestMenuPage::Fixture {
     TestProgramFolder folder;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     RecordingPlayers players;
-    CannedHttpServer server;
+    StandInHttpServer server;
     Program program{folder.path()};
 
     Fixture()
@@ -75,7 +75,7 @@ struct TestMenuPage::Fixture {
         program.start();
         program.timetableWindow->prepareGrid();
         program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
-        program.server().setAccess({server.port(), QString(), QString()});
+        program.server().setAccess({QString::number(server.port()), QString(), QString()});
     }
 
     TimetableWindow &w() { return *program.timetableWindow; }
@@ -141,7 +141,7 @@ void TestMenuPage::pageShowsOnlyItsOwnText()
     // The text is read as the UTF-8 it was given, whatever charset the page names.
     QVERIFY2(report.text.contains(QStringLiteral("Борщ — 120 ₽, 菜单")), qPrintable(report.text));
     // The pictures and the style sheet were refused; the server saw none of it.
-    QCOMPARE(f.server.requests, QStringList{menuPathOf(kToday)});
+    QCOMPARE(f.server.requests(), QStringList{menuPathOf(kToday)});
     QVERIFY(report.blockedRequests >= 1);
 
     // Closed, the window lets its page go.
@@ -219,7 +219,7 @@ void TestMenuPage::emptyMenuThenPage()
 
     QSignalSpy finished(f.browser(), &MenuPageView::loadFinished);
     f.pickDate(tomorrow);
-    QCOMPARE(f.server.requests.last(), menuPathOf(tomorrow));
+    QCOMPARE(f.server.requests().last(), menuPathOf(tomorrow));
     QVERIFY(f.panel("emptyPage")->isHidden());
     QVERIFY(!f.panel("menuPage")->isHidden());
     QCOMPARE(w.size(), QSize(480, 700));
