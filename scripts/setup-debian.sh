@@ -4,7 +4,7 @@
 
 UROKOMER_BUILD_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
   qt6-base-private-dev libsqlcipher-dev libcpp-httplib-dev libxcb1-dev liblitehtml-dev
   libpulse-dev libsndfile1-dev
 )
