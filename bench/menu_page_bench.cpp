@@ -3,6 +3,8 @@
 //   bench_menu_page label                 the floor's floor: a bare Qt label
 //   bench_menu_page text  PAGE CHARSET    the floor: the page in a plain Qt text view
 //   bench_menu_page view  PAGE CHARSET    the program's menu page view
+//   bench_menu_page picture PAGE CHARSET OUT.png   the page as the view paints it, in a file,
+//                                         to set beside a browser's picture of it
 // Prints "rest_kb" (the window shown, no page yet: view only), "rss_kb" (the page shown and
 // settled), "painted_ms" (from the window opening to the page painted) and "wakeups_per_s"
 // (of every thread, while the page stands).
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QStringDecoder>
 #include <QTextBrowser>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QWindow>
 
@@ -132,6 +135,15 @@ int main(int argc, char **argv)
         waitFor([&] { return shown && exposed(view); });
         view.viewport()->repaint();
         printFigures(double(sinceOpen.nsecsElapsed()) / 1e6);
+    } else if (mode == QLatin1String("picture")) {
+        MenuPageView view;
+        view.resize(480, 700);
+        QSignalSpy finished(&view, &MenuPageView::loadFinished);
+        view.loadHtml(page);
+        if (!finished.wait(60000))
+            return 1;
+        view.resize(480, std::max(700, view.pageSize().height()));
+        return view.grab().save(args.value(4)) ? 0 : 1;
     } else {
         return 2;
     }

@@ -73,8 +73,14 @@ QString cleanedStyle(const QString &css, int &refused)
     QString out = css;
     // CSS escapes could spell either keyword in pieces: a sheet with escapes loses them.
     out.remove(escapes);
+    // The comment marks that old pages put around a sheet mean nothing to CSS.
+    out.remove(QStringLiteral("<!--")).remove(QStringLiteral("-->"));
     refused += int(out.count(imports));
     out.remove(imports);
+    // The layout knows a weight by its name only: a number would be taken for normal.
+    static const QRegularExpression heavy(QStringLiteral("font-weight\\s*:\\s*[6-9]00\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    out.replace(heavy, QStringLiteral("font-weight:bold"));
     QString result;
     qsizetype last = 0;
     auto match = urls.globalMatch(out);
@@ -295,8 +301,10 @@ private:
             if (tag.name == QLatin1String("style")) {
                 text = cleanedStyle(text, reading_.refusedReferences);
                 reading_.styles += text + QLatin1Char('\n');
+                reading_.html += text; // raw text to its end tag, which it cannot hold
+            } else {
+                reading_.html += text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
             }
-            reading_.html += text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
             reading_.html += QStringLiteral("</") + tag.name + QLatin1Char('>');
             return;
         }

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHash>
 #include <QImage>
@@ -96,14 +97,31 @@ QPainter *painterOf(litehtml::uint_ptr hdc)
     return reinterpret_cast<QPainter *>(hdc);
 }
 
-// The families a CSS font-family list names, unquoted, generic names as Qt knows them.
+// The family the system gives for a generic CSS family ("serif", "monospace"), or "" for a
+// family of its own name.
+QString genericFamily(const QString &name)
+{
+    static const QStringList generic{QStringLiteral("serif"), QStringLiteral("sans-serif"),
+                                     QStringLiteral("monospace"), QStringLiteral("cursive"),
+                                     QStringLiteral("fantasy")};
+    if (!generic.contains(name.toLower()))
+        return {};
+    return QFontInfo(QFont(name.toLower())).family();
+}
+
+// The families of a CSS font-family list that the system has, generic names as it has them.
+// A family it lacks is left out, so that the next one in the list is taken, as a browser does,
+// and not whatever the system would put in its place.
 QStringList familiesOf(const char *faceName)
 {
     QStringList families;
     for (QString family : QString::fromUtf8(faceName).split(QLatin1Char(','))) {
         family = family.trimmed();
         family.remove(QLatin1Char('"')).remove(QLatin1Char('\''));
-        if (!family.isEmpty())
+        const QString generic = genericFamily(family);
+        if (!generic.isEmpty())
+            families << generic;
+        else if (!family.isEmpty() && QFontDatabase::hasFamily(family))
             families << family;
     }
     return families;

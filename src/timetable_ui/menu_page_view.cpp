@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QThread>
 #include <QWheelEvent>
 
@@ -37,6 +38,8 @@ MenuPageView::MenuPageView(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
+    // The page keeps its width whether it is longer than the window or not.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -90,7 +93,9 @@ QSize MenuPageView::pageSize() const
 
 int MenuPageView::layoutWidth() const
 {
-    return std::max(kMinLayoutWidth, int(viewport()->width() / zoom_));
+    // From the view's own size, which a hidden view knows before its viewport does.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    return std::max(kMinLayoutWidth, int((contentsRect().width() - bar) / zoom_));
 }
 
 namespace {
