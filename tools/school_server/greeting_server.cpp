@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kIdleMs = 10 * 60 * 1000;
+constexpr int kAcceptAgainMs = 100;
 constexpr qsizetype kLongestLine = 256;
 // Unread input kept per client: past it the socket stops reading and TCP holds the client back.
 constexpr qint64 kReadBufferBytes = 16 * 1024;
@@ -32,6 +33,11 @@ GreetingServer::GreetingServer(const ServerOptions &options, quint16 httpPort, H
 {
     QObject::connect(&server_, &QTcpServer::newConnection, &server_,
                      [this] { acceptConnections(); });
+    // Out of file handles, the server stops accepting; it tries again a moment later, once
+    // connections have closed, rather than never.
+    QObject::connect(&server_, &QTcpServer::acceptError, &server_, [this](QAbstractSocket::SocketError) {
+        QTimer::singleShot(kAcceptAgainMs, &server_, [this] { server_.resumeAccepting(); });
+    });
 }
 
 QByteArray GreetingServer::answer(quint16 httpPort, const QString &user, const QString &password)

@@ -78,7 +78,15 @@ public:
         writeUntil_ = answerUntil;
     }
 
-    bool is_readable() const override { return waitFor(sock_, POLLIN, readUntil_, readTimeout_); }
+    bool is_readable() const override
+    {
+        if (waitFor(sock_, POLLIN, readUntil_, readTimeout_))
+            return true;
+        timedOut_ = true;
+        return false;
+    }
+    // True once a read waited in vain: the library answers 400, and the connection ends.
+    bool timedOut() const { return timedOut_; }
     bool is_writable() const override { return waitFor(sock_, POLLOUT, writeUntil_, writeTimeout_); }
 
     ssize_t read(char *ptr, size_t size) override
@@ -120,6 +128,7 @@ private:
     const std::chrono::milliseconds writeTimeout_;
     Clock::time_point readUntil_;
     Clock::time_point writeUntil_;
+    mutable bool timedOut_ = false;
 };
 
 std::chrono::milliseconds millisecondsOf(time_t seconds, time_t microseconds)
@@ -167,7 +176,7 @@ void GuardedHttpServer::serveConnection(socket_t sock)
         const auto start = Clock::now();
         stream.startRequest(start + limits_.headDeadline, start + limits_.answerDeadline);
         bool closed = false;
-        if (!process_request(stream, left == 1, closed, nullptr) || closed)
+        if (!process_request(stream, left == 1, closed, nullptr) || closed || stream.timedOut())
             return;
     }
 }
