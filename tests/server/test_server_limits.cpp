@@ -5,8 +5,10 @@
 
 #include "school_server_process.h"
 #include "served_folder.h"
+#include "waited_requests.h"
 
 #include "server/http_downloader.h"
+#include "server/schedule_download.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -92,6 +94,23 @@ bool greetedFrom(const QString &host, quint16 port)
     return QTest::qWaitFor([&] { return socket->bytesAvailable() > 0; }, 3000) && socket->readAll().startsWith("conec$");
 }
 
+// The files the process `pid` holds open.
+int openFiles(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+// Greeting connections from 127.0.0.10 on, 16 a host, until the server holds `files` open.
+bool fillFilesTo(SchoolServerProcess &school, int files, Sockets *greetings)
+{
+    const int count = files - openFiles(school.pid());
+    for (int i = 0; i < count; ++i) {
+        if (!holdFrom(QStringLiteral("127.0.0.%1").arg(10 + i / 16), school.tcpPort(), 1, QByteArray(), greetings))
+            return false;
+    }
+    return QTest::qWaitFor([&] { return openFiles(school.pid()) >= files; }, 3000);
+}
+
 } // namespace
 
 class TestServerLimits final : public QObject {
@@ -104,6 +123,7 @@ private slots:
     void headMustComeWithinItsDeadline();
     void fullServerMakesRoomFromTheBusiestHost();
     void existingFileAtTheFileLimitIs503();
+    void calendarAnsweredUnavailableIsKept();
     void checkConfigNamesTheWrongLine_data();
     void checkConfigNamesTheWrongLine();
 
@@ -214,6 +234,43 @@ void TestServerLimits::existingFileAtTheFileLimitIs503()
     QTest::qWait(300);
     QCOMPARE(statusFrom(QStringLiteral("127.0.0.1"), school.httpPort()), QByteArray("HTTP/1.1 200 OK"));
     QVERIFY(greetedFrom(QStringLiteral("127.0.0.1"), school.tcpPort()));
+}
+
+// The program's own download, when the server has one file handle left as the calendar is
+// asked for: the server takes the connection but cannot open the file. Its 503 is a failed
+// request, and the calendar the program has stays; a 404 would have removed it.
+void TestServerLimits::calendarAnsweredUnavailableIsKept()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
+        QSKIP("prlimit (util-linux) is not installed");
+    constexpr int kFileLimit = 64;
+    SchoolServerProcess school;
+    school.setLauncher({QStringLiteral("prlimit"), QStringLiteral("--nofile=%1:%1").arg(kFileLimit)});
+    QVERIFY2(school.start(folder_, kUser, kPassword), school.errorOutput().constData());
+    const int resting = openFiles(school.pid());
+    QTemporaryDir program;
+    const QString serverFolder = program.filePath(QStringLiteral("server"));
+    writeBytes(serverFolder + QStringLiteral("/calendar.ini"), "old calendar\r\n");
+
+    HttpDownloader http;
+    Sockets greetings;
+    bool filled = false;
+    ScheduleDownload download(serverFolder, QStringLiteral("windows-1251"), QStringLiteral("127.0.0.1"),
+                              school.httpPortText(), 15000,
+                              [&](const QString &url, int withinMs, QObject *context, const ScheduleDownload::Fetched &done) {
+                                  if (url.endsWith(QLatin1String("calendar.ini"))) {
+                                      // The earlier requests' connections are closed by then.
+                                      filled = QTest::qWaitFor([&] { return openFiles(school.pid()) <= resting; }, 3000)
+                                          && fillFilesTo(school, kFileLimit - 1, &greetings);
+                                  }
+                                  http.fetchWhole(url, kUser, kPassword, withinMs, context, done);
+                              });
+    const ScheduleDownload::Report report = waited::downloadAll(download);
+    greetings.clear();
+    QVERIFY(filled);
+    QVERIFY2(school.errorOutput().contains("/zvonok/calendar.ini -> 503"), school.errorOutput().constData());
+    QVERIFY(report.replaced); // the list and the schemes came whole
+    QCOMPARE(readBytes(serverFolder + QStringLiteral("/calendar.ini")), QByteArray("old calendar\r\n"));
 }
 
 void TestServerLimits::checkConfigNamesTheWrongLine_data()
