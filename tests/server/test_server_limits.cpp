@@ -111,6 +111,18 @@ bool fillFilesTo(SchoolServerProcess &school, int files, Sockets *greetings)
     return QTest::qWaitFor([&] { return openFiles(school.pid()) >= files; }, 3000);
 }
 
+// The server started by prlimit with few file handles, or why the case cannot run.
+QString fileLimitUnavailable()
+{
+#ifdef UROKOMER_SERVER_SANITIZED
+    return QStringLiteral("a sanitized server cannot run out of file handles: the sanitizers need them");
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
+        return QStringLiteral("prlimit (util-linux) is not installed");
+    return QString();
+#endif
+}
+
 } // namespace
 
 class TestServerLimits final : public QObject {
@@ -215,8 +227,8 @@ void TestServerLimits::fullServerMakesRoomFromTheBusiestHost()
 // served again.
 void TestServerLimits::existingFileAtTheFileLimitIs503()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
-        QSKIP("prlimit (util-linux) is not installed");
+    if (const QString why = fileLimitUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     SchoolServerProcess school;
     school.setLauncher({QStringLiteral("prlimit"), QStringLiteral("--nofile=48:48")});
     QVERIFY2(school.start(folder_, kUser, kPassword), school.errorOutput().constData());
@@ -231,8 +243,9 @@ void TestServerLimits::existingFileAtTheFileLimitIs503()
     QCOMPARE(answerLine(*kept, request(true)), QByteArray("HTTP/1.1 503 Service Unavailable"));
 
     greetings.clear();
-    QTest::qWait(300);
-    QCOMPARE(statusFrom(QStringLiteral("127.0.0.1"), school.httpPort()), QByteArray("HTTP/1.1 200 OK"));
+    QVERIFY2(QTest::qWaitFor([&] { return statusFrom(QStringLiteral("127.0.0.1"), school.httpPort()) == "HTTP/1.1 200 OK"; },
+                             3000),
+             school.errorOutput().right(3000).constData());
     QVERIFY(greetedFrom(QStringLiteral("127.0.0.1"), school.tcpPort()));
 }
 
@@ -241,8 +254,8 @@ void TestServerLimits::existingFileAtTheFileLimitIs503()
 // request, and the calendar the program has stays; a 404 would have removed it.
 void TestServerLimits::calendarAnsweredUnavailableIsKept()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
-        QSKIP("prlimit (util-linux) is not installed");
+    if (const QString why = fileLimitUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     constexpr int kFileLimit = 64;
     SchoolServerProcess school;
     school.setLauncher({QStringLiteral("prlimit"), QStringLiteral("--nofile=%1:%1").arg(kFileLimit)});
