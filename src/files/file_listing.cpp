@@ -74,8 +74,7 @@ void sortNaturally(QStringList &names)
               [](const QString &a, const QString &b) { return compareNaturally(a, b) < 0; });
 }
 
-void listFilesDepthFirst(const QString &folder, QStringList &files,
-                         const std::function<void()> &afterEntry)
+void listFilesDepthFirst(const QString &folder, QStringList &files)
 {
     const QDir dir(folder);
     QStringList names = dir.entryList(
@@ -86,10 +85,8 @@ void listFilesDepthFirst(const QString &folder, QStringList &files,
         const QFileInfo info(path);
         // A link to a folder is not followed, so a loop of links cannot make the listing endless.
         if (info.isDir() && !info.isSymLink())
-            listFilesDepthFirst(path, files, afterEntry);
+            listFilesDepthFirst(path, files);
         else if (info.isFile())
             files.append(path);
-        if (afterEntry)
-            afterEntry();
     }
 }

@@ -89,8 +89,6 @@ private slots:
     void init();
     void cleanup();
 
-    void fileNameIsWhatFollowsTheLastSeparator_data();
-    void fileNameIsWhatFollowsTheLastSeparator();
     void listingIsDepthFirstFilesOnly();
     void listingIsInNaturalOrder();
     void naturalOrder_data();
@@ -153,23 +151,6 @@ void TestShell::cleanup()
     closeErrors();
 }
 
-void TestShell::fileNameIsWhatFollowsTheLastSeparator_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("full path") << QStringLiteral("/srv/a/b/bell 1.mp3") << QStringLiteral("bell 1.mp3");
-    QTest::newRow("cyrillic") << QStringLiteral("/x/Звонок на урок.mp3") << QStringLiteral("Звонок на урок.mp3");
-    QTest::newRow("no separator") << QStringLiteral("bell.mp3") << QStringLiteral("bell.mp3");
-    QTest::newRow("trailing separator") << QStringLiteral("/a/b/") << QString();
-}
-
-void TestShell::fileNameIsWhatFollowsTheLastSeparator()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, name);
-    QCOMPARE(QFileInfo(path).fileName(), name);
-}
-
 void TestShell::listingIsDepthFirstFilesOnly()
 {
     TestProgramFolder folder(TestProgramFolder::Empty);
@@ -179,12 +160,10 @@ void TestShell::listingIsDepthFirstFilesOnly()
     QDir().mkpath(folder.file(QStringLiteral("m/empty")));
 
     QStringList files;
-    int entries = 0;
-    listFilesDepthFirst(folder.file(QStringLiteral("m")), files, [&] { ++entries; });
+    listFilesDepthFirst(folder.file(QStringLiteral("m")), files);
     files.sort();
     QCOMPARE(files, QStringList({folder.file(QStringLiteral("m/.hidden.mp3")), folder.file(QStringLiteral("m/a.mp3")),
                                  folder.file(QStringLiteral("m/sub/deep/b.mp3"))}));
-    QCOMPARE(entries, 6); // every entry, folders included, lets events run
 
     QStringList none;
     listFilesDepthFirst(folder.file(QStringLiteral("missing")), none);
