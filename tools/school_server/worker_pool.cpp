@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <thread>
 
 WorkerPool::WorkerPool(std::size_t most, std::size_t first, std::chrono::milliseconds idleEnd)
