@@ -132,6 +132,7 @@ private slots:
     void initTestCase();
     void hostOverItsLimitHasItsNewestRefused_data();
     void hostOverItsLimitHasItsNewestRefused();
+    void floodOfOneHostKeepsTheLogShort();
     void headMustComeWithinItsDeadline();
     void fullServerMakesRoomFromTheBusiestHost();
     void existingFileAtTheFileLimitIs503();
@@ -179,6 +180,23 @@ void TestServerLimits::hostOverItsLimitHasItsNewestRefused()
         QCOMPARE(statusFrom(QStringLiteral("127.0.0.1"), port), QByteArray("HTTP/1.1 200 OK"));
     for (int i = 0; i < 3; ++i)
         QCOMPARE(held.at(i)->state(), QAbstractSocket::ConnectedState);
+}
+
+// Thirty connections refused to one host come to three lines in the log (the rest are counted
+// for the minute's summary), while another host's greeting is logged as it comes.
+void TestServerLimits::floodOfOneHostKeepsTheLogShort()
+{
+    SchoolServerProcess school;
+    QVERIFY2(school.start(folder_, kUser, kPassword, {QStringLiteral("--per-host-connections"), QStringLiteral("2")}),
+             school.errorOutput().constData());
+    Sockets held;
+    QVERIFY(holdFrom(QStringLiteral("127.0.0.3"), school.tcpPort(), 32, QByteArray(), &held));
+    QVERIFY(closedWithin(*held.back(), 1000));
+    QVERIFY(greetedFrom(QStringLiteral("127.0.0.1"), school.tcpPort()));
+    QTest::qWait(100);
+    const QByteArray log = school.errorOutput();
+    QCOMPARE(log.count("greeting from 127.0.0.3 refused"), 3);
+    QVERIFY2(log.contains("greeting from 127.0.0.1 answered"), log.constData());
 }
 
 // A head that trickles in, a byte well within every wait for the next one, is cut off at the
