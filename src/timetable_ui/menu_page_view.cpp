@@ -136,6 +136,18 @@ void layOutPage(const QString &page, int width, int serial, const std::atomic_in
 
 void MenuPageView::layOut()
 {
+    const int serial = serial_->fetch_add(1) + 1;
+    laidOutWidth_ = layoutWidth();
+    partsComing_ = true;
+    const auto deliver = [this, serial](const std::shared_ptr<const Part> &part) {
+        QMetaObject::invokeMethod(this, [this, serial, part] { partLaidOut(serial, part); }, Qt::QueuedConnection);
+    };
+    if (html_.size() <= kPagePartChars) {
+        // A page of one short part is laid out at once, here: in a few milliseconds, and
+        // without a thread that would load the page's fonts a second time.
+        layOutPage<Part>(html_, laidOutWidth_, serial, *serial_, deliver);
+        return;
+    }
     if (!thread_) {
         thread_ = new QThread(this);
         thread_->setObjectName(QStringLiteral("menu page layout"));
@@ -145,15 +157,10 @@ void MenuPageView::layOut()
         connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
         thread_->start(QThread::LowPriority);
     }
-    const int serial = serial_->fetch_add(1) + 1;
-    laidOutWidth_ = layoutWidth();
-    partsComing_ = true;
     const std::shared_ptr<std::atomic_int> latest = serial_;
-    QMetaObject::invokeMethod(worker_, [this, latest, serial, page = html_, width = laidOutWidth_] {
-        // The view outlives its thread's work: its destructor waits for it.
-        layOutPage<Part>(page, width, serial, *latest, [this, serial](const std::shared_ptr<const Part> &part) {
-            QMetaObject::invokeMethod(this, [this, serial, part] { partLaidOut(serial, part); }, Qt::QueuedConnection);
-        });
+    // The view outlives its thread's work: its destructor waits for it.
+    QMetaObject::invokeMethod(worker_, [latest, serial, deliver, page = html_, width = laidOutWidth_] {
+        layOutPage<Part>(page, width, serial, *latest, deliver);
     }, Qt::QueuedConnection);
 }
 
