@@ -299,9 +299,10 @@ private:
         if (isRawText(tag.name)) {
             QString text = rawTextUntilEnd(tag.name);
             if (tag.name == QLatin1String("style")) {
-                text = cleanedStyle(text, reading_.refusedReferences);
+                // A "<" is spelled as CSS spells it: a sheet without its end tag then holds no tag.
+                text = cleanedStyle(text, reading_.refusedReferences).replace(QLatin1Char('<'), QLatin1String("\\3c "));
                 reading_.styles += text + QLatin1Char('\n');
-                reading_.html += text; // raw text to its end tag, which it cannot hold
+                reading_.html += text;
             } else {
                 reading_.html += text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
             }
