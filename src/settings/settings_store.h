@@ -49,8 +49,17 @@ public:
     bool write(const QString &table, const QString &column, const QString &value, const QString &id,
                QString *error);
 
+    // Writes between these two go to the file in one transaction, begun by the first of them:
+    // one durable write for all, none when nothing was written. finishTransaction is false,
+    // with why in `error`, when writes of the transaction did not reach the file: its commit
+    // failed, or a failed write took the whole transaction back.
+    void holdWrites();
+    bool finishTransaction(QString *error);
+
 private:
+
     bool ensureOpen(QString *error);
+    void noteRolledBack(const QString &why);
     // Opens and checks the file; "" when it is a readable settings database, else what happened.
     QString openFile();
     void close();
@@ -61,4 +70,7 @@ private:
     QString openError_; // why the file could not be opened; "" before the first try
     bool onDefaults_ = false;
     int fileOpens_ = 0;
+    bool holdingWrites_ = false;
+    bool inTransaction_ = false; // a write began the held transaction
+    QString lostWrites_;         // why the held transaction's writes did not all reach the file
 };

@@ -59,9 +59,12 @@ void Program::start()
     if (takeInstanceLock()) {
         checkConfigFile();
         checkCodepage();
+        // What the start repairs or brings in line is stored in one transaction.
+        settings.holdWrites();
         settingsWindow->fillSoundChoosers();
         settingsWindow->loadSettings();
         timetableWindow->prepareGrid();
+        settings.finishHeldWrites();
     }
     // The widget is placed as soon as the event loop runs, not a second later.
     QTimer::singleShot(0, sidePanel.get(), &SidePanel::placeWindows);
