@@ -1,7 +1,7 @@
 // Download benchmark: the program in server mode fetches a list of ten schemes from the
 // reference school server on loopback, again and again, as its refresh does. For each round
-// it measures the connect and greeting (retryOrRefresh), the download with the list load (the
-// poll's handler, pollAnswer), and how long the user-interface thread was blocked meanwhile:
+// it measures the whole refresh (connect, greeting, the download and the list load, from
+// retryOrRefresh to its end), and how long the user-interface thread was blocked meanwhile:
 // the largest gap between the shots of a 10 ms timer.
 //   build/bench/bench_download [rounds]
 // Prints its figures; asserts nothing.
@@ -175,40 +175,29 @@ int main(int argc, char **argv)
     program.onEnd = [] {};
     program.start();
     ServerConnection &link = *part<ServerConnection>(*program.settingsWindow);
-    // The refresh is driven by hand below.
-    link.setTimes({200, 60 * 60 * 1000, 60 * 60 * 1000, 400});
+    // The refresh is driven by hand below; the answer is looked for every 5 ms, so that the
+    // poll's own interval hardly counts.
+    link.setTimes({5, 60 * 60 * 1000, 60 * 60 * 1000, 400});
     QSignalSpy downloads(&link, &ServerConnection::downloadFinished);
     Ticker ticker;
 
-    Figures connect, download, gap;
+    Figures download, gap;
     int failed = 0;
     for (int round = 0; round <= rounds; ++round) {
         const int before = int(downloads.count());
+        // The first round is the download at start.
+        const qint64 from = ticker.now();
         if (round > 0) {
-            link.findChild<QTimer *>(QStringLiteral("answerPoll"))->stop(); // the handler is called below, timed
             TickFlags flags = program.bellClock->tickFlags();
             flags.holdListRefresh = false;
             program.bellClock->setTickFlags(flags);
-            const qint64 t0 = ticker.now();
             link.retryOrRefresh();
-            connect.add(double(ticker.now() - t0) / 1e6);
-            link.findChild<QTimer *>(QStringLiteral("answerPoll"))->stop();
         }
-        // The first round is the download at start, through the program's own poll.
         QElapsedTimer patience;
         patience.start();
-        qint64 from = 0;
-        qint64 to = 0;
-        while (downloads.count() == before && patience.elapsed() < 5000) {
-            if (round == 0) {
-                waitMs(5);
-                continue;
-            }
+        while (downloads.count() == before && patience.elapsed() < 5000)
             waitMs(5);
-            from = ticker.now();
-            link.pollAnswer();
-            to = ticker.now();
-        }
+        const qint64 to = ticker.now();
         if (downloads.count() == before || !downloads.last().at(0).toBool()) {
             ++failed;
             continue;
@@ -222,8 +211,7 @@ int main(int argc, char **argv)
     std::printf("schemes in the list:                         %d\n", listed);
     std::printf("rounds:                                      %d (%d failed)\n", rounds, failed);
     if (!download.values.empty()) {
-        connect.print("connect and greeting (retryOrRefresh):");
-        download.print("list + 10 schemes + list load (pollAnswer):");
+        download.print("connect, greeting, list + 10 schemes + load:");
         gap.print("largest gap of a 10 ms timer during it:");
     }
     server.kill();

@@ -14,6 +14,7 @@
 // Prints its figures; asserts nothing.
 
 #include "bench_helpers.h"
+#include "waited_requests.h"
 
 #include "files/text_file.h"
 #include "server/http_downloader.h"
@@ -148,7 +149,7 @@ void session(const Ports &ports, Record &record)
     std::optional<ServerAnswer> answer;
     const bool greeted = timed([&] {
         QString error;
-        if (link.connectTo(kLocal, QString::number(ports.tcp), 1000, &error) != ServerLink::Connect::Connected
+        if (waited::connectTo(link, kLocal, QString::number(ports.tcp), 1000, &error) != ServerLink::Connect::Connected
             || !link.writeLine(ServerLink::greeting()))
             return false;
         QElapsedTimer wait;
@@ -168,7 +169,7 @@ void session(const Ports &ports, Record &record)
     const QString port = answer->httpPort;
     const auto fetch = [&](const QString &url) {
         return timed([&] {
-            const QString text = http.httpGet(url, answer->httpLogin, answer->httpPassword);
+            const QString text = waited::httpGet(http, url, answer->httpLogin, answer->httpPassword);
             return text != kHttpError && !text.isEmpty();
         });
     };

@@ -9,6 +9,7 @@
 // Prints its figures; asserts nothing.
 
 #include "menu_pages.h"
+#include "waited_requests.h"
 #include "window_controls.h"
 
 #include "settings_ui/settings_window.h"
@@ -351,7 +352,12 @@ int main(int argc, char **argv)
     TimetableWindow &w = *program.timetableWindow;
     const double prepare = milliseconds([&] { w.prepareGrid(); });
     program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
-    program.state.httpPort = server.port();
+    program.server().setAccess({server.port(), QString(), QString()});
+    // The request answers later: a load lasts until its answer is shown.
+    const auto loadToday = [&] {
+        w.showToday(false);
+        waited::runUntil([&] { return !program.server().isWaiting(); });
+    };
 
     std::printf("timetable: %d classes x %d lessons, %lld characters, column width %d\n", kBenchClasses, kBenchLessons,
                 static_cast<long long>(file.size()), control<QSlider>(*program.settingsWindow, "columnWidth")->value());
@@ -361,7 +367,7 @@ int main(int argc, char **argv)
     // appears and the grid is painted for the first time.
     CellGrid *grid = control<CellGrid>(w, "cellGrid");
     PaintWatch watch(grid);
-    const double firstLoad = milliseconds([&] { w.showToday(false); });
+    const double firstLoad = milliseconds(loadToday);
     QElapsedTimer limit;
     limit.start();
     const double firstPaint = milliseconds([&] {
@@ -377,7 +383,7 @@ int main(int argc, char **argv)
                 w.height());
 
     print("read the file only", measure(repeats, [&] { (void)readTimetableAnswer(file); }));
-    print("load again at that size", measure(repeats, [&] { w.showToday(false); }));
+    print("load again at that size", measure(repeats, loadToday));
     print("paint the whole grid", measure(repeats, [&] { grid->repaint(); }));
     QImage image(grid->size(), QImage::Format_ARGB32_Premultiplied);
     print("render the whole grid into an image", measure(repeats, [&] {

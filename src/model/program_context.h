@@ -2,7 +2,6 @@
 
 #include "clock/wall_clock.h"
 #include "log/report_once.h"
-#include "model/app_state.h"
 #include "model/bell_clock.h"
 #include "model/bell_source.h"
 #include "model/clock_status.h"
@@ -17,6 +16,7 @@
 
 class MediaPlayer;
 class QObject;
+class ServerClient;
 
 // What the message window's button does after a message: only closes it, or ends the program.
 enum class MessageKind { Information, Fatal };
@@ -62,7 +62,6 @@ public:
     const QString programFolder;
     const QString autostartFolder;
 
-    AppState state;          // the server's HTTP port and credentials for this run
     BellSource source;       // where the schedules come from
     SchemeListModel schemes; // the current source's schemes, in list order
     ClockStatus clockStatus;  // the widget's text and whether the clock ticks
@@ -87,13 +86,9 @@ public:
     // The schemes of the current source read again (the tray's "Обновить").
     virtual void reloadSchemes() = 0;
 
-    // The program's one HTTP client, with the credentials the server gave on the TCP link.
-    // The body, "" for a status other than 200, "*error*" for a failure.
-    virtual QString httpGet(const QString &address) = 0;
-    // The same request for a schedule file that must come whole, within `withinMs`.
-    virtual std::optional<QString> fetchWhole(const QString &address, int withinMs, int *status = nullptr) = 0;
-    // True while a request waits for its answer; another one would be refused.
-    virtual bool isRequestWaiting() const = 0;
+    // The school server: the TCP link and the program's one HTTP client, with the credentials
+    // the server gave on the link and the rule for requests that meet.
+    virtual ServerClient &server() = 0;
 
 private:
     bool ending_ = false;

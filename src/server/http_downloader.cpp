@@ -1,15 +1,14 @@
 #include "server/http_downloader.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QScopedValueRollback>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -35,17 +34,17 @@ std::optional<QString> decodeBody(const QByteArray &body, const QString &charset
     return QString(decoder.decode(body));
 }
 
+} // namespace
+
 // One reply on its way: collects the body, watches the time-outs and the size bound, and
-// waits for the end in a local event loop.
-class Transfer final {
+// tells its end once, with the answer.
+class HttpDownloader::Transfer final {
 public:
-    Transfer(QNetworkReply *reply, const HttpOptions &options, int totalMs, QEventLoop::ProcessEventsFlags events);
-    // The result as httpGet returns it.
-    QString run();
-    // The HTTP status of the answer; 0 when there was none or the transfer failed.
-    int status() const;
-    // The body came in chunks (Transfer-Encoding "chunked").
-    bool chunked() const;
+    using Ended = std::function<void(const HttpAnswer &)>;
+    Transfer(const QNetworkRequest &request, const HttpOptions &options, int totalMs, Ended ended);
+    ~Transfer();
+    // Ends the transfer without telling its end.
+    void abort();
 
 private:
     void watch();
@@ -54,46 +53,66 @@ private:
     void checkDeclaredLength();
     bool shortOfDeclaredLength() const;
     void fail();
+    void finish();
+    int status() const;
+    bool chunked() const;
     QString result();
 
-    QNetworkReply *reply_;
+    // A manager of its own per request: no connection, cookie or credential carries over.
+    QNetworkAccessManager manager_;
+    QNetworkReply *reply_ = nullptr;
     const HttpOptions &options_;
-    QEventLoop loop_;
     QTimer phase_;
     QTimer total_;
     QByteArray body_;
-    int totalMs_;
-    QEventLoop::ProcessEventsFlags events_;
+    Ended ended_;
     bool failed_ = false;
 };
 
-Transfer::Transfer(QNetworkReply *reply, const HttpOptions &options, int totalMs,
-                   QEventLoop::ProcessEventsFlags events)
-    : reply_(reply), options_(options), totalMs_(totalMs), events_(events)
+HttpDownloader::Transfer::Transfer(const QNetworkRequest &request, const HttpOptions &options, int totalMs,
+                                   Ended ended)
+    : options_(options), ended_(std::move(ended))
 {
+    manager_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    reply_ = manager_.get(request);
     phase_.setSingleShot(true);
     total_.setSingleShot(true);
     watch();
+    quietFor(options_.connectMs + options_.sendMs);
+    total_.start(totalMs);
 }
 
-void Transfer::watch()
+HttpDownloader::Transfer::~Transfer()
 {
-    QObject::connect(&phase_, &QTimer::timeout, &loop_, [this] { fail(); });
-    QObject::connect(&total_, &QTimer::timeout, &loop_, [this] { fail(); });
-    QObject::connect(reply_, &QNetworkReply::requestSent, &loop_,
-                     [this] { quietFor(options_.receiveMs); });
-    QObject::connect(reply_, &QNetworkReply::metaDataChanged, &loop_, [this] {
+    abort(); // the manager deletes the reply
+}
+
+void HttpDownloader::Transfer::abort()
+{
+    ended_ = nullptr;
+    phase_.stop();
+    total_.stop();
+    QObject::disconnect(reply_, nullptr, nullptr, nullptr);
+    reply_->abort();
+}
+
+void HttpDownloader::Transfer::watch()
+{
+    QObject::connect(&phase_, &QTimer::timeout, reply_, [this] { fail(); });
+    QObject::connect(&total_, &QTimer::timeout, reply_, [this] { fail(); });
+    QObject::connect(reply_, &QNetworkReply::requestSent, reply_, [this] { quietFor(options_.receiveMs); });
+    QObject::connect(reply_, &QNetworkReply::metaDataChanged, reply_, [this] {
         quietFor(options_.receiveMs);
         checkDeclaredLength();
     });
-    QObject::connect(reply_, &QNetworkReply::readyRead, &loop_, [this] {
+    QObject::connect(reply_, &QNetworkReply::readyRead, reply_, [this] {
         quietFor(options_.receiveMs);
         takeBody();
     });
-    QObject::connect(reply_, &QNetworkReply::finished, &loop_, &QEventLoop::quit);
+    QObject::connect(reply_, &QNetworkReply::finished, reply_, [this] { finish(); });
 }
 
-void Transfer::takeBody()
+void HttpDownloader::Transfer::takeBody()
 {
     if (failed_)
         return;
@@ -102,36 +121,37 @@ void Transfer::takeBody()
         fail();
 }
 
-void Transfer::checkDeclaredLength()
+void HttpDownloader::Transfer::checkDeclaredLength()
 {
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > options_.maxBodyBytes)
         fail();
 }
 
-void Transfer::fail()
+void HttpDownloader::Transfer::fail()
 {
     if (failed_)
         return;
     failed_ = true;
-    phase_.stop();
-    total_.stop();
-    reply_->abort(); // ends the reply with "finished", which ends the wait
-    loop_.quit();
+    reply_->abort(); // ends the reply with "finished"
+    finish();
 }
 
-QString Transfer::run()
+// Told once: a reply that is aborted on a failure may finish again.
+void HttpDownloader::Transfer::finish()
 {
-    quietFor(options_.connectMs + options_.sendMs);
-    total_.start(totalMs_);
-    if (!reply_->isFinished())
-        loop_.exec(events_);
     phase_.stop();
     total_.stop();
-    return result();
+    if (!ended_)
+        return;
+    HttpAnswer answer;
+    answer.text = result();
+    answer.status = answer.text == kHttpError ? 0 : status();
+    answer.chunked = chunked();
+    std::exchange(ended_, nullptr)(answer);
 }
 
-bool Transfer::chunked() const
+bool HttpDownloader::Transfer::chunked() const
 {
     return reply_->rawHeader("Transfer-Encoding").toLower().contains("chunked");
 }
@@ -139,13 +159,13 @@ bool Transfer::chunked() const
 // The network layer finishes a reply without an error when the server closes the connection
 // while the body is still coming, now and then, by the timing of the close: whether the body
 // reached its declared length is checked here. A chunked body has no such length.
-bool Transfer::shortOfDeclaredLength() const
+bool HttpDownloader::Transfer::shortOfDeclaredLength() const
 {
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     return !chunked() && length.isValid() && body_.size() < length.toLongLong();
 }
 
-int Transfer::status() const
+int HttpDownloader::Transfer::status() const
 {
     if (failed_)
         return 0;
@@ -153,7 +173,7 @@ int Transfer::status() const
     return status.isValid() ? status.toInt() : 0;
 }
 
-QString Transfer::result()
+QString HttpDownloader::Transfer::result()
 {
     if (failed_)
         return kHttpError;
@@ -169,8 +189,6 @@ QString Transfer::result()
         return kHttpError;
     return httpBodyText(reply_->rawHeader("Content-Type"), body_);
 }
-
-} // namespace
 
 QString httpBodyText(const QByteArray &contentType, const QByteArray &body)
 {
@@ -203,55 +221,79 @@ QString charsetOfContentType(const QByteArray &contentType)
     return QString();
 }
 
-QString HttpDownloader::httpGet(const QString &url, const QString &login, const QString &password, int *status)
+HttpDownloader::HttpDownloader(HttpOptions options, QObject *parent)
+    : QObject(parent), options_(options)
 {
-    Outcome outcome;
-    const QString text = request(url, login, password, {options_.totalMs, QEventLoop::ExcludeUserInputEvents}, &outcome);
-    if (status)
-        *status = text == kHttpError ? 0 : outcome.status;
-    return text;
 }
 
-std::optional<QString> HttpDownloader::fetchWhole(const QString &url, const QString &login,
-                                                  const QString &password, int withinMs, int *status)
+HttpDownloader::~HttpDownloader() = default;
+
+void HttpDownloader::httpGet(const QString &url, const QString &login, const QString &password, QObject *context,
+                             Done done)
 {
-    Outcome outcome;
-    // User input goes on meanwhile: the menu and the settings window stay usable.
-    const QString text = request(url, login, password, {qBound(0, withinMs, options_.totalMs), QEventLoop::AllEvents},
-                                 &outcome);
-    if (status)
-        *status = text == kHttpError ? 0 : outcome.status;
-    // A chunked body cut off by the server can finish as if it were whole, and nothing the
-    // network layer tells shows it: such an answer cannot be taken for a whole file.
-    if (text == kHttpError || outcome.status != 200 || outcome.chunked)
-        return std::nullopt;
-    return text;
+    request(url, login, password, options_.totalMs, context,
+            [done = std::move(done)](const HttpAnswer &answer) { done(answer.text, answer.status); });
 }
 
-QString HttpDownloader::request(const QString &url, const QString &login, const QString &password, Wait wait,
-                                Outcome *outcome)
+void HttpDownloader::fetchWhole(const QString &url, const QString &login, const QString &password, int withinMs,
+                                QObject *context, WholeDone done)
 {
-    *outcome = Outcome();
-    if (waiting_ || wait.withinMs <= 0)
-        return kHttpError;
+    request(url, login, password, qBound(0, withinMs, options_.totalMs), context,
+            [done = std::move(done)](const HttpAnswer &answer) {
+                // A chunked body cut off by the server can finish as if it were whole, and nothing
+                // the network layer tells shows it: such an answer cannot be taken for a whole file.
+                const bool whole = answer.text != kHttpError && answer.status == 200 && !answer.chunked;
+                done(whole ? std::optional<QString>(answer.text) : std::nullopt, answer.status);
+            });
+}
+
+void HttpDownloader::request(const QString &url, const QString &login, const QString &password, int withinMs,
+                             QObject *context, std::function<void(const HttpAnswer &)> finished)
+{
     const QUrl address = requestUrl(url);
-    if (!address.isValid())
-        return kHttpError;
-    const QScopedValueRollback<bool> waiting(waiting_, true);
-
-    // A manager of its own per request: no connection, cookie or credential carries over.
-    QNetworkAccessManager manager;
-    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    if (transfer_ || withinMs <= 0 || !address.isValid()) {
+        // Refused without a request, told from the event loop as every answer is.
+        QMetaObject::invokeMethod(
+            context ? context : this, [finished = std::move(finished)] { finished(HttpAnswer{kHttpError, 0, false}); },
+            Qt::QueuedConnection);
+        return;
+    }
+    context_ = context;
+    finished_ = std::move(finished);
     QNetworkRequest request(address);
     request.setRawHeader("Authorization", basicAuthorization(login, password));
     // The files as they are: a server that compresses on the fly can stay silent longer than
     // the receive bound for a large page, and the size bound then counts the bytes that came.
     request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply *reply = manager.get(request);
-    Transfer transfer(reply, options_, wait.withinMs, wait.events);
-    const QString text = transfer.run();
-    outcome->status = transfer.status();
-    outcome->chunked = transfer.chunked();
-    delete reply;
-    return text;
+    transfer_ = std::make_unique<Transfer>(request, options_, withinMs,
+                                           [this](const HttpAnswer &answer) { transferEnded(answer); });
+}
+
+// The client is free again before the callback runs, so that it may ask for the next request.
+void HttpDownloader::transferEnded(const HttpAnswer &answer)
+{
+    retire();
+    const QPointer<QObject> context = std::exchange(context_, nullptr);
+    const auto finished = std::exchange(finished_, nullptr);
+    if (context && finished)
+        finished(answer);
+}
+
+void HttpDownloader::abort()
+{
+    if (!transfer_)
+        return;
+    transfer_->abort();
+    retire();
+    context_ = nullptr;
+    finished_ = nullptr;
+}
+
+// A transfer that has ended goes from the event loop: the signal that tells its end may still
+// be on its way out of its reply.
+void HttpDownloader::retire()
+{
+    ended_.push_back(std::move(transfer_));
+    if (ended_.size() == 1)
+        QMetaObject::invokeMethod(this, [this] { ended_.clear(); }, Qt::QueuedConnection);
 }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QByteArray>
-#include <QEventLoop>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // The one HTTP download of the program: a GET with Basic authentication whose answer is the
 // body as text, "" for any status other than 200, or "*error*" when the request failed.
@@ -34,53 +38,66 @@ QString charsetOfContentType(const QByteArray &contentType);
 // names none); "*error*" for a set no converter knows; "" for a body that is a lone LF.
 QString httpBodyText(const QByteArray &contentType, const QByteArray &body);
 
-// Sends one request at a time. While a request waits, it runs a local event loop, so timers
-// (the clock tick among them) and network events go on. User input waits until a httpGet
-// is done; during a fetchWhole (the schedule download) it goes on too.
+// What one request brought.
+struct HttpAnswer final {
+    QString text;         // the body, "" for a status other than 200, "*error*" for a failure
+    int status = 0;       // the HTTP status; 0 when no answer came or the request failed
+    bool chunked = false; // the body came in chunks
+};
+
+// Sends one request at a time, without waiting: the answer comes to a callback, from the
+// event loop, once the request has ended, so timers, the network and user input go on
+// meanwhile. The callback is bound to a context object: when that is gone by then, nothing is
+// called, so a window closed and destroyed meanwhile is never called back.
 //
-// A request asked for while another one waits (from a timer that fired meanwhile) is refused
-// at once with "*error*": the callers already treat "*error*" as "try again later", and
-// nesting a second wait inside the first would let the first time out behind it.
-class HttpDownloader final {
+// A request asked for while another one waits is refused with "*error*" (its callback runs
+// from the event loop as for any answer): the client holds one request at a time. Who asks
+// for a request while another may wait goes through ServerClient, which queues them.
+class HttpDownloader final : public QObject {
+    Q_OBJECT
 public:
-    explicit HttpDownloader(HttpOptions options = {}) : options_(options) {}
+    using Done = std::function<void(const QString &text, int status)>;
+    using WholeDone = std::function<void(const std::optional<QString> &text, int status)>;
+
+    explicit HttpDownloader(HttpOptions options = {}, QObject *parent = nullptr);
+    ~HttpDownloader() override;
 
     // `url` is a complete "http://host:port/path" address; one without a port (or port 0),
     // with a user name in it, with another scheme or that cannot be parsed fails with
     // "*error*" without a request. The files are asked for uncompressed.
     // Redirects are not followed (their status is not 200, so the result is "").
     // A 200 answer whose body ends short of its Content-Length fails with "*error*".
-    // `status`, when given, receives the answer's HTTP status (0 when no answer came), so that
+    // `done` receives the text and the answer's HTTP status (0 when no answer came), so that
     // an empty file (200) can be told from a missing one.
-    QString httpGet(const QString &url, const QString &login, const QString &password, int *status = nullptr);
+    void httpGet(const QString &url, const QString &login, const QString &password, QObject *context, Done done);
 
     // The same request for a file that must come whole: its text only for a status of 200
     // and a body received to its end, nothing for any other outcome. The end must show: the
     // body reaches its Content-Length, or the server closes a body sent without one. A
     // chunked body is refused, since one cut off inside a chunk can finish without an error
     // and its end cannot be told. The request ends after `withinMs` at the latest (and after
-    // the options' own bound, if that comes first).
-    // `status`, when given, receives the answer's HTTP status (0 when no answer came), so a
-    // caller can tell a file the server does not have (404) from a failed request.
-    std::optional<QString> fetchWhole(const QString &url, const QString &login, const QString &password,
-                                      int withinMs, int *status = nullptr);
+    // the options' own bound, if that comes first). `done` also receives the HTTP status (0
+    // when no answer came), so a caller can tell a file the server does not have (404) from
+    // a failed request.
+    void fetchWhole(const QString &url, const QString &login, const QString &password, int withinMs,
+                    QObject *context, WholeDone done);
 
-    bool isWaiting() const { return waiting_; }
+    // True from the start of a request until its callback has been called (or dropped).
+    bool isWaiting() const { return transfer_ != nullptr; }
+    // Ends the request that waits at once; its callback is not called.
+    void abort();
 
 private:
-    // How long a request may wait and what goes on meanwhile.
-    struct Wait final {
-        int withinMs;
-        QEventLoop::ProcessEventsFlags events;
-    };
-    // What a request tells beside its text.
-    struct Outcome final {
-        int status = 0;       // the HTTP status, 0 for none
-        bool chunked = false; // the body came in chunks
-    };
-    // One request: the result as httpGet gives it.
-    QString request(const QString &url, const QString &login, const QString &password, Wait wait, Outcome *outcome);
+    class Transfer;
+    // One request: `finished` receives the answer as httpGet gives it.
+    void request(const QString &url, const QString &login, const QString &password, int withinMs,
+                 QObject *context, std::function<void(const HttpAnswer &)> finished);
+    void transferEnded(const HttpAnswer &answer);
+    void retire();
 
     HttpOptions options_;
-    bool waiting_ = false;
+    std::unique_ptr<Transfer> transfer_;
+    std::vector<std::unique_ptr<Transfer>> ended_; // ended, deleted from the event loop
+    QPointer<QObject> context_;
+    std::function<void(const HttpAnswer &)> finished_;
 };

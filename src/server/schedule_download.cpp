@@ -7,7 +7,6 @@
 #include "server/http_downloader.h"
 #include "server/server_paths.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,16 +88,123 @@ ScheduleDownload::ScheduleDownload(QString serverFolder, QString codepage, QStri
 {
 }
 
-ScheduleDownload::Step ScheduleDownload::downloadList(int withinMs)
+int ScheduleDownload::remainingMs() const
+{
+    return int(qMax<qint64>(0, deadline_.remainingTime()));
+}
+
+void ScheduleDownload::start(Finished finished)
+{
+    finished_ = std::move(finished);
+    deadline_ = QDeadlineTimer(totalMs_);
+    report_ = Report();
+    QDir(stagingFolder_).removeRecursively();
+    if (!QDir().mkpath(stagingFolder_)) {
+        report_.list.result = Result::WriteFailed;
+        report_.list.error = QStringLiteral("Не удалось создать папку ") + stagingFolder_;
+        report_.errors.append(report_.list.error);
+        // Told from the event loop, as every other ending.
+        QMetaObject::invokeMethod(this, &ScheduleDownload::finish, Qt::QueuedConnection);
+        return;
+    }
+    fetch_(schemeListUrl(ip_, httpPort_), remainingMs(), this,
+           [this](const std::optional<QString> &text, int) { listFetched(text); });
+}
+
+void ScheduleDownload::listFetched(const std::optional<QString> &fetched)
+{
+    if (fetched) {
+        const QString text = withUnsavableNamesLeftOut(*fetched);
+        report_.list.result = storeDownloadedFile(stagingFolder_, kSchemeListName, text, codepage_, &report_.list.error)
+                                  ? Result::Stored : Result::WriteFailed;
+    }
+    report_.skipped = unsavable_;
+    report_.refusals = refusals_;
+    if (report_.list.result == Result::WriteFailed)
+        report_.errors.append(report_.list.error);
+    if (report_.list.result != Result::Stored) {
+        finish();
+        return;
+    }
+    const QString listPath = QDir(stagingFolder_).filePath(kSchemeListName + QStringLiteral(".ini"));
+    pendingNames_ = schemeNamesOfList(readTextLines(listPath, codepage_).value_or(QStringList()));
+    fetchNextScheme();
+}
+
+void ScheduleDownload::fetchNextScheme()
+{
+    while (!pendingNames_.isEmpty()) {
+        const QString name = pendingNames_.takeFirst();
+        if (!isPlainSchemeName(name)) {
+            report_.skipped.append(name); // nothing requested or written
+            continue;
+        }
+        fetch_(schemeUrl(ip_, httpPort_, name), remainingMs(), this,
+               [this, name](const std::optional<QString> &text, int status) { schemeFetched(name, text, status); });
+        return;
+    }
+    if (report_.failed.isEmpty())
+        fetchCalendar();
+    else
+        finish();
+}
+
+void ScheduleDownload::schemeFetched(const QString &name, const std::optional<QString> &text, int status)
+{
+    noteScheme(name, storeScheme(name, text, status));
+    fetchNextScheme();
+}
+
+ScheduleDownload::Step ScheduleDownload::storeScheme(const QString &name, const std::optional<QString> &text,
+                                                     int status)
 {
     Step step;
-    const std::optional<QString> fetched = fetch_(schemeListUrl(ip_, httpPort_), withinMs, nullptr);
-    if (!fetched)
+    if (!text && status == 404)
+        return keepEarlierFile(name);
+    if (!text)
         return step;
-    const QString text = withUnsavableNamesLeftOut(*fetched);
-    step.result = storeDownloadedFile(stagingFolder_, kSchemeListName, text, codepage_, &step.error)
+    step.result = storeDownloadedFile(stagingFolder_, name, *text, codepage_, &step.error)
                       ? Result::Stored : Result::WriteFailed;
     return step;
+}
+
+void ScheduleDownload::noteScheme(const QString &name, const Step &step)
+{
+    report_.names.append(name);
+    if (step.result == Result::Missing)
+        report_.missing.append({name, step.keptEarlierFile});
+    else if (step.result != Result::Stored)
+        report_.failed.append(name);
+    if (step.result == Result::WriteFailed)
+        report_.errors.append(step.error);
+}
+
+// Last, the optional calendar: told with the schemes when it cannot be stored.
+void ScheduleDownload::fetchCalendar()
+{
+    fetch_(calendarUrl(ip_, httpPort_), remainingMs(), this,
+           [this](const std::optional<QString> &text, int status) { calendarFetched(text, status); });
+}
+
+void ScheduleDownload::calendarFetched(const std::optional<QString> &text, int status)
+{
+    const QString calendarError = storeCalendar(text, status);
+    if (!calendarError.isEmpty())
+        report_.errors.append(calendarError);
+    QString error;
+    report_.replaced = replaceServerFolder(&error);
+    if (!report_.replaced)
+        report_.errors.append(error);
+    finish();
+}
+
+void ScheduleDownload::finish()
+{
+    QDir(stagingFolder_).removeRecursively();
+    // The owner may let the download go in its callback: nothing of it is used after.
+    const Report report = report_;
+    if (const Finished finished = std::exchange(finished_, nullptr))
+        finished(report);
 }
 
 QString ScheduleDownload::withUnsavableNamesLeftOut(const QString &listText)
@@ -117,24 +223,6 @@ QString ScheduleDownload::withUnsavableNamesLeftOut(const QString &listText)
     return unsavable_.isEmpty() ? listText : lines.join(QStringLiteral("\r\n"));
 }
 
-ScheduleDownload::Step ScheduleDownload::downloadScheme(const QString &name, int withinMs)
-{
-    Step step;
-    if (!isPlainSchemeName(name)) {
-        step.result = Result::Skipped;
-        return step;
-    }
-    int status = 0;
-    const std::optional<QString> text = fetch_(schemeUrl(ip_, httpPort_, name), withinMs, &status);
-    if (!text && status == 404)
-        return keepEarlierFile(name);
-    if (!text)
-        return step;
-    step.result = storeDownloadedFile(stagingFolder_, name, *text, codepage_, &step.error)
-                      ? Result::Stored : Result::WriteFailed;
-    return step;
-}
-
 ScheduleDownload::Step ScheduleDownload::keepEarlierFile(const QString &name)
 {
     Step step;
@@ -150,60 +238,8 @@ ScheduleDownload::Step ScheduleDownload::keepEarlierFile(const QString &name)
     return step;
 }
 
-ScheduleDownload::Report ScheduleDownload::downloadAll()
+QString ScheduleDownload::storeCalendar(const std::optional<QString> &text, int status)
 {
-    const QDeadlineTimer deadline(totalMs_);
-    const auto remainingMs = [&deadline] { return int(qMax<qint64>(0, deadline.remainingTime())); };
-    Report report;
-    QDir(stagingFolder_).removeRecursively();
-    if (!QDir().mkpath(stagingFolder_)) {
-        report.list.result = Result::WriteFailed;
-        report.list.error = QStringLiteral("Не удалось создать папку ") + stagingFolder_;
-        report.errors.append(report.list.error);
-        return report;
-    }
-    report.list = downloadList(remainingMs());
-    report.skipped = unsavable_;
-    report.refusals = refusals_;
-    if (report.list.result == Result::WriteFailed)
-        report.errors.append(report.list.error);
-    if (report.list.result == Result::Stored) {
-        const QString listPath = QDir(stagingFolder_).filePath(kSchemeListName + QStringLiteral(".ini"));
-        const QStringList names =
-            schemeNamesOfList(readTextLines(listPath, codepage_).value_or(QStringList()));
-        for (const QString &name : names) {
-            const Step step = downloadScheme(name, remainingMs());
-            if (step.result == Result::Skipped) {
-                report.skipped.append(name);
-                continue;
-            }
-            report.names.append(name);
-            if (step.result == Result::Missing)
-                report.missing.append({name, step.keptEarlierFile});
-            else if (step.result != Result::Stored)
-                report.failed.append(name);
-            if (step.result == Result::WriteFailed)
-                report.errors.append(step.error);
-        }
-        if (report.failed.isEmpty()) {
-            // Last, the optional calendar: told with the schemes when it cannot be stored.
-            const QString calendarError = downloadCalendar(remainingMs());
-            if (!calendarError.isEmpty())
-                report.errors.append(calendarError);
-            QString error;
-            report.replaced = replaceServerFolder(&error);
-            if (!report.replaced)
-                report.errors.append(error);
-        }
-    }
-    QDir(stagingFolder_).removeRecursively();
-    return report;
-}
-
-QString ScheduleDownload::downloadCalendar(int withinMs)
-{
-    int status = 0;
-    const std::optional<QString> text = fetch_(calendarUrl(ip_, httpPort_), withinMs, &status);
     // A server without a calendar says 404; any other failure keeps the copy there is.
     const QString answer = text ? *text : status == 404 ? QString() : kHttpError;
     QString error;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -43,12 +45,17 @@ void recoverServerFolder(const QString &serverFolder);
 // What to tell the user of a listed scheme the server has no file for.
 QString missingSchemeMessage(const QString &name, bool keptEarlierFile);
 
-class ScheduleDownload final {
+// The download runs as a chain of requests, each started by the answer of the one before; it
+// never waits. Destroying it ends the chain: no answer that comes later is used.
+class ScheduleDownload final : public QObject {
+    Q_OBJECT
 public:
-    // `fetch` makes one request (with the link's credentials) that ends within `withinMs`; it
-    // gives the text only when the answer came whole (status 200, body to its end), and puts
-    // the answer's HTTP status (0 for none) into `status`.
-    using Fetch = std::function<std::optional<QString>(const QString &url, int withinMs, int *status)>;
+    // What one request brought: the text only when the answer came whole (status 200, body
+    // to its end), and the answer's HTTP status (0 for none).
+    using Fetched = std::function<void(const std::optional<QString> &text, int status)>;
+    // `fetch` starts one request (with the link's credentials) that ends within `withinMs`, and
+    // calls `done` with its answer from the event loop, unless `context` is gone by then.
+    using Fetch = std::function<void(const QString &url, int withinMs, QObject *context, Fetched done)>;
 
     enum class Result {
         Stored,      // fetched and written
@@ -84,19 +91,28 @@ public:
         QStringList errors;  // why files could not be written, or "server" not replaced
         bool replaced = false; // "server" now holds this download
     };
-    // The list, then every scheme it names, one after the other, into the staging folder;
-    // then, when all came whole, the staging folder in the place of "server".
-    Report downloadAll();
+    using Finished = std::function<void(const Report &report)>;
+    // Starts the download: the list, then every scheme it names, one after the other, into the
+    // staging folder; then, when all came whole, the staging folder in the place of "server".
+    // `finished` gets the report once the chain has ended. Started again, it begins anew.
+    void start(Finished finished);
 
 private:
-    Step downloadList(int withinMs);
-    Step downloadScheme(const QString &name, int withinMs);
+    int remainingMs() const;
+    void listFetched(const std::optional<QString> &text);
+    void fetchNextScheme();
+    void schemeFetched(const QString &name, const std::optional<QString> &text, int status);
+    void noteScheme(const QString &name, const Step &step);
+    void fetchCalendar();
+    void calendarFetched(const std::optional<QString> &text, int status);
+    void finish();
+    Step storeScheme(const QString &name, const std::optional<QString> &text, int status);
     // Missing on the server: the file of the last download into the staging folder, if any.
     Step keepEarlierFile(const QString &name);
     bool replaceServerFolder(QString *error);
-    // The optional calendar into the staging folder; an earlier copy is carried over when the
-    // request failed. "" when that went well, else why it could not be stored.
-    QString downloadCalendar(int withinMs);
+    // The optional calendar's answer into the staging folder; an earlier copy is carried over
+    // when the request failed. "" when that went well, else why it could not be stored.
+    QString storeCalendar(const std::optional<QString> &text, int status);
     // The list text with the name lines the code page cannot hold emptied (noted in
     // unsavable_ and refusals_); the text itself when there are none.
     QString withUnsavableNamesLeftOut(const QString &listText);
@@ -110,4 +126,8 @@ private:
     Fetch fetch_;
     QStringList unsavable_;  // names of the last list left out for the code page
     QStringList refusals_;
+    QDeadlineTimer deadline_;
+    QStringList pendingNames_; // the list's names still to fetch, in order
+    Report report_;
+    Finished finished_;
 };

@@ -15,10 +15,19 @@ std::optional<quint16> portOfText(const QString &portText)
     return quint16(value);
 }
 
-ServerLink::ServerLink(int answerDeadlineMs)
-    : answer_(answerDeadlineMs)
+ServerLink::ServerLink(int answerDeadlineMs, QObject *parent)
+    : QObject(parent), answer_(answerDeadlineMs)
 {
     socket_.setReadBufferSize(kLinkReadBufferBytes);
+    connectTimeout_.setSingleShot(true);
+    connect(&connectTimeout_, &QTimer::timeout, this, [this] {
+        endConnect(Connect::Unreachable, QStringLiteral("Нет соединения с сервером за отведённое время"));
+    });
+    connect(&socket_, &QTcpSocket::connected, this, [this] { endConnect(Connect::Connected, QString()); });
+    connect(&socket_, &QTcpSocket::errorOccurred, this, [this] {
+        if (connecting_)
+            endConnect(Connect::Unreachable, socket_.errorString());
+    });
 }
 
 ServerLink::Connect ServerLink::connectTo(const QString &host, const QString &portText, int timeoutMs,
@@ -26,21 +35,33 @@ ServerLink::Connect ServerLink::connectTo(const QString &host, const QString &po
 {
     if (isConnected())
         return Connect::Connected;
+    if (connecting_)
+        return Connect::Connecting;
     const std::optional<quint16> port = portOfText(portText);
     if (!port) {
         *error = QStringLiteral("Неверный порт сервера: ") + portText;
         return Connect::BadPort;
     }
     disconnectFromServer();
+    connecting_ = true;
+    connectTimeout_.start(timeoutMs);
     socket_.connectToHost(host, *port);
-    if (!socket_.waitForConnected(timeoutMs)) {
-        *error = socket_.errorString();
+    return Connect::Connecting;
+}
+
+void ServerLink::endConnect(Connect outcome, const QString &error)
+{
+    if (!connecting_)
+        return;
+    connecting_ = false;
+    connectTimeout_.stop();
+    if (outcome == Connect::Connected) {
+        if (!clock_.isValid())
+            clock_.start();
+    } else {
         socket_.abort();
-        return Connect::Unreachable;
     }
-    if (!clock_.isValid())
-        clock_.start();
-    return Connect::Connected;
+    emit connectEnded(outcome, error);
 }
 
 bool ServerLink::isConnected() const
@@ -69,6 +90,8 @@ std::optional<ServerAnswer> ServerLink::takeAnswer()
 
 void ServerLink::disconnectFromServer()
 {
+    connecting_ = false;
+    connectTimeout_.stop();
     socket_.abort();
     answer_.clear();
 }

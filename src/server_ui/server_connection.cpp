@@ -4,6 +4,7 @@
 #include "model/program_context.h"
 #include "schemes/scheme_file.h"
 #include "server/schedule_download.h"
+#include "server/server_client.h"
 #include "server/server_paths.h"
 #include "server_ui/source_switch.h"
 #include "widgets_ui/error_report.h"
@@ -11,7 +12,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -49,6 +49,18 @@ ServerConnection::ServerConnection(ProgramContext &program, QGroupBox *sourceGro
     retryTimer_ = new QTimer(this);
     retryTimer_->setObjectName(QStringLiteral("retryTimer"));
     connect(retryTimer_, &QTimer::timeout, this, &ServerConnection::retryOrRefresh);
+    connect(&link(), &ServerLink::connectEnded, this,
+            [this](ServerLink::Connect outcome) { connectEnded(outcome); });
+}
+
+ServerLink &ServerConnection::link()
+{
+    return program_.server().link();
+}
+
+bool ServerConnection::isConnected() const
+{
+    return program_.server().link().isConnected();
 }
 
 void ServerConnection::setTimes(const LinkTimes &times)
@@ -96,7 +108,7 @@ void ServerConnection::enterLocalMode()
     shownList_->reselectOnReload(QString());
     program_.clockStatus.setNote(QString());
     connectAfterDownload_ = false;
-    if (link_.isConnected())
+    if (link().isConnected() || link().isConnecting())
         closeLink();
     program_.source.setFolder(BellSource::localFolder());
     emit sourceEntered(true);
@@ -136,27 +148,45 @@ void ServerConnection::connectToServer()
         program_.clockStatus.setText(QStringLiteral("Не указаны данные сервера\r\nПроверьте настройки"));
         return;
     }
-    if (downloading_) {
+    if (download_) {
         // The download under way ends with the link closed; the connect follows it.
         connectAfterDownload_ = true;
         return;
     }
-    if (!link_.isConnected()) {
-        QString error;
-        switch (link_.connectTo(source.serverAddress(), source.serverPort(), times_.connectMs, &error)) {
-        case ServerLink::Connect::Connected:
-            break;
-        case ServerLink::Connect::BadPort:
-            // Retrying cannot help until the settings change.
-            ErrorReport::show(error);
-            return;
-        case ServerLink::Connect::Unreachable:
-            if (shownList_->shownSchemeCount() == 0)
-                showWaitingForServer();
-            armRetryTimer(Wait::Retry);
-            return;
-        }
+    if (link().isConnected()) {
+        greetServer();
+        return;
     }
+    QString error;
+    switch (link().connectTo(source.serverAddress(), source.serverPort(), times_.connectMs, &error)) {
+    case ServerLink::Connect::Connected:
+        greetServer();
+        return;
+    case ServerLink::Connect::BadPort:
+        // Retrying cannot help until the settings change.
+        ErrorReport::show(error);
+        return;
+    case ServerLink::Connect::Connecting:
+    case ServerLink::Connect::Unreachable:
+        return; // connectEnded follows
+    }
+}
+
+void ServerConnection::connectEnded(ServerLink::Connect outcome)
+{
+    if (!inServerMode())
+        return;
+    if (outcome == ServerLink::Connect::Connected) {
+        greetServer();
+        return;
+    }
+    if (shownList_->shownSchemeCount() == 0)
+        showWaitingForServer();
+    armRetryTimer(Wait::Retry);
+}
+
+void ServerConnection::greetServer()
+{
     armRetryTimer(Wait::Refresh);
     if (!answerPoll_->isActive())
         answerPoll_->start();
@@ -189,34 +219,58 @@ void ServerConnection::showWaitingForServer()
 
 void ServerConnection::sendLine(const QByteArray &text)
 {
-    if (!link_.writeLine(text))
+    if (!link().writeLine(text))
         closeLink();
 }
 
 void ServerConnection::closeLink()
 {
     answerPoll_->stop();
-    link_.disconnectFromServer();
+    link().disconnectFromServer();
 }
 
 void ServerConnection::pollAnswer()
 {
-    if (downloading_)
+    if (download_)
         return;
-    if (program_.isRequestWaiting())
-        return; // another window's request is waiting; poll again next time
     // Bytes that came before the server closed the link still count.
-    const std::optional<ServerAnswer> answer = link_.takeAnswer();
+    const std::optional<ServerAnswer> answer = link().takeAnswer();
     if (!answer) {
-        if (!link_.isConnected())
+        if (!link().isConnected())
             closeLink();
         return;
     }
-    AppState &state = program_.state;
-    state.httpPort = answer->httpPort;
-    state.httpLogin = answer->httpLogin;
-    state.httpPassword = answer->httpPassword;
-    const bool loaded = downloadSchedules();
+    program_.server().setAccess(*answer);
+    startDownload();
+}
+
+// The list and every scheme it names are fetched into a staging folder and replace "server"
+// only when all came whole; then the list is loaded, which makes a scheme current and starts
+// the tick. While the requests wait, the clock goes on with the schedule it has, and the menu
+// and the windows stay usable.
+void ServerConnection::startDownload()
+{
+    answerPoll_->stop();
+    const ServerClient &server = program_.server();
+    download_ = new ScheduleDownload(
+        program_.path(QStringLiteral("server")), program_.config.codepage, program_.source.serverAddress(),
+        server.httpPort(), times_.downloadMs,
+        [this](const QString &url, int withinMs, QObject *context, const ScheduleDownload::Fetched &done) {
+            if (!program_.isEnding()) {
+                program_.server().fetchWhole(url, withinMs, context, done);
+                return;
+            }
+            QMetaObject::invokeMethod(context, [done] { done(std::nullopt, 0); }, Qt::QueuedConnection);
+        });
+    download_->setParent(this);
+    download_->start([this](const ScheduleDownload::Report &report) { downloadEnded(report); });
+}
+
+void ServerConnection::downloadEnded(const ScheduleDownload::Report &report)
+{
+    const bool loaded = applyDownload(report);
+    download_->deleteLater(); // its callback is running now
+    download_ = nullptr;
     closeLink();
     emit downloadFinished(loaded);
     if (connectAfterDownload_) {
@@ -225,22 +279,8 @@ void ServerConnection::pollAnswer()
     }
 }
 
-// The list and every scheme it names are fetched into a staging folder and replace "server"
-// only when all came whole; then the list is loaded, which makes a scheme current and starts
-// the tick. While the requests wait, the clock goes on with the schedule it has, and the menu
-// and the windows stay usable.
-bool ServerConnection::downloadSchedules()
+bool ServerConnection::applyDownload(const ScheduleDownload::Report &report)
 {
-    const QScopedValueRollback<bool> busy(downloading_, true);
-    answerPoll_->stop();
-    const AppState &state = program_.state;
-    const QString &address = program_.source.serverAddress();
-    ScheduleDownload download(program_.path(QStringLiteral("server")), program_.config.codepage, address,
-                              state.httpPort, times_.downloadMs, [this](const QString &url, int withinMs, int *status) {
-                                  return program_.isEnding() ? std::nullopt
-                                                             : program_.fetchWhole(url, withinMs, status);
-                              });
-    const ScheduleDownload::Report report = download.downloadAll();
     // The user may have gone back to local files while the requests waited.
     if (!inServerMode())
         return false;
@@ -296,7 +336,6 @@ void ServerConnection::logSkippedNames(const QStringList &skipped)
 // which find no file for it, do not tell it a second time.
 void ServerConnection::showMissingSchemes(const ScheduleDownload::Report &report)
 {
-    const AppState &state = program_.state;
     for (const QString &name : report.names) {
         const QString stored = schemeFilePath(program_.path(QStringLiteral("server")), name);
         const QString key = QStringLiteral("missing on server: ") + stored;
@@ -306,8 +345,8 @@ void ServerConnection::showMissingSchemes(const ScheduleDownload::Report &report
             program_.fileProblems.forget(key);
             continue;
         }
-        const QString url = schemeUrl(program_.source.serverAddress(), state.httpPort, name);
-        logSchemeMissingOnServer(url, missing->keptEarlierFile);
+        logSchemeMissingOnServer(schemeUrl(program_.source.serverAddress(), program_.server().httpPort(), name),
+                                 missing->keptEarlierFile);
         program_.fileProblems.show(missing->keptEarlierFile ? key : stored,
                                    missingSchemeMessage(name, missing->keptEarlierFile));
     }
@@ -323,7 +362,7 @@ void ServerConnection::showListMissing()
 
 void ServerConnection::retryOrRefresh()
 {
-    if (program_.bellClock->holdsListRefresh() || downloading_)
+    if (program_.bellClock->holdsListRefresh() || download_)
         return;
     shownList_->reselectOnReload(schemeNameOnWidget(program_.clockStatus.text()));
     connectToServer();

@@ -48,11 +48,12 @@ protected:
 // (the editor edits local schemes only, the tray's timetable and menu entries ask the server)
 // they do on its signals.
 //
-// Everything runs on the user-interface thread. The HTTP requests of a download wait in a
-// local event loop during which the timers go on firing (the clock keeps ticking), so the
-// handlers here guard against being entered again while a download is under way: the poll
-// stops, the refresh waits for its next turn, and a connect asked for meanwhile (the settings
-// window closed) follows once the download is done.
+// Everything runs on the user-interface thread and nothing waits: the connect ends with a
+// signal of the link, and the download is a chain of requests driven by their answers
+// (ScheduleDownload) through the program's one queue of requests (ServerClient), during which
+// the timers go on firing (the clock keeps ticking) and the windows stay usable. While a
+// download is under way the poll stops, the refresh waits for its next turn, and a connect
+// asked for meanwhile (the settings window closed) follows once the download is done.
 class ServerConnection final : public QObject {
     Q_OBJECT
 public:
@@ -78,8 +79,8 @@ public:
     void showSchemesIn(ShownSchemeList &list) { shownList_ = &list; }
 
     void setTimes(const LinkTimes &times);
-    bool isConnected() const { return link_.isConnected(); }
-    bool isDownloading() const { return downloading_; }
+    bool isConnected() const;
+    bool isDownloading() const { return download_ != nullptr; }
 
     // Stops the retry and refresh: nothing waits for the server any more.
     void stopRetry();
@@ -113,10 +114,16 @@ private:
 
     void enterLocalMode();
     void enterServerMode();
+    void connectEnded(ServerLink::Connect outcome);
+    // The link is open: the greeting goes out and the poll looks for the answer.
+    void greetServer();
     void armRetryTimer(Wait wait);
     void showWaitingForServer();
     static QString waitingNote();
-    bool downloadSchedules();
+    void startDownload();
+    void downloadEnded(const ScheduleDownload::Report &report);
+    // What a download that has ended changes: true when it replaced "server" and was loaded.
+    bool applyDownload(const ScheduleDownload::Report &report);
     void keepLastGoodSchedule();
     void showListMissing();
     void showRefusedNames(const QStringList &refusals);
@@ -124,12 +131,13 @@ private:
     void showMissingSchemes(const ScheduleDownload::Report &report);
     bool inServerMode() const;
 
+    ServerLink &link();
+
     ProgramContext &program_;
     ShownSchemeList *shownList_ = nullptr;
-    ServerLink link_;
     LinkTimes times_;
     Wait retryWait_ = Wait::Retry;
-    bool downloading_ = false;
+    ScheduleDownload *download_ = nullptr; // the download under way
     bool connectAfterDownload_ = false;
     int failedDownloads_ = 0; // downloads in a row that did not come whole
     QStringList shownRefusals_;

@@ -297,22 +297,3 @@ void Program::reloadSchemes()
 {
     settingsWindow->applyBellSource();
 }
-
-QString Program::httpGet(const QString &address)
-{
-    int status = 0;
-    const QString body = http_.httpGet(address, state.httpLogin, state.httpPassword, &status);
-    downloadLog_.answered(address, body, status);
-    return body;
-}
-
-std::optional<QString> Program::fetchWhole(const QString &address, int withinMs, int *status)
-{
-    int answerStatus = 0;
-    const std::optional<QString> body =
-        http_.fetchWhole(address, state.httpLogin, state.httpPassword, withinMs, &answerStatus);
-    downloadLog_.fetched(address, body, answerStatus);
-    if (status)
-        *status = answerStatus;
-    return body;
-}

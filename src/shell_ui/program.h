@@ -2,8 +2,7 @@
 
 #include "model/bell_clock.h"
 #include "model/program_context.h"
-#include "server/download_log.h"
-#include "server/http_downloader.h"
+#include "server/server_client.h"
 
 #include <QTimer>
 
@@ -38,9 +37,7 @@ public:
     void showTimetable(bool menu) override;
     void loadCalendar() override;
     void reloadSchemes() override;
-    QString httpGet(const QString &address) override;
-    std::optional<QString> fetchWhole(const QString &address, int withinMs, int *status = nullptr) override;
-    bool isRequestWaiting() const override { return http_.isWaiting(); }
+    ServerClient &server() override { return server_; }
 
     std::unique_ptr<ClockWidget> clockWidget;
     std::unique_ptr<TimetableWindow> timetableWindow;
@@ -77,8 +74,7 @@ private:
     bool widgetWanted() const;
     void showSetting(Setting setting);
 
-    HttpDownloader http_;
-    DownloadLog downloadLog_;
+    ServerClient server_;
     bool settingsLoaded_ = false;
     bool refusedCopy_ = false;
     std::vector<std::pair<QString, MessageKind>> waitingMessages_; // asked before the message window was made

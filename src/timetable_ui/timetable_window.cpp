@@ -2,6 +2,7 @@
 
 #include "model/program_context.h"
 #include "platform_ui/clipboard.h"
+#include "server/server_client.h"
 #include "server/server_paths.h"
 #include "timetable/free_rooms.h"
 #include "timetable/menu_page.h"
@@ -477,19 +478,41 @@ void TimetableWindow::giveOpeningFocus()
         setFocus();
 }
 
-QString TimetableWindow::download(const QString &url)
+void TimetableWindow::ask(const QString &url, std::function<void(const QString &answer)> answered)
 {
-    // The user asked for this page: the pointer shows the wait.
-    const BusyCursor busy;
-    return program_.httpGet(url);
+    showWaiting(true);
+    program_.server().get(url, this, [this, answered = std::move(answered)](const QString &answer) {
+        showWaiting(false);
+        answered(answer);
+    });
+}
+
+// The user asked for this page: the pointer shows the wait, and what would act on the page
+// that is about to go waits for the new one.
+void TimetableWindow::showWaiting(bool waiting)
+{
+    if (waiting && !busy_)
+        busy_ = std::make_unique<BusyCursor>();
+    else if (!waiting)
+        busy_.reset();
+    for (QWidget *control : {static_cast<QWidget *>(teacherFilter_), static_cast<QWidget *>(freeRoomsButton_),
+                             static_cast<QWidget *>(copyButton_)})
+        control->setEnabled(!waiting);
 }
 
 void TimetableWindow::loadTimetable()
 {
     dateSettle_->stop();
     loadedDate_ = datePicker_->date();
-    const AppState &s = program_.state;
-    const QString answer = download(timetableUrl(program_.source.serverAddress(), s.httpPort, datePicker_->text()));
+    ask(timetableUrl(program_.source.serverAddress(), program_.server().httpPort(), datePicker_->text()),
+        [this](const QString &answer) { timetableAnswered(answer); });
+}
+
+void TimetableWindow::timetableAnswered(const QString &answer)
+{
+    // The picker has moved on meanwhile: that date's page follows.
+    if (datePicker_->date() != loadedDate_)
+        return;
     const TimetableAnswer result = readTimetableAnswer(answer);
     switch (result.kind) {
     case TimetableAnswer::Kind::RequestFailed:
@@ -741,12 +764,6 @@ void TimetableWindow::loadEditedDate()
 {
     if (datePicker_->date() == loadedDate_)
         return;
-    // A request of this window is on its way (a date changed just before the free rooms were
-    // asked for): the date's page follows it.
-    if (program_.isRequestWaiting()) {
-        dateSettle_->start();
-        return;
-    }
     if (freeRooms_)
         freeRooms_->backToTimetable();
     switch (pageModeOfCaption(windowTitle())) {
@@ -783,8 +800,15 @@ void TimetableWindow::loadMenu()
     dateSettle_->stop();
     loadedDate_ = datePicker_->date();
     setWindowTitle(menuCaption(schoolName()));
-    const AppState &s = program_.state;
-    const QString answer = download(menuUrl(program_.source.serverAddress(), s.httpPort, datePicker_->text()));
+    ask(menuUrl(program_.source.serverAddress(), program_.server().httpPort(), datePicker_->text()),
+        [this](const QString &answer) { menuAnswered(answer); });
+}
+
+void TimetableWindow::menuAnswered(const QString &answer)
+{
+    // The picker has moved on meanwhile: that date's page follows.
+    if (datePicker_->date() != loadedDate_)
+        return;
     const MenuAnswer result = readMenuAnswer(answer);
     switch (result.kind) {
     case MenuAnswer::Kind::RequestFailed:
@@ -825,8 +849,12 @@ void TimetableWindow::menuPageFinished(bool ok)
 
 void TimetableWindow::showFreeRooms()
 {
-    const AppState &s = program_.state;
-    const QString answer = download(roomListUrl(program_.source.serverAddress(), s.httpPort));
+    ask(roomListUrl(program_.source.serverAddress(), program_.server().httpPort()),
+        [this](const QString &answer) { roomsAnswered(answer); });
+}
+
+void TimetableWindow::roomsAnswered(const QString &answer)
+{
     const FreeRoomsAnswer result = readFreeRoomsAnswer(answer, shown_);
     if (result.message) {
         program_.showMessage(*result.message);
@@ -879,6 +907,12 @@ void TimetableWindow::showEvent(QShowEvent *event)
 
 void TimetableWindow::hideEvent(QHideEvent *event)
 {
+    // Nothing asked for from a window closed or put away (the settings window took its place)
+    // comes up later; a window minimized keeps its request.
+    if (!event->spontaneous()) {
+        program_.server().dropRequestsOf(this);
+        showWaiting(false);
+    }
     // A hidden window needs no animation, and no browser: its helper ends and gives its
     // memory back; showing them again restarts them.
     animationTimer_->stop();

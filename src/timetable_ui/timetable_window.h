@@ -16,8 +16,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
+class BusyCursor;
 class PictureButton;
 class ProgramContext;
 class FreeRoomsWindow;
@@ -27,6 +30,13 @@ class WebBrowser;
 // or the canteen menu page; its status strip repeats the clock's text. Its caption tells which
 // of the two pages it shows, and a new date reloads that page. The free-rooms window takes its
 // place for the free rooms of the shown timetable.
+//
+// Its requests never wait in a handler: the answer comes later, through the program's queue
+// of requests (ServerClient). While one waits, the window shows it (the busy pointer, the
+// teacher box and the free-rooms and copy buttons disabled, since they would act on the page
+// that is about to go); a newer choice (another date, the menu page, the timetable again)
+// replaces the request that waits, whose answer is then dropped, and so is an answer that
+// comes for a date the picker no longer shows. Closing or hiding the window drops its request.
 class TimetableWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -58,7 +68,10 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    QString download(const QString &url);
+    // Asks the server for `url`; `answered` gets the answer, unless a newer request of this
+    // window or its closing came first.
+    void ask(const QString &url, std::function<void(const QString &answer)> answered);
+    void showWaiting(bool waiting);
     void buildTopBar();
     void buildTeacherPlates();
     void buildPages();
@@ -69,8 +82,10 @@ private:
     void giveOpeningFocus();
     // Fetches, reads and shows the timetable of the picker's date.
     void loadTimetable();
+    void timetableAnswered(const QString &answer);
     // Fetches and shows the menu page of the picker's date.
     void loadMenu();
+    void menuAnswered(const QString &answer);
     // A menu page that could not be shown: the view is emptied and the user told.
     void menuPageFinished(bool ok);
     // The school's name after "Меню ": the configured one, else the last timetable's.
@@ -117,6 +132,7 @@ private:
 
     // Free rooms and copy to the clipboard.
     void showFreeRooms();
+    void roomsAnswered(const QString &answer);
     void copyTimetable();
 
     // Centres the window in the screen's free area, its corner never off it.
@@ -171,4 +187,5 @@ private:
     std::vector<QPixmap> animationFrames_; // made when first shown
     int nextFrame_ = 0;  // the animation's next frame
     int frameStep_ = 1;  // and its direction through the frames
+    std::unique_ptr<BusyCursor> busy_;     // while a request of this window waits
 };

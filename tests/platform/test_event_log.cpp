@@ -8,6 +8,7 @@
 #include "immutable_folder.h"
 #include "program_folder.h"
 #include "scheme_lines.h"
+#include "waited_requests.h"
 #include "window_controls.h"
 
 #include "files/text_file.h"
@@ -235,10 +236,9 @@ void TestEventLog::failedDownloadWithoutCredentials()
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
-    p.program.state.httpLogin = QStringLiteral("schoollogin");
-    p.program.state.httpPassword = QStringLiteral("s3cret-pass");
+    p.program.server().setAccess({QString::number(port), QStringLiteral("schoollogin"), QStringLiteral("s3cret-pass")});
     const QString url = QStringLiteral("http://127.0.0.1:%1/zvonok/spisok.ini").arg(port);
-    QCOMPARE(p.program.httpGet(url), QStringLiteral("*error*"));
+    QCOMPARE(waited::get(p.program.server(), url), QStringLiteral("*error*"));
     // The same address with credentials in it, as a whole download that failed and one that came.
     const QString withUser = QStringLiteral("http://schoollogin:s3cret-pass@127.0.0.1:%1/zvonok/spisok.ini").arg(port);
     logDownload(withUser, std::optional<QString>());

@@ -3,12 +3,16 @@
 // for while another one waits.
 
 #include "stand_in_server.h"
+#include "waited_requests.h"
 
 #include "server/http_downloader.h"
+#include "server/server_client.h"
 #include "server/server_paths.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -46,6 +50,7 @@ private slots:
     void bodyCutOffByTheServerNeverComesWhole_data();
     void bodyCutOffByTheServerNeverComesWhole();
     void timersRunAndSecondRequestIsRefusedWhileOneWaits();
+    void queuedRequestsFollowTheRule();
 };
 
 void TestHttpRequest::answers_data()
@@ -91,7 +96,7 @@ void TestHttpRequest::answers()
     QFETCH(int, then);
     StandInServer server(response, StandInServer::Then(then));
     HttpDownloader http;
-    QTEST(http.httpGet(server.url(QStringLiteral("/zvonok/spisok.ini")), QStringLiteral("u"), QStringLiteral("p")),
+    QTEST(waited::httpGet(http, server.url(QStringLiteral("/zvonok/spisok.ini")), QStringLiteral("u"), QStringLiteral("p")),
           "expected");
     QVERIFY(!server.requestHead().isEmpty());
 }
@@ -116,7 +121,7 @@ void TestHttpRequest::credentialBytes()
     QFETCH(QString, password);
     StandInServer server(ok("x"));
     HttpDownloader http;
-    QCOMPARE(http.httpGet(server.url(QStringLiteral("/zvonok/spisok.ini")), login, password), QStringLiteral("x"));
+    QCOMPARE(waited::httpGet(http, server.url(QStringLiteral("/zvonok/spisok.ini")), login, password), QStringLiteral("x"));
     QTEST(server.header("Authorization"), "header");
     // Only what the program can take in time: the files as they are.
     QCOMPARE(server.header("Accept-Encoding"), QByteArray("identity"));
@@ -128,7 +133,7 @@ void TestHttpRequest::schemeNameGoesIntoThePathAsUtf8()
     HttpDownloader http;
     const QString url = schemeUrl(QStringLiteral("127.0.0.1"), QString::number(server.port()),
                                  QStringLiteral("С классным часом"));
-    QCOMPARE(http.httpGet(url, QString(), QString()), QStringLiteral("x"));
+    QCOMPARE(waited::httpGet(http, url, QString(), QString()), QStringLiteral("x"));
     QVERIFY2(server.requestHead().startsWith(
                  "GET /zvonok/%D0%A1%20%D0%BA%D0%BB%D0%B0%D1%81%D1%81%D0%BD%D1%8B%D0%BC%20%D1%87%D0%B0%D1%81%D0%BE%D0%BC.ini "),
              server.requestHead().constData());
@@ -150,7 +155,7 @@ void TestHttpRequest::addressesThatAreNotRequested()
 {
     QFETCH(QString, url);
     HttpDownloader http;
-    QCOMPARE(http.httpGet(url, QString(), QString()), kHttpError);
+    QCOMPARE(waited::httpGet(http, url, QString(), QString()), kHttpError);
 }
 
 void TestHttpRequest::refusedConnectionFails()
@@ -162,7 +167,7 @@ void TestHttpRequest::refusedConnectionFails()
         closedPort = probe.serverPort();
     }
     HttpDownloader http;
-    QCOMPARE(http.httpGet(QStringLiteral("http://127.0.0.1:%1/zvonok/spisok.ini").arg(closedPort), QString(), QString()),
+    QCOMPARE(waited::httpGet(http, QStringLiteral("http://127.0.0.1:%1/zvonok/spisok.ini").arg(closedPort), QString(), QString()),
              kHttpError);
 }
 
@@ -174,7 +179,7 @@ void TestHttpRequest::silentServerTimesOut()
     HttpDownloader http;
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(http.httpGet(server.url(QStringLiteral("/zvonok/spisok.ini")), QString(), QString()), kHttpError);
+    QCOMPARE(waited::httpGet(http, server.url(QStringLiteral("/zvonok/spisok.ini")), QString(), QString()), kHttpError);
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!server.requestHead().isEmpty());
 }
@@ -186,7 +191,7 @@ void TestHttpRequest::tricklingServerIsCutOffByTheTotalBound()
     HttpOptions options;
     options.totalMs = 700;
     HttpDownloader http(options);
-    QCOMPARE(http.httpGet(server.url(QStringLiteral("/menu/01.09.2025.ini")), QString(), QString()), kHttpError);
+    QCOMPARE(waited::httpGet(http, server.url(QStringLiteral("/menu/01.09.2025.ini")), QString(), QString()), kHttpError);
 }
 
 void TestHttpRequest::bodyBound_data()
@@ -211,7 +216,7 @@ void TestHttpRequest::bodyBound()
     HttpOptions options;
     options.maxBodyBytes = 1000;
     HttpDownloader http(options);
-    QTEST(http.httpGet(server.url(QStringLiteral("/menu/01.09.2025.ini")), QString(), QString()), "expected");
+    QTEST(waited::httpGet(http, server.url(QStringLiteral("/menu/01.09.2025.ini")), QString(), QString()), "expected");
 }
 
 void TestHttpRequest::bodyCutOffByTheServerNeverComesWhole_data()
@@ -236,7 +241,7 @@ void TestHttpRequest::bodyCutOffByTheServerNeverComesWhole()
         StandInServer server(response, StandInServer::Then::AnswerThenCloseLater);
         HttpDownloader http;
         const std::optional<QString> whole =
-            http.fetchWhole(server.url(QStringLiteral("/zvonok/spisok.ini")), QString(), QString(), 3000);
+            waited::fetchWhole(http, server.url(QStringLiteral("/zvonok/spisok.ini")), QString(), QString(), 3000);
         QVERIFY2(!whole, qPrintable(QStringLiteral("attempt %1: \"%2\"").arg(attempt).arg(whole.value_or(QString()))));
     }
 }
@@ -254,18 +259,53 @@ void TestHttpRequest::timersRunAndSecondRequestIsRefusedWhileOneWaits()
     QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
         if (++ticks == 2) {
             waitingSeen = http.isWaiting();
-            nested = http.httpGet(quick.url(QStringLiteral("/x")), QString(), QString());
+            http.httpGet(quick.url(QStringLiteral("/x")), QString(), QString(), &tick,
+                         [&](const QString &text, int) { nested = text; });
         }
     });
     tick.start(50);
-    QCOMPARE(http.httpGet(slow.url(QStringLiteral("/x")), QString(), QString()), QStringLiteral("slow"));
+    QCOMPARE(waited::httpGet(http, slow.url(QStringLiteral("/x")), QString(), QString()), QStringLiteral("slow"));
     tick.stop();
     QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
     QVERIFY(waitingSeen);
     QCOMPARE(nested, kHttpError);
     QVERIFY(quick.requestHead().isEmpty());
     QVERIFY(!http.isWaiting());
-    QCOMPARE(http.httpGet(quick.url(QStringLiteral("/x")), QString(), QString()), QStringLiteral("quick"));
+    QCOMPARE(waited::httpGet(http, quick.url(QStringLiteral("/x")), QString(), QString()), QStringLiteral("quick"));
+}
+
+// The client's rule for requests that meet: a newer request of an asker replaces its own
+// one that waits or runs, another asker's request waits its turn and is answered, and an
+// asker destroyed meanwhile gets nothing.
+void TestHttpRequest::queuedRequestsFollowTheRule()
+{
+    StandInServer held(ok("first date"), StandInServer::Then::Answer, 600);
+    StandInServer second(ok("second date"));
+    StandInServer schedule(ok("schedule"));
+    StandInServer gone(ok("gone"));
+    ServerClient client;
+    QObject window;
+    QObject download;
+    auto closedWindow = std::make_unique<QObject>();
+    QStringList toWindow;
+    QStringList toDownload;
+    bool toClosedWindow = false;
+    client.get(held.url(QStringLiteral("/a")), &window, [&](const QString &text) { toWindow << text; });
+    client.fetchWhole(schedule.url(QStringLiteral("/zvonok/spisok.ini")), 3000, &download,
+                      [&](const std::optional<QString> &text, int) { toDownload << text.value_or(QStringLiteral("-")); });
+    client.get(gone.url(QStringLiteral("/c")), closedWindow.get(), [&](const QString &) { toClosedWindow = true; });
+    QVERIFY(QTest::qWaitFor([&] { return !held.requestHead().isEmpty(); }, 5000));
+    QVERIFY(client.isWaitingFor(&window));
+    QVERIFY(client.isWaitingFor(&download));
+    // The window's newer choice, while its first request waits for the held answer.
+    client.get(second.url(QStringLiteral("/b")), &window, [&](const QString &text) { toWindow << text; });
+    closedWindow.reset();
+    QVERIFY(QTest::qWaitFor([&] { return !client.isWaiting(); }, 10000));
+    QTest::qWait(800); // past the held answer
+    QCOMPARE(toWindow, QStringList{QStringLiteral("second date")});
+    QCOMPARE(toDownload, QStringList{QStringLiteral("schedule")});
+    QVERIFY(!toClosedWindow);
+    QVERIFY(gone.requestHead().isEmpty());
 }
 
 int runHttpRequestTests(int argc, char **argv)

@@ -1,6 +1,8 @@
 // The pure pieces of the server link: the address check, the greeting answer and its
 // collection from pieces, the server paths, and the name lines of a list.
 
+#include "waited_requests.h"
+
 #include "server/ip_address.h"
 #include "server/schedule_download.h"
 #include "server/server_answer.h"
@@ -214,7 +216,7 @@ void TestLinkLogic::floodingServerIsHeldBack()
     FloodingServer flood;
     ServerLink link;
     QString error;
-    QCOMPARE(link.connectTo(QStringLiteral("127.0.0.1"), flood.port(), 1000, &error), ServerLink::Connect::Connected);
+    QCOMPARE(waited::connectTo(link, QStringLiteral("127.0.0.1"), flood.port(), 1000, &error), ServerLink::Connect::Connected);
     QVERIFY(link.writeLine(ServerLink::greeting()));
     for (int poll = 0; poll < 5; ++poll) {
         QTest::qWait(200);

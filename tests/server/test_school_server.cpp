@@ -5,6 +5,7 @@
 #include "school_server_process.h"
 #include "served_folder.h"
 #include "stand_in_server.h"
+#include "waited_requests.h"
 
 #include "files/text_file.h"
 #include "server/http_downloader.h"
@@ -41,7 +42,7 @@ QByteArray goodAuthorization()
 std::optional<ServerAnswer> greet(ServerLink &link, quint16 port)
 {
     QString error;
-    if (link.connectTo(kLocal, QString::number(port), 400, &error) != ServerLink::Connect::Connected)
+    if (waited::connectTo(link, kLocal, QString::number(port), 400, &error) != ServerLink::Connect::Connected)
         return std::nullopt;
     if (!link.writeLine(ServerLink::greeting()))
         return std::nullopt;
@@ -194,7 +195,7 @@ void TestSchoolServer::slowClientsDoNotHoldUpOthers()
     drip.start(1000);
     QTest::qWait(500);
     for (int i = 0; i < 8; ++i) {
-        QVERIFY(http_.httpGet(schemeListUrl(kLocal, school.httpPortText()), kUser, kPassword).contains(
+        QVERIFY(waited::httpGet(http_, schemeListUrl(kLocal, school.httpPortText()), kUser, kPassword).contains(
             QStringLiteral("С классным часом")));
         QTest::qWait(400);
     }
@@ -209,7 +210,7 @@ void TestSchoolServer::largePageComesWithinTheWait()
         + QStringLiteral("</body></html>");
     writeBytes(folder_ + QStringLiteral("/menu/03.09.2025.ini"), encodeText(page, kCodepage));
     QVERIFY(encodeText(page, kCodepage).size() > 3000000);
-    const QString got = http_.httpGet(menuUrl(kLocal, server_.httpPortText(), QStringLiteral("03.09.2025")), kUser,
+    const QString got = waited::httpGet(http_, menuUrl(kLocal, server_.httpPortText(), QStringLiteral("03.09.2025")), kUser,
                                          kPassword);
     QCOMPARE(got.size(), page.size());
     QVERIFY(got == page);
@@ -225,17 +226,17 @@ void TestSchoolServer::largePageComesWithinTheWait()
 void TestSchoolServer::servesTheFolderInItsCodePage()
 {
     const QString port = server_.httpPortText();
-    const QString list = http_.httpGet(schemeListUrl(kLocal, port), kUser, kPassword);
+    const QString list = waited::httpGet(http_, schemeListUrl(kLocal, port), kUser, kPassword);
     QCOMPARE(list, decodeText(readBytes(folder_ + QStringLiteral("/zvonok/spisok.ini")), kCodepage));
     QVERIFY(list.contains(QStringLiteral("\r\nС классным часом\r\n")));
 
-    const QString scheme = http_.httpGet(schemeUrl(kLocal, port, QStringLiteral("С классным часом")), kUser, kPassword);
+    const QString scheme = waited::httpGet(http_, schemeUrl(kLocal, port, QStringLiteral("С классным часом")), kUser, kPassword);
     QVERIFY2(scheme.startsWith(QStringLiteral("8:30:9:00:30:10:")), qPrintable(scheme.left(40)));
-    const QString rooms = http_.httpGet(roomListUrl(kLocal, port), kUser, kPassword);
+    const QString rooms = waited::httpGet(http_, roomListUrl(kLocal, port), kUser, kPassword);
     QVERIFY(rooms.endsWith(QStringLiteral("/Спортзал/Актовый зал/")));
-    const QString timetable = http_.httpGet(timetableUrl(kLocal, port, QStringLiteral("01.09.2025")), kUser, kPassword);
+    const QString timetable = waited::httpGet(http_, timetableUrl(kLocal, port, QStringLiteral("01.09.2025")), kUser, kPassword);
     QVERIFY(timetable.startsWith(QStringLiteral("rasp||МБОУ «Средняя школа № 1»||4||4||5А$5Б$6А$7А$||")));
-    const QString menu = http_.httpGet(menuUrl(kLocal, port, QStringLiteral("01.09.2025")), kUser, kPassword);
+    const QString menu = waited::httpGet(http_, menuUrl(kLocal, port, QStringLiteral("01.09.2025")), kUser, kPassword);
     QVERIFY(menu.contains(QStringLiteral("Каша овсяная")));
 }
 
@@ -312,8 +313,8 @@ void TestSchoolServer::missingFileIsEmpty()
 {
     const QString port = server_.httpPortText();
     QCOMPARE(statusOf(rawHttpGet(server_.httpPort(), "/raspisanie/31.12.2030.ini2", goodAuthorization())), 404);
-    QCOMPARE(http_.httpGet(timetableUrl(kLocal, port, QStringLiteral("31.12.2030")), kUser, kPassword), QString());
-    QCOMPARE(http_.httpGet(schemeListUrl(kLocal, port), kUser, QStringLiteral("wrong")), QString());
+    QCOMPARE(waited::httpGet(http_, timetableUrl(kLocal, port, QStringLiteral("31.12.2030")), kUser, kPassword), QString());
+    QCOMPARE(waited::httpGet(http_, schemeListUrl(kLocal, port), kUser, QStringLiteral("wrong")), QString());
 }
 
 void TestSchoolServer::peersOutsideTheAllowedSubnetsAreTurnedAway()
@@ -409,7 +410,7 @@ void TestSchoolServer::linkRefusesBadPortsAndReportsUnreachable()
     QFETCH(QString, port);
     ServerLink link;
     QString error;
-    QTEST(int(link.connectTo(kLocal, port, 400, &error)), "expected");
+    QTEST(int(waited::connectTo(link, kLocal, port, 400, &error)), "expected");
     QVERIFY(!error.isEmpty());
     QVERIFY(!link.isConnected());
 }
@@ -433,7 +434,8 @@ void TestSchoolServer::linkCollectsAnAnswerSentInPieces()
     });
     ServerLink link;
     QString error;
-    QCOMPARE(link.connectTo(kLocal, QString::number(server.serverPort()), 400, &error), ServerLink::Connect::Connected);
+    QCOMPARE(waited::connectTo(link, kLocal, QString::number(server.serverPort()), 400, &error),
+             ServerLink::Connect::Connected);
     QVERIFY(link.writeLine(ServerLink::greeting()));
     std::optional<ServerAnswer> answer;
     int polls = 0;
@@ -473,11 +475,11 @@ void TestSchoolServer::downloadSkipsHostileNames()
     QDir().mkpath(program);
     HttpDownloader http;
     ScheduleDownload download(program + QStringLiteral("/server"), kCodepage, kLocal, answer->httpPort, 15000,
-                              [&](const QString &url, int withinMs, int *status) {
-                                  return http.fetchWhole(url, answer->httpLogin, answer->httpPassword, withinMs, status);
+                              [&](const QString &url, int withinMs, QObject *context, const ScheduleDownload::Fetched &done) {
+                                  http.fetchWhole(url, answer->httpLogin, answer->httpPassword, withinMs, context, done);
                               });
     // A scheme the server does not have (404) stays listed without a file; the rest comes in.
-    const ScheduleDownload::Report missing = download.downloadAll();
+    const ScheduleDownload::Report missing = waited::downloadAll(download);
     QCOMPARE(missing.list.result, ScheduleDownload::Result::Stored);
     QCOMPARE(missing.failed, QStringList());
     QCOMPARE(missing.missing.size(), 1);
@@ -490,7 +492,7 @@ void TestSchoolServer::downloadSkipsHostileNames()
     writeBytes(served + QStringLiteral("/zvonok/Нет на сервере.ini"), "\r\n");
     servedFiles << QStringLiteral("served/zvonok/Нет на сервере.ini");
     servedFiles.sort();
-    const ScheduleDownload::Report report = download.downloadAll();
+    const ScheduleDownload::Report report = waited::downloadAll(download);
     QCOMPARE(report.list.result, ScheduleDownload::Result::Stored);
     QVERIFY(report.replaced);
     QCOMPARE(report.names, (QStringList{"Основное", "Нет на сервере", "Сокращенное"}));
@@ -511,7 +513,7 @@ void TestSchoolServer::downloadSkipsHostileNames()
 
     // Gone from the server again: the copy of the last download is carried over.
     QVERIFY(QFile::remove(served + QStringLiteral("/zvonok/Нет на сервере.ini")));
-    const ScheduleDownload::Report kept = download.downloadAll();
+    const ScheduleDownload::Report kept = waited::downloadAll(download);
     QVERIFY(kept.replaced);
     QCOMPARE(kept.missing.size(), 1);
     QVERIFY(kept.missing.first().keptEarlierFile);
@@ -542,7 +544,7 @@ void TestSchoolServer::failedDownloadKeepsEarlierFiles()
     const QMap<QString, QByteArray> before = snapshotBelow(dir.path());
     QStringList asked;
     ScheduleDownload download(folder, codepage, kLocal, QStringLiteral("8080"), 15000,
-                              [&](const QString &url, int, int *status) -> std::optional<QString> {
+                              waited::answeringFetch([&](const QString &url, int, int *status) -> std::optional<QString> {
                                   asked << url;
                                   if (url.endsWith(QLatin1String("calendar.ini"))) { // a school without one
                                       *status = 404;
@@ -553,8 +555,8 @@ void TestSchoolServer::failedDownloadKeepsEarlierFiles()
                                   if (url.endsWith(QLatin1String("spisok.ini")))
                                       return QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\nОсновное\r\nВторое\r\n../x");
                                   return QStringLiteral("new scheme");
-                              });
-    const ScheduleDownload::Report report = download.downloadAll();
+                              }));
+    const ScheduleDownload::Report report = waited::downloadAll(download);
     QCOMPARE(report.replaced, replaced);
     if (!codepage.startsWith(QLatin1String("windows-1")))
         QVERIFY2(report.errors.join(QString()).contains(codepage), qPrintable(report.errors.join(QString())));
@@ -590,7 +592,7 @@ void TestSchoolServer::calendarFollowsItsAnswer()
     const QString folder = dir.filePath(QStringLiteral("server"));
     writeBytes(folder + QStringLiteral("/calendar.ini"), "old calendar\r\n");
     ScheduleDownload download(folder, kCodepage, kLocal, QStringLiteral("8080"), 15000,
-                              [&](const QString &url, int, int *answered) -> std::optional<QString> {
+                              waited::answeringFetch([&](const QString &url, int, int *answered) -> std::optional<QString> {
                                   const bool calendar = url.endsWith(QLatin1String("calendar.ini"));
                                   if (answered)
                                       *answered = calendar ? status : 200;
@@ -600,8 +602,8 @@ void TestSchoolServer::calendarFollowsItsAnswer()
                                   if (url.endsWith(QLatin1String("spisok.ini")))
                                       return QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\nОсновное");
                                   return QStringLiteral("scheme");
-                              });
-    QVERIFY(download.downloadAll().replaced);
+                              }));
+    QVERIFY(waited::downloadAll(download).replaced);
     const QString calendar = folder + QStringLiteral("/calendar.ini");
     QCOMPARE(QFileInfo::exists(calendar) ? readBytes(calendar) : QByteArray("-"), expected);
 }
@@ -708,14 +710,14 @@ void TestSchoolServer::standardWebServerServesTheSameFolder()
                                 schemeUrl(kLocal, answer->httpPort, QStringLiteral("С классным часом")),
                                 timetableUrl(kLocal, answer->httpPort, QStringLiteral("01.09.2025")),
                                 roomListUrl(kLocal, answer->httpPort), menuUrl(kLocal, answer->httpPort, QStringLiteral("01.09.2025"))}) {
-        const QString fromNginx = http_.httpGet(path, answer->httpLogin, answer->httpPassword);
+        const QString fromNginx = waited::httpGet(http_, path, answer->httpLogin, answer->httpPassword);
         QString reference = path;
         reference.replace(QStringLiteral(":%1/").arg(port), QStringLiteral(":%1/").arg(server_.httpPort()));
         QVERIFY2(!fromNginx.isEmpty() && fromNginx != kHttpError, qPrintable(path));
-        QCOMPARE(fromNginx, http_.httpGet(reference, kUser, kPassword));
+        QCOMPARE(fromNginx, waited::httpGet(http_, reference, kUser, kPassword));
     }
-    QCOMPARE(http_.httpGet(timetableUrl(kLocal, answer->httpPort, QStringLiteral("31.12.2030")), kUser, kPassword), QString());
-    QCOMPARE(http_.httpGet(schemeListUrl(kLocal, answer->httpPort), kUser, QStringLiteral("wrong")), QString());
+    QCOMPARE(waited::httpGet(http_, timetableUrl(kLocal, answer->httpPort, QStringLiteral("31.12.2030")), kUser, kPassword), QString());
+    QCOMPARE(waited::httpGet(http_, schemeListUrl(kLocal, answer->httpPort), kUser, QStringLiteral("wrong")), QString());
     const QByteArray menu = rawHttpGet(port, "/menu/01.09.2025.ini", goodAuthorization(), "Accept-Encoding: gzip, br\r\n");
     QCOMPARE(headerValue(menu, "Content-Type"), QByteArray("text/html; charset=windows-1251"));
     QCOMPARE(headerValue(menu, "Content-Encoding"), QByteArray());

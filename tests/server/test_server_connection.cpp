@@ -11,6 +11,7 @@
 #include "settings_cells.h"
 #include "shell_controls.h"
 #include "stand_in_server.h"
+#include "waited_requests.h"
 #include "window_controls.h"
 
 #include "clock/bell_times.h"
@@ -36,6 +37,12 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -219,6 +226,9 @@ struct OnSchoolServer : Linked {
         if (!server.start(served(), kUser, kPassword))
             return false;
         start(kLocal, QString::number(server.tcpPort()));
+        // The connect ends after the start: then the refresh is set.
+        if (!QTest::qWaitFor([&] { return control<QTimer>(link(), "retryTimer")->isActive(); }, 5000))
+            return false;
         firstRefreshMs = control<QTimer>(link(), "retryTimer")->interval();
         link().setTimes(kByHand);
         downloads = std::make_unique<QSignalSpy>(&link(), &ServerConnection::downloadFinished);
@@ -278,6 +288,66 @@ private:
     QByteArray received_;
 };
 
+// A loopback port that neither takes nor refuses a connection, as a host that drops the
+// packets: its socket listens but never accepts, and its queue of connections is kept full.
+class BlackholedPort final {
+public:
+    BlackholedPort()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = loopback(0);
+        socklen_t size = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), size) != 0 || ::listen(listener_, 0) != 0
+            || ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        for (int &filler : fillers_)
+            filler = connectWithoutWaiting();
+    }
+    ~BlackholedPort()
+    {
+        for (const int socket : fillers_)
+            ::close(socket);
+        ::close(listener_);
+    }
+    BlackholedPort(const BlackholedPort &) = delete;
+    BlackholedPort &operator=(const BlackholedPort &) = delete;
+
+    QString port() const { return QString::number(port_); }
+    // True when a connect to the port hangs, as it is meant to.
+    bool holds() const
+    {
+        if (port_ == 0)
+            return false;
+        const int probe = connectWithoutWaiting();
+        pollfd wait{probe, POLLOUT, 0};
+        const bool hangs = ::poll(&wait, 1, 300) == 0;
+        ::close(probe);
+        return hangs;
+    }
+
+private:
+    static sockaddr_in loopback(quint16 port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        return address;
+    }
+    int connectWithoutWaiting() const
+    {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        const sockaddr_in address = loopback(port_);
+        ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        return socket;
+    }
+
+    int listener_ = -1;
+    int fillers_[2] = {-1, -1};
+    quint16 port_ = 0;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<ScriptedGreetingServer::Say>)
@@ -291,6 +361,7 @@ private slots:
     void downloadPutsTheClockOnTheFirstScheme();
     void switchSetsTheSourceAndTheTrayEntries();
     void retriesUntilTheServerComesUp();
+    void startDoesNotWaitForTheServer();
     void serverDownRingsByTheLastDownload();
     void schemeMissingOnServerKeepsTheRestOfTheUpdate_data();
     void schemeMissingOnServerKeepsTheRestOfTheUpdate();
@@ -325,9 +396,9 @@ void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
     QVERIFY(f.lastDownloadLoaded());
 
     // The credentials the greeting gave, kept for the run.
-    QCOMPARE(f.program->state.httpPort, f.server.httpPortText());
-    QCOMPARE(f.program->state.httpLogin, kUser);
-    QCOMPARE(f.program->state.httpPassword, kPassword);
+    QCOMPARE(f.program->server().httpPort(), f.server.httpPortText());
+    QCOMPARE(f.program->server().httpLogin(), kUser);
+    QCOMPARE(f.program->server().httpPassword(), kPassword);
 
     // Each stored file is the served text followed by CR LF.
     const QString school = f.served() + QStringLiteral("/zvonok/");
@@ -395,7 +466,7 @@ void TestServerConnection::retriesUntilTheServerComesUp()
     f.start(kLocal, QString::number(port));
 
     // Nobody there: the waiting text, no clock, and the retry in 10 seconds.
-    QCOMPARE(clockText(f.widget()), kWaiting);
+    QTRY_COMPARE(clockText(f.widget()), kWaiting);
     QCOMPARE(f.bellFlag(), 0);
     QVERIFY(!f.anyArrowShown());
     QVERIFY(!f.clockRuns());
@@ -425,6 +496,38 @@ void TestServerConnection::retriesUntilTheServerComesUp()
     QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), quick.refreshMs);
 }
 
+// A server that neither takes nor refuses the connection holds the connect until its time-out.
+// The start does not wait for it: the widget shows the schedule of the last download and the
+// clock ticks while the connect waits.
+void TestServerConnection::startDoesNotWaitForTheServer()
+{
+    BlackholedPort blackhole;
+    if (!blackhole.holds())
+        QSKIP("this kernel does not leave a connect to a full queue hanging");
+    Linked f;
+    writeBytes(f.stored(QStringLiteral("spisok")), listFile({QStringLiteral("Основное")}));
+    writeBytes(f.stored(QStringLiteral("Основное")), schemeFile(8, 30));
+    f.start(kLocal, blackhole.port());
+    QTimer *retry = control<QTimer>(f.link(), "retryTimer");
+    QTRY_VERIFY(f.widget().isVisible());
+    QVERIFY(!retry->isActive()); // the connect has neither been made nor given up
+    QVERIFY(f.clockRuns());
+    QTRY_VERIFY(retry->isActive());
+    QCOMPARE(retry->interval(), 10000);
+
+    // A connect that waits longer than a second: the clock ticks meanwhile.
+    LinkTimes slowConnect = kByHand;
+    slowConnect.connectMs = 3000;
+    f.link().setTimes(slowConnect);
+    f.link().retryOrRefresh();
+    QSignalSpy ticks(f.program->bellClock->tickTimer(), &SecondTimer::timeout);
+    QVERIFY(ticks.wait(2500));
+    QVERIFY(f.program->server().link().isConnecting());
+    QVERIFY(f.widget().isVisible());
+    QVERIFY(f.clockRuns());
+    QCOMPARE(clockText(f.widget()).section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Основное (ожидание сервера)"));
+}
+
 // A PC that starts while the school's server is down rings by the last download in "server/"
 // and says that it waits; the download, once the server is up, takes over on the same scheme.
 void TestServerConnection::serverDownRingsByTheLastDownload()
@@ -440,7 +543,7 @@ void TestServerConnection::serverDownRingsByTheLastDownload()
     QCOMPARE(f.listed(), (QStringList{QStringLiteral("Основное"), QStringLiteral("Сокращенное")}));
     QVERIFY(f.clockRuns());
     QVERIFY(f.anyArrowShown());
-    QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), 10000);
+    QTRY_COMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), 10000);
     clickArrow(f.widget(), true);
     QCOMPARE(f.program->bellClock->currentScheme(), 2);
     // Tuesday: the lesson start of the scheme on disk rings on its second.
@@ -615,7 +718,7 @@ void TestServerConnection::serverWithoutCalendarIsLoggedOnce()
                     lines << line.section(QLatin1Char(' '), 2); // without the time stamp
         return lines;
     };
-    const QString url = QStringLiteral("http://127.0.0.1:%1/zvonok/calendar.ini").arg(f.program->state.httpPort);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/zvonok/calendar.ini").arg(f.program->server().httpPort());
     const QString received = QStringLiteral("download ") + url + QStringLiteral(": получен, знаков: ");
     const QString none = QStringLiteral("download ") + url + QStringLiteral(": календаря на сервере нет, дни идут по списку схем");
     QCOMPARE(calendarLines().size(), 1);
@@ -634,8 +737,8 @@ void TestServerConnection::serverWithoutCalendarIsLoggedOnce()
     QCOMPARE(lines.at(3), none);
 
     writeBytes(f.served() + QStringLiteral("/raspisanie/21.12.2026.ini2"), QByteArray());
-    const QString timetable = QStringLiteral("http://127.0.0.1:%1/raspisanie/21.12.2026.ini2").arg(f.program->state.httpPort);
-    QCOMPARE(f.program->httpGet(timetable), QString());
+    const QString timetable = QStringLiteral("http://127.0.0.1:%1/raspisanie/21.12.2026.ini2").arg(f.program->server().httpPort());
+    QCOMPARE(waited::get(f.program->server(), timetable), QString());
     log.flush();
     QFile file(log.fileName());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -705,7 +808,7 @@ void TestServerConnection::serverKilledMidwayLeavesTheLastGoodSchedule()
 
     // The next refresh finds nobody: retry in 10 seconds, the schedule stays in force.
     f.link().retryOrRefresh();
-    QCOMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), kByHand.retryMs);
+    QTRY_COMPARE(control<QTimer>(f.link(), "retryTimer")->interval(), kByHand.retryMs);
     QVERIFY(control<QTimer>(f.link(), "retryTimer")->isActive());
     QVERIFY(f.clockRuns());
     QVERIFY(clockText(f.widget()) != kWaiting); // the waiting text is only for an empty list

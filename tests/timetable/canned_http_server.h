@@ -2,8 +2,8 @@
 
 // A school server stand-in for the timetable window's tests: it listens on a free loopback
 // port and answers every GET with the body set for its path (status 200, UTF-8), with 404
-// when none is set, or by closing the connection for a path set to fail, and records the
-// paths asked for. It runs on the test's own thread, which
+// when none is set, or by closing the connection for a path set to fail, at once or after the
+// delay set for its path, and records the paths asked for. It runs on the test's own thread, which
 // the HTTP request's wait keeps serving.
 
 #include <QByteArray>
@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 class CannedHttpServer final {
@@ -28,6 +29,8 @@ public:
     void remove(const QString &path) { bodies_.remove(path); }
     // Requests for `path` get no answer: the connection is closed at once.
     void fail(const QString &path) { failing_ << path; }
+    // The answer for `path` is held back `ms` milliseconds.
+    void delay(const QString &path, int ms) { delays_[path] = ms; }
 
     // Paths asked for, in order, percent-decoded.
     QStringList requests;
@@ -64,12 +67,15 @@ private:
             response = "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
                 + QByteArray::number(body->size()) + "\r\nConnection: close\r\n\r\n" + *body;
         }
-        socket->write(response);
-        socket->disconnectFromHost();
+        QTimer::singleShot(delays_.value(path), socket, [socket, response] {
+            socket->write(response);
+            socket->disconnectFromHost();
+        });
     }
 
     QTcpServer server_;
     QHash<QString, QByteArray> bodies_;
     QStringList failing_;
+    QHash<QString, int> delays_;
     QHash<QTcpSocket *, QByteArray> pending_;
 };

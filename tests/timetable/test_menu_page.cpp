@@ -83,7 +83,7 @@ struct TestMenuPage::Fixture {
         program.timetableWindow->prepareGrid();
         browser()->setHelperProgram(kPageHelper);
         program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
-        program.state.httpPort = server.port();
+        program.server().setAccess({server.port(), QString(), QString()});
     }
 
     TimetableWindow &w() { return *program.timetableWindow; }
@@ -91,7 +91,17 @@ struct TestMenuPage::Fixture {
     QDateEdit *datePicker() { return control<QDateEdit>(w(), "datePicker"); }
     WebBrowser *browser() { return control<WebBrowser>(w(), "menuBrowser"); }
 
-    void pickDate(QDate date) { ::pickDate(w(), date); }
+    // Picks the date and waits for its page's answer.
+    void pickDate(QDate date)
+    {
+        ::pickDate(w(), date);
+        QVERIFY(settled());
+    }
+    // The window's requests have been answered.
+    bool settled()
+    {
+        return QTest::qWaitFor([this] { return !program.server().isWaiting(); }, 30000);
+    }
     QString message() const { return program.messageWindow->isVisible() ? shownMessage(*program.messageWindow) : QString(); }
 
     // Waits for the browser to finish loading the page it was given.
@@ -132,6 +142,7 @@ void TestMenuPage::pageShowsOnlyItsOwnText()
     f.server.set(QStringLiteral("/picture.png"), QStringLiteral("png"));
     QSignalSpy finished(f.browser(), &WebBrowser::loadFinished);
     w.showToday(true);
+    QVERIFY(f.settled());
 
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowTitle(), QStringLiteral("Меню "));
@@ -170,6 +181,7 @@ void TestMenuPage::largePageReplacesThePrevious()
     f.server.set(menuPathOf(tomorrow), large);
     QSignalSpy finished(f.browser(), &WebBrowser::loadFinished);
     w.showToday(true);
+    QVERIFY(f.settled());
     QVERIFY(f.loaded(finished));
 
     f.pickDate(tomorrow);
@@ -205,6 +217,7 @@ void TestMenuPage::pageNotShownIsReported()
     f.browser()->setHelperProgram(f.folder.path() + QStringLiteral("/no-such-helper"));
     QSignalSpy finished(f.browser(), &WebBrowser::loadFinished);
     w.showToday(true);
+    QVERIFY(f.settled());
     QVERIFY(!f.loaded(finished));
     QCOMPARE(f.message(), QStringLiteral("Не удалось показать страницу меню"));
     QVERIFY(!f.browser()->hasView()); // nothing of an earlier page stays
@@ -218,6 +231,7 @@ void TestMenuPage::emptyMenuThenPage()
     f.server.set(menuPathOf(kToday), QStringLiteral("<p>На всех экранах смартфонов</p>"));
     f.server.set(menuPathOf(tomorrow), QStringLiteral("<p>Каша</p>"));
     w.showToday(true);
+    QVERIFY(f.settled());
     QVERIFY(!f.panel("emptyPage")->isHidden());
     QVERIFY(f.panel("menuPage")->isHidden());
     QVERIFY(!f.browser()->hasView());

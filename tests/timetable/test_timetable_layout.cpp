@@ -79,7 +79,7 @@ struct TestTimetableLayout::Fixture {
         control<WebBrowser>(*program.timetableWindow, "menuBrowser")
             ->setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_page"));
         program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
-        program.state.httpPort = server.port();
+        program.server().setAccess({server.port(), QString(), QString()});
     }
 
     TimetableWindow &w() { return *program.timetableWindow; }

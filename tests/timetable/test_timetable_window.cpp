@@ -98,6 +98,8 @@ private slots:
     void freeRoomsMessages_data();
     void freeRoomsMessages();
     void copyHasTheShownCells();
+    void newerChoiceReplacesTheRequestThatWaits_data();
+    void newerChoiceReplacesTheRequestThatWaits();
     void wideSchoolFitsTheScreen_data();
     void wideSchoolFitsTheScreen();
     void shortenedSubjectHintHasItWhole();
@@ -132,7 +134,7 @@ struct TestTimetableWindow::Fixture {
         program->start();
         program->timetableWindow->prepareGrid();
         program->source.setServer(QStringLiteral("127.0.0.1"), program->source.serverPort());
-        program->state.httpPort = server.port();
+        program->server().setAccess({server.port(), QString(), QString()});
     }
 
     TimetableWindow &w() { return *program->timetableWindow; }
@@ -149,6 +151,7 @@ struct TestTimetableWindow::Fixture {
     {
         server.set(timetablePathOf(kToday), text);
         w().showToday(false);
+        QVERIFY(settled());
     }
 
     // The window's controls, found as the user finds them.
@@ -175,7 +178,17 @@ struct TestTimetableWindow::Fixture {
         return int(std::count_if(header.cbegin(), header.cend(), [](const CellRect &r) { return r.visible; })) - 1;
     }
 
-    void pickDate(QDate date) { ::pickDate(w(), date); }
+    // Picks the date and waits for its page's answer.
+    void pickDate(QDate date)
+    {
+        ::pickDate(w(), date);
+        QVERIFY(settled());
+    }
+    // The window's requests have been answered.
+    bool settled()
+    {
+        return QTest::qWaitFor([this] { return !program->server().isWaiting(); }, kSettleWait);
+    }
 
     const CellRect &cell(int i, int j) const { return cells().rects[size_t(i)][size_t(j)]; }
     QPoint centreOf(int i, int j) const { return cell(i, j).geometry.center(); }
@@ -523,6 +536,7 @@ void TestTimetableWindow::statusStrip()
     else
         status.setText(status.text());
     w.showToday(false);
+    QVERIFY(f.settled());
     f.pickDate(kToday.addDays(daysFromToday));
     QCOMPARE(f.server.requests.size(), daysFromToday == 0 ? 1 : 2);
     QCOMPARE(!f.panel("statusStrip")->isHidden(), shown);
@@ -553,6 +567,7 @@ void TestTimetableWindow::datePickerReloads()
         f.server.set(menuPathOf(kToday.addDays(day)), kEmptyMenu);
     }
     w.showToday(menu);
+    QVERIFY(f.settled());
     QCOMPARE(f.server.requests, QStringList{path(kToday)});
     const QString caption = w.windowTitle();
     QVERIFY(caption.startsWith(menu ? QStringLiteral("Меню") : QStringLiteral("Расписание")));
@@ -569,6 +584,7 @@ void TestTimetableWindow::datePickerReloads()
     // A date set in the field without the picker loads too, once it has settled.
     f.datePicker()->setDate(kToday.addDays(2));
     QTRY_COMPARE_WITH_TIMEOUT(f.server.requests.size(), 3, kSettleWait);
+    QVERIFY(f.settled());
     QCOMPARE(f.server.requests.last(), path(kToday.addDays(2)));
 
     // The free-rooms window closes with a new date.
@@ -589,6 +605,7 @@ void TestTimetableWindow::datePickerPopupRunsTheHandlers()
     f.server.set(timetablePathOf(kToday), gridFileText(2, 2));
     f.server.set(timetablePathOf(kToday.addDays(3)), gridFileText(1, 1));
     w.showToday(false);
+    QVERIFY(f.settled());
     QCalendarWidget *calendar = f.datePicker()->calendarWidget();
     QVERIFY(calendar);
     QWidget *popup = calendar->window();
@@ -603,6 +620,7 @@ void TestTimetableWindow::datePickerPopupRunsTheHandlers()
     f.datePicker()->setDate(kToday.addDays(3));
     popup->hide();
     QTRY_COMPARE_WITH_TIMEOUT(f.server.requests.size(), 2, kSettleWait);
+    QVERIFY(f.settled());
     QCOMPARE(f.server.requests.last(), timetablePathOf(kToday.addDays(3)));
     QCOMPARE(f.shownClasses(), 1);
 }
@@ -636,6 +654,7 @@ void TestTimetableWindow::everyChangeOfTheDateLoadsIt()
     }
     const auto path = [menu](QDate date) { return menu ? menuPathOf(date) : timetablePathOf(date); };
     w.showToday(menu);
+    QVERIFY(f.settled());
     QCOMPARE(f.server.requests, QStringList{path(kToday)});
     const QString caption = w.windowTitle();
 
@@ -669,6 +688,7 @@ void TestTimetableWindow::everyChangeOfTheDateLoadsIt()
     QCOMPARE(field->text(), date.toString(QStringLiteral("dd.MM.yyyy")));
 
     QTRY_COMPARE_WITH_TIMEOUT(f.server.requests.size(), 2, kSettleWait);
+    QVERIFY(f.settled());
     QCOMPARE(f.server.requests.last(), path(date));
     QCOMPARE(w.windowTitle(), caption);
     QVERIFY(field->hasFocus()); // the next key still steps the date
@@ -711,6 +731,7 @@ void TestTimetableWindow::dateCursorBlinksOnlyWithFocus()
     TimetableWindow &w = f.w();
     f.server.set(menuPathOf(kToday), kEmptyMenu);
     w.showToday(true);
+    QVERIFY(f.settled());
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QDateEdit *field = f.datePicker();
     QCOMPARE(blinksOver(field, 1200), 0);
@@ -736,6 +757,7 @@ void TestTimetableWindow::emptyStateAnimation()
     int realTicks = 0;
     connect(f.animationTimer(), &QTimer::timeout, &w, [&realTicks] { ++realTicks; });
     w.showToday(false); // the server has no file for today
+    QVERIFY(f.settled());
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowTitle(), QStringLiteral("Расписание уроков "));
     QVERIFY(!f.panel("emptyPage")->isHidden());
@@ -777,6 +799,7 @@ void TestTimetableWindow::emptyStateAnimation()
     QVERIFY(f.panel("emptyPage")->isHidden());
     f.server.remove(timetablePathOf(kToday));
     w.showToday(false);
+    QVERIFY(f.settled());
     QVERIFY(f.animationTimer()->isActive());
     QCOMPARE(w.size(), QSize(windowWidth(w, 1, f.columnWidth()), 33 + 36 + 85)); // the last timetable's size
     for (; step < 200; ++step) {
@@ -806,6 +829,7 @@ void TestTimetableWindow::freeRooms()
     const QString highlight = f.highlight();
 
     QTest::mouseClick(control<PictureButton>(w, "freeRoomsButton"), Qt::LeftButton);
+    QVERIFY(f.settled());
     FreeRoomsWindow &rooms = f.rooms();
     QVERIFY(rooms.isVisible());
     QVERIFY(!w.isVisible());
@@ -840,6 +864,7 @@ void TestTimetableWindow::freeRooms()
     // A smaller list later: the column does not go below 70.
     f.server.set(QStringLiteral("/raspisanie/kab.ini"), QStringLiteral("101/"));
     QTest::mouseClick(control<PictureButton>(w, "freeRoomsButton"), Qt::LeftButton);
+    QVERIFY(f.settled());
     QCOMPARE(grid->rowCount(), 3);
     QCOMPARE(grid->item(0, 1)->text(), QString());
     QCOMPARE(grid->columnWidth(1), 70);
@@ -871,9 +896,88 @@ void TestTimetableWindow::freeRoomsMessages()
     else
         f.server.set(QStringLiteral("/raspisanie/kab.ini"), QString());
     QTest::mouseClick(control<PictureButton>(f.w(), "freeRoomsButton"), Qt::LeftButton);
+    QVERIFY(f.settled());
     QCOMPARE(f.message(), message);
     QVERIFY(f.w().isVisible());
     QVERIFY(!f.rooms().isVisible());
+}
+
+void TestTimetableWindow::newerChoiceReplacesTheRequestThatWaits_data()
+{
+    QTest::addColumn<QString>("choice"); // the newer choice: "calendar", "typed", "menu" or "close"
+    QTest::addColumn<int>("heldMs");     // how long the server holds back the first answer
+    QTest::newRow("another date in the calendar") << "calendar" << 1500;
+    // The held answer comes while the typed date settles: it is not the picker's date any more.
+    QTest::newRow("another date typed, answered while it settles") << "typed" << 150;
+    QTest::newRow("the menu page") << "menu" << 1500;
+    QTest::newRow("closing the window") << "close" << 1500;
+}
+
+// The server holds back today's timetable. While it waits, the window says so, and the buttons
+// that would act on the page about to go do nothing; a newer choice replaces the request: the
+// window shows the newer page, and the held answer, when it comes, is never shown. A window
+// closed meanwhile stays closed.
+void TestTimetableWindow::newerChoiceReplacesTheRequestThatWaits()
+{
+    QFETCH(QString, choice);
+    QFETCH(int, heldMs);
+    Fixture f;
+    TimetableWindow &w = f.w();
+    f.openToday(gridFileText(2, 2));
+    f.server.set(timetablePathOf(kToday), gridFileText(8, 3, QStringLiteral("Школа первого ответа")));
+    f.server.delay(timetablePathOf(kToday), heldMs);
+    f.server.set(timetablePathOf(kToday.addDays(1)), gridFileText(5, 4));
+    f.server.set(menuPathOf(kToday), kEmptyMenu);
+    QStringList captions;
+    connect(&w, &QWidget::windowTitleChanged, &w, [&captions](const QString &caption) { captions << caption; });
+    PictureButton *copy = control<PictureButton>(w, "copyButton");
+    PictureButton *rooms = control<PictureButton>(w, "freeRoomsButton");
+
+    w.showToday(false);
+    QVERIFY(!copy->isEnabled());
+    QVERIFY(!rooms->isEnabled());
+    QVERIFY(!f.teacherFilter()->isEnabled());
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    QTest::mouseClick(rooms, Qt::LeftButton);
+    QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    QTRY_COMPARE(f.server.requests.size(), 2); // the held request is at the server
+
+    if (choice == QLatin1String("close")) {
+        w.close();
+        QVERIFY(!f.program->server().isWaiting());
+    } else if (choice == QLatin1String("menu")) {
+        w.showToday(true);
+        QVERIFY(f.settled());
+    } else if (choice == QLatin1String("calendar")) {
+        f.pickDate(kToday.addDays(1));
+    } else {
+        f.datePicker()->setDate(kToday.addDays(1));
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requests.size(), 3, kSettleWait);
+        QVERIFY(f.settled());
+    }
+    QVERIFY(copy->isEnabled());
+    QVERIFY(rooms->isEnabled());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QTest::qWait(heldMs + 300); // past the held answer
+    QVERIFY2(captions.filter(QStringLiteral("первого ответа")).isEmpty(), qPrintable(captions.join(QLatin1Char('|'))));
+    if (choice == QLatin1String("close")) {
+        QVERIFY(!w.isVisible());
+        QCOMPARE(f.server.requests.size(), 2);
+        return;
+    }
+    if (choice == QLatin1String("menu")) {
+        QVERIFY(w.windowTitle().startsWith(QStringLiteral("Меню")));
+        QVERIFY(f.panel("timetablePage")->isHidden());
+        QVERIFY(!f.panel("emptyPage")->isHidden());
+    } else {
+        QCOMPARE(f.datePicker()->date(), kToday.addDays(1));
+        QCOMPARE(f.shownLessons(), 5);
+        QCOMPARE(f.shownClasses(), 4);
+    }
+    QCOMPARE(f.server.requests.size(), 3); // and the free rooms were not asked for
 }
 
 void TestTimetableWindow::copyHasTheShownCells()
@@ -929,6 +1033,7 @@ void TestTimetableWindow::serverUnavailable()
     f.server.fail(timetablePathOf(kToday));
     f.server.fail(menuPathOf(kToday));
     w.showToday(menu);
+    QVERIFY(f.settled());
     QVERIFY(!w.isVisible());
     QCOMPARE(f.message(), QStringLiteral("Сервер временно недоступен"));
     // The timetable stays as it was; only the menu's caption is already set.
@@ -1019,6 +1124,7 @@ void TestTimetableWindow::menuCaptionTakesTheSchool()
     TimetableWindow &w = f.w();
     f.server.set(menuPathOf(kToday), kEmptyMenu);
     w.showToday(true);
+    QVERIFY(f.settled());
     QCOMPARE(w.windowTitle(), QStringLiteral("Меню "));
     QVERIFY(!f.panel("emptyPage")->isHidden());
     QCOMPARE(control<QLabel>(w, "emptyText")->text(), QStringLiteral("Нет меню на выбранную дату"));
@@ -1029,9 +1135,11 @@ void TestTimetableWindow::menuCaptionTakesTheSchool()
 
     f.openToday(gridFileText(1, 1, QStringLiteral("Лицей № 2")));
     w.showToday(true);
+    QVERIFY(f.settled());
     QCOMPARE(w.windowTitle(), QStringLiteral("Меню Лицей № 2"));
     f.program->config.schoolName = QStringLiteral("Гимназия");
     w.showToday(true);
+    QVERIFY(f.settled());
     QCOMPARE(w.windowTitle(), QStringLiteral("Меню Гимназия"));
 }
 

@@ -1,0 +1,97 @@
+#include "server/server_client.h"
+
+#include <algorithm>
+#include <utility>
+
+ServerClient::ServerClient(HttpOptions options, QObject *parent)
+    : QObject(parent), http_(options)
+{
+}
+
+void ServerClient::get(const QString &address, QObject *asker, Answer done)
+{
+    Request request;
+    request.address = address;
+    request.asker = asker;
+    request.answered = std::move(done);
+    enqueue(std::move(request));
+}
+
+void ServerClient::fetchWhole(const QString &address, int withinMs, QObject *asker, WholeAnswer done)
+{
+    Request request;
+    request.address = address;
+    request.withinMs = withinMs;
+    request.whole = true;
+    request.asker = asker;
+    request.fetched = std::move(done);
+    enqueue(std::move(request));
+}
+
+void ServerClient::enqueue(Request request)
+{
+    dropRequestsOf(request.asker);
+    queue_.push_back(std::move(request));
+    runNext();
+}
+
+bool ServerClient::isWaitingFor(const QObject *asker) const
+{
+    return (running_ && runningFor_ == asker)
+        || std::any_of(queue_.cbegin(), queue_.cend(), [asker](const Request &r) { return r.asker == asker; });
+}
+
+void ServerClient::dropRequestsOf(const QObject *asker)
+{
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [asker](const Request &r) { return r.asker == asker; }),
+                 queue_.end());
+    if (running_ && runningFor_ == asker) {
+        http_.abort();
+        running_ = false;
+        runningFor_ = nullptr;
+    }
+}
+
+void ServerClient::runNext()
+{
+    while (!running_ && !queue_.empty()) {
+        Request request = std::move(queue_.front());
+        queue_.pop_front();
+        if (request.asker) // an asker gone meanwhile gets nothing
+            run(request);
+    }
+}
+
+void ServerClient::run(const Request &request)
+{
+    running_ = true;
+    runningFor_ = request.asker;
+    const QString address = request.address;
+    const QPointer<QObject> asker = request.asker;
+    if (request.whole) {
+        http_.fetchWhole(address, access_.httpLogin, access_.httpPassword, request.withinMs, this,
+                         [this, address, asker, done = request.fetched](const std::optional<QString> &text, int status) {
+                             log_.fetched(address, text, status);
+                             ended();
+                             if (asker)
+                                 done(text, status);
+                             runNext();
+                         });
+        return;
+    }
+    http_.httpGet(address, access_.httpLogin, access_.httpPassword, this,
+                  [this, address, asker, done = request.answered](const QString &text, int status) {
+                      log_.answered(address, text, status);
+                      ended();
+                      if (asker)
+                          done(text);
+                      runNext();
+                  });
+}
+
+// The client is free before the answer is handed on, so that the asker may ask again at once.
+void ServerClient::ended()
+{
+    running_ = false;
+    runningFor_ = nullptr;
+}

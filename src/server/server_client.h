@@ -1,0 +1,84 @@
+#pragma once
+
+#include "server/download_log.h"
+#include "server/http_downloader.h"
+#include "server/server_answer.h"
+#include "server/server_link.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+// The program's side of the school server: the TCP link, the HTTP client, the HTTP port and
+// credentials that the link delivered for this run, and the one rule for requests that meet.
+//
+// The rule. The HTTP client runs one request at a time; requests wait their turn in one
+// queue, first come, first served. Every request belongs to an asker (a window, the schedule
+// download), which is also the context its answer is bound to:
+//  - a newer request of an asker replaces the request of the same asker that waits in the
+//    queue or is under way (that one is aborted): an asker gets the answer of its latest
+//    request only, and a late answer of an earlier one never reaches it;
+//  - the requests of one asker never displace another's: a window's request never drops the
+//    schedule download, which waits behind at most the one request each window has;
+//  - an asker that is destroyed gets nothing; its requests that wait are skipped.
+// One at a time rather than in parallel: every bound of a request (connect, silence, total)
+// counts from its own start, so a queued request is not cut short by the wait; the school's
+// server, which every classroom PC asks at the same minutes, sees one connection per PC; and
+// the log tells the requests in the order they ran.
+class ServerClient final : public QObject {
+    Q_OBJECT
+public:
+    using Answer = std::function<void(const QString &text)>;
+    using WholeAnswer = std::function<void(const std::optional<QString> &text, int status)>;
+
+    explicit ServerClient(HttpOptions options = {}, QObject *parent = nullptr);
+
+    ServerLink &link() { return link_; }
+    const ServerLink &link() const { return link_; }
+
+    // The HTTP port and credentials the server gave on the link, kept for the run.
+    void setAccess(const ServerAnswer &access) { access_ = access; }
+    QString httpPort() const { return access_.httpPort; }
+    QString httpLogin() const { return access_.httpLogin; }
+    QString httpPassword() const { return access_.httpPassword; }
+
+    // A GET of `address` with the credentials for `asker`: `done` gets the body, "" for a
+    // status other than 200, "*error*" for a failure.
+    void get(const QString &address, QObject *asker, Answer done);
+    // The same request for a file that must come whole, within `withinMs` of its start (see
+    // HttpDownloader::fetchWhole).
+    void fetchWhole(const QString &address, int withinMs, QObject *asker, WholeAnswer done);
+
+    // A request runs or waits in the queue.
+    bool isWaiting() const { return running_ || !queue_.empty(); }
+    // A request of `asker` runs or waits.
+    bool isWaitingFor(const QObject *asker) const;
+    // Drops the requests of `asker` that wait or run: no answer of them reaches it.
+    void dropRequestsOf(const QObject *asker);
+
+private:
+    struct Request final {
+        QString address;
+        int withinMs = 0;      // for a file that must come whole
+        bool whole = false;
+        QPointer<QObject> asker;
+        Answer answered;
+        WholeAnswer fetched;
+    };
+    void enqueue(Request request);
+    void runNext();
+    void run(const Request &request);
+    void ended();
+
+    HttpDownloader http_;
+    ServerLink link_;
+    DownloadLog log_;
+    ServerAnswer access_;
+    std::deque<Request> queue_;
+    bool running_ = false;
+    QPointer<QObject> runningFor_;
+};
