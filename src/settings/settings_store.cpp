@@ -107,6 +107,7 @@ QByteArray columnCheck()
 
 SettingsStore::~SettingsStore()
 {
+    waitForOpening();
     close();
 }
 
@@ -119,6 +120,7 @@ void SettingsStore::copyTemplateIfMissing(const QString &templatePath, const QSt
 
 void SettingsStore::setDatabase(const QString &path, const QString &password)
 {
+    waitForOpening();
     close();
     path_ = path;
     password_ = password;
@@ -139,8 +141,24 @@ bool SettingsStore::open(QString *error)
     return ensureOpen(error);
 }
 
+void SettingsStore::openInBackground()
+{
+    waitForOpening();
+    if (db_ || !openError_.isEmpty())
+        return;
+    // The thread alone touches the connection and the outcome until it is joined.
+    opening_ = std::thread([this] { openError_ = openFile(); });
+}
+
+void SettingsStore::waitForOpening()
+{
+    if (opening_.joinable())
+        opening_.join();
+}
+
 bool SettingsStore::ensureOpen(QString *error)
 {
+    waitForOpening();
     if (db_)
         return true;
     if (!openError_.isEmpty()) {
@@ -186,6 +204,7 @@ QString SettingsStore::openFile()
 
 bool SettingsStore::useDefaults(const QByteArray &defaultsSql, QString *error)
 {
+    waitForOpening();
     close();
     openError_.clear();
     if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK

@@ -3,6 +3,7 @@
 #include "files/file_listing.h"
 #include "files/text_file.h"
 #include "log/event_log.h"
+#include "platform/start_folder.h"
 #include "platform_ui/compositing.h"
 #include "platform_ui/desktop_viewer.h"
 #include "platform_ui/window_flags.h"
@@ -54,6 +55,7 @@ Program::~Program()
 
 void Program::start()
 {
+    openSettingsAhead();
     makeWindows();
     connectWindows();
     if (takeInstanceLock()) {
@@ -68,6 +70,16 @@ void Program::start()
     }
     // The widget is placed as soon as the event loop runs, not a second later.
     QTimer::singleShot(0, sidePanel.get(), &SidePanel::placeWindows);
+}
+
+// The settings database opens (and derives its key) on a thread of its own while the windows
+// are built; the settings window takes it from there.
+void Program::openSettingsAhead()
+{
+    const QString database = path(kSettingsDatabaseFile);
+    SettingsStore::copyTemplateIfMissing(path(kSettingsTemplateFile), database);
+    settings.store().setDatabase(database, config.dbPassword);
+    settings.store().openInBackground();
 }
 
 // The windows in their fixed order; the ones made later may point at the earlier ones.

@@ -53,6 +53,7 @@ private:
     // unless it is turned off or the settings or the timetable window covers it.
     void showClockIfAllowed();
 
+    void openSettingsAhead();
     void makeWindows();
     void connectWindows();
     // False when another copy holds the lock: its message is shown and nothing is loaded.
