@@ -49,7 +49,7 @@ Program::~Program()
     messageWindow.reset();
     sidePanel.reset();
     settingsWindow.reset();
-    timetableWindow.reset();
+    timetableWindow_.reset();
     clockWidget.reset();
 }
 
@@ -65,7 +65,6 @@ void Program::start()
         settings.holdWrites();
         settingsWindow->fillSoundChoosers();
         settingsWindow->loadSettings();
-        timetableWindow->prepareGrid();
         settings.finishHeldWrites();
     }
     // The widget is placed as soon as the event loop runs, not a second later.
@@ -87,7 +86,6 @@ void Program::makeWindows()
 {
     makeBellClock();
     clockWidget = std::make_unique<ClockWidget>(*this, *bellClock);
-    timetableWindow = std::make_unique<TimetableWindow>(*this);
     settingsWindow = std::make_unique<SettingsWindow>(*this);
     sidePanel = std::make_unique<SidePanel>(*this);
     clockWidget->hide(); // until the stored settings say whether it is shown
@@ -95,7 +93,23 @@ void Program::makeWindows()
     for (const auto &[text, kind] : std::exchange(waitingMessages_, {}))
         messageWindow->showMessage(text, kind);
     freeRoomsWindow = std::make_unique<FreeRoomsWindow>();
-    timetableWindow->setFreeRoomsWindow(*freeRoomsWindow);
+}
+
+TimetableWindow &Program::timetable()
+{
+    if (timetableWindow_)
+        return *timetableWindow_;
+    timetableWindow_ = std::make_unique<TimetableWindow>(*this);
+    timetableWindow_->setFreeRoomsWindow(*freeRoomsWindow);
+    timetableWindow_->showClockText(stripText_);
+    if (settingsLoaded_)
+        timetableWindow_->prepareGrid();
+    return *timetableWindow_;
+}
+
+bool Program::timetableShown() const
+{
+    return timetableWindow_ && timetableWindow_->isVisible();
 }
 
 // How the windows follow each other and the settings; made before anything is loaded.
@@ -182,16 +196,16 @@ void Program::placeWidget()
     clockWidget->refreshBackdrop();
     clockWidget->move(widgetPlacementOnScreen(clockWidget->size()));
     setStayOnTop(clockWidget.get(), true);
-    const bool othersHidden = !settingsWindow->isVisible() && !timetableWindow->isVisible();
+    const bool othersHidden = !settingsWindow->isVisible() && !timetableShown();
     clockWidget->setVisible(othersHidden && widgetWanted());
-    if (timetableWindow->isVisible())
-        timetableWindow->raise();
+    if (timetableShown())
+        timetableWindow_->raise();
 }
 
 void Program::keepOnTopBehindMessage(bool onTop)
 {
-    for (QWidget *window : {static_cast<QWidget *>(timetableWindow.get()), static_cast<QWidget *>(settingsWindow.get())})
-        if (onTop || window->isVisible())
+    for (QWidget *window : {static_cast<QWidget *>(timetableWindow_.get()), static_cast<QWidget *>(settingsWindow.get())})
+        if (window && (onTop || window->isVisible()))
             setStayOnTop(window, onTop);
 }
 
@@ -258,8 +272,9 @@ void Program::makeBellClock()
     QObject::connect(bells, &BellClock::fileProblemSolved, bells, [this](const QString &key) { fileProblems.forget(key); });
     QObject::connect(bells, &BellClock::stateReported, bells, [this] { showClockIfAllowed(); });
     QObject::connect(bells, &BellClock::stripTextChanged, bells, [this](const QString &text) {
-        if (timetableWindow)
-            timetableWindow->showClockText(text);
+        stripText_ = text;
+        if (timetableWindow_)
+            timetableWindow_->showClockText(text);
     });
     QObject::connect(bells, &BellClock::calendarProblem, bells, [this, bells](const QString &report) {
         // The first load runs while the message window is being made: it is told once that exists.
@@ -272,7 +287,7 @@ void Program::makeBellClock()
 
 void Program::showClockIfAllowed()
 {
-    if (clockWidget && timetableWindow && settingsWindow && !settingsWindow->isVisible() && !timetableWindow->isVisible()
+    if (clockWidget && settingsWindow && !settingsWindow->isVisible() && !timetableShown()
         && widgetWanted())
         clockWidget->show();
 }
@@ -289,7 +304,8 @@ void Program::connectClockWidget()
 void Program::openSettings(bool fullForm)
 {
     settingsWindow->showForm(fullForm, clock->now().date());
-    timetableWindow->hide();
+    if (timetableWindow_)
+        timetableWindow_->hide();
     settingsWindow->show();
     settingsWindow->raise();
     settingsWindow->activateWindow();
@@ -297,7 +313,7 @@ void Program::openSettings(bool fullForm)
 
 void Program::showTimetable(bool menu)
 {
-    timetableWindow->showToday(menu);
+    timetable().showToday(menu);
 }
 
 void Program::loadCalendar()
