@@ -9,6 +9,7 @@
 // Prints its figures; asserts nothing.
 
 #include "menu_pages.h"
+#include "stand_in_http_server.h"
 #include "waited_requests.h"
 #include "window_controls.h"
 
@@ -32,8 +33,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTableWidget>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -73,35 +72,6 @@ QString largeTimetable()
     }
     return text;
 }
-
-// Answers every request with the same body.
-class OneFileServer final {
-public:
-    explicit OneFileServer(const QByteArray &body) : body_(body)
-    {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket *socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString port() const { return QString::number(server_.serverPort()); }
-
-private:
-    void answer(QTcpSocket *socket)
-    {
-        if (!socket->readAll().contains("\r\n\r\n"))
-            return;
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
-                      + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer server_;
-    QByteArray body_;
-};
 
 // Notes that a widget got a paint event; the paint is done when the event has been handled.
 class PaintWatch final : public QObject {
@@ -341,7 +311,7 @@ int main(int argc, char **argv)
     }
 
     const QString file = largeTimetable();
-    OneFileServer server(file.toUtf8());
+    StandInHttpServer server(StandInHttpServer::textAnswer(file));
     Program program(folder.path());
     program.onEnd = [] {};
     program.start();
@@ -352,7 +322,7 @@ int main(int argc, char **argv)
     TimetableWindow &w = program.timetable();
     const double prepare = milliseconds([&] { w.prepareGrid(); });
     program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
-    program.server().setAccess({server.port(), QString(), QString()});
+    program.server().setAccess({QString::number(server.port()), QString(), QString()});
     // The request answers later: a load lasts until its answer is shown.
     const auto loadToday = [&] {
         w.showToday(false);

@@ -36,6 +36,10 @@ int compareNumbers(QStringView a, QStringView b)
 }
 
 // Natural order without regard to the locale: digit runs as numbers, letters without case.
+// QCollator in numeric mode does not serve: in the C and POSIX locales (a machine without
+// LANG, and the test runs) it leaves numeric mode aside and puts "10" before "2" and "track 10"
+// before "track 9"; with ICU in ru_RU it holds "01" and "1", and "B" and "b", to be equal, so
+// such names come in the order the folder gave them, and it puts "1" before "01 a.mp3".
 int compareNaturally(const QString &a, const QString &b)
 {
     qsizetype i = 0;
@@ -70,8 +74,7 @@ void sortNaturally(QStringList &names)
               [](const QString &a, const QString &b) { return compareNaturally(a, b) < 0; });
 }
 
-void listFilesDepthFirst(const QString &folder, QStringList &files,
-                         const std::function<void()> &afterEntry)
+void listFilesDepthFirst(const QString &folder, QStringList &files)
 {
     const QDir dir(folder);
     QStringList names = dir.entryList(
@@ -82,20 +85,8 @@ void listFilesDepthFirst(const QString &folder, QStringList &files,
         const QFileInfo info(path);
         // A link to a folder is not followed, so a loop of links cannot make the listing endless.
         if (info.isDir() && !info.isSymLink())
-            listFilesDepthFirst(path, files, afterEntry);
+            listFilesDepthFirst(path, files);
         else if (info.isFile())
             files.append(path);
-        if (afterEntry)
-            afterEntry();
     }
-}
-
-QString fileNameOf(const QString &s)
-{
-#ifdef Q_OS_WIN
-    const int cut = int(std::max(s.lastIndexOf(QLatin1Char('/')), s.lastIndexOf(QLatin1Char('\\'))));
-#else
-    const int cut = int(s.lastIndexOf(QLatin1Char('/')));
-#endif
-    return s.mid(cut + 1);
 }

@@ -2,7 +2,6 @@
 
 #include "clock/bell_times.h"
 #include "clock/clock_tick.h"
-#include "files/file_listing.h"
 #include "files/text_file.h"
 #include "log/event_log.h"
 #include "model/bell_sound.h"
@@ -187,7 +186,7 @@ QString chosenSound(const QStringList &files, const StoredNumber &index)
     if (files.isEmpty())
         return QString();
     const bool listed = index.value >= 0 && index.value < files.size();
-    return fileNameOf(files.at(listed ? index.value : 0));
+    return QFileInfo(files.at(listed ? index.value : 0)).fileName();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -348,7 +349,7 @@ void SettingsWindow::buildOverlay()
 void SettingsWindow::listMusic()
 {
     QStringList files;
-    listFilesProcessingEvents(program_.path(QStringLiteral("music")), files);
+    listFilesDepthFirst(program_.path(QStringLiteral("music")), files);
     program_.bellClock->setMusicFiles(files);
 }
 
@@ -402,21 +403,16 @@ void SettingsWindow::fillSoundChoosers()
     for (int which = 1; which <= 3; ++which) {
         const SoundBox box = soundBox(which);
         QStringList sounds;
-        listFilesProcessingEvents(program_.path(voiceFolder(box.event)), sounds);
+        listFilesDepthFirst(program_.path(voiceFolder(box.event)), sounds);
         program_.bellClock->setVoiceFiles(box.event, sounds);
         // The first file becomes the selected one: that is the program's change, not a choice
         // to store.
         const QSignalBlocker quiet(box.chooser);
         box.chooser->clear();
         for (const QString &file : std::as_const(sounds))
-            box.chooser->addItem(fileNameOf(file));
+            box.chooser->addItem(QFileInfo(file).fileName());
         box.chooser->setCurrentIndex(box.chooser->count() > 0 ? 0 : -1);
     }
-}
-
-void SettingsWindow::listFilesProcessingEvents(const QString &folder, QStringList &files)
-{
-    listFilesDepthFirst(folder, files, [] { QCoreApplication::processEvents(); });
 }
 
 void SettingsWindow::showForm(bool full, const QDate &today)

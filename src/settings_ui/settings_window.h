@@ -87,9 +87,6 @@ private:
     void showSettingsProblem(const QString &what);
     // Music during breaks: listed once, at creation.
     void listMusic();
-    // Appends the full path of every file under `folder` to `files`, processing the pending
-    // events between files so that the program stays responsive.
-    void listFilesProcessingEvents(const QString &folder, QStringList &files);
     // What closing the full window applies: the server address, the clock on the scheme it
     // is on, the bell source.
     void applyOnClose();

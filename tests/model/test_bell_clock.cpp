@@ -77,7 +77,7 @@ struct TestBellClock::Fixture {
                                             std::pair{Announcement::BreakStart, "sound/1/peremena"},
                                             std::pair{Announcement::LessonsEnd, "sound/1/end"}}) {
             QStringList files;
-            listFilesDepthFirst(folder.file(QString::fromLatin1(voices)), files, {});
+            listFilesDepthFirst(folder.file(QString::fromLatin1(voices)), files);
             bells->setVoiceFiles(event, files);
         }
         bells->setCurrentScheme(1);

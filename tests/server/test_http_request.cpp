@@ -2,7 +2,7 @@
 // answer becomes, the credential bytes, the time-outs, the size bound and a request asked
 // for while another one waits.
 
-#include "stand_in_server.h"
+#include "stand_in_http_server.h"
 #include "waited_requests.h"
 
 #include "server/http_downloader.h"
@@ -58,7 +58,7 @@ void TestHttpRequest::answers_data()
     QTest::addColumn<QByteArray>("response");
     QTest::addColumn<int>("then");
     QTest::addColumn<QString>("expected");
-    const int answers = int(StandInServer::Then::Answer);
+    const int answers = int(StandInHttpServer::Then::Answer);
     QTest::newRow("200 empty body") << ok("") << answers << "";
     QTest::newRow("200 text") << ok("zakonch\r\n") << answers << "zakonch\r\n";
     QTest::newRow("lone LF") << ok("\n") << answers << "";
@@ -82,19 +82,19 @@ void TestHttpRequest::answers_data()
     QTest::newRow("body cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc")
                                     << answers << kHttpError;
     QTest::newRow("body cut short, closed later") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc")
-                                                  << int(StandInServer::Then::AnswerThenCloseLater) << kHttpError;
+                                                  << int(StandInHttpServer::Then::AnswerThenCloseLater) << kHttpError;
     QTest::newRow("chunked body")
         << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n") << answers
         << "abc";
     QTest::newRow("not HTTP") << QByteArray("conec$8080$$$$$$$u$p$$\r\n\r\n") << answers << kHttpError;
-    QTest::newRow("closed without answer") << QByteArray() << int(StandInServer::Then::CloseAtOnce) << kHttpError;
+    QTest::newRow("closed without answer") << QByteArray() << int(StandInHttpServer::Then::CloseAtOnce) << kHttpError;
 }
 
 void TestHttpRequest::answers()
 {
     QFETCH(QByteArray, response);
     QFETCH(int, then);
-    StandInServer server(response, StandInServer::Then(then));
+    StandInHttpServer server(response, StandInHttpServer::Then(then));
     HttpDownloader http;
     QTEST(waited::httpGet(http, server.url(QStringLiteral("/zvonok/spisok.ini")), QStringLiteral("u"), QStringLiteral("p")),
           "expected");
@@ -119,7 +119,7 @@ void TestHttpRequest::credentialBytes()
 {
     QFETCH(QString, login);
     QFETCH(QString, password);
-    StandInServer server(ok("x"));
+    StandInHttpServer server(ok("x"));
     HttpDownloader http;
     QCOMPARE(waited::httpGet(http, server.url(QStringLiteral("/zvonok/spisok.ini")), login, password), QStringLiteral("x"));
     QTEST(server.header("Authorization"), "header");
@@ -129,7 +129,7 @@ void TestHttpRequest::credentialBytes()
 
 void TestHttpRequest::schemeNameGoesIntoThePathAsUtf8()
 {
-    StandInServer server(ok("x"));
+    StandInHttpServer server(ok("x"));
     HttpDownloader http;
     const QString url = schemeUrl(QStringLiteral("127.0.0.1"), QString::number(server.port()),
                                  QStringLiteral("С классным часом"));
@@ -175,7 +175,7 @@ void TestHttpRequest::refusedConnectionFails()
 // a second (receive time-out 900 ms); the bound below only guards against a wait of minutes.
 void TestHttpRequest::silentServerTimesOut()
 {
-    StandInServer server(QByteArray(), StandInServer::Then::StaySilent);
+    StandInHttpServer server(QByteArray(), StandInHttpServer::Then::StaySilent);
     HttpDownloader http;
     QElapsedTimer clock;
     clock.start();
@@ -186,8 +186,8 @@ void TestHttpRequest::silentServerTimesOut()
 
 void TestHttpRequest::tricklingServerIsCutOffByTheTotalBound()
 {
-    StandInServer server(QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
-                         StandInServer::Then::SaySomethingForever);
+    StandInHttpServer server(QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"),
+                         StandInHttpServer::Then::SaySomethingForever);
     HttpOptions options;
     options.totalMs = 700;
     HttpDownloader http(options);
@@ -212,7 +212,7 @@ void TestHttpRequest::bodyBound_data()
 void TestHttpRequest::bodyBound()
 {
     QFETCH(QByteArray, response);
-    StandInServer server(response);
+    StandInHttpServer server(response);
     HttpOptions options;
     options.maxBodyBytes = 1000;
     HttpDownloader http(options);
@@ -238,7 +238,7 @@ void TestHttpRequest::bodyCutOffByTheServerNeverComesWhole()
 {
     QFETCH(QByteArray, response);
     for (int attempt = 0; attempt < 20; ++attempt) {
-        StandInServer server(response, StandInServer::Then::AnswerThenCloseLater);
+        StandInHttpServer server(response, StandInHttpServer::Then::AnswerThenCloseLater);
         HttpDownloader http;
         const std::optional<QString> whole =
             waited::fetchWhole(http, server.url(QStringLiteral("/zvonok/spisok.ini")), QString(), QString(), 3000);
@@ -249,8 +249,8 @@ void TestHttpRequest::bodyCutOffByTheServerNeverComesWhole()
 // While a request waits, timers go on firing; a request started from such a timer is refused.
 void TestHttpRequest::timersRunAndSecondRequestIsRefusedWhileOneWaits()
 {
-    StandInServer slow(ok("slow"), StandInServer::Then::Answer, 400);
-    StandInServer quick(ok("quick"));
+    StandInHttpServer slow(ok("slow"), StandInHttpServer::Then::Answer, 400);
+    StandInHttpServer quick(ok("quick"));
     HttpDownloader http;
     int ticks = 0;
     QString nested = QStringLiteral("(not asked)");
@@ -279,10 +279,10 @@ void TestHttpRequest::timersRunAndSecondRequestIsRefusedWhileOneWaits()
 // asker destroyed meanwhile gets nothing.
 void TestHttpRequest::queuedRequestsFollowTheRule()
 {
-    StandInServer held(ok("first date"), StandInServer::Then::Answer, 600);
-    StandInServer second(ok("second date"));
-    StandInServer schedule(ok("schedule"));
-    StandInServer gone(ok("gone"));
+    StandInHttpServer held(ok("first date"), StandInHttpServer::Then::Answer, 600);
+    StandInHttpServer second(ok("second date"));
+    StandInHttpServer schedule(ok("schedule"));
+    StandInHttpServer gone(ok("gone"));
     ServerClient client;
     QObject window;
     QObject download;

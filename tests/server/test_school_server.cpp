@@ -4,7 +4,7 @@
 
 #include "school_server_process.h"
 #include "served_folder.h"
-#include "stand_in_server.h"
+#include "stand_in_http_server.h"
 #include "waited_requests.h"
 
 #include "files/text_file.h"

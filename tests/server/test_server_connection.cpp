@@ -10,7 +10,7 @@
 #include "served_folder.h"
 #include "settings_cells.h"
 #include "shell_controls.h"
-#include "stand_in_server.h"
+#include "stand_in_http_server.h"
 #include "waited_requests.h"
 #include "window_controls.h"
 
@@ -943,7 +943,7 @@ void TestServerConnection::badHttpAnswersKeepTheLastGoodSchedule()
     times.downloadMs = 1500;
     f.link().setTimes(times);
 
-    StandInServer http(answer, endless ? StandInServer::Then::SaySomethingForever : StandInServer::Then::Answer);
+    StandInHttpServer http(answer, endless ? StandInHttpServer::Then::SaySomethingForever : StandInHttpServer::Then::Answer);
     ScriptedGreetingServer greeting({{0, greetingFor(http.port())}}, false);
     f.program->source.setServer(f.program->source.serverAddress(), greeting.port());
     QElapsedTimer took;
@@ -1006,7 +1006,7 @@ void TestServerConnection::withoutAnyScheduleTheWidgetSaysSo_data()
 void TestServerConnection::withoutAnyScheduleTheWidgetSaysSo()
 {
     QFETCH(bool, lastGood);
-    StandInServer http("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    StandInHttpServer http("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
     ScriptedGreetingServer greeting({{0, greetingFor(http.port())}}, false);
     Linked f;
     if (lastGood) {
@@ -1066,7 +1066,7 @@ void TestServerConnection::portOfTheAnswerLeadsNowhereElse()
     QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
     const QMap<QString, QByteArray> files = snapshotBelow(f.root.path());
 
-    StandInServer elsewhere("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nlist");
+    StandInHttpServer elsewhere("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nlist");
     portField.replace("%ELSE%", QByteArray::number(elsewhere.port()));
     const QByteArray good = "$$$$$$$" + kUser.toLatin1() + "$" + kPassword.toLatin1() + "$$";
     ScriptedGreetingServer standIn({{0, "conec$" + portField + good}}, false);

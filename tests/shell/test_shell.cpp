@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -88,11 +89,12 @@ private slots:
     void init();
     void cleanup();
 
-    void fileNameIsWhatFollowsTheLastSeparator_data();
-    void fileNameIsWhatFollowsTheLastSeparator();
     void listingIsDepthFirstFilesOnly();
     void listingIsInNaturalOrder();
+    void naturalOrder_data();
+    void naturalOrder();
     void startFillsChoosersAndFolders();
+    void startListsTheFoldersWithoutRunningEvents();
     void startWithoutAnyFilesGoesOn();
 
     void messageEndsProgramOnlyForCode1_data();
@@ -149,23 +151,6 @@ void TestShell::cleanup()
     closeErrors();
 }
 
-void TestShell::fileNameIsWhatFollowsTheLastSeparator_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("full path") << QStringLiteral("/srv/a/b/bell 1.mp3") << QStringLiteral("bell 1.mp3");
-    QTest::newRow("cyrillic") << QStringLiteral("/x/Звонок на урок.mp3") << QStringLiteral("Звонок на урок.mp3");
-    QTest::newRow("no separator") << QStringLiteral("bell.mp3") << QStringLiteral("bell.mp3");
-    QTest::newRow("trailing separator") << QStringLiteral("/a/b/") << QString();
-}
-
-void TestShell::fileNameIsWhatFollowsTheLastSeparator()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, name);
-    QCOMPARE(fileNameOf(path), name);
-}
-
 void TestShell::listingIsDepthFirstFilesOnly()
 {
     TestProgramFolder folder(TestProgramFolder::Empty);
@@ -175,12 +160,10 @@ void TestShell::listingIsDepthFirstFilesOnly()
     QDir().mkpath(folder.file(QStringLiteral("m/empty")));
 
     QStringList files;
-    int entries = 0;
-    listFilesDepthFirst(folder.file(QStringLiteral("m")), files, [&] { ++entries; });
+    listFilesDepthFirst(folder.file(QStringLiteral("m")), files);
     files.sort();
     QCOMPARE(files, QStringList({folder.file(QStringLiteral("m/.hidden.mp3")), folder.file(QStringLiteral("m/a.mp3")),
                                  folder.file(QStringLiteral("m/sub/deep/b.mp3"))}));
-    QCOMPARE(entries, 6); // every entry, folders included, lets events run
 
     QStringList none;
     listFilesDepthFirst(folder.file(QStringLiteral("missing")), none);
@@ -200,6 +183,34 @@ void TestShell::listingIsInNaturalOrder()
     QCOMPARE(names, (QStringList{"01 a.mp3", "1/x.mp3", "2 b.mp3", "10 Финал.mp3", "a.mp3", "B.mp3"}));
 }
 
+void TestShell::naturalOrder_data()
+{
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("numbers") << QStringList{"01", "2", "10"};
+    QTest::newRow("number in a name") << QStringList{"track 9", "track 10"};
+    QTest::newRow("Cyrillic, case aside") << QStringList{"звонок", "Перемена", "Урок 2", "урок 10"};
+    QTest::newRow("mixed case") << QStringList{"a.mp3", "B.mp3", "b.mp3", "C.mp3"};
+    QTest::newRow("equal numbers, more zeros first") << QStringList{"001 a.mp3", "01 a.mp3", "1 a.mp3"};
+    QTest::newRow("equal numbers, then the rest") << QStringList{"01 a.mp3", "1"};
+    QTest::newRow("digits at the end") << QStringList{"file", "file01", "file1", "file2", "file10"};
+    QTest::newRow("empty name") << QStringList{"", "1", "a"};
+    QTest::newRow("numbers past 64 bits") << QStringList{"99999999999999999999", "100000000000000000000"};
+}
+
+// The order does not depend on the order the names came in: names that differ only in
+// leading zeros or in case still have a fixed place.
+void TestShell::naturalOrder()
+{
+    QFETCH(QStringList, sorted);
+    QStringList names = sorted;
+    std::reverse(names.begin(), names.end());
+    sortNaturally(names);
+    QCOMPARE(names, sorted);
+    std::rotate(names.begin(), names.begin() + 1, names.end());
+    sortNaturally(names);
+    QCOMPARE(names, sorted);
+}
+
 void TestShell::startFillsChoosersAndFolders()
 {
     TestProgramFolder folder;
@@ -215,7 +226,7 @@ void TestShell::startFillsChoosersAndFolders()
     QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->count(), 2);
     QVERIFY(program.bellClock->voiceFiles(Announcement::LessonStart).contains(folder.file(QStringLiteral("sound/1/begin/more/two.mp3"))));
     for (int i = 0; i < program.bellClock->voiceFiles(Announcement::LessonStart).size(); ++i)
-        QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->itemText(i), fileNameOf(program.bellClock->voiceFiles(Announcement::LessonStart).at(i)));
+        QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->itemText(i), QFileInfo(program.bellClock->voiceFiles(Announcement::LessonStart).at(i)).fileName());
     QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->currentIndex(), 0);
     QCOMPARE(control<QComboBox>(settings, "breakSoundChooser")->count(), 0);
     QCOMPARE(control<QComboBox>(settings, "endSoundChooser")->currentText(), QStringLiteral("fin.mp3"));
@@ -230,6 +241,22 @@ void TestShell::startFillsChoosersAndFolders()
     // The pictures are compiled in: the side panel and the arrows have them.
     QCOMPARE(control<PictureButton>(*program.sidePanel, "timetableButton")->pixmap().size(), QSize(105, 100));
     QCOMPARE(control<PictureButton>(*program.clockWidget, "whiteLeftArrow")->pixmap().size(), QSize(15, 36));
+}
+
+// The sound and music folders are listed at start in one go: no timer or other pending event
+// runs in the middle of the start, before the settings are loaded.
+void TestShell::startListsTheFoldersWithoutRunningEvents()
+{
+    TestProgramFolder folder;
+    folder.writeFile(QStringLiteral("sound/1/begin/one.mp3"), "1");
+    folder.writeFile(QStringLiteral("music/tune.mp3"), "2");
+    Program program(folder.path());
+    QObject pending;
+    bool ranInStart = false;
+    QTimer::singleShot(0, &pending, [&] { ranInStart = true; });
+    program.start();
+    QVERIFY(!ranInStart);
+    QCOMPARE(program.bellClock->voiceFiles(Announcement::LessonStart).size(), 1);
 }
 
 void TestShell::startWithoutAnyFilesGoesOn()

@@ -3,7 +3,7 @@
 // cannot be shown, and the empty-menu page in between. The browser runs in its helper
 // program, which ends when the window hides.
 
-#include "canned_http_server.h"
+#include "stand_in_http_server.h"
 #include "date_picking.h"
 #include "fakes.h"
 #include "menu_pages.h"
@@ -70,7 +70,7 @@ struct TestMenuPage::Fixture {
     TestProgramFolder folder;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     RecordingPlayers players;
-    CannedHttpServer server;
+    StandInHttpServer server;
     Program program{folder.path()};
 
     Fixture()
@@ -83,7 +83,7 @@ struct TestMenuPage::Fixture {
         program.timetable().prepareGrid();
         browser()->setHelperProgram(kPageHelper);
         program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
-        program.server().setAccess({server.port(), QString(), QString()});
+        program.server().setAccess({QString::number(server.port()), QString(), QString()});
     }
 
     TimetableWindow &w() { return program.timetable(); }
@@ -161,7 +161,7 @@ void TestMenuPage::pageShowsOnlyItsOwnText()
     // The text is read as the UTF-8 it was given, whatever charset the page names.
     QVERIFY2(report.text.contains(QStringLiteral("Борщ — 120 ₽, 菜单")), qPrintable(report.text));
     // The pictures and the style sheet were asked for and refused; the server saw none of it.
-    QCOMPARE(f.server.requests, QStringList{menuPathOf(kToday)});
+    QCOMPARE(f.server.requests(), QStringList{menuPathOf(kToday)});
     QVERIFY(report.blockedRequests >= 1);
 
     // Closed, the window ends its browser.
@@ -239,7 +239,7 @@ void TestMenuPage::emptyMenuThenPage()
 
     QSignalSpy finished(f.browser(), &WebBrowser::loadFinished);
     f.pickDate(tomorrow);
-    QCOMPARE(f.server.requests.last(), menuPathOf(tomorrow));
+    QCOMPARE(f.server.requests().last(), menuPathOf(tomorrow));
     QVERIFY(f.panel("emptyPage")->isHidden());
     QVERIFY(!f.panel("menuPage")->isHidden());
     QCOMPARE(w.size(), QSize(480, 700));

@@ -4,7 +4,7 @@
 // inside the window or in a scroll area, the window never larger than the screen. Run at
 // three desktop scales with a large font; each state is saved as a screenshot when asked.
 
-#include "canned_http_server.h"
+#include "stand_in_http_server.h"
 #include "fakes.h"
 #include "layout_check.h"
 #include "program_folder.h"
@@ -65,7 +65,7 @@ struct TestTimetableLayout::Fixture {
     TestProgramFolder folder;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     RecordingPlayers players;
-    CannedHttpServer server;
+    StandInHttpServer server;
     Program program{folder.path()};
 
     Fixture()
@@ -79,7 +79,7 @@ struct TestTimetableLayout::Fixture {
         control<WebBrowser>(program.timetable(), "menuBrowser")
             ->setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_page"));
         program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
-        program.server().setAccess({server.port(), QString(), QString()});
+        program.server().setAccess({QString::number(server.port()), QString(), QString()});
     }
 
     TimetableWindow &w() { return program.timetable(); }

@@ -2,7 +2,7 @@
 // played by a stand-in on a loopback port: loading and growing the grid, the teacher filter,
 // the date picker, the empty state, the free rooms, the copy and the failures.
 
-#include "canned_http_server.h"
+#include "stand_in_http_server.h"
 #include "date_picking.h"
 #include "error_reports.h"
 #include "fakes.h"
@@ -116,7 +116,7 @@ struct TestTimetableWindow::Fixture {
     TestProgramFolder folder;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     RecordingPlayers players;
-    CannedHttpServer server;
+    StandInHttpServer server;
     std::unique_ptr<Program> program;
 
     Fixture() { start(); }
@@ -134,7 +134,7 @@ struct TestTimetableWindow::Fixture {
         program->start();
         program->timetable().prepareGrid();
         program->source.setServer(QStringLiteral("127.0.0.1"), program->source.serverPort());
-        program->server().setAccess({server.port(), QString(), QString()});
+        program->server().setAccess({QString::number(server.port()), QString(), QString()});
     }
 
     TimetableWindow &w() { return program->timetable(); }
@@ -258,7 +258,7 @@ void TestTimetableWindow::loadBuildsTheGridAndTheWindow()
     QVERIFY(!file.isEmpty());
     f.openToday(file);
     TimetableWindow &w = f.w();
-    QCOMPARE(f.server.requests, QStringList{timetablePathOf(kToday)});
+    QCOMPARE(f.server.requests(), QStringList{timetablePathOf(kToday)});
     QVERIFY(w.isVisible());
     QCOMPARE(w.windowTitle(), QStringLiteral("Расписание уроков Гимназия №1"));
     QCOMPARE(f.shownLessons(), 3);
@@ -538,7 +538,7 @@ void TestTimetableWindow::statusStrip()
     w.showToday(false);
     QVERIFY(f.settled());
     f.pickDate(kToday.addDays(daysFromToday));
-    QCOMPARE(f.server.requests.size(), daysFromToday == 0 ? 1 : 2);
+    QCOMPARE(f.server.requests().size(), daysFromToday == 0 ? 1 : 2);
     QCOMPARE(!f.panel("statusStrip")->isHidden(), shown);
     // The buttons follow the teacher box, or the status strip when it is shown.
     QCOMPARE(f.panel("teacherPlate")->x(), 0);
@@ -568,24 +568,24 @@ void TestTimetableWindow::datePickerReloads()
     }
     w.showToday(menu);
     QVERIFY(f.settled());
-    QCOMPARE(f.server.requests, QStringList{path(kToday)});
+    QCOMPARE(f.server.requests(), QStringList{path(kToday)});
     const QString caption = w.windowTitle();
     QVERIFY(caption.startsWith(menu ? QStringLiteral("Меню") : QStringLiteral("Расписание")));
 
     // Opened and closed on the same date: nothing is loaded.
     f.pickDate(kToday);
-    QCOMPARE(f.server.requests.size(), 1);
+    QCOMPARE(f.server.requests().size(), 1);
 
     // A new date reloads the page of the same mode.
     f.pickDate(kToday.addDays(1));
-    QCOMPARE(f.server.requests, QStringList({path(kToday), path(kToday.addDays(1))}));
+    QCOMPARE(f.server.requests(), QStringList({path(kToday), path(kToday.addDays(1))}));
     QCOMPARE(w.windowTitle(), caption);
 
     // A date set in the field without the picker loads too, once it has settled.
     f.datePicker()->setDate(kToday.addDays(2));
-    QTRY_COMPARE_WITH_TIMEOUT(f.server.requests.size(), 3, kSettleWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.requests().size(), 3, kSettleWait);
     QVERIFY(f.settled());
-    QCOMPARE(f.server.requests.last(), path(kToday.addDays(2)));
+    QCOMPARE(f.server.requests().last(), path(kToday.addDays(2)));
 
     // The free-rooms window closes with a new date.
     if (!menu) {
@@ -593,7 +593,7 @@ void TestTimetableWindow::datePickerReloads()
         f.pickDate(kToday);
         QVERIFY(!f.rooms().isVisible());
         QVERIFY(w.isVisible());
-        QCOMPARE(f.server.requests.size(), 4);
+        QCOMPARE(f.server.requests().size(), 4);
     }
     QVERIFY(!f.browser()->hasView()); // the empty menu needs no browser
 }
@@ -614,14 +614,14 @@ void TestTimetableWindow::datePickerPopupRunsTheHandlers()
     popup->show();
     popup->hide();
     QTest::qWait(50);
-    QCOMPARE(f.server.requests.size(), 1);
+    QCOMPARE(f.server.requests().size(), 1);
 
     popup->show();
     f.datePicker()->setDate(kToday.addDays(3));
     popup->hide();
-    QTRY_COMPARE_WITH_TIMEOUT(f.server.requests.size(), 2, kSettleWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.requests().size(), 2, kSettleWait);
     QVERIFY(f.settled());
-    QCOMPARE(f.server.requests.last(), timetablePathOf(kToday.addDays(3)));
+    QCOMPARE(f.server.requests().last(), timetablePathOf(kToday.addDays(3)));
     QCOMPARE(f.shownClasses(), 1);
 }
 
@@ -655,7 +655,7 @@ void TestTimetableWindow::everyChangeOfTheDateLoadsIt()
     const auto path = [menu](QDate date) { return menu ? menuPathOf(date) : timetablePathOf(date); };
     w.showToday(menu);
     QVERIFY(f.settled());
-    QCOMPARE(f.server.requests, QStringList{path(kToday)});
+    QCOMPARE(f.server.requests(), QStringList{path(kToday)});
     const QString caption = w.windowTitle();
 
     QDateEdit *field = f.datePicker();
@@ -687,9 +687,9 @@ void TestTimetableWindow::everyChangeOfTheDateLoadsIt()
     QVERIFY2(date != kToday, qPrintable(field->text()));
     QCOMPARE(field->text(), date.toString(QStringLiteral("dd.MM.yyyy")));
 
-    QTRY_COMPARE_WITH_TIMEOUT(f.server.requests.size(), 2, kSettleWait);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.requests().size(), 2, kSettleWait);
     QVERIFY(f.settled());
-    QCOMPARE(f.server.requests.last(), path(date));
+    QCOMPARE(f.server.requests().last(), path(date));
     QCOMPARE(w.windowTitle(), caption);
     QVERIFY(field->hasFocus()); // the next key still steps the date
     if (menu)
@@ -699,7 +699,7 @@ void TestTimetableWindow::everyChangeOfTheDateLoadsIt()
     QTest::mouseClick(control<PictureButton>(w, "copyButton"), Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), lessonsOf(date));
     QTest::qWait(500);
-    QCOMPARE(f.server.requests.size(), 2); // and nothing more
+    QCOMPARE(f.server.requests().size(), 2); // and nothing more
 }
 
 // The timer events of the date field's text over `ms`: its cursor's blinking.
@@ -833,7 +833,7 @@ void TestTimetableWindow::freeRooms()
     FreeRoomsWindow &rooms = f.rooms();
     QVERIFY(rooms.isVisible());
     QVERIFY(!w.isVisible());
-    QCOMPARE(f.server.requests.last(), QStringLiteral("/raspisanie/kab.ini"));
+    QCOMPARE(f.server.requests().last(), QStringLiteral("/raspisanie/kab.ini"));
     QCOMPARE(rooms.windowTitle(), QStringLiteral("Свободные кабинеты"));
     QTableWidget *grid = control<QTableWidget>(rooms, "roomsTable");
     QCOMPARE(grid->rowCount(), 3);
@@ -943,7 +943,7 @@ void TestTimetableWindow::newerChoiceReplacesTheRequestThatWaits()
     QTest::mouseClick(copy, Qt::LeftButton);
     QTest::mouseClick(rooms, Qt::LeftButton);
     QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
-    QTRY_COMPARE(f.server.requests.size(), 2); // the held request is at the server
+    QTRY_COMPARE(f.server.requests().size(), 2); // the held request is at the server
 
     if (choice == QLatin1String("close")) {
         w.close();
@@ -955,7 +955,7 @@ void TestTimetableWindow::newerChoiceReplacesTheRequestThatWaits()
         f.pickDate(kToday.addDays(1));
     } else {
         f.datePicker()->setDate(kToday.addDays(1));
-        QTRY_COMPARE_WITH_TIMEOUT(f.server.requests.size(), 3, kSettleWait);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requests().size(), 3, kSettleWait);
         QVERIFY(f.settled());
     }
     QVERIFY(copy->isEnabled());
@@ -965,7 +965,7 @@ void TestTimetableWindow::newerChoiceReplacesTheRequestThatWaits()
     QVERIFY2(captions.filter(QStringLiteral("первого ответа")).isEmpty(), qPrintable(captions.join(QLatin1Char('|'))));
     if (choice == QLatin1String("close")) {
         QVERIFY(!w.isVisible());
-        QCOMPARE(f.server.requests.size(), 2);
+        QCOMPARE(f.server.requests().size(), 2);
         return;
     }
     if (choice == QLatin1String("menu")) {
@@ -977,7 +977,7 @@ void TestTimetableWindow::newerChoiceReplacesTheRequestThatWaits()
         QCOMPARE(f.shownLessons(), 5);
         QCOMPARE(f.shownClasses(), 4);
     }
-    QCOMPARE(f.server.requests.size(), 3); // and the free rooms were not asked for
+    QCOMPARE(f.server.requests().size(), 3); // and the free rooms were not asked for
 }
 
 void TestTimetableWindow::copyHasTheShownCells()
