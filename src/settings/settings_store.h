@@ -11,9 +11,10 @@ struct sqlite3;
 // The file is never created or rewritten here: it is a copy of the delivered template.
 //
 // Opening derives the key from the password, which costs a noticeable fraction of a second,
-// so the file is opened once (on a thread of its own while the windows are built) and kept open; a file that cannot be opened is not tried again
-// on every read. When it cannot be read, the store can run on the template's defaults in
-// memory for the rest of the run, and the file stays untouched.
+// so the file is opened once (on a thread of its own, while the windows are built) and kept
+// open; a file that cannot be opened is not tried again on every read. When it cannot be
+// read, the store can run on the template's defaults in memory for the rest of the run, and
+// the file stays untouched.
 class SettingsStore final {
 public:
     SettingsStore() = default;
@@ -65,7 +66,6 @@ public:
     bool finishTransaction(QString *error);
 
 private:
-
     bool ensureOpen(QString *error);
     void waitForOpening();
     void noteRolledBack(const QString &why);
