@@ -112,7 +112,7 @@ int measureOneStart(int argc, char **argv)
         std::printf("main: %.1f\n", mainMs);
         std::printf("application: %.1f\n", applicationMs);
         std::printf("start: %.1f\n", startMs);
-        std::printf("windows: %.1f\n", windowsMs);
+        std::printf("context: %.1f\n", windowsMs - applicationMs - startMs);
         std::printf("event loop: %.1f\n", eventLoopMs);
         std::printf("key: %.1f\n", keyMs);
         std::printf("timetable window: %.1f\n", timetableMs);
@@ -186,7 +186,6 @@ int compareWithFloor(int runs)
     const double mainMs = medianOf("main");
     const double application = medianOf("application");
     const double start = medianOf("start");
-    const double windows = medianOf("windows");
     const double eventLoop = medianOf("event loop");
     std::printf("display:                                  %s\n", qPrintable(display));
     std::printf("program folder:                           %s\n", qPrintable(QDir::currentPath()));
@@ -198,7 +197,7 @@ int compareWithFloor(int runs)
     std::printf("where the program's time goes:\n");
     std::printf("  loader and static set-up (to main()):   %.1f ms (floor %.1f ms)\n", mainMs, median(floorMain));
     std::printf("  application, display connection:        %.1f ms\n", application);
-    std::printf("  the program's context (urokomer.ini):   %.1f ms\n", windows - application - start);
+    std::printf("  the program's context (urokomer.ini):   %.1f ms\n", medianOf("context"));
     std::printf("  Program::start (windows, settings):     %.1f ms\n", start);
     std::printf("  event loop to widget placed:            %.1f ms\n", placed - eventLoop);
     std::printf("measured apart, after the widget stood:\n");

@@ -35,10 +35,6 @@ Program::Program(const QString &programFolder)
     screenComposites = screenCompositesWindows;
     openInViewer = openInDesktopViewer;
     fileProblems.report = ErrorReport::show;
-    settings.whileBusy = [](const std::function<void()> &work) {
-        const BusyCursor busy;
-        work();
-    };
     QObject::connect(&settings, &Settings::writeFailed, &settings, [](const QString &error) { ErrorReport::show(error); });
 }
 
@@ -67,6 +63,13 @@ void Program::start()
         settingsWindow->loadSettings();
         settings.finishHeldWrites();
     }
+    // From now on the settings' work on the file shows the busy pointer: the user asked for it.
+    // Not at start, where no pointer rests on the program yet and setting one costs a round
+    // trip to the display and the cursor theme's files.
+    settings.whileBusy = [](const std::function<void()> &work) {
+        const BusyCursor busy;
+        work();
+    };
     // The widget is placed as soon as the event loop runs, not a second later.
     QTimer::singleShot(0, sidePanel.get(), &SidePanel::placeWindows);
 }
