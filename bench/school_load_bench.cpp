@@ -96,7 +96,11 @@ Ports startServer(QProcess &server, const QString &folder)
     server.start(QStringLiteral(UROKOMER_SERVER),
                  {QStringLiteral("--folder"), folder, QStringLiteral("--listen"), kLocal, QStringLiteral("--tcp-port"),
                   QStringLiteral("0"), QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--user"),
-                  kUser, QStringLiteral("--password"), kPassword});
+                  kUser, QStringLiteral("--password"), kPassword,
+                  // Every program here comes from 127.0.0.1, so the bounds per host are lifted:
+                  // bench_school_attack measures them, with a loopback address per host.
+                  QStringLiteral("--per-host-connections"), QStringLiteral("4096"), QStringLiteral("--connections"),
+                  QStringLiteral("4096")});
     Ports ports;
     while ((ports.tcp == 0 || ports.http == 0) && (server.canReadLine() || server.waitForReadyRead(5000))) {
         const QList<QByteArray> words = server.readLine().trimmed().split(' ');

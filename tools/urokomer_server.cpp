@@ -11,6 +11,8 @@
 // on stdout, so a caller that asked for port 0 learns the ports chosen.
 
 #include "school_server/greeting_server.h"
+#include "school_server/guarded_http_server.h"
+#include "school_server/host_log.h"
 #include "school_server/served_files.h"
 #include "school_server/server_options.h"
 #include "school_server/worker_pool.h"
@@ -21,7 +23,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -32,22 +36,30 @@
 
 namespace {
 
-// What one client may hold: a thread while its connection is open, for at most these times
-// without a byte moving, and at most kMostWorkers threads in all.
-constexpr std::size_t kMostWorkers = 1024;
+// What one client may hold: a thread while its connection is open (within the per-host and
+// total bounds of the options), for at most these times without a byte moving, the head of
+// a request within the options' deadline and the answer within kAnswerDeadline.
 constexpr time_t kReadTimeoutS = 2;
 constexpr time_t kWriteTimeoutS = 2;
 constexpr time_t kKeepAliveTimeoutS = 2;
+constexpr auto kAnswerDeadline = std::chrono::seconds(60);
 constexpr int kListenQueue = 1024;
+// Threads beyond the open connections, for the ones being refused at the door.
+constexpr std::size_t kDoorWorkers = 16;
+constexpr std::size_t kFirstWorkers = 8;
+// A worker beyond the first that had nothing to do for this long ends.
+constexpr auto kIdleWorkerEnd = std::chrono::seconds(20);
+// Memory arenas of the allocator: one per thread would keep what a burst of threads took.
+constexpr int kMallocArenas = 2;
 
-// Every worker may hold a connection, and the greeting side has its own; the usual soft limit
-// of 1024 open files would refuse connections before the workers run out.
-void raiseOpenFileLimit()
+// Every connection holds a file, on each port, and every request opens one more; the usual
+// soft limit of 1024 open files would refuse connections before the bounds are reached.
+void raiseOpenFileLimit(const ServerOptions &options)
 {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return;
-    const rlim_t wanted = 4 * kMostWorkers;
+    const rlim_t wanted = 4 * rlim_t(options.connections) + 256;
     if (limit.rlim_cur >= wanted)
         return;
     limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min<rlim_t>(wanted, limit.rlim_max);
@@ -92,12 +104,18 @@ void answerText(httplib::Response &response, int status, const char *text)
 // the credentials and the path, in that order.
 class FileServer final {
 public:
-    FileServer(const ServerOptions &options, QString root)
+    FileServer(const ServerOptions &options, QString root, HostLog &hostLog)
         : options_(options), root_(std::move(root)),
-          credentials_((options.user + QLatin1Char(':') + options.password).toUtf8())
+          credentials_((options.user + QLatin1Char(':') + options.password).toUtf8()), log_(hostLog),
+          server_(GuardedHttpServer::Limits{std::size_t(options.perHostConnections), std::size_t(options.connections),
+                                            std::chrono::seconds(options.headSeconds), kAnswerDeadline},
+                  hostLog)
     {
         server_.set_payload_max_length(64 * 1024);
-        server_.new_task_queue = [] { return new WorkerPool(kMostWorkers); };
+        const std::size_t mostWorkers = std::size_t(options.connections) + kDoorWorkers;
+        server_.new_task_queue = [mostWorkers] {
+            return new WorkerPool(mostWorkers, kFirstWorkers, kIdleWorkerEnd);
+        };
         server_.set_read_timeout(kReadTimeoutS);
         server_.set_write_timeout(kWriteTimeoutS);
         server_.set_keep_alive_timeout(kKeepAliveTimeoutS);
@@ -143,17 +161,23 @@ private:
         const ServedFile file = findServedFile(root_, QByteArray::fromStdString(request.path));
         if (file.status == 403)
             return answerText(response, 403, "Forbidden\n");
-        QFile in(file.path);
-        if (file.status != 200 || !in.open(QIODevice::ReadOnly))
+        if (file.status != 200)
             return answerText(response, 404, "Not found\n");
-        serveBytes(response, std::make_shared<const QByteArray>(in.readAll()),
-                   (file.mimeType + "; charset=" + options_.charset.toLatin1()).toStdString());
+        // The file is there: not opening or not reading it is the server's trouble of the
+        // moment (no file handles left, a read error), never "no such file".
+        QFile in(file.path);
+        if (!in.open(QIODevice::ReadOnly))
+            return answerText(response, 503, "Service unavailable\n");
+        auto bytes = std::make_shared<QByteArray>(in.readAll());
+        if (in.error() != QFileDevice::NoError || bytes->size() != in.size())
+            return answerText(response, 503, "Service unavailable\n");
+        serveBytes(response, std::move(bytes), (file.mimeType + "; charset=" + options_.charset.toLatin1()).toStdString());
     }
 
     // The file as it is, with its length: the library compresses only bodies it holds
     // itself or sends in chunks, and compressing a page of a megabyte on the fly took longer
     // than a client waits between two pieces of an answer.
-    static void serveBytes(httplib::Response &response, std::shared_ptr<const QByteArray> bytes,
+    static void serveBytes(httplib::Response &response, std::shared_ptr<QByteArray> bytes,
                            const std::string &contentType)
     {
         response.status = 200;
@@ -169,20 +193,22 @@ private:
                                       });
     }
 
-    static void log(const httplib::Request &request, const httplib::Response &response)
+    void log(const httplib::Request &request, const httplib::Response &response) const
     {
         // The path percent-encoded, so that no control character of a request reaches the terminal.
         const QByteArray path = QByteArray::fromStdString(request.path).toPercentEncoding("/");
-        std::fprintf(stderr, "%s %s %s -> %d\n", request.remote_addr.c_str(),
-                     QByteArray::fromStdString(request.method).toPercentEncoding().constData(),
-                     path.constData(), response.status);
+        const QByteArray line = request.remote_addr.c_str() + QByteArray(" ")
+            + QByteArray::fromStdString(request.method).toPercentEncoding() + ' ' + path + " -> "
+            + QByteArray::number(response.status);
+        log_.write(request.remote_addr, line.toStdString());
     }
 
     const ServerOptions &options_;
     const QString root_;
     const QByteArray credentials_;
+    HostLog &log_;
     socket_t listening_ = -1;
-    httplib::Server server_;
+    GuardedHttpServer server_;
 };
 
 } // namespace
@@ -190,7 +216,9 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    raiseOpenFileLimit();
+    QCoreApplication::setApplicationName(QStringLiteral("urokomer-server"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(UROKOMER_VERSION));
+    mallopt(M_ARENA_MAX, kMallocArenas);
     QString error;
     QString help;
     const std::optional<ServerOptions> options = parseServerOptions(app.arguments(), &error, &help);
@@ -201,19 +229,28 @@ int main(int argc, char **argv)
         }
         return fail(error);
     }
+    if (options->checkOnly) {
+        std::printf("urokomer-server: the settings are right\n");
+        return 0;
+    }
+    raiseOpenFileLimit(*options);
     const QString root = QDir(options->folder).canonicalPath();
+    HostLog log;
+    QTimer minutes;
+    QObject::connect(&minutes, &QTimer::timeout, &minutes, [&log] { log.flushMinutes(); });
+    minutes.start(1000);
 
     // The files over HTTP, here or by another web server beside this one.
     std::unique_ptr<FileServer> files;
     int httpPort = options->webServerPort;
     if (httpPort == 0) {
-        files = std::make_unique<FileServer>(*options, root);
+        files = std::make_unique<FileServer>(*options, root, log);
         httpPort = files->bind();
         if (httpPort <= 0)
             return fail(QStringLiteral("cannot listen for HTTP on %1 port %2").arg(options->listen).arg(options->httpPort));
     }
 
-    GreetingServer greeting(*options, quint16(httpPort));
+    GreetingServer greeting(*options, quint16(httpPort), log);
     if (!greeting.listen(&error))
         return fail(QStringLiteral("cannot listen for the greeting on %1 port %2: %3")
                         .arg(options->listen).arg(options->tcpPort).arg(error));
@@ -235,5 +272,6 @@ int main(int argc, char **argv)
         files->stop();
         httpThread.join();
     }
+    log.flushAll();
     return code;
 }

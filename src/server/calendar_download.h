@@ -13,7 +13,7 @@ enum class CalendarAnswer {
 };
 
 // What one answer of that request does to `folder`. `answer` is as httpGet gives it: the
-// text, "" for a status other than 200, "*error*" for a failure. A text is stored followed
+// text, "" for a status other than 200, "*error*" for a failure or a server error (5xx). A text is stored followed
 // by CR LF in `codepage`, whole or not at all.
 CalendarAnswer storeCalendarAnswer(const QString &folder, const QString &answer, const QString &codepage,
                                    QString *error);

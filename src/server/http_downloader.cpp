@@ -180,6 +180,9 @@ QString HttpDownloader::Transfer::result()
     const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         return kHttpError; // no HTTP answer at all
+    // A server error says nothing of the file: it is a failed request, never "there is none".
+    if (status.toInt() >= 500)
+        return kHttpError;
     if (status.toInt() != 200)
         return QString();
     if (reply_->error() != QNetworkReply::NoError)

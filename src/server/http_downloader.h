@@ -11,7 +11,8 @@
 #include <vector>
 
 // The one HTTP download of the program: a GET with Basic authentication whose answer is the
-// body as text, "" for any status other than 200, or "*error*" when the request failed.
+// body as text, "" for any status other than 200 below 500, or "*error*" when the request failed
+// or the server answered with an error of its own (5xx), which says nothing of the file.
 
 inline const QString kHttpError = QStringLiteral("*error*");
 
@@ -40,7 +41,7 @@ QString httpBodyText(const QByteArray &contentType, const QByteArray &body);
 
 // What one request brought.
 struct HttpAnswer final {
-    QString text;         // the body, "" for a status other than 200, "*error*" for a failure
+    QString text;         // the body, "" for a status other than 200 or 5xx, "*error*" for a failure or 5xx
     int status = 0;       // the HTTP status; 0 when no answer came or the request failed
     bool chunked = false; // the body came in chunks
 };

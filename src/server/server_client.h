@@ -47,7 +47,7 @@ public:
     QString httpPassword() const { return access_.httpPassword; }
 
     // A GET of `address` with the credentials for `asker`: `done` gets the body, "" for a
-    // status other than 200, "*error*" for a failure.
+    // status other than 200 (a 5xx is a failure), "*error*" for a failure.
     void get(const QString &address, QObject *asker, Answer done);
     // The same request for a file that must come whole, within `withinMs` of its start (see
     // HttpDownloader::fetchWhole).

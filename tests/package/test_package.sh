@@ -60,6 +60,37 @@ check "voice files are installed" test -n "$(ls "$opt/sound/1/begin")"
 check "no file of the package is writable by others" test -z "$(find "$root" -perm -o+w ! -type l)"
 check "nothing of the server package in the user's files" test ! -e "$opt/server"
 
+echo "== the server as a service"
+unit=$root/lib/systemd/system/urokomer-server.service
+check "the unit is installed" test -f "$unit"
+check "the config is a conffile" grep -qx /etc/urokomer-server/urokomer-server.ini \
+  <<<"$(dpkg-deb --ctrl-tarfile "$server" | tar -xO ./conffiles)"
+check "the config names the served folder" grep -qx 'folder=/var/lib/urokomer-server' \
+  "$root/etc/urokomer-server/urokomer-server.ini"
+for line in User=urokomer-server ProtectSystem=strict ProtectHome=yes NoNewPrivileges=yes PrivateTmp=yes \
+            ReadOnlyPaths=/var/lib/urokomer-server; do
+  check "the unit says $line" grep -qx "$line" "$unit"
+done
+check "the package makes its system user" grep -q 'adduser --system' \
+  <<<"$(dpkg-deb --ctrl-tarfile "$server" | tar -xO ./postinst)"
+check "the package enables nothing" bash -c "! dpkg-deb --ctrl-tarfile '$server' | tar -xO ./postinst | grep -qE '(systemctl|deb-systemd-helper) enable'"
+check "the manual page is installed" test -f "$root/usr/share/man/man8/urokomer-server.8.gz"
+check "the command is on the admin's path" test "$(readlink "$root/usr/sbin/urokomer-server")" = /opt/urokomer/urokomer-server
+if command -v systemd-analyze >/dev/null; then
+  # The unit as installed, its command and manual page taken from the scratch root.
+  sed "s#/usr/sbin/urokomer-server#$opt/urokomer-server#" "$unit" >"$work/urokomer-server.service"
+  MANPATH=$root/usr/share/man systemd-analyze verify "$work/urokomer-server.service" >"$work/verify.log" 2>&1
+  check "systemd-analyze verify accepts the unit" test $? -eq 0 -a ! -s "$work/verify.log"
+  cat "$work/verify.log"
+else
+  echo "systemd-analyze is not installed: the unit is not verified"
+fi
+mkdir -p "$work/served"
+sed "s#^folder=.*#folder=$work/served#" "$root/etc/urokomer-server/urokomer-server.ini" >"$work/server.ini"
+check "--check-config accepts the shipped settings" "$opt/urokomer-server" --config "$work/server.ini" --check-config
+check "--version names the version" grep -q "^urokomer-server $(dpkg-deb -f "$server" Version)$" \
+  <<<"$("$opt/urokomer-server" --version)"
+
 echo "== menu entry"
 entry=$root/usr/share/applications/urokomer.desktop
 check "the menu entry is installed" test -f "$entry"

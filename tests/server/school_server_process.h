@@ -32,7 +32,10 @@ public:
                               QStringLiteral("--password"), password};
         arguments += more;
         process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(QStringLiteral(UROKOMER_SERVER), arguments);
+        if (launcher_.isEmpty())
+            process_.start(QStringLiteral(UROKOMER_SERVER), arguments);
+        else
+            process_.start(launcher_.constFirst(), launcher_.mid(1) + QStringList{QStringLiteral(UROKOMER_SERVER)} + arguments);
         if (!process_.waitForStarted(5000))
             return false;
         while (tcpPort_ == 0 || httpPort_ == 0) {
@@ -48,6 +51,9 @@ public:
         }
         return true;
     }
+
+    // The server is started by this command line followed by its own (e.g. prlimit and its limits).
+    void setLauncher(const QStringList &launcher) { launcher_ = launcher; }
 
     quint16 tcpPort() const { return tcpPort_; }
     qint64 pid() const { return process_.processId(); }
@@ -95,6 +101,7 @@ public:
 
 private:
     QProcess process_;
+    QStringList launcher_;
     QByteArray log_;
     quint16 tcpPort_ = 0;
     quint16 httpPort_ = 0;

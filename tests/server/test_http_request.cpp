@@ -67,7 +67,9 @@ void TestHttpRequest::answers_data()
     QTest::newRow("404") << answer("404 Not Found", "", "not here") << answers << "";
     QTest::newRow("401") << answer("401 Unauthorized", "WWW-Authenticate: Basic realm=\"x\"\r\n", "no")
                          << answers << "";
-    QTest::newRow("500") << answer("500 Internal Server Error", "", "oops") << answers << "";
+    QTest::newRow("500 is a failure") << answer("500 Internal Server Error", "", "oops") << answers << kHttpError;
+    QTest::newRow("503 is a failure") << answer("503 Service Unavailable", "Retry-After: 5\r\n", "busy") << answers
+                                      << kHttpError;
     QTest::newRow("redirect not followed")
         << answer("302 Found", "Location: http://127.0.0.1:1/elsewhere\r\n", "") << answers << "";
     QTest::newRow("no charset is UTF-8") << ok(kHello.toUtf8()) << answers << kHello;

@@ -166,15 +166,18 @@ void TestSchoolServer::greetingFloodIsCutOff()
 
 // Thirty clients that trickle a request one header line a second, and start again each time
 // the server drops them, as a hostile host would; every other request is still answered
-// within the program's waits.
+// within the program's waits. The slow clients come from a host of their own, each allowed
+// all thirty connections.
 void TestSchoolServer::slowClientsDoNotHoldUpOthers()
 {
     SchoolServerProcess school;
-    QVERIFY2(school.start(folder_, kUser, kPassword), school.errorOutput().constData());
+    QVERIFY2(school.start(folder_, kUser, kPassword, {QStringLiteral("--per-host-connections"), QStringLiteral("64")}),
+             school.errorOutput().constData());
     std::vector<std::unique_ptr<QTcpSocket>> slow;
     int connections = 0;
     const auto begin = [&](QTcpSocket &socket) {
         socket.abort();
+        socket.bind(QHostAddress(QStringLiteral("127.0.0.2")));
         socket.connectToHost(QHostAddress::LocalHost, school.httpPort());
         socket.write("GET /zvonok/spisok.ini HTTP/1.1\r\n");
         ++connections;

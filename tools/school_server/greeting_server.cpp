@@ -3,12 +3,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
 
 constexpr int kIdleMs = 10 * 60 * 1000;
+constexpr int kAcceptAgainMs = 100;
 constexpr qsizetype kLongestLine = 256;
 // Unread input kept per client: past it the socket stops reading and TCP holds the client back.
 constexpr qint64 kReadBufferBytes = 16 * 1024;
@@ -17,13 +17,27 @@ constexpr qint64 kMostUnsentBytes = 64 * 1024;
 // Greetings logged per connection; the rest are counted and logged once when it closes.
 constexpr int kLoggedGreetings = 3;
 
+// The client's address, an IPv4 client seen through an IPv6 socket in its IPv4 form.
+std::string hostOf(const QTcpSocket &socket)
+{
+    bool ok = false;
+    const quint32 v4 = socket.peerAddress().toIPv4Address(&ok);
+    return (ok ? QHostAddress(v4) : socket.peerAddress()).toString().toStdString();
+}
+
 } // namespace
 
-GreetingServer::GreetingServer(const ServerOptions &options, quint16 httpPort)
-    : options_(options), answer_(answer(httpPort, options.user, options.password))
+GreetingServer::GreetingServer(const ServerOptions &options, quint16 httpPort, HostLog &log)
+    : options_(options), answer_(answer(httpPort, options.user, options.password)), log_(log),
+      gate_(std::size_t(options.perHostConnections), std::size_t(options.connections))
 {
     QObject::connect(&server_, &QTcpServer::newConnection, &server_,
                      [this] { acceptConnections(); });
+    // Out of file handles, the server stops accepting; it tries again a moment later, once
+    // connections have closed, rather than never.
+    QObject::connect(&server_, &QTcpServer::acceptError, &server_, [this](QAbstractSocket::SocketError) {
+        QTimer::singleShot(kAcceptAgainMs, &server_, [this] { server_.resumeAccepting(); });
+    });
 }
 
 QByteArray GreetingServer::answer(quint16 httpPort, const QString &user, const QString &password)
@@ -54,12 +68,25 @@ bool GreetingServer::listen(QString *error)
 void GreetingServer::acceptConnections()
 {
     while (QTcpSocket *socket = server_.nextPendingConnection()) {
-        if (!isAllowed(options_, socket->peerAddress())) {
-            std::fprintf(stderr, "greeting from %s refused\n", qPrintable(socket->peerAddress().toString()));
+        const std::string peer = hostOf(*socket);
+        const ConnectionGate::Admission admission
+            = isAllowed(options_, socket->peerAddress())
+            ? gate_.enter(peer, std::uintptr_t(socket), [](std::uintptr_t other) {
+                  // Later: aborting now would call back into the gate from its own lock.
+                  QMetaObject::invokeMethod(reinterpret_cast<QTcpSocket *>(other), &QTcpSocket::abort,
+                                            Qt::QueuedConnection);
+              })
+            : ConnectionGate::Admission{};
+        if (!admission.admitted) {
+            log_.write(peer, "greeting from " + peer + " refused");
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        if (admission.evicted != 0)
+            log_.write(peer, "greeting from " + peer + ": the newest connection of the busiest host cut off to make room");
+        QObject::connect(socket, &QObject::destroyed, &server_,
+                         [this, peer, ticket = admission.ticket] { gate_.leave(peer, ticket); });
         serve(socket);
     }
 }
@@ -70,13 +97,12 @@ void GreetingServer::serve(QTcpSocket *socket)
     auto *idle = new QTimer(socket);
     idle->setSingleShot(true);
     idle->start(kIdleMs);
-    const QString peer = socket->peerAddress().toString();
+    const std::string peer = hostOf(*socket);
     auto greetings = std::make_shared<qint64>(0);
     QObject::connect(idle, &QTimer::timeout, socket, &QTcpSocket::disconnectFromHost);
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, peer, greetings] {
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket, peer, greetings] {
         if (*greetings > kLoggedGreetings)
-            std::fprintf(stderr, "greeting from %s: %lld answered on one connection\n", qPrintable(peer),
-                         static_cast<long long>(*greetings));
+            log_.write(peer, "greeting from " + peer + ": " + std::to_string(*greetings) + " answered on one connection");
         socket->deleteLater();
     });
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, idle, peer, greetings] {
@@ -86,13 +112,13 @@ void GreetingServer::serve(QTcpSocket *socket)
             if (line != "conecZvon")
                 continue;
             if (socket->bytesToWrite() > kMostUnsentBytes) {
-                std::fprintf(stderr, "greeting from %s: answers not read, cut off\n", qPrintable(peer));
+                log_.write(peer, "greeting from " + peer + ": answers not read, cut off");
                 socket->abort();
                 return;
             }
             socket->write(answer_);
             if (++*greetings <= kLoggedGreetings)
-                std::fprintf(stderr, "greeting from %s answered\n", qPrintable(peer));
+                log_.write(peer, "greeting from " + peer + " answered");
         }
         if (socket->bytesAvailable() > kLongestLine && !socket->canReadLine())
             socket->abort();

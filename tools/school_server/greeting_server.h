@@ -1,5 +1,7 @@
 #pragma once
 
+#include "school_server/connection_gate.h"
+#include "school_server/host_log.h"
 #include "school_server/server_options.h"
 
 #include <QByteArray>
@@ -10,11 +12,13 @@
 // field 9 the user name and field 10 the password, the other fields empty. The connection
 // stays open for the client to close (it may greet again); idle connections are closed after
 // ten minutes, and a client that sends a long line without an end is cut off. What one
-// client can make the server hold is bounded: its unread input, the answers it has not read
-// (past 64 KB it is cut off) and the log lines (three greetings, then one count at the end).
+// client can make the server hold is bounded: its open connections (the same per-host and
+// total bounds as the files), its unread input, the answers it has not read (past 64 KB it is
+// cut off) and the log lines (three greetings, then one count at the end, and per minute the
+// host's summary).
 class GreetingServer final {
 public:
-    GreetingServer(const ServerOptions &options, quint16 httpPort);
+    GreetingServer(const ServerOptions &options, quint16 httpPort, HostLog &log);
 
     bool listen(QString *error);
     quint16 port() const { return server_.serverPort(); }
@@ -28,5 +32,7 @@ private:
 
     const ServerOptions &options_;
     QByteArray answer_;
+    HostLog &log_;
+    ConnectionGate gate_;
     QTcpServer server_;
 };

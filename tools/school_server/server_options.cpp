@@ -1,16 +1,21 @@
 #include "school_server/server_options.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSettings>
+
+#include <tuple>
 
 namespace {
 
 struct Source final {
     const QCommandLineParser &parser;
     const QSettings *config;
+    QMap<QString, int> lines; // the line of each key of the config file's [server] section
 
     // The option's text from the command line, else from the INI file, else `fallback`.
     QString text(const QString &name, const QString &fallback = QString()) const
@@ -26,7 +31,66 @@ struct Source final {
         return fallback;
     }
     bool has(const QString &name) const { return parser.isSet(name) || (config && config->contains(name)); }
+    // Where a wrong value of the option stands: "--name", or its line of the config file.
+    QString where(const QString &name) const
+    {
+        if (parser.isSet(name) || !lines.contains(name))
+            return QStringLiteral("--") + name;
+        return QStringLiteral("--config: line %1: %2").arg(lines.value(name)).arg(name);
+    }
 };
+
+const QStringList &knownKeys()
+{
+    static const QStringList keys{
+        QStringLiteral("folder"), QStringLiteral("listen"), QStringLiteral("tcp-port"),
+        QStringLiteral("http-port"), QStringLiteral("web-server-port"), QStringLiteral("user"),
+        QStringLiteral("password"), QStringLiteral("charset"), QStringLiteral("allow"),
+        QStringLiteral("per-host-connections"), QStringLiteral("connections"), QStringLiteral("head-seconds")};
+    return keys;
+}
+
+// The keys of the [server] section with their line numbers; a line that is neither a
+// section, a comment, nor a known key is named in `error`.
+bool readConfigLines(const QString &file, QMap<QString, int> *lines, QString *error)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return true; // the INI reader says what it can
+    bool inServer = false;
+    int number = 0;
+    while (!in.atEnd()) {
+        const QByteArray line = in.readLine().trimmed();
+        ++number;
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            inServer = line == "[server]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        const QString key = QString::fromUtf8(line.left(equals).trimmed());
+        if (!inServer)
+            continue;
+        if (equals < 0 || !knownKeys().contains(key)) {
+            *error = QStringLiteral("--config: line %1: not a setting of the server: %2")
+                         .arg(number).arg(QString::fromUtf8(line.left(80)));
+            return false;
+        }
+        lines->insert(key, number);
+    }
+    return true;
+}
+
+// A whole number from `least` to `most`, or nothing.
+std::optional<int> numberOf(const QString &text, int least, int most)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < least || value > most)
+        return std::nullopt;
+    return value;
+}
 
 std::optional<quint16> portOf(const QString &text)
 {
@@ -65,7 +129,7 @@ bool readPorts(const Source &source, ServerOptions *options, QString *error)
             continue;
         const std::optional<quint16> value = portOf(source.text(name));
         if (!value) {
-            *error = QStringLiteral("--%1: not a port number from 0 to 65535").arg(name);
+            *error = source.where(name) + QStringLiteral(": not a port number from 0 to 65535");
             return false;
         }
         *port = *value;
@@ -73,12 +137,37 @@ bool readPorts(const Source &source, ServerOptions *options, QString *error)
     return true;
 }
 
-bool readAllow(const QString &text, ServerOptions *options, QString *error)
+// The bounds of what one host and all hosts together may hold.
+bool readLimits(const Source &source, ServerOptions *options, QString *error)
 {
+    for (auto [name, value, least, most] :
+         {std::tuple{QStringLiteral("per-host-connections"), &options->perHostConnections, 1, 4096},
+          std::tuple{QStringLiteral("connections"), &options->connections, 1, 4096},
+          std::tuple{QStringLiteral("head-seconds"), &options->headSeconds, 1, 60}}) {
+        if (!source.has(name))
+            continue;
+        const std::optional<int> number = numberOf(source.text(name), least, most);
+        if (!number) {
+            *error = source.where(name) + QStringLiteral(": not a whole number from %1 to %2").arg(least).arg(most);
+            return false;
+        }
+        *value = *number;
+    }
+    if (options->perHostConnections > options->connections) {
+        *error = source.where(QStringLiteral("per-host-connections"))
+            + QStringLiteral(": more than connections (%1)").arg(options->connections);
+        return false;
+    }
+    return true;
+}
+
+bool readAllow(const Source &source, ServerOptions *options, QString *error)
+{
+    const QString text = source.text(QStringLiteral("allow"));
     for (const QString &item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QPair<QHostAddress, int> subnet = QHostAddress::parseSubnet(item.trimmed());
         if (subnet.first.isNull()) {
-            *error = QStringLiteral("--allow: not a subnet: ") + item;
+            *error = source.where(QStringLiteral("allow")) + QStringLiteral(": not a subnet: ") + item;
             return false;
         }
         options->allow.append(subnet);
@@ -121,24 +210,26 @@ bool checkSemicolons(const QString &file, QString *error)
     return true;
 }
 
-bool checkOptions(const ServerOptions &options, QString *error)
+bool checkOptions(const Source &source, const ServerOptions &options, QString *error)
 {
     if (options.folder.isEmpty() || !QFileInfo(options.folder).isDir()) {
-        *error = QStringLiteral("--folder: no such folder: ") + options.folder;
+        *error = source.where(QStringLiteral("folder")) + QStringLiteral(": no such folder: ") + options.folder;
         return false;
     }
     if (QHostAddress(options.listen).isNull()) {
-        *error = QStringLiteral("--listen: not an IP address: ") + options.listen;
+        *error = source.where(QStringLiteral("listen")) + QStringLiteral(": not an IP address: ") + options.listen;
         return false;
     }
-    if (!isAnswerSafe(options.user) || options.user.contains(QLatin1Char(':'))
-        || !isAnswerSafe(options.password)) {
-        *error = QStringLiteral("--user and --password may hold printable ASCII characters "
-                                "except \"$\" (and \":\" in the user name)");
-        return false;
+    for (const QString &name : {QStringLiteral("user"), QStringLiteral("password")}) {
+        const QString value = name == QLatin1String("user") ? options.user : options.password;
+        if (!isAnswerSafe(value) || (name == QLatin1String("user") && value.contains(QLatin1Char(':')))) {
+            *error = source.where(name) + QStringLiteral(": the user name and password may hold printable ASCII "
+                                                         "characters except \"$\" (and \":\" in the user name)");
+            return false;
+        }
     }
     if (!isCharsetName(options.charset)) {
-        *error = QStringLiteral("--charset: not a character set name: ") + options.charset;
+        *error = source.where(QStringLiteral("charset")) + QStringLiteral(": not a character set name: ") + options.charset;
         return false;
     }
     return true;
@@ -151,7 +242,9 @@ void addOptions(QCommandLineParser &parser)
         "the HTTP port and credentials, and serves the bell schemes, timetables, room list and "
         "menu pages of one folder over HTTP with Basic authentication."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
+        {QStringLiteral("check-config"), QStringLiteral("Check the options and the --config file, say what is wrong and with which line, and exit without serving.")},
         {QStringLiteral("config"), QStringLiteral("INI file with any of the options below (section [server])."), QStringLiteral("file")},
         {QStringLiteral("folder"), QStringLiteral("Folder with zvonok/, raspisanie/ and menu/."), QStringLiteral("folder")},
         {QStringLiteral("listen"), QStringLiteral("Address to listen on (default 0.0.0.0)."), QStringLiteral("address")},
@@ -162,6 +255,9 @@ void addOptions(QCommandLineParser &parser)
         {QStringLiteral("password"), QStringLiteral("HTTP password (better kept in the --config file)."), QStringLiteral("password")},
         {QStringLiteral("charset"), QStringLiteral("Code page of the served files (default windows-1251)."), QStringLiteral("name")},
         {QStringLiteral("allow"), QStringLiteral("Comma-separated subnets that may connect, e.g. 192.168.1.0/24 (default: everyone)."), QStringLiteral("subnets")},
+        {QStringLiteral("per-host-connections"), QStringLiteral("Open connections one client address may hold on each port (default 16); its newer ones are refused."), QStringLiteral("number")},
+        {QStringLiteral("connections"), QStringLiteral("Open connections in all on each port (default 512); when reached, the busiest host's newest one makes room."), QStringLiteral("number")},
+        {QStringLiteral("head-seconds"), QStringLiteral("Seconds within which the whole head of a request must come (default 5)."), QStringLiteral("seconds")},
     });
 }
 
@@ -179,12 +275,18 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
         *help = parser.helpText();
         return std::nullopt;
     }
+    if (parser.isSet(QStringLiteral("version"))) {
+        *help = QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
+            + QLatin1Char('\n');
+        return std::nullopt;
+    }
     if (!parser.positionalArguments().isEmpty()) {
         *error = QStringLiteral("unexpected argument: ") + parser.positionalArguments().constFirst();
         return std::nullopt;
     }
 
     std::optional<QSettings> config;
+    QMap<QString, int> lines;
     QString configFolder = QDir::currentPath();
     if (parser.isSet(QStringLiteral("config"))) {
         const QString file = parser.value(QStringLiteral("config"));
@@ -192,13 +294,17 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
             *error = QStringLiteral("--config: no such file: ") + file;
             return std::nullopt;
         }
-        if (!checkSemicolons(file, error))
+        if (!checkSemicolons(file, error) || !readConfigLines(file, &lines, error))
             return std::nullopt;
         config.emplace(file, QSettings::IniFormat);
         config->beginGroup(QStringLiteral("server"));
         configFolder = QFileInfo(file).absolutePath();
     }
-    const Source source{parser, config ? &*config : nullptr};
+    if (config && config->status() != QSettings::NoError) {
+        *error = QStringLiteral("--config: cannot read ") + parser.value(QStringLiteral("config"));
+        return std::nullopt;
+    }
+    const Source source{parser, config ? &*config : nullptr, lines};
 
     ServerOptions options;
     options.folder = source.text(QStringLiteral("folder"));
@@ -208,8 +314,9 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
     options.user = source.text(QStringLiteral("user"));
     options.password = source.text(QStringLiteral("password"));
     options.charset = source.text(QStringLiteral("charset"), options.charset);
-    if (!readPorts(source, &options, error) || !readAllow(source.text(QStringLiteral("allow")), &options, error)
-        || !checkOptions(options, error))
+    options.checkOnly = parser.isSet(QStringLiteral("check-config"));
+    if (!readPorts(source, &options, error) || !readAllow(source, &options, error)
+        || !readLimits(source, &options, error) || !checkOptions(source, options, error))
         return std::nullopt;
     return options;
 }

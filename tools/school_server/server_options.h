@@ -21,10 +21,15 @@ struct ServerOptions final {
     QString password;
     QString charset = QStringLiteral("windows-1251");
     QList<QPair<QHostAddress, int>> allow;    // subnets that may connect; empty: everyone
+    int perHostConnections = 16;              // open connections one client address may hold, per port
+    int connections = 512;                    // open connections in all, per port
+    int headSeconds = 5;                      // the whole head of a request must come within it
+    bool checkOnly = false;                   // --check-config: check, say so and exit
 };
 
 // The options of `arguments` (argv as QCoreApplication gives it), or nothing with the reason
-// in `error`. `help` is set when only the usage was asked for.
+// in `error`. `help` is set when only the usage or the version was asked for. Wrong values
+// from the --config file are named with their line.
 std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QString *error,
                                                 QString *help);
 

@@ -1,10 +1,15 @@
 #include "school_server/worker_pool.h"
 
-WorkerPool::WorkerPool(std::size_t most, std::size_t first)
-    : most_(most)
+#include <malloc.h>
+
+#include <algorithm>
+#include <thread>
+
+WorkerPool::WorkerPool(std::size_t most, std::size_t first, std::chrono::milliseconds idleEnd)
+    : most_(most), first_(std::min(first, most)), idleEnd_(idleEnd)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    while (threads_.size() < first && threads_.size() < most_)
+    while (threads_ < first_)
         addThread();
 }
 
@@ -15,7 +20,8 @@ WorkerPool::~WorkerPool()
 
 void WorkerPool::addThread()
 {
-    threads_.emplace_back(&WorkerPool::work, this);
+    std::thread(&WorkerPool::work, this).detach();
+    ++threads_;
     ++idle_; // counted as idle from the start, so that one job makes one thread
 }
 
@@ -24,7 +30,7 @@ void WorkerPool::enqueue(std::function<void()> job)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         jobs_.push_back(std::move(job));
-        if (jobs_.size() > idle_ && threads_.size() < most_ && !ending_)
+        if (jobs_.size() > idle_ && threads_ < most_ && !ending_)
             addThread();
     }
     wake_.notify_one();
@@ -32,24 +38,38 @@ void WorkerPool::enqueue(std::function<void()> job)
 
 void WorkerPool::shutdown()
 {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (ending_)
-            return;
-        ending_ = true;
-    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    ending_ = true;
     wake_.notify_all();
-    for (std::thread &thread : threads_)
-        thread.join();
+    ended_.wait(lock, [this] { return threads_ == 0; });
+}
+
+std::size_t WorkerPool::threads() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return threads_;
+}
+
+void WorkerPool::threadEnded(std::unique_lock<std::mutex> &lock)
+{
+    --threads_;
+    --idle_;
+    const bool lastOfBurst = threads_ == first_ && !ending_;
+    ended_.notify_all();
+    lock.unlock();
+    if (lastOfBurst)
+        malloc_trim(0);
 }
 
 void WorkerPool::work()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return !jobs_.empty() || ending_; });
+        const bool woken = wake_.wait_for(lock, idleEnd_, [this] { return !jobs_.empty() || ending_; });
+        if (jobs_.empty() && (ending_ || (!woken && threads_ > first_)))
+            return threadEnded(lock); // ending, or idle too long with more threads than the first
         if (jobs_.empty())
-            return; // ending, and nothing left to do
+            continue;
         std::function<void()> job = std::move(jobs_.front());
         jobs_.pop_front();
         --idle_;
