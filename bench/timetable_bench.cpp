@@ -268,7 +268,7 @@ void clickCell(CellGrid &grid, int i, int j)
 // window, and 10 s after the window closed.
 int memoryRun(Program &program)
 {
-    TimetableWindow &w = *program.timetableWindow;
+    TimetableWindow &w = program.timetable();
     w.prepareGrid();
     waitMs(2000);
     printMemory("memory at rest");
@@ -316,10 +316,10 @@ int main(int argc, char **argv)
     program.onEnd = [] {};
     program.start();
     if (memoryOnly) {
-        control<WebBrowser>(*program.timetableWindow, "menuBrowser")->setHelperProgram(pageHelper());
+        control<WebBrowser>(program.timetable(), "menuBrowser")->setHelperProgram(pageHelper());
         return memoryRun(program);
     }
-    TimetableWindow &w = *program.timetableWindow;
+    TimetableWindow &w = program.timetable();
     const double prepare = milliseconds([&] { w.prepareGrid(); });
     program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
     program.server().setAccess({QString::number(server.port()), QString(), QString()});

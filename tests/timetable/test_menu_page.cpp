@@ -80,13 +80,13 @@ struct TestMenuPage::Fixture {
         program.onEnd = [] {};
         clock->set(QDateTime(kToday, QTime(10, 0)));
         program.start();
-        program.timetableWindow->prepareGrid();
+        program.timetable().prepareGrid();
         browser()->setHelperProgram(kPageHelper);
         program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
         program.server().setAccess({QString::number(server.port()), QString(), QString()});
     }
 
-    TimetableWindow &w() { return *program.timetableWindow; }
+    TimetableWindow &w() { return program.timetable(); }
     Panel *panel(const char *name) { return control<Panel>(w(), name); }
     QDateEdit *datePicker() { return control<QDateEdit>(w(), "datePicker"); }
     WebBrowser *browser() { return control<WebBrowser>(w(), "menuBrowser"); }

@@ -75,14 +75,14 @@ struct TestTimetableLayout::Fixture {
         program.onEnd = [] {};
         clock->set(QDateTime(kToday, QTime(10, 0)));
         program.start();
-        program.timetableWindow->prepareGrid();
-        control<WebBrowser>(*program.timetableWindow, "menuBrowser")
+        program.timetable().prepareGrid();
+        control<WebBrowser>(program.timetable(), "menuBrowser")
             ->setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_page"));
         program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
         program.server().setAccess({QString::number(server.port()), QString(), QString()});
     }
 
-    TimetableWindow &w() { return *program.timetableWindow; }
+    TimetableWindow &w() { return program.timetable(); }
     QWidget *page(const char *name) { return control<QWidget>(w(), name); }
 
     // Opens today's timetable of `file` and waits until its page shows.
