@@ -1,6 +1,7 @@
 #pragma once
 
-// Small helpers the benchmarks share: the age of this process and a file written at once.
+// Small helpers the benchmarks share: the age of this process, its libraries and a file
+// written at once.
 
 #include <QByteArray>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <ctime>
 #include <unistd.h>
@@ -25,6 +27,23 @@ inline double millisecondsSinceProcessStart()
     clock_gettime(CLOCK_BOOTTIME, &now);
     const double nowSeconds = double(now.tv_sec) + double(now.tv_nsec) / 1e9;
     return (nowSeconds - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
+}
+
+// The file names of the shared libraries mapped into this process, sorted.
+inline QStringList mappedLibraries()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int slash = line.lastIndexOf('/');
+        if (slash >= 0 && line.contains(".so"))
+            names << QString::fromLocal8Bit(line.mid(slash + 1));
+    }
+    names.sort();
+    names.removeDuplicates();
+    return names;
 }
 
 // Writes `bytes` to `path`, making its folder first.

@@ -1,7 +1,8 @@
 // The floor of the memory and start-up benchmarks: a minimal Qt program that shows a frameless
 // label at the bottom centre of the screen and updates its text each second. Prints the time
 // from process start until the label stands at its place, then keeps running (for a look at
-// its memory from outside) until killed, or ends at once with --once.
+// its memory from outside) until killed, or ends at once with --once, after the time until
+// main() and the libraries it maps.
 
 #include "bench_helpers.h"
 
@@ -19,6 +20,7 @@
 
 int main(int argc, char **argv)
 {
+    const double mainMs = millisecondsSinceProcessStart();
     QApplication app(argc, argv);
     const bool once = app.arguments().contains(QStringLiteral("--once"));
     QLabel label;
@@ -44,6 +46,11 @@ int main(int argc, char **argv)
         poll.stop();
         std::printf("display:                        %s\n", qPrintable(QGuiApplication::platformName()));
         std::printf("process start to label placed:  %.1f ms\n", millisecondsSinceProcessStart());
+        if (once) {
+            // For the start-up benchmark's breakdown beside the program's.
+            std::printf("process start to main():        %.1f ms\n", mainMs);
+            std::printf("libraries: %s\n", qPrintable(mappedLibraries().join(QLatin1Char(' '))));
+        }
         std::fflush(stdout);
         if (once)
             QCoreApplication::exit(0);

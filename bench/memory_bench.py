@@ -368,7 +368,7 @@ def main():
             run_env = dict(env, QT_QPA_PLATFORM=platform)
             out = subprocess.run([startup], cwd=startup_folder, env=run_env, capture_output=True, text=True).stdout
             for line in out.splitlines():
-                if line.startswith(("display:", "process start", "resident")):
+                if line.startswith(("display:", "floor,", "program,", "program /", "resident")):
                     print("  %s" % line)
     finally:
         for process in started:

@@ -262,7 +262,7 @@ void clickCell(CellGrid &grid, int i, int j)
 // window, and 10 s after the window closed.
 int memoryRun(Program &program)
 {
-    TimetableWindow &w = *program.timetableWindow;
+    TimetableWindow &w = program.timetable();
     w.prepareGrid();
     waitMs(2000);
     printMemory("memory at rest");
@@ -312,7 +312,7 @@ int main(int argc, char **argv)
     if (memoryOnly) {
         return memoryRun(program);
     }
-    TimetableWindow &w = *program.timetableWindow;
+    TimetableWindow &w = program.timetable();
     const double prepare = milliseconds([&] { w.prepareGrid(); });
     program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
     program.server().setAccess({QString::number(server.port()), QString(), QString()});

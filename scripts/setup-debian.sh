@@ -28,13 +28,15 @@ UROKOMER_DESKTOP_TEST_PACKAGES=(
 # by the test on a free loopback port with its own configuration); the Debian package's test
 # (the library scan of CPack, lintian, the menu entry's check, systemd-analyze on the school
 # server's unit); prlimit, which starts the school server with few file handles; the private
-# sound server that the player's test and the bell benchmark play to.
+# sound server that the player's test and the bell benchmark play to; strace, which counts the
+# program's writes to disk at start.
 UROKOMER_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   nginx
   pulseaudio pulseaudio-utils
   dpkg-dev lintian desktop-file-utils systemd
   util-linux
+  strace
 )
 
 urokomer_install_missing() {

@@ -115,7 +115,12 @@ QString AutostartEntry::desktopEntryText() const
 
 bool AutostartEntry::makeFolderEntry(QString *error) const
 {
-    return writeFileWhole(folderEntry(), desktopEntryText().toUtf8(), error);
+    // An entry that already says what it should is left as it is: no write at every start.
+    const QByteArray text = desktopEntryText().toUtf8();
+    QFile current(folderEntry());
+    if (current.open(QIODevice::ReadOnly) && current.size() == text.size() && current.readAll() == text)
+        return true;
+    return writeFileWhole(folderEntry(), text, error);
 }
 
 void AutostartEntry::copyToAutostart() const

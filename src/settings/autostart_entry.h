@@ -20,7 +20,8 @@ struct AutostartEntry final {
     bool olderEntryIsThisFolders() const;  // the older name is there and starts this folder
     QString desktopEntryText() const;      // the entry's text
 
-    // Writes the program-folder entry (replacing one of that name); false with `error` on failure.
+    // Writes the program-folder entry (replacing one of that name) unless it already holds this
+    // text; false with `error` on failure.
     bool makeFolderEntry(QString *error) const;
     // Copies the program-folder entry to the autostart folder unless one is there already;
     // this folder's entry under the older name gives way to it.

@@ -2,6 +2,11 @@
 
 #include "log/event_log.h"
 
+#include <QStringList>
+
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 const QString &tableName()
@@ -41,6 +46,7 @@ void Settings::load()
         for (const SettingDefinition &definition : kSettingsTable)
             stored_[std::size_t(definition.setting)] = readFromStore(definition.setting);
     });
+    loaded_ = true;
     emit loaded();
 }
 
@@ -81,11 +87,45 @@ bool Settings::setNumber(Setting setting, int value)
 
 bool Settings::setText(Setting setting, const QString &text)
 {
+    // A value the store already holds is not written again: a start that changes nothing
+    // writes nothing.
+    if (loaded_ && text == stored_[std::size_t(setting)])
+        return true;
     if (!storeText(captionOf(setting), tableName(), columnOf(setting), idOf(setting), text))
         return false;
     stored_[std::size_t(setting)] = text;
+    if (holding_ && std::find(heldWrites_.begin(), heldWrites_.end(), setting) == heldWrites_.end())
+        heldWrites_.push_back(setting);
     emit changed(setting);
     return true;
+}
+
+void Settings::holdWrites()
+{
+    holding_ = true;
+    heldWrites_.clear();
+    store_.holdWrites();
+}
+
+void Settings::finishHeldWrites()
+{
+    holding_ = false;
+    QString why;
+    bool reached = false;
+    runBusy([&] { reached = store_.finishTransaction(&why); });
+    const std::vector<Setting> written = std::exchange(heldWrites_, {});
+    if (reached || written.empty())
+        return;
+    QStringList names;
+    for (const Setting setting : written) {
+        names << captionOf(setting);
+        const QString kept = readFromStore(setting);
+        if (std::exchange(stored_[std::size_t(setting)], kept) != kept)
+            emit changed(setting);
+    }
+    const QString name = names.join(QStringLiteral("», «"));
+    logSettingsWriteFailed(name, why);
+    emit writeFailed(settingNotStoredText(name, why));
 }
 
 bool Settings::writeCell(const QString &table, const QString &column, const QString &text, const QString &id)

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 // The message about setting `name` that was not stored, and why.
 QString settingNotStoredText(const QString &name, const QString &why);
@@ -44,6 +45,13 @@ public:
     bool setNumber(Setting setting, int value);
     bool setText(Setting setting, const QString &text);
 
+    // The writes between these two reach the store in one transaction (the start's repairs and
+    // alignments): one durable write for all, none when no value changed. When they do not
+    // reach the file, the settings written meanwhile are read back from the store, so the
+    // memory keeps the file's values, and `writeFailed` says so.
+    void holdWrites();
+    void finishHeldWrites();
+
     // A cell named by table, column and row id, as the settings window's store operation
     // takes it: a cell of the table is written as its setting, any other straight to the store.
     bool writeCell(const QString &table, const QString &column, const QString &text, const QString &id);
@@ -64,4 +72,7 @@ private:
 
     SettingsStore store_;
     std::array<QString, kSettingCount> stored_;
+    bool loaded_ = false; // stored_ holds what the store holds
+    bool holding_ = false;
+    std::vector<Setting> heldWrites_; // written while holding, in their order
 };

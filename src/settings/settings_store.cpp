@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -106,6 +107,7 @@ QByteArray columnCheck()
 
 SettingsStore::~SettingsStore()
 {
+    waitForOpening();
     close();
 }
 
@@ -118,6 +120,7 @@ void SettingsStore::copyTemplateIfMissing(const QString &templatePath, const QSt
 
 void SettingsStore::setDatabase(const QString &path, const QString &password)
 {
+    waitForOpening();
     close();
     path_ = path;
     password_ = password;
@@ -128,8 +131,9 @@ void SettingsStore::setDatabase(const QString &path, const QString &password)
 void SettingsStore::close()
 {
     if (db_)
-        sqlite3_close(db_);
+        sqlite3_close(db_); // takes back a transaction still open
     db_ = nullptr;
+    inTransaction_ = false;
 }
 
 bool SettingsStore::open(QString *error)
@@ -137,8 +141,24 @@ bool SettingsStore::open(QString *error)
     return ensureOpen(error);
 }
 
+void SettingsStore::openInBackground()
+{
+    waitForOpening();
+    if (db_ || !openError_.isEmpty())
+        return;
+    // The thread alone touches the connection and the outcome until it is joined.
+    opening_ = std::thread([this] { openError_ = openFile(); });
+}
+
+void SettingsStore::waitForOpening()
+{
+    if (opening_.joinable())
+        opening_.join();
+}
+
 bool SettingsStore::ensureOpen(QString *error)
 {
+    waitForOpening();
     if (db_)
         return true;
     if (!openError_.isEmpty()) {
@@ -184,6 +204,7 @@ QString SettingsStore::openFile()
 
 bool SettingsStore::useDefaults(const QByteArray &defaultsSql, QString *error)
 {
+    waitForOpening();
     close();
     openError_.clear();
     if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
@@ -230,6 +251,13 @@ bool SettingsStore::write(const QString &table, const QString &column, const QSt
         *error = QStringLiteral("файл настроек «%1»: %2").arg(QDir::toNativeSeparators(path_), *error);
         return false;
     }
+    if (holdingWrites_ && !inTransaction_) {
+        if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            *error = writeFailure(db_, sqlite3_errcode(db_), path_);
+            return false;
+        }
+        inTransaction_ = true;
+    }
     const QString sql = QStringLiteral("UPDATE [%1] SET [%2] = :value WHERE id = :id").arg(table, column);
     Statement statement(db_, sql.toUtf8());
     if (!statement.get()) {
@@ -243,7 +271,36 @@ bool SettingsStore::write(const QString &table, const QString &column, const QSt
     const int result = sqlite3_step(statement.get());
     if (result != SQLITE_DONE) {
         *error = writeFailure(db_, result, path_);
+        noteRolledBack(*error);
         return false;
     }
     return true;
+}
+
+void SettingsStore::holdWrites()
+{
+    holdingWrites_ = true;
+}
+
+// Some failures (a full disk, a disk error) take the whole open transaction back: the writes
+// before this one are gone too, and the next write begins a new transaction.
+void SettingsStore::noteRolledBack(const QString &why)
+{
+    if (inTransaction_ && sqlite3_get_autocommit(db_)) {
+        inTransaction_ = false;
+        lostWrites_ = why;
+    }
+}
+
+bool SettingsStore::finishTransaction(QString *error)
+{
+    holdingWrites_ = false;
+    *error = std::exchange(lostWrites_, QString());
+    if (std::exchange(inTransaction_, false) && db_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        *error = writeFailure(db_, sqlite3_errcode(db_), path_);
+        // A commit that failed leaves the transaction open: nothing of it is kept.
+        if (!sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return error->isEmpty();
 }

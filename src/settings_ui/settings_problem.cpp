@@ -25,8 +25,11 @@ QByteArray templateDefaultsSql()
 void SettingsWindow::openSettingsDatabase()
 {
     const QString database = program_.path(kSettingsDatabaseFile);
-    SettingsStore::copyTemplateIfMissing(program_.path(kSettingsTemplateFile), database);
-    program_.settings.store().setDatabase(database, program_.config.dbPassword);
+    // The program may have begun opening it already, ahead of the windows.
+    if (program_.settings.store().databasePath() != database) {
+        SettingsStore::copyTemplateIfMissing(program_.path(kSettingsTemplateFile), database);
+        program_.settings.store().setDatabase(database, program_.config.dbPassword);
+    }
     QString what;
     if (!program_.settings.store().open(&what))
         runOnTemplateSettings(what);

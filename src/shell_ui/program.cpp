@@ -3,6 +3,7 @@
 #include "files/file_listing.h"
 #include "files/text_file.h"
 #include "log/event_log.h"
+#include "platform/start_folder.h"
 #include "platform_ui/compositing.h"
 #include "platform_ui/desktop_viewer.h"
 #include "platform_ui/window_flags.h"
@@ -34,10 +35,6 @@ Program::Program(const QString &programFolder)
     screenComposites = screenCompositesWindows;
     openInViewer = openInDesktopViewer;
     fileProblems.report = ErrorReport::show;
-    settings.whileBusy = [](const std::function<void()> &work) {
-        const BusyCursor busy;
-        work();
-    };
     QObject::connect(&settings, &Settings::writeFailed, &settings, [](const QString &error) { ErrorReport::show(error); });
 }
 
@@ -48,23 +45,43 @@ Program::~Program()
     messageWindow.reset();
     sidePanel.reset();
     settingsWindow.reset();
-    timetableWindow.reset();
+    timetableWindow_.reset();
     clockWidget.reset();
 }
 
 void Program::start()
 {
+    openSettingsAhead();
     makeWindows();
     connectWindows();
     if (takeInstanceLock()) {
         checkConfigFile();
         checkCodepage();
+        // What the start repairs or brings in line is stored in one transaction.
+        settings.holdWrites();
         settingsWindow->fillSoundChoosers();
         settingsWindow->loadSettings();
-        timetableWindow->prepareGrid();
+        settings.finishHeldWrites();
     }
+    // From now on the settings' work on the file shows the busy pointer: the user asked for it.
+    // Not at start, where no pointer rests on the program yet and setting one costs a round
+    // trip to the display and the cursor theme's files.
+    settings.whileBusy = [](const std::function<void()> &work) {
+        const BusyCursor busy;
+        work();
+    };
     // The widget is placed as soon as the event loop runs, not a second later.
     QTimer::singleShot(0, sidePanel.get(), &SidePanel::placeWindows);
+}
+
+// The settings database opens (and derives its key) on a thread of its own while the windows
+// are built; the settings window takes it from there.
+void Program::openSettingsAhead()
+{
+    const QString database = path(kSettingsDatabaseFile);
+    SettingsStore::copyTemplateIfMissing(path(kSettingsTemplateFile), database);
+    settings.store().setDatabase(database, config.dbPassword);
+    settings.store().openInBackground();
 }
 
 // The windows in their fixed order; the ones made later may point at the earlier ones.
@@ -72,7 +89,6 @@ void Program::makeWindows()
 {
     makeBellClock();
     clockWidget = std::make_unique<ClockWidget>(*this, *bellClock);
-    timetableWindow = std::make_unique<TimetableWindow>(*this);
     settingsWindow = std::make_unique<SettingsWindow>(*this);
     sidePanel = std::make_unique<SidePanel>(*this);
     clockWidget->hide(); // until the stored settings say whether it is shown
@@ -80,7 +96,23 @@ void Program::makeWindows()
     for (const auto &[text, kind] : std::exchange(waitingMessages_, {}))
         messageWindow->showMessage(text, kind);
     freeRoomsWindow = std::make_unique<FreeRoomsWindow>();
-    timetableWindow->setFreeRoomsWindow(*freeRoomsWindow);
+}
+
+TimetableWindow &Program::timetable()
+{
+    if (timetableWindow_)
+        return *timetableWindow_;
+    timetableWindow_ = std::make_unique<TimetableWindow>(*this);
+    timetableWindow_->setFreeRoomsWindow(*freeRoomsWindow);
+    timetableWindow_->showClockText(stripText_);
+    if (settingsLoaded_)
+        timetableWindow_->prepareGrid();
+    return *timetableWindow_;
+}
+
+bool Program::timetableShown() const
+{
+    return timetableWindow_ && timetableWindow_->isVisible();
 }
 
 // How the windows follow each other and the settings; made before anything is loaded.
@@ -167,16 +199,16 @@ void Program::placeWidget()
     clockWidget->refreshBackdrop();
     clockWidget->move(widgetPlacementOnScreen(clockWidget->size()));
     setStayOnTop(clockWidget.get(), true);
-    const bool othersHidden = !settingsWindow->isVisible() && !timetableWindow->isVisible();
+    const bool othersHidden = !settingsWindow->isVisible() && !timetableShown();
     clockWidget->setVisible(othersHidden && widgetWanted());
-    if (timetableWindow->isVisible())
-        timetableWindow->raise();
+    if (timetableShown())
+        timetableWindow_->raise();
 }
 
 void Program::keepOnTopBehindMessage(bool onTop)
 {
-    for (QWidget *window : {static_cast<QWidget *>(timetableWindow.get()), static_cast<QWidget *>(settingsWindow.get())})
-        if (onTop || window->isVisible())
+    for (QWidget *window : {static_cast<QWidget *>(timetableWindow_.get()), static_cast<QWidget *>(settingsWindow.get())})
+        if (window && (onTop || window->isVisible()))
             setStayOnTop(window, onTop);
 }
 
@@ -243,8 +275,9 @@ void Program::makeBellClock()
     QObject::connect(bells, &BellClock::fileProblemSolved, bells, [this](const QString &key) { fileProblems.forget(key); });
     QObject::connect(bells, &BellClock::stateReported, bells, [this] { showClockIfAllowed(); });
     QObject::connect(bells, &BellClock::stripTextChanged, bells, [this](const QString &text) {
-        if (timetableWindow)
-            timetableWindow->showClockText(text);
+        stripText_ = text;
+        if (timetableWindow_)
+            timetableWindow_->showClockText(text);
     });
     QObject::connect(bells, &BellClock::calendarProblem, bells, [this, bells](const QString &report) {
         // The first load runs while the message window is being made: it is told once that exists.
@@ -257,7 +290,7 @@ void Program::makeBellClock()
 
 void Program::showClockIfAllowed()
 {
-    if (clockWidget && timetableWindow && settingsWindow && !settingsWindow->isVisible() && !timetableWindow->isVisible()
+    if (clockWidget && settingsWindow && !settingsWindow->isVisible() && !timetableShown()
         && widgetWanted())
         clockWidget->show();
 }
@@ -274,7 +307,8 @@ void Program::connectClockWidget()
 void Program::openSettings(bool fullForm)
 {
     settingsWindow->showForm(fullForm, clock->now().date());
-    timetableWindow->hide();
+    if (timetableWindow_)
+        timetableWindow_->hide();
     settingsWindow->show();
     settingsWindow->raise();
     settingsWindow->activateWindow();
@@ -282,7 +316,7 @@ void Program::openSettings(bool fullForm)
 
 void Program::showTimetable(bool menu)
 {
-    timetableWindow->showToday(menu);
+    timetable().showToday(menu);
 }
 
 void Program::loadCalendar()

@@ -18,7 +18,7 @@ class MessageWindow;
 class FreeRoomsWindow;
 
 // The application object: the context every window shares, and the six windows, created in
-// their fixed order and living until the program ends. It alone knows the windows: a window's
+// their fixed order (the timetable window when first asked for) and living until the program ends. It alone knows the windows: a window's
 // request of another (a message, the settings window) goes through the context's requests.
 class Program final : public ProgramContext {
 public:
@@ -27,7 +27,8 @@ public:
 
     // The start-up: the six windows in their order, then the single-instance lock, the tidying
     // of interrupted saves, the code page check, the sound choosers, the stored settings and the
-    // timetable grid. A second copy stops after the lock with its message.
+    // timetable grid (built with the timetable window, when it is first asked for). A second
+    // copy stops after the lock with its message.
     void start();
     // True once the start found another copy running: this one only shows its message.
     bool isRefusedCopy() const { return refusedCopy_; }
@@ -39,8 +40,10 @@ public:
     void reloadSchemes() override;
     ServerClient &server() override { return server_; }
 
+    // The timetable window, built when it is first asked for: it is not shown at start.
+    TimetableWindow &timetable();
+
     std::unique_ptr<ClockWidget> clockWidget;
-    std::unique_ptr<TimetableWindow> timetableWindow;
     std::unique_ptr<SettingsWindow> settingsWindow;
     std::unique_ptr<SidePanel> sidePanel;
     std::unique_ptr<MessageWindow> messageWindow;
@@ -53,6 +56,7 @@ private:
     // unless it is turned off or the settings or the timetable window covers it.
     void showClockIfAllowed();
 
+    void openSettingsAhead();
     void makeWindows();
     void connectWindows();
     // False when another copy holds the lock: its message is shown and nothing is loaded.
@@ -74,6 +78,10 @@ private:
     bool widgetWanted() const;
     void showSetting(Setting setting);
 
+    bool timetableShown() const;
+
+    std::unique_ptr<TimetableWindow> timetableWindow_; // none until timetable() is asked
+    QString stripText_; // the clock's last text for the timetable's strip
     ServerClient server_;
     bool settingsLoaded_ = false;
     bool refusedCopy_ = false;

@@ -269,7 +269,7 @@ void TestClock::announcementsPlayOncePerState()
     f.run(8, 29, 58, 5); // the first tick takes "before lessons" silently
     QCOMPARE(f.announcements().played, QStringList{f.sound("sound/1/begin/b1.mp3")});
     QCOMPARE(clockText(f.widget()), QStringLiteral("Первая\r\nИдет 1 урок до 9:15. До конца 45 мин."));
-    QCOMPARE(control<QLabel>(*f.program.timetableWindow, "clockText")->text(), clockText(f.widget()));
+    QCOMPARE(control<QLabel>(f.program.timetable(), "clockText")->text(), clockText(f.widget()));
     QVERIFY(f.program.clockStatus.showsDayState());
     QCOMPARE(f.announcements().volume_, 0.8);
 
@@ -653,7 +653,7 @@ void TestClock::hiddenWidgetStaysHidden()
     else if (hiddenBy == QLatin1String("settings"))
         f.settings().show();
     else if (hiddenBy == QLatin1String("timetable"))
-        f.program.timetableWindow->show();
+        f.program.timetable().show();
     f.widget().hide();
     f.run(8, 0, 2, 3);
     QTEST(f.widget().isVisible(), "shownAfterTicks");

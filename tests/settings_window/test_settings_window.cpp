@@ -154,8 +154,8 @@ void TestSettingsWindow::gridSizesAreResetEverySixtyDays()
     QCOMPARE(s.cell("set_3", 7), reset ? QStringLiteral("17") : QStringLiteral("30"));
     QCOMPARE(s.cell("set_3", 8), reset ? QStringLiteral("6") : QStringLiteral("9"));
     QCOMPARE(s.cell("set_3", 9), reset ? QStringLiteral("21.12.2026") : lastReset);
-    QCOMPARE(s.program->timetableWindow->gridClasses(), reset ? 17 : 30); // the grid built at the start
-    QCOMPARE(s.program->timetableWindow->gridLessons(), reset ? 6 : 9);
+    QCOMPARE(s.program->timetable().gridClasses(), reset ? 17 : 30); // the grid built at the start
+    QCOMPARE(s.program->timetable().gridLessons(), reset ? 6 : 9);
 }
 
 void TestSettingsWindow::serverAddressAndPortAreChecked_data()
@@ -240,7 +240,7 @@ void TestSettingsWindow::badNumbersTakeDesignValuesAndAreNamed()
     QCOMPARE(control<QSlider>(s.settings(), "announcementVolume")->value(), 80);
     QCOMPARE(control<QSlider>(s.settings(), "musicVolume")->value(), 40);
     QCOMPARE(control<QSlider>(s.settings(), "columnWidth")->value(), 55);
-    QCOMPARE(s.program->timetableWindow->gridClasses(), 17);
+    QCOMPARE(s.program->timetable().gridClasses(), 17);
     const QString error = shownError();
     for (const char *named : {"громкость оповещения", "громкость музыки", "число классов", "ширина колонок"})
         QVERIFY2(error.contains(QString::fromUtf8(named)), qPrintable(error));

@@ -144,7 +144,7 @@ void TestAccessibility::everyControlHasAName()
         control<QPushButton>(*program.settingsWindow, "calendarButton")->click();
         shown = part<CalendarPage>(*program.settingsWindow);
     } else if (window == QLatin1String("timetable window")) {
-        shown = program.timetableWindow.get();
+        shown = &program.timetable();
     } else {
         shown = program.freeRoomsWindow.get();
     }

@@ -306,17 +306,17 @@ void TestShell::messageStaysInFrontOfOpenWindows()
     Program &p = started.program;
     p.settingsWindow->show();
     QVERIFY(stayOnTop(p.settingsWindow.get()));
-    QVERIFY(stayOnTop(p.timetableWindow.get()));
+    QVERIFY(stayOnTop(&p.timetable()));
 
     p.messageWindow->showMessage(QStringLiteral("Такое расписание уже существует"), MessageKind::Information);
     QVERIFY(!stayOnTop(p.settingsWindow.get()));
     QVERIFY(p.settingsWindow->isVisible()); // still open, just no longer above the message
-    QVERIFY(stayOnTop(p.timetableWindow.get())); // hidden windows are left alone
+    QVERIFY(stayOnTop(&p.timetable())); // hidden windows are left alone
     QVERIFY(stayOnTop(p.messageWindow.get()));
 
     QTest::mouseClick(control<QPushButton>(*p.messageWindow, "okButton"), Qt::LeftButton);
     QVERIFY(stayOnTop(p.settingsWindow.get()));
-    QVERIFY(stayOnTop(p.timetableWindow.get()));
+    QVERIFY(stayOnTop(&p.timetable()));
     QVERIFY(p.settingsWindow->isVisible());
 }
 
@@ -854,11 +854,11 @@ void TestShell::panelButtonsInLocalMode()
     clickPanelButton(*p.sidePanel, "timetableButton");
     QVERIFY(p.messageWindow->isVisible());
     QCOMPARE(shownMessage(*p.messageWindow), QStringLiteral("Вы не подключены к серверу"));
-    QVERIFY(!p.timetableWindow->isVisible());
+    QVERIFY(!p.timetable().isVisible());
     p.messageWindow->close();
     clickPanelButton(*p.sidePanel, "menuButton");
     QCOMPARE(shownMessage(*p.messageWindow), QStringLiteral("Вы не подключены к серверу"));
-    QVERIFY(!p.timetableWindow->isVisible());
+    QVERIFY(!p.timetable().isVisible());
     // Turning "Отображать боковую панель" off hides the panel at once.
     control<QCheckBox>(*p.settingsWindow, "sidePanelBox")->setChecked(true);
     QVERIFY(p.sidePanel->isVisible());

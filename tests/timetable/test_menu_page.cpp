@@ -73,12 +73,12 @@ struct TestMenuPage::Fixture {
         program.onEnd = [] {};
         clock->set(QDateTime(kToday, QTime(10, 0)));
         program.start();
-        program.timetableWindow->prepareGrid();
+        program.timetable().prepareGrid();
         program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
         program.server().setAccess({QString::number(server.port()), QString(), QString()});
     }
 
-    TimetableWindow &w() { return *program.timetableWindow; }
+    TimetableWindow &w() { return program.timetable(); }
     Panel *panel(const char *name) { return control<Panel>(w(), name); }
     QDateEdit *datePicker() { return control<QDateEdit>(w(), "datePicker"); }
     MenuPageView *browser() { return control<MenuPageView>(w(), "menuBrowser"); }

@@ -75,12 +75,12 @@ struct TestTimetableLayout::Fixture {
         program.onEnd = [] {};
         clock->set(QDateTime(kToday, QTime(10, 0)));
         program.start();
-        program.timetableWindow->prepareGrid();
+        program.timetable().prepareGrid();
         program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
         program.server().setAccess({QString::number(server.port()), QString(), QString()});
     }
 
-    TimetableWindow &w() { return *program.timetableWindow; }
+    TimetableWindow &w() { return program.timetable(); }
     QWidget *page(const char *name) { return control<QWidget>(w(), name); }
 
     // Opens today's timetable of `file` and waits until its page shows.

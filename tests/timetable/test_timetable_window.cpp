@@ -132,12 +132,12 @@ struct TestTimetableWindow::Fixture {
         program->onEnd = [] {};
         clock->set(QDateTime(kToday, QTime(10, 0)));
         program->start();
-        program->timetableWindow->prepareGrid();
+        program->timetable().prepareGrid();
         program->source.setServer(QStringLiteral("127.0.0.1"), program->source.serverPort());
         program->server().setAccess({QString::number(server.port()), QString(), QString()});
     }
 
-    TimetableWindow &w() { return *program->timetableWindow; }
+    TimetableWindow &w() { return program->timetable(); }
     FreeRoomsWindow &rooms() { return *program->freeRoomsWindow; }
     int columnWidth() const { return control<QSlider>(*program->settingsWindow, "columnWidth")->value(); }
     QString setting(const char *id) const
@@ -155,7 +155,7 @@ struct TestTimetableWindow::Fixture {
     }
 
     // The window's controls, found as the user finds them.
-    const TimetableWindow &window() const { return *program->timetableWindow; }
+    const TimetableWindow &window() const { return program->timetable(); }
     Panel *panel(const char *name) const { return control<Panel>(window(), name); }
     QComboBox *teacherFilter() const { return control<QComboBox>(window(), "teacherFilter"); }
     QDateEdit *datePicker() const { return control<QDateEdit>(window(), "datePicker"); }
@@ -243,7 +243,7 @@ struct TestTimetableWindow::Fixture {
     QPoint screenCentreFor(QSize size) const
     {
         // The frame is centred in the free area, its corner never off it.
-        const TimetableWindow &w = *program->timetableWindow;
+        const TimetableWindow &w = program->timetable();
         const QRect screen = w.screen()->availableGeometry();
         const QSize frame = size + w.frameGeometry().size() - w.size();
         return screen.topLeft()
