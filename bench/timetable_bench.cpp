@@ -20,7 +20,7 @@
 #include "timetable_ui/timetable_window.h"
 #include "widgets_ui/panel.h"
 
-#include "timetable_ui/web_browser.h"
+#include "timetable_ui/menu_page_view.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -45,12 +45,6 @@ namespace {
 constexpr int kBenchClasses = 100;
 constexpr int kBenchLessons = 12;
 constexpr int kTeachers = 60;
-
-// The menu page's helper in the program folder the build makes beside the benches.
-QString pageHelper()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../app/urokomer_page"));
-}
 
 // The file of a large school: every class has a lesson in every period; every fifth lesson is
 // shared by two teachers.
@@ -195,13 +189,13 @@ QString photoPage(qsizetype bytes)
         + QString::fromLatin1(picture.toBase64()) + QStringLiteral("\"></body></html>");
 }
 
-// Loads `html` in the window's browser; the time until the helper says it is shown, in ms.
+// Loads `html` in the window's page view; the time until it is laid out, in ms.
 double timeToShown(TimetableWindow &w, const QString &html)
 {
-    WebBrowser *browser = control<WebBrowser>(w, "menuBrowser");
+    MenuPageView *browser = control<MenuPageView>(w, "menuBrowser");
     bool done = false;
     bool ok = false;
-    const QMetaObject::Connection c = QObject::connect(browser, &WebBrowser::loadFinished, [&](bool result) {
+    const QMetaObject::Connection c = QObject::connect(browser, &MenuPageView::loadFinished, [&](bool result) {
         done = true;
         ok = result;
     });
@@ -281,7 +275,7 @@ int memoryRun(Program &program)
     showMenuPage(w);
     const double shown = timeToShown(w, largeMenuPage(200 * 1024));
     waitMs(1000);
-    std::printf("%-44s %8.2f ms\n", "a 200 kB menu page, from no helper", shown);
+    std::printf("%-44s %8.2f ms\n", "a 200 kB menu page", shown);
     printMemory("memory with the menu page open");
     w.hide();
     waitMs(10000);
@@ -316,7 +310,6 @@ int main(int argc, char **argv)
     program.onEnd = [] {};
     program.start();
     if (memoryOnly) {
-        control<WebBrowser>(program.timetable(), "menuBrowser")->setHelperProgram(pageHelper());
         return memoryRun(program);
     }
     TimetableWindow &w = program.timetable();
@@ -378,18 +371,15 @@ int main(int argc, char **argv)
           }));
     std::printf("teachers in the box: %d\n", teachers);
 
-    // The menu page in its helper, in the window as the menu shows it.
-    control<WebBrowser>(w, "menuBrowser")->setHelperProgram(pageHelper());
+    // The menu page in the window as the menu shows it.
     showMenuPage(w);
     const QString page5 = largeMenuPage(5 * 1024 * 1024);
     const QString photo5 = photoPage(5 * 1024 * 1024);
-    std::printf("%-44s %8.2f ms (helper started)\n", "small page, helper not yet running",
-                timeToShown(w, QStringLiteral("<p>Каша</p>")));
-    std::printf("%-44s %8.2f ms (goal 300)\n", "5 MB page of text, helper running", timeToShown(w, page5));
-    std::printf("%-44s %8.2f ms (goal 300)\n", "5 MB page with one photo, helper running", timeToShown(w, photo5));
-    control<WebBrowser>(w, "menuBrowser")->release();
-    std::printf("%-44s %8.2f ms (goal 300)\n", "5 MB page with one photo, from no helper", timeToShown(w, photo5));
-    std::printf("page embedded in the window: %s\n", control<WebBrowser>(w, "menuBrowser")->embedded() ? "yes" : "no");
+    std::printf("%-44s %8.2f ms\n", "small page, first layout", timeToShown(w, QStringLiteral("<p>Каша</p>")));
+    std::printf("%-44s %8.2f ms (goal 300)\n", "5 MB page of text", timeToShown(w, page5));
+    std::printf("%-44s %8.2f ms (goal 300)\n", "5 MB page with one photo", timeToShown(w, photo5));
+    control<MenuPageView>(w, "menuBrowser")->release();
+    std::printf("%-44s %8.2f ms (goal 300)\n", "5 MB page with one photo, after release", timeToShown(w, photo5));
     w.hide();
 
     // Memory, in a fresh copy of this program that does nothing else.

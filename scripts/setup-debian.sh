@@ -4,8 +4,8 @@
 
 UROKOMER_BUILD_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev libgl-dev
-  qt6-base-private-dev libsqlcipher-dev libcpp-httplib-dev libxcb1-dev
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
+  qt6-base-private-dev libsqlcipher-dev libcpp-httplib-dev libxcb1-dev liblitehtml-dev
   libpulse-dev libsndfile1-dev
 )
 # Sound playback of mp3 through Qt's GStreamer back end, and the fonts the windows use.

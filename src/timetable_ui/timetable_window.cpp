@@ -9,7 +9,7 @@
 #include "timetable_ui/free_rooms_window.h"
 #include "timetable_ui/timetable_copy.h"
 #include "timetable_ui/timetable_pictures.h"
-#include "timetable_ui/web_browser.h"
+#include "timetable_ui/menu_page_view.h"
 #include "widgets_ui/busy_cursor.h"
 #include "widgets_ui/error_report.h"
 #include "widgets_ui/picture_button.h"
@@ -268,9 +268,9 @@ void TimetableWindow::buildPages()
 
     menuPage_ = makePanel(pages, "menuPage");
     paintWhite(menuPage_);
-    menuBrowser_ = new WebBrowser(menuPage_);
+    menuBrowser_ = new MenuPageView(menuPage_);
     menuBrowser_->setObjectName(QStringLiteral("menuBrowser"));
-    connect(menuBrowser_, &WebBrowser::loadFinished, this, &TimetableWindow::menuPageFinished);
+    connect(menuBrowser_, &MenuPageView::loadFinished, this, &TimetableWindow::menuPageFinished);
     auto *menuLayout = new QVBoxLayout(menuPage_);
     menuLayout->setContentsMargins(0, 0, 0, 0);
     menuLayout->addWidget(menuBrowser_);
@@ -913,8 +913,8 @@ void TimetableWindow::hideEvent(QHideEvent *event)
         program_.server().dropRequestsOf(this);
         showWaiting(false);
     }
-    // A hidden window needs no animation, and no browser: its helper ends and gives its
-    // memory back; showing them again restarts them.
+    // A hidden window needs no animation, and no menu page: its layout gives its memory back;
+    // showing the window again starts them again.
     animationTimer_->stop();
     menuBrowser_->release();
     QWidget::hideEvent(event);

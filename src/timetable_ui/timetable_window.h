@@ -24,7 +24,7 @@ class BusyCursor;
 class PictureButton;
 class ProgramContext;
 class FreeRoomsWindow;
-class WebBrowser;
+class MenuPageView;
 
 // The timetable and menu window: the lessons of all classes for a date with a teacher filter,
 // or the canteen menu page; its status strip repeats the clock's text. Its caption tells which
@@ -177,7 +177,7 @@ private:
     QScrollArea *gridScroll_ = nullptr;
     CellGrid *cellGrid_ = nullptr;     // paints `cells_`
     Panel *menuPage_ = nullptr;
-    WebBrowser *menuBrowser_ = nullptr;
+    MenuPageView *menuBrowser_ = nullptr;
     Panel *emptyPage_ = nullptr;       // no timetable or no menu for the date
     QLabel *animationFrame_ = nullptr;
     QLabel *emptyArc_ = nullptr;

@@ -9,7 +9,7 @@
 #    player or web view header and no header of a _ui folder, and each folder's CMakeLists.txt
 #    adds its sources to its own kind's library only. The helper programs are executables of
 #    their own, outside both libraries: sound/sound_helper/ plays over Qt Multimedia by design
-#    and is exempt from the logic rule (timetable_ui/page_helper/ lies in a _ui folder anyway);
+#    and is exempt from the logic rule;
 #  - no identifier in src/ or tests/ is a form designer's numbered name (`CheckBox5`,
 #    `Rectangle16`, `TForm3`) or a transliterated word (`Zvon`, `shem_num`); text in string
 #    and character literals is what files and the wire say, and is not looked at.

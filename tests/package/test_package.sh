@@ -29,9 +29,10 @@ server=$(ls "$work"/out/urokomer-server_*.deb)
 echo "== control"
 depends=$(dpkg-deb -f "$program" Depends)
 echo "Depends: $depends"
-for lib in libqt6core6 libqt6widgets6 libqt6multimedia6 libqt6webenginewidgets6 libsqlcipher0 libc6; do
+for lib in libqt6core6 libqt6widgets6 libqt6multimedia6 liblitehtml0 libsqlcipher0 libc6; do
   check "the library scan gives the dependency on $lib" grep -q "$lib (>=" <<<"$depends"
 done
+check "the program pulls no web engine" bash -c "! grep -qi webengine <<<'$depends'"
 check "the server depends on cpp-httplib" grep -q libcpp-httplib <<<"$(dpkg-deb -f "$server" Depends)"
 check "the server does not pull the program's GUI" bash -c "! grep -q libqt6widgets6 <<<'$(dpkg-deb -f "$server" Depends)'"
 
@@ -49,7 +50,6 @@ dpkg -x "$program" "$root" && dpkg -x "$server" "$root" || fail "dpkg -x"
 touch "$work/unpacked"
 opt=$root/opt/urokomer
 check "the program is executable" test -x "$opt/urokomer"
-check "the menu page's helper is executable" test -x "$opt/urokomer_page"
 check "the sound helper is executable" test -x "$opt/urokomer_sound"
 check "the school server is executable" test -x "$opt/urokomer-server"
 for file in data.000 urokomer.ini logo.ico installed.txt sound/2/begin.mp3 sound/2/peremena.mp3 sound/2/end.mp3 \

@@ -1,7 +1,7 @@
-// The menu page in the timetable window's web view: shown at the menu size, as text of its
+// The menu page in the timetable window's page view: shown at the menu size, as text of its
 // own only (no script runs, nothing is fetched), a page of several megabytes, a page that
-// cannot be shown, and the empty-menu page in between. The browser runs in its helper
-// program, which ends when the window hides.
+// cannot be shown, and the empty-menu page in between. The view lets its page go when the
+// window hides.
 
 #include "stand_in_http_server.h"
 #include "date_picking.h"
@@ -14,7 +14,7 @@
 
 #include "shell_ui/program.h"
 #include "timetable_ui/timetable_window.h"
-#include "timetable_ui/web_browser.h"
+#include "timetable_ui/menu_page_view.h"
 #include "widgets_ui/panel.h"
 
 #include <QCalendarWidget>
@@ -31,23 +31,17 @@
 namespace {
 
 const QDate kToday(2026, 12, 21);
-constexpr int kLoadMs = 30000; // the engine's first start is slow on a loaded machine
-// The menu page's helper as the build puts it into the program folder.
-const QString kPageHelper = QStringLiteral(UROKOMER_APP_DIR "/urokomer_page");
+constexpr int kLoadMs = 30000; // a large page's layout on a loaded machine
 
 QString menuPathOf(QDate date)
 {
     return QStringLiteral("/menu/") + date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(".ini");
 }
 
-// What the helper says of the page it shows; an empty report when it does not answer in time.
-PageReport reportOf(WebBrowser &browser)
+// What the view says of the page it shows.
+PageReport reportOf(const MenuPageView &browser)
 {
-    QSignalSpy reported(&browser, &WebBrowser::reported);
-    browser.requestReport();
-    if (!reported.wait(kLoadMs))
-        return {};
-    return reported.first().value(0).value<PageReport>();
+    return browser.report();
 }
 
 } // namespace
@@ -56,7 +50,6 @@ class TestMenuPage final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void pageShowsOnlyItsOwnText();
     void largePageReplacesThePrevious();
     void pageNotShownIsReported();
@@ -81,7 +74,6 @@ struct TestMenuPage::Fixture {
         clock->set(QDateTime(kToday, QTime(10, 0)));
         program.start();
         program.timetable().prepareGrid();
-        browser()->setHelperProgram(kPageHelper);
         program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
         program.server().setAccess({QString::number(server.port()), QString(), QString()});
     }
@@ -89,7 +81,7 @@ struct TestMenuPage::Fixture {
     TimetableWindow &w() { return program.timetable(); }
     Panel *panel(const char *name) { return control<Panel>(w(), name); }
     QDateEdit *datePicker() { return control<QDateEdit>(w(), "datePicker"); }
-    WebBrowser *browser() { return control<WebBrowser>(w(), "menuBrowser"); }
+    MenuPageView *browser() { return control<MenuPageView>(w(), "menuBrowser"); }
 
     // Picks the date and waits for its page's answer.
     void pickDate(QDate date)
@@ -113,23 +105,11 @@ struct TestMenuPage::Fixture {
     }
 };
 
-void TestMenuPage::initTestCase()
-{
-    // The engine needs a GPU-less rendering path on this platform; without one there is
-    // nothing to test here.
-    WebBrowser probe;
-    probe.setHelperProgram(kPageHelper);
-    QSignalSpy finished(&probe, &WebBrowser::loadFinished);
-    probe.loadHtml(QStringLiteral("<p>probe</p>"));
-    if (!finished.wait(kLoadMs) || !finished.first().value(0).toBool())
-        QSKIP("The web engine does not load pages on this platform (no rendering back end).");
-}
-
 void TestMenuPage::pageShowsOnlyItsOwnText()
 {
     Fixture f;
     TimetableWindow &w = f.w();
-    QVERIFY(!f.browser()->hasView()); // nothing started before a page is shown
+    QVERIFY(!f.browser()->hasView()); // nothing held before a page is shown
     const QString page = QStringLiteral(
         "<html><head><meta charset=\"windows-1251\"><title>Меню на день</title>"
         "<link rel=\"stylesheet\" href=\"/style.css\"></head><body>"
@@ -140,7 +120,7 @@ void TestMenuPage::pageShowsOnlyItsOwnText()
                              .arg(f.server.port());
     f.server.set(menuPathOf(kToday), page);
     f.server.set(QStringLiteral("/picture.png"), QStringLiteral("png"));
-    QSignalSpy finished(f.browser(), &WebBrowser::loadFinished);
+    QSignalSpy finished(f.browser(), &MenuPageView::loadFinished);
     w.showToday(true);
     QVERIFY(f.settled());
 
@@ -160,11 +140,11 @@ void TestMenuPage::pageShowsOnlyItsOwnText()
     QCOMPARE(report.title, QStringLiteral("Меню на день")); // the script did not run
     // The text is read as the UTF-8 it was given, whatever charset the page names.
     QVERIFY2(report.text.contains(QStringLiteral("Борщ — 120 ₽, 菜单")), qPrintable(report.text));
-    // The pictures and the style sheet were asked for and refused; the server saw none of it.
+    // The pictures and the style sheet were refused; the server saw none of it.
     QCOMPARE(f.server.requests(), QStringList{menuPathOf(kToday)});
     QVERIFY(report.blockedRequests >= 1);
 
-    // Closed, the window ends its browser.
+    // Closed, the window lets its page go.
     w.close();
     QVERIFY(!f.browser()->hasView());
 }
@@ -179,7 +159,7 @@ void TestMenuPage::largePageReplacesThePrevious()
     const QString large = largeMenuPage(3500 * 1024);
     f.server.set(menuPathOf(kToday), QStringLiteral("<p>Меню 31.12.2026</p>"));
     f.server.set(menuPathOf(tomorrow), large);
-    QSignalSpy finished(f.browser(), &WebBrowser::loadFinished);
+    QSignalSpy finished(f.browser(), &MenuPageView::loadFinished);
     w.showToday(true);
     QVERIFY(f.settled());
     QVERIFY(f.loaded(finished));
@@ -213,9 +193,9 @@ void TestMenuPage::pageNotShownIsReported()
 {
     Fixture f;
     TimetableWindow &w = f.w();
-    f.server.set(menuPathOf(kToday), QStringLiteral("<p>Каша</p>"));
-    f.browser()->setHelperProgram(f.folder.path() + QStringLiteral("/no-such-helper"));
-    QSignalSpy finished(f.browser(), &WebBrowser::loadFinished);
+    // Binary data, not a page of text.
+    f.server.set(menuPathOf(kToday), QStringLiteral("<p>Каша</p>") + QChar(0) + QStringLiteral("\x01\x02"));
+    QSignalSpy finished(f.browser(), &MenuPageView::loadFinished);
     w.showToday(true);
     QVERIFY(f.settled());
     QVERIFY(!f.loaded(finished));
@@ -237,7 +217,7 @@ void TestMenuPage::emptyMenuThenPage()
     QVERIFY(!f.browser()->hasView());
     const QSize emptySize = w.size();
 
-    QSignalSpy finished(f.browser(), &WebBrowser::loadFinished);
+    QSignalSpy finished(f.browser(), &MenuPageView::loadFinished);
     f.pickDate(tomorrow);
     QCOMPARE(f.server.requests().last(), menuPathOf(tomorrow));
     QVERIFY(f.panel("emptyPage")->isHidden());

@@ -15,7 +15,7 @@
 #include "shell_ui/program.h"
 #include "timetable_ui/free_rooms_window.h"
 #include "timetable_ui/timetable_window.h"
-#include "timetable_ui/web_browser.h"
+#include "timetable_ui/menu_page_view.h"
 
 #include <QtTest>
 
@@ -76,8 +76,6 @@ struct TestTimetableLayout::Fixture {
         clock->set(QDateTime(kToday, QTime(10, 0)));
         program.start();
         program.timetable().prepareGrid();
-        control<WebBrowser>(program.timetable(), "menuBrowser")
-            ->setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_page"));
         program.source.setServer(QStringLiteral("127.0.0.1"), program.source.serverPort());
         program.server().setAccess({QString::number(server.port()), QString(), QString()});
     }

@@ -17,7 +17,7 @@
 #include "timetable_ui/free_rooms_window.h"
 #include "timetable_ui/timetable_pictures.h"
 #include "timetable_ui/timetable_window.h"
-#include "timetable_ui/web_browser.h"
+#include "timetable_ui/menu_page_view.h"
 #include "widgets_ui/panel.h"
 #include "widgets_ui/picture_button.h"
 
@@ -160,7 +160,7 @@ struct TestTimetableWindow::Fixture {
     QComboBox *teacherFilter() const { return control<QComboBox>(window(), "teacherFilter"); }
     QDateEdit *datePicker() const { return control<QDateEdit>(window(), "datePicker"); }
     QTimer *animationTimer() const { return control<QTimer>(window(), "animationTimer"); }
-    WebBrowser *browser() const { return control<WebBrowser>(window(), "menuBrowser"); }
+    MenuPageView *browser() const { return control<MenuPageView>(window(), "menuBrowser"); }
     CellGrid *grid() const { return control<CellGrid>(window(), "cellGrid"); }
     const TimetableCells &cells() const { return grid()->cells(); }
 

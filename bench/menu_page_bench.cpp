@@ -1,0 +1,151 @@
+// One side of the menu page benchmark (menu_page_bench.py runs each on Xvfb): a window of the
+// menu's size that shows a page and prints its figures.
+//   bench_menu_page label                 the floor's floor: a bare Qt label
+//   bench_menu_page text  PAGE CHARSET    the floor: the page in a plain Qt text view
+//   bench_menu_page view  PAGE CHARSET    the program's menu page view
+//   bench_menu_page picture PAGE CHARSET OUT.png   the page as the view paints it, in a file,
+//                                         to set beside a browser's picture of it
+// Prints "rest_kb" (the window shown, no page yet: view only), "rss_kb" (the page shown and
+// settled), "painted_ms" (from the window opening to the page painted) and "wakeups_per_s"
+// (of every thread, while the page stands).
+
+#include "timetable_ui/menu_page_view.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QStringDecoder>
+#include <QTextBrowser>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kSettleMs = 2000;
+constexpr int kIdleMs = 5000;
+
+long rssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Context switches of every thread of this process so far: its wake-ups.
+long contextSwitches()
+{
+    long total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.contains("ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    }
+    return total;
+}
+
+void waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template<typename Ready>
+void waitFor(Ready ready)
+{
+    while (!ready())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+}
+
+bool exposed(QWidget &w)
+{
+    return w.windowHandle() && w.windowHandle()->isExposed();
+}
+
+void printFigures(double painted)
+{
+    waitMs(kSettleMs);
+    std::printf("painted_ms %.1f\nrss_kb %ld\n", painted, rssKb());
+    const long before = contextSwitches();
+    waitMs(kIdleMs);
+    std::printf("wakeups_per_s %.2f\n", double(contextSwitches() - before) * 1000.0 / kIdleMs);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString mode = args.value(1);
+    QString page;
+    if (mode != QLatin1String("label")) {
+        QFile file(args.value(2));
+        if (!file.open(QIODevice::ReadOnly))
+            return 2;
+        page = QStringDecoder(args.value(3).toLatin1().constData())(file.readAll());
+    }
+    QElapsedTimer sinceOpen;
+    if (mode == QLatin1String("label")) {
+        QLabel label(QStringLiteral("Меню"));
+        label.resize(480, 700);
+        sinceOpen.start();
+        label.show();
+        waitFor([&] { return exposed(label); });
+        label.repaint();
+        printFigures(double(sinceOpen.nsecsElapsed()) / 1e6);
+    } else if (mode == QLatin1String("text")) {
+        QTextBrowser browser;
+        browser.resize(480, 700);
+        browser.setOpenLinks(false);
+        sinceOpen.start();
+        browser.setHtml(page);
+        browser.show();
+        waitFor([&] { return exposed(browser); });
+        browser.viewport()->repaint();
+        printFigures(double(sinceOpen.nsecsElapsed()) / 1e6);
+    } else if (mode == QLatin1String("view")) {
+        MenuPageView view;
+        view.resize(480, 700);
+        // The program at rest with its window once shown, before any page.
+        view.show();
+        waitFor([&] { return exposed(view); });
+        view.hide();
+        waitMs(kSettleMs);
+        std::printf("rest_kb %ld\n", rssKb());
+        bool shown = false;
+        QObject::connect(&view, &MenuPageView::firstPartShown, [&] { shown = true; });
+        sinceOpen.start();
+        view.loadHtml(page);
+        view.show();
+        waitFor([&] { return shown && exposed(view); });
+        view.viewport()->repaint();
+        printFigures(double(sinceOpen.nsecsElapsed()) / 1e6);
+    } else if (mode == QLatin1String("picture")) {
+        MenuPageView view;
+        view.resize(480, 700);
+        QSignalSpy finished(&view, &MenuPageView::loadFinished);
+        view.loadHtml(page);
+        if (!finished.wait(60000))
+            return 1;
+        view.resize(480, std::max(700, view.pageSize().height()));
+        return view.grab().save(args.value(4)) ? 0 : 1;
+    } else {
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,505 @@
+#include "timetable_ui/menu_page_layout.h"
+
+#include "timetable/menu_page_reader.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QHash>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <litehtml/litehtml.h>
+
+#include <mutex>
+#include <new>
+
+namespace {
+
+// The style every page starts from: how HTML's elements look before the page's own style.
+const char kDefaultStyle[] = R"css(
+html, address, blockquote, body, dd, div, dl, dt, fieldset, form, frame, frameset, h1, h2, h3, h4, h5, h6,
+noframes, ol, p, ul, center, dir, hr, menu, pre, section, article, header, footer, nav, aside, main, figure,
+figcaption { display: block; }
+head, script, style, title, meta, link, base, param, noscript, template { display: none; }
+html { background-color: white; }
+body { margin: 8px; color: black; line-height: normal; }
+p, dl, blockquote, menu, dir { margin-top: 1em; margin-bottom: 1em; }
+ul, ol { margin-top: 1em; margin-bottom: 1em; padding-left: 40px; }
+ul ul, ol ol, ul ol, ol ul { margin-top: 0; margin-bottom: 0; }
+blockquote { margin-left: 40px; margin-right: 40px; }
+dd { margin-left: 40px; }
+li { display: list-item; }
+ul { list-style-type: disc; }
+ol { list-style-type: decimal; }
+ul ul { list-style-type: circle; }
+ul ul ul { list-style-type: square; }
+h1 { font-size: 2em; margin-top: 0.67em; margin-bottom: 0.67em; font-weight: bold; }
+h2 { font-size: 1.5em; margin-top: 0.83em; margin-bottom: 0.83em; font-weight: bold; }
+h3 { font-size: 1.17em; margin-top: 1em; margin-bottom: 1em; font-weight: bold; }
+h4 { margin-top: 1.33em; margin-bottom: 1.33em; font-weight: bold; }
+h5 { font-size: 0.83em; margin-top: 1.67em; margin-bottom: 1.67em; font-weight: bold; }
+h6 { font-size: 0.67em; margin-top: 2.33em; margin-bottom: 2.33em; font-weight: bold; }
+b, strong, th { font-weight: bold; }
+i, em, cite, var, address, dfn { font-style: italic; }
+u, ins { text-decoration: underline; }
+s, strike, del { text-decoration: line-through; }
+big { font-size: larger; }
+small, sub, sup { font-size: smaller; }
+sub { vertical-align: sub; }
+sup { vertical-align: super; }
+pre, tt, code, kbd, samp { font-family: monospace; }
+pre { white-space: pre; margin-top: 1em; margin-bottom: 1em; }
+center { text-align: center; }
+a { color: #0000ee; text-decoration: underline; }
+hr { border: 1px inset gray; margin-top: 0.5em; margin-bottom: 0.5em; }
+br { display: block; }
+img { display: inline-block; }
+table { display: table; border-collapse: separate; border-spacing: 2px; border-color: gray; }
+thead { display: table-header-group; vertical-align: middle; }
+tbody { display: table-row-group; vertical-align: middle; }
+tfoot { display: table-footer-group; vertical-align: middle; }
+tr { display: table-row; vertical-align: inherit; }
+td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
+th { text-align: center; }
+caption { display: table-caption; text-align: center; }
+col { display: table-column; }
+colgroup { display: table-column-group; }
+table[border] td, table[border] th { border-style: inset; border-width: 1px; border-color: gray; }
+)css";
+
+litehtml::context &pageContext()
+{
+    static litehtml::context context;
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        context.load_master_stylesheet(kDefaultStyle);
+    });
+    return context;
+}
+
+QColor colorOf(const litehtml::web_color &c)
+{
+    return QColor(c.red, c.green, c.blue, c.alpha);
+}
+
+QRect rectOf(const litehtml::position &p)
+{
+    return QRect(p.x, p.y, p.width, p.height);
+}
+
+QPainter *painterOf(litehtml::uint_ptr hdc)
+{
+    return reinterpret_cast<QPainter *>(hdc);
+}
+
+// The family the system gives for a generic CSS family ("serif", "monospace"), or "" for a
+// family of its own name.
+QString genericFamily(const QString &name)
+{
+    static const QStringList generic{QStringLiteral("serif"), QStringLiteral("sans-serif"),
+                                     QStringLiteral("monospace"), QStringLiteral("cursive"),
+                                     QStringLiteral("fantasy")};
+    if (!generic.contains(name.toLower()))
+        return {};
+    return QFontInfo(QFont(name.toLower())).family();
+}
+
+// The families of a CSS font-family list that the system has, generic names as it has them.
+// A family it lacks is left out, so that the next one in the list is taken, as a browser does,
+// and not whatever the system would put in its place.
+QStringList familiesOf(const char *faceName)
+{
+    QStringList families;
+    for (QString family : QString::fromUtf8(faceName).split(QLatin1Char(','))) {
+        family = family.trimmed();
+        family.remove(QLatin1Char('"')).remove(QLatin1Char('\''));
+        const QString generic = genericFamily(family);
+        if (!generic.isEmpty())
+            families << generic;
+        else if (!family.isEmpty() && QFontDatabase::hasFamily(family))
+            families << family;
+    }
+    return families;
+}
+
+constexpr int kMaxImageSide = 4096; // a picture larger than this is not decoded
+constexpr int kMaxImages = 64;      // different pictures in one page
+
+} // namespace
+
+// The drawing container of the layout library: fonts and text through Qt's font system,
+// boxes, borders and pictures through QPainter.
+class PagePainter final : public litehtml::document_container {
+public:
+    QString title;
+    int layoutWidth = 0;
+
+    litehtml::uint_ptr create_font(const char *faceName, int size, int weight, litehtml::font_style italic,
+                                   unsigned int decoration, litehtml::font_metrics *fm) override
+    {
+        QFont font;
+        QStringList families = familiesOf(faceName);
+        families << systemFamily_; // what the page names, then the system's
+        font.setFamilies(families);
+        font.setPixelSize(std::max(1, std::min(size, 1000)));
+        font.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
+        font.setItalic(italic == litehtml::fontStyleItalic);
+        font.setUnderline(decoration & litehtml::font_decoration_underline);
+        font.setStrikeOut(decoration & litehtml::font_decoration_linethrough);
+        font.setOverline(decoration & litehtml::font_decoration_overline);
+        fonts_.push_back(std::make_unique<PageFont>(PageFont{font, QFontMetrics(font)}));
+        const QFontMetrics &metrics = fonts_.back()->metrics;
+        if (fm) {
+            fm->ascent = metrics.ascent();
+            fm->descent = metrics.descent();
+            fm->height = metrics.height();
+            fm->x_height = metrics.xHeight();
+            fm->draw_spaces = font.underline() || font.strikeOut() || font.overline();
+        }
+        return fonts_.size(); // a font is its place in the list, from 1
+    }
+    void delete_font(litehtml::uint_ptr) override {}
+
+    int text_width(const char *text, litehtml::uint_ptr font) override
+    {
+        return fontOf(font).metrics.horizontalAdvance(QString::fromUtf8(text));
+    }
+
+    void draw_text(litehtml::uint_ptr hdc, const char *text, litehtml::uint_ptr font, litehtml::web_color color,
+                   const litehtml::position &pos) override
+    {
+        QPainter *p = painterOf(hdc);
+        const PageFont &f = fontOf(font);
+        p->setFont(f.font);
+        p->setPen(colorOf(color));
+        p->drawText(QPoint(pos.x, pos.y + f.metrics.ascent()), QString::fromUtf8(text));
+    }
+
+    int pt_to_px(int pt) const override { return pt * 96 / 72; }
+    int get_default_font_size() const override { return 16; }
+    const char *get_default_font_name() const override { return systemFamilyUtf8_.constData(); }
+
+    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker &marker) override
+    {
+        QPainter *p = painterOf(hdc);
+        const QRect box = rectOf(marker.pos);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(colorOf(marker.color));
+        switch (marker.marker_type) {
+        case litehtml::list_style_type_circle:
+            p->setBrush(Qt::NoBrush);
+            p->drawEllipse(box.adjusted(0, 0, -1, -1));
+            break;
+        case litehtml::list_style_type_disc:
+            p->setBrush(colorOf(marker.color));
+            p->drawEllipse(box);
+            break;
+        case litehtml::list_style_type_square:
+            p->fillRect(box, colorOf(marker.color));
+            break;
+        default:
+            break; // numbers and letters are drawn as text by the layout
+        }
+        p->restore();
+    }
+
+    void load_image(const char *src, const char *, bool) override { imageOf(src); }
+
+    void get_image_size(const char *src, const char *, litehtml::size &sz) override
+    {
+        const QImage *image = imageOf(src);
+        sz.width = image ? image->width() : 0;
+        sz.height = image ? image->height() : 0;
+    }
+
+    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint &bg) override
+    {
+        QPainter *p = painterOf(hdc);
+        p->save();
+        p->setClipRect(rectOf(bg.clip_box), Qt::IntersectClip);
+        if (bg.color.alpha > 0)
+            p->fillRect(rectOf(bg.clip_box), colorOf(bg.color));
+        if (const QImage *image = bg.image.empty() ? nullptr : imageOf(bg.image.c_str()))
+            drawBackgroundImage(*p, *image, bg);
+        p->restore();
+    }
+
+    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders &borders, const litehtml::position &pos,
+                      bool) override
+    {
+        QPainter *p = painterOf(hdc);
+        const QRect r = rectOf(pos);
+        drawSide(*p, borders.top, QRect(r.left(), r.top(), r.width(), borders.top.width), true);
+        drawSide(*p, borders.bottom, QRect(r.left(), r.bottom() + 1 - borders.bottom.width, r.width(), borders.bottom.width), true);
+        drawSide(*p, borders.left, QRect(r.left(), r.top(), borders.left.width, r.height()), false);
+        drawSide(*p, borders.right, QRect(r.right() + 1 - borders.right.width, r.top(), borders.right.width, r.height()), false);
+    }
+
+    void set_caption(const char *caption) override { title = QString::fromUtf8(caption); }
+    void set_base_url(const char *) override {}
+    void link(const std::shared_ptr<litehtml::document> &, const litehtml::element::ptr &) override {}
+    void on_anchor_click(const char *, const litehtml::element::ptr &) override {} // links lead nowhere
+    void set_cursor(const char *) override {}
+
+    void transform_text(litehtml::tstring &text, litehtml::text_transform tt) override
+    {
+        QString s = QString::fromStdString(text);
+        if (tt == litehtml::text_transform_uppercase)
+            s = s.toUpper();
+        else if (tt == litehtml::text_transform_lowercase)
+            s = s.toLower();
+        else if (tt == litehtml::text_transform_capitalize && !s.isEmpty())
+            s[0] = s[0].toUpper();
+        text = s.toStdString();
+    }
+
+    // Style sheets out of the page are never read.
+    void import_css(litehtml::tstring &, const litehtml::tstring &, litehtml::tstring &) override {}
+
+    void set_clip(const litehtml::position &pos, const litehtml::border_radiuses &, bool, bool) override
+    {
+        clips_.push_back(rectOf(pos));
+    }
+    void del_clip() override
+    {
+        if (!clips_.empty())
+            clips_.pop_back();
+    }
+
+    void get_client_rect(litehtml::position &client) const override
+    {
+        client = litehtml::position(0, 0, layoutWidth, 700);
+    }
+
+    std::shared_ptr<litehtml::element> create_element(const char *, const litehtml::string_map &,
+                                                      const std::shared_ptr<litehtml::document> &) override
+    {
+        return nullptr;
+    }
+
+    void get_media_features(litehtml::media_features &media) const override
+    {
+        media.type = litehtml::media_type_screen;
+        media.width = media.device_width = layoutWidth;
+        media.height = media.device_height = 700;
+        media.color = 8;
+        media.monochrome = 0;
+        media.color_index = 256;
+        media.resolution = 96;
+    }
+
+    void get_language(litehtml::tstring &language, litehtml::tstring &culture) const override
+    {
+        language = "ru";
+        culture = "RU";
+    }
+
+private:
+    struct PageFont {
+        QFont font;
+        QFontMetrics metrics;
+    };
+
+    const PageFont &fontOf(litehtml::uint_ptr font) const { return *fonts_.at(font - 1); }
+
+    // A picture the page holds as a `data:` address; every other address stays unread.
+    const QImage *imageOf(const char *src)
+    {
+        const QString key = QString::fromUtf8(src);
+        const auto known = images_.constFind(key);
+        if (known != images_.constEnd())
+            return known->isNull() ? nullptr : &*known;
+        QImage image;
+        if (images_.size() < kMaxImages) {
+            if (const std::optional<QByteArray> bytes = dataUriBytes(key)) {
+                QBuffer buffer;
+                buffer.setData(*bytes);
+                QImageReader reader(&buffer);
+                const QSize size = reader.size();
+                if (size.isValid() && size.width() <= kMaxImageSide && size.height() <= kMaxImageSide)
+                    image = reader.read();
+            }
+        }
+        const auto stored = images_.insert(key, image);
+        return stored->isNull() ? nullptr : &*stored;
+    }
+
+    static void drawBackgroundImage(QPainter &p, const QImage &image, const litehtml::background_paint &bg)
+    {
+        const QSize size = bg.image_size.width > 0 ? QSize(bg.image_size.width, bg.image_size.height) : image.size();
+        const QRect clip = rectOf(bg.clip_box);
+        const QPoint origin(bg.position_x, bg.position_y);
+        const QImage scaled = size == image.size() ? image : image.scaled(size);
+        switch (bg.repeat) {
+        case litehtml::background_repeat_no_repeat:
+            p.drawImage(origin, scaled);
+            break;
+        case litehtml::background_repeat_repeat_x:
+            p.drawTiledPixmap(QRect(clip.left(), origin.y(), clip.width(), size.height()), QPixmap::fromImage(scaled),
+                              QPoint((clip.left() - origin.x()) % std::max(1, size.width()), 0));
+            break;
+        case litehtml::background_repeat_repeat_y:
+            p.drawTiledPixmap(QRect(origin.x(), clip.top(), size.width(), clip.height()), QPixmap::fromImage(scaled),
+                              QPoint(0, (clip.top() - origin.y()) % std::max(1, size.height())));
+            break;
+        case litehtml::background_repeat_repeat:
+            p.drawTiledPixmap(clip, QPixmap::fromImage(scaled),
+                              QPoint((clip.left() - origin.x()) % std::max(1, size.width()),
+                                     (clip.top() - origin.y()) % std::max(1, size.height())));
+            break;
+        }
+    }
+
+    static void drawSide(QPainter &p, const litehtml::border &side, const QRect &band, bool horizontal)
+    {
+        if (side.width <= 0 || side.style <= litehtml::border_style_hidden || band.isEmpty())
+            return;
+        const QColor color = colorOf(side.color);
+        if (side.style == litehtml::border_style_dotted || side.style == litehtml::border_style_dashed) {
+            QPen pen(color, side.width, side.style == litehtml::border_style_dotted ? Qt::DotLine : Qt::DashLine);
+            pen.setCapStyle(Qt::FlatCap);
+            p.setPen(pen);
+            const QPointF c = QRectF(band).center();
+            if (horizontal)
+                p.drawLine(QPointF(band.left(), c.y()), QPointF(band.right() + 1, c.y()));
+            else
+                p.drawLine(QPointF(c.x(), band.top()), QPointF(c.x(), band.bottom() + 1));
+            return;
+        }
+        if (side.style == litehtml::border_style_double && side.width >= 3) {
+            const int line = std::max(1, side.width / 3);
+            if (horizontal) {
+                p.fillRect(QRect(band.left(), band.top(), band.width(), line), color);
+                p.fillRect(QRect(band.left(), band.bottom() + 1 - line, band.width(), line), color);
+            } else {
+                p.fillRect(QRect(band.left(), band.top(), line, band.height()), color);
+                p.fillRect(QRect(band.right() + 1 - line, band.top(), line, band.height()), color);
+            }
+            return;
+        }
+        p.fillRect(band, color);
+    }
+
+    QString systemFamily_ = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    QByteArray systemFamilyUtf8_ = systemFamily_.toUtf8();
+    std::vector<std::unique_ptr<PageFont>> fonts_;
+    QHash<QString, QImage> images_;
+    std::vector<QRect> clips_;
+};
+
+struct MenuPageLayout::Document {
+    litehtml::document::ptr document;
+};
+
+namespace {
+
+bool isBlock(litehtml::style_display display)
+{
+    return display != litehtml::display_inline && display != litehtml::display_inline_text
+        && display != litehtml::display_inline_block && display != litehtml::display_table_cell;
+}
+
+void collectText(const litehtml::element::ptr &element, QString &text)
+{
+    if (element->get_display() == litehtml::display_none)
+        return;
+    const size_t children = element->get_children_count();
+    if (children == 0) {
+        litehtml::tstring words;
+        element->get_text(words);
+        text += QString::fromStdString(words);
+        return;
+    }
+    const bool block = isBlock(element->get_display());
+    if (block)
+        text += QLatin1Char('\n');
+    for (size_t i = 0; i < children; ++i) {
+        collectText(element->get_child(int(i)), text);
+        if (element->get_display() == litehtml::display_table_row)
+            text += QLatin1Char(' ');
+    }
+    if (block)
+        text += QLatin1Char('\n');
+}
+
+void collectCells(const litehtml::element::ptr &element, std::vector<MenuPageLayout::Cell> &cells)
+{
+    if (element->get_display() == litehtml::display_none)
+        return;
+    if (element->get_display() == litehtml::display_table_cell) {
+        QString text;
+        collectText(element, text);
+        litehtml::position box = element->get_placement(); // inside the borders
+        box += element->get_paddings();
+        box += element->get_borders();
+        cells.push_back({rectOf(box), text.simplified()});
+    }
+    const size_t children = element->get_children_count();
+    for (size_t i = 0; i < children; ++i)
+        collectCells(element->get_child(int(i)), cells);
+}
+
+} // namespace
+
+MenuPageLayout::MenuPageLayout(const QString &html, int width)
+    : painter_(std::make_unique<PagePainter>())
+    , document_(std::make_unique<Document>())
+{
+    painter_->layoutWidth = std::max(1, width);
+    document_->document = litehtml::document::createFromUTF8(html.toUtf8().constData(), painter_.get(), &pageContext());
+    if (!document_->document)
+        throw std::bad_alloc();
+    document_->document->render(painter_->layoutWidth);
+}
+
+MenuPageLayout::~MenuPageLayout()
+{
+    document_.reset(); // the document refers to its painter: it goes first
+}
+
+int MenuPageLayout::width() const
+{
+    return document_->document->width();
+}
+
+int MenuPageLayout::height() const
+{
+    return document_->document->height();
+}
+
+QString MenuPageLayout::title() const
+{
+    return painter_->title;
+}
+
+QString MenuPageLayout::text() const
+{
+    QString all;
+    collectText(document_->document->root(), all);
+    QStringList lines;
+    for (const QString &line : all.split(QLatin1Char('\n'))) {
+        const QString simple = line.simplified();
+        if (!simple.isEmpty())
+            lines << simple;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+std::vector<MenuPageLayout::Cell> MenuPageLayout::cells() const
+{
+    std::vector<Cell> cells;
+    collectCells(document_->document->root(), cells);
+    return cells;
+}
+
+void MenuPageLayout::paint(QPainter &painter, const QRect &clip) const
+{
+    const litehtml::position area(clip.x(), clip.y(), clip.width(), clip.height());
+    document_->document->draw(reinterpret_cast<litehtml::uint_ptr>(&painter), 0, 0, &area);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+class PagePainter;
+
+// A menu page laid out at one width, ready to paint: the page's boxes, fonts and pictures. It
+// is made once, in any thread, and then only read and painted, by one thread at a time.
+class MenuPageLayout final {
+public:
+    // Lays out `html` (as the page reader left it) `width` pixels wide. Throws std::bad_alloc
+    // when memory runs out.
+    MenuPageLayout(const QString &html, int width);
+    ~MenuPageLayout();
+    MenuPageLayout(const MenuPageLayout &) = delete;
+    MenuPageLayout &operator=(const MenuPageLayout &) = delete;
+
+    int width() const;
+    int height() const;
+    QString title() const;
+    // The page's text as laid out: a line for each block, words separated by one space.
+    QString text() const;
+
+    // A table cell of the page: its place on the page, borders included, and its text.
+    struct Cell {
+        QRect box;
+        QString text;
+    };
+    // The cells of the page's tables in the order of the document.
+    std::vector<Cell> cells() const;
+
+    // Paints the part of the page in `clip` (page coordinates) at the painter's origin.
+    void paint(QPainter &painter, const QRect &clip) const;
+
+private:
+    std::unique_ptr<PagePainter> painter_;
+    struct Document;
+    std::unique_ptr<Document> document_;
+};

@@ -1,0 +1,249 @@
+#include "timetable_ui/menu_page_view.h"
+
+#include "timetable/menu_page_reader.h"
+#include "timetable_ui/menu_page_layout.h"
+
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QThread>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr double kMinZoom = 0.5;
+constexpr double kMaxZoom = 4.0;
+constexpr double kZoomStep = 1.1; // per notch of the wheel
+constexpr int kMinLayoutWidth = 64;
+// The layout library descends once per nested element: its thread gets room for the deepest
+// page the reader lets through.
+constexpr uint kLayoutStackBytes = 64 * 1024 * 1024;
+
+} // namespace
+
+// One part of a page as it comes from the layout thread.
+struct MenuPageView::Part {
+    bool readable = false;
+    bool last = false;
+    int refusedReferences = 0;
+    std::shared_ptr<const MenuPageLayout> layout; // null when the page could not be laid out
+    int top = 0;                                  // where the part begins on the page
+};
+
+MenuPageView::MenuPageView(QWidget *parent)
+    : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    // The page keeps its width whether it is longer than the window or not.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+MenuPageView::~MenuPageView()
+{
+    if (thread_) {
+        serial_->fetch_add(1); // a layout on its way is not wanted any more
+        thread_->quit();
+        thread_->wait();
+    }
+}
+
+void MenuPageView::loadHtml(const QString &html)
+{
+    html_ = html;
+    held_ = true;
+    loading_ = true;
+    layOut();
+}
+
+void MenuPageView::release()
+{
+    serial_->fetch_add(1);
+    html_.clear();
+    held_ = false;
+    loading_ = false;
+    parts_.clear();
+    blockedRequests_ = 0;
+    updateScrollBars();
+    viewport()->update();
+}
+
+PageReport MenuPageView::report() const
+{
+    if (parts_.empty())
+        return {};
+    QStringList text;
+    for (const auto &part : parts_)
+        text << part->layout->text();
+    return {parts_.front()->layout->title(), text.join(QLatin1Char('\n')), blockedRequests_};
+}
+
+QSize MenuPageView::pageSize() const
+{
+    QSize size;
+    for (const auto &part : parts_)
+        size = QSize(std::max(size.width(), part->layout->width()), part->top + part->layout->height());
+    return size;
+}
+
+int MenuPageView::layoutWidth() const
+{
+    // From the view's own size, which a hidden view knows before its viewport does.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    return std::max(kMinLayoutWidth, int((contentsRect().width() - bar) / zoom_));
+}
+
+namespace {
+
+// Lays out `page` part by part, handing each to `deliver`, while `serial` is the one asked for.
+template<typename Part, typename Deliver>
+void layOutPage(const QString &page, int width, int serial, const std::atomic_int &latest, Deliver deliver)
+{
+    if (latest.load() != serial)
+        return; // another page or width came since
+    const MenuPageReading reading = readMenuPage(page);
+    const QStringList parts = reading.readable ? reading.parts() : QStringList();
+    int top = 0;
+    for (qsizetype i = 0; i < std::max<qsizetype>(1, parts.size()); ++i) {
+        auto part = std::make_shared<Part>();
+        part->readable = reading.readable;
+        part->refusedReferences = reading.refusedReferences;
+        part->top = top;
+        bool failed = parts.isEmpty();
+        if (!failed) {
+            try {
+                auto layout = std::make_shared<const MenuPageLayout>(parts.at(i), width);
+                top += layout->height();
+                part->layout = std::move(layout);
+            } catch (const std::bad_alloc &) {
+                failed = true;
+            }
+        }
+        part->last = failed || i + 1 >= parts.size();
+        const bool last = part->last;
+        deliver(std::shared_ptr<const Part>(std::move(part)));
+        if (last || latest.load() != serial)
+            return;
+    }
+}
+
+} // namespace
+
+void MenuPageView::layOut()
+{
+    const int serial = serial_->fetch_add(1) + 1;
+    laidOutWidth_ = layoutWidth();
+    partsComing_ = true;
+    const auto deliver = [this, serial](const std::shared_ptr<const Part> &part) {
+        QMetaObject::invokeMethod(this, [this, serial, part] { partLaidOut(serial, part); }, Qt::QueuedConnection);
+    };
+    if (html_.size() <= kPagePartChars) {
+        // A page of one short part is laid out at once, here: in a few milliseconds, and
+        // without a thread that would load the page's fonts a second time.
+        layOutPage<Part>(html_, laidOutWidth_, serial, *serial_, deliver);
+        return;
+    }
+    if (!thread_) {
+        thread_ = new QThread(this);
+        thread_->setObjectName(QStringLiteral("menu page layout"));
+        thread_->setStackSize(kLayoutStackBytes);
+        worker_ = new QObject;
+        worker_->moveToThread(thread_);
+        connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
+        thread_->start(QThread::LowPriority);
+    }
+    const std::shared_ptr<std::atomic_int> latest = serial_;
+    // The view outlives its thread's work: its destructor waits for it.
+    QMetaObject::invokeMethod(worker_, [latest, serial, deliver, page = html_, width = laidOutWidth_] {
+        layOutPage<Part>(page, width, serial, *latest, deliver);
+    }, Qt::QueuedConnection);
+}
+
+void MenuPageView::partLaidOut(int serial, const std::shared_ptr<const Part> &part)
+{
+    if (serial != serial_->load())
+        return;
+    const bool first = partsComing_;
+    partsComing_ = false;
+    if (part->layout) {
+        if (first)
+            parts_.clear(); // the page laid out before goes when its successor's top is there
+        parts_.push_back(part);
+        blockedRequests_ = part->refusedReferences;
+        updateScrollBars();
+        viewport()->update();
+        if (first)
+            emit firstPartShown();
+    }
+    if (loading_ && (part->last || !part->layout)) {
+        loading_ = false;
+        emit loadFinished(part->layout != nullptr);
+    }
+}
+
+void MenuPageView::updateScrollBars()
+{
+    const QSize page(int(std::ceil(pageSize().width() * zoom_)), int(std::ceil(pageSize().height() * zoom_)));
+    const QSize shown = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, page.width() - shown.width()));
+    horizontalScrollBar()->setPageStep(shown.width());
+    verticalScrollBar()->setRange(0, std::max(0, page.height() - shown.height()));
+    verticalScrollBar()->setPageStep(shown.height());
+    verticalScrollBar()->setSingleStep(std::max(20, int(20 * zoom_)));
+}
+
+void MenuPageView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), Qt::white);
+    painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    painter.scale(zoom_, zoom_);
+    const QRect clip = painter.transform().inverted().mapRect(QRectF(event->rect())).toAlignedRect();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const auto &part : parts_) {
+        const QRect area(0, part->top, std::max(part->layout->width(), clip.right() + 1), part->layout->height());
+        if (!area.intersects(clip))
+            continue;
+        painter.save();
+        painter.translate(0, part->top);
+        painter.setClipRect(QRect(clip.x(), 0, clip.width(), part->layout->height()), Qt::IntersectClip);
+        part->layout->paint(painter, clip.translated(0, -part->top));
+        painter.restore();
+    }
+}
+
+void MenuPageView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+    if (held_ && layoutWidth() != laidOutWidth_)
+        layOut();
+}
+
+void MenuPageView::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const double notches = event->angleDelta().y() / 120.0;
+    const double zoom = std::clamp(zoom_ * std::pow(kZoomStep, notches), kMinZoom, kMaxZoom);
+    event->accept();
+    if (zoom == zoom_)
+        return;
+    zoom_ = zoom;
+    updateScrollBars();
+    viewport()->update();
+    if (held_)
+        layOut();
+}
+
+void MenuPageView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
