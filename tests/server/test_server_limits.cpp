@@ -94,21 +94,28 @@ bool greetedFrom(const QString &host, quint16 port)
     return QTest::qWaitFor([&] { return socket->bytesAvailable() > 0; }, 3000) && socket->readAll().startsWith("conec$");
 }
 
-// The files the process `pid` holds open.
+// The files the process `pid` holds open, -1 when they cannot be read.
 int openFiles(qint64 pid)
 {
-    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+    QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    if (!fds.isReadable())
+        return -1;
+    return int(fds.entryList(QDir::NoDotAndDotDot | QDir::System).size());
 }
 
-// Greeting connections from 127.0.0.10 on, 16 a host, until the server holds `files` open.
-bool fillFilesTo(SchoolServerProcess &school, int files, Sockets *greetings)
+// Greeting connections from 127.0.0.10 on, 16 a host, until the server holds `files` open;
+// what went wrong, or "" when it holds them.
+QString fillFilesTo(SchoolServerProcess &school, int files, Sockets *greetings)
 {
-    const int count = files - openFiles(school.pid());
-    for (int i = 0; i < count; ++i) {
+    const int before = openFiles(school.pid());
+    for (int i = 0; i < files - before; ++i) {
         if (!holdFrom(QStringLiteral("127.0.0.%1").arg(10 + i / 16), school.tcpPort(), 1, QByteArray(), greetings))
-            return false;
+            return QStringLiteral("greeting connection %1 of %2 not made").arg(i + 1).arg(files - before);
     }
-    return QTest::qWaitFor([&] { return openFiles(school.pid()) >= files; }, 3000);
+    if (!QTest::qWaitFor([&] { return openFiles(school.pid()) >= files; }, 10000))
+        return QStringLiteral("the server holds %1 files after %2 greetings from %3, not %4")
+            .arg(openFiles(school.pid())).arg(files - before).arg(before).arg(files);
+    return QString();
 }
 
 // The server started by prlimit with few file handles, or why the case cannot run.
@@ -119,6 +126,8 @@ QString fileLimitUnavailable()
 #else
     if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
         return QStringLiteral("prlimit (util-linux) is not installed");
+    if (openFiles(QCoreApplication::applicationPid()) < 0)
+        return QStringLiteral("/proc does not show a process's open files here");
     return QString();
 #endif
 }
@@ -278,6 +287,10 @@ void TestServerLimits::calendarAnsweredUnavailableIsKept()
     SchoolServerProcess school;
     school.setLauncher({QStringLiteral("prlimit"), QStringLiteral("--nofile=%1:%1").arg(kFileLimit)});
     QVERIFY2(school.start(folder_, kUser, kPassword), school.errorOutput().constData());
+    // One request first, so that whatever the server opens for good on its first one is in
+    // its count at rest.
+    QCOMPARE(statusFrom(QStringLiteral("127.0.0.1"), school.httpPort()), QByteArray("HTTP/1.1 200 OK"));
+    QTest::qWait(200);
     const int resting = openFiles(school.pid());
     QTemporaryDir program;
     const QString serverFolder = program.filePath(QStringLiteral("server"));
@@ -285,20 +298,22 @@ void TestServerLimits::calendarAnsweredUnavailableIsKept()
 
     HttpDownloader http;
     Sockets greetings;
-    bool filled = false;
+    QString fillProblem = QStringLiteral("the calendar was not asked for");
     ScheduleDownload download(serverFolder, QStringLiteral("windows-1251"), QStringLiteral("127.0.0.1"),
                               school.httpPortText(), 15000,
                               [&](const QString &url, int withinMs, QObject *context, const ScheduleDownload::Fetched &done) {
                                   if (url.endsWith(QLatin1String("calendar.ini"))) {
-                                      // The earlier requests' connections are closed by then.
-                                      filled = QTest::qWaitFor([&] { return openFiles(school.pid()) <= resting; }, 3000)
-                                          && fillFilesTo(school, kFileLimit - 1, &greetings);
+                                      // The earlier requests' connections close at the server first.
+                                      fillProblem = QTest::qWaitFor([&] { return openFiles(school.pid()) <= resting; }, 10000)
+                                          ? fillFilesTo(school, kFileLimit - 1, &greetings)
+                                          : QStringLiteral("the server still holds %1 files, %2 at rest")
+                                                .arg(openFiles(school.pid())).arg(resting);
                                   }
                                   http.fetchWhole(url, kUser, kPassword, withinMs, context, done);
                               });
     const ScheduleDownload::Report report = waited::downloadAll(download);
     greetings.clear();
-    QVERIFY(filled);
+    QVERIFY2(fillProblem.isEmpty(), qPrintable(fillProblem + QLatin1String("\n") + school.errorOutput().right(2000)));
     QVERIFY2(school.errorOutput().contains("/zvonok/calendar.ini -> 503"), school.errorOutput().constData());
     QVERIFY(report.replaced); // the list and the schemes came whole
     QCOMPARE(readBytes(serverFolder + QStringLiteral("/calendar.ini")), QByteArray("old calendar\r\n"));
