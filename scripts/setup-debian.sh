@@ -29,7 +29,8 @@ UROKOMER_DESKTOP_TEST_PACKAGES=(
 # (the library scan of CPack, lintian, the menu entry's check, systemd-analyze on the school
 # server's unit); prlimit, which starts the school server with few file handles; the private
 # sound server that the player's test and the bell benchmark play to; strace, which counts the
-# program's writes to disk at start.
+# program's writes to disk at start; the school benchmark's network namespaces (iproute2) and
+# each of its PCs' own wall clock (libfaketime).
 UROKOMER_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   nginx
@@ -37,6 +38,7 @@ UROKOMER_TEST_PACKAGES=(
   dpkg-dev lintian desktop-file-utils systemd
   util-linux
   strace
+  iproute2 libfaketime
 )
 
 urokomer_install_missing() {
