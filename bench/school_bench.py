@@ -21,10 +21,12 @@ clear of the two minutes before a bell in which a PC holds its refresh back); th
 watches each PC's downloaded calendar for it, and hears whether lesson 2 then rings early.
 A run takes about seven minutes.
 
-It prints for each bell how many PCs were heard within 20 s of the server's boundary, the
-onset after the boundary (median and worst) and the spread across PCs; the bells heard away
-from every boundary; and how long the change took to reach the last PC. A benchmark: it
-gates nothing. It needs root (network namespaces) and says so.
+It prints for each bell how many PCs were heard ringing it (on the server's clock, within
+5 s of its boundary, or on their own clock), the onset after the server's boundary (median
+and worst) and the spread across PCs, and how many rang it within 20 ms of the boundary; each
+sound's onset on its PC's own clock; and how long the change took to reach the last PC. A
+PC's bell is heard only while the run lasts: one whose clock puts it outside the run is not.
+A benchmark: it gates nothing. It needs root (network namespaces) and says so.
 
     sudo bench/school_bench.py [--pcs 10 25 50] [--web reference nginx] [--app build/app]
 """
@@ -51,7 +53,8 @@ HTTP_PORT = 8080
 USER, PASSWORD = "bench", "bench"
 CODEPAGE = "cp1251"
 MAX_OFFSET = 600.0              # seconds either way
-BELL_WINDOW = 20.0              # a sound this close to a boundary is that boundary's bell
+BELL_WINDOW = 5.0               # a sound this close to a boundary is that boundary's bell
+ON_TIME_MS = 20.0               # a bell heard this close to its boundary is on time
 LEAD = 30                       # seconds from the start of the PCs to the first bell
 CHANGE_AFTER = 65               # seconds after the first bell's boundary, well clear of bells
 ORDINARY, SHORTENED = "Основное", "Сокращенное"
@@ -65,14 +68,17 @@ def run(*command, check=True):
 
 
 def clock_offsets(count):
-    """`count` different offsets in seconds within +-MAX_OFFSET, each at least BELL_WINDOW from
-    a whole minute, so a PC that rings by its own clock is never taken for another bell."""
+    """`count` different offsets in seconds spread over +-MAX_OFFSET (one drawn in each of
+    `count` equal parts of it), each at least BELL_WINDOW from a whole minute, so a PC that
+    rings by its own clock is never taken for a bell on the server's."""
     rng = random.Random(count)
+    width = 2 * MAX_OFFSET / count
     offsets = []
-    while len(offsets) < count:
-        offset = round(rng.uniform(-MAX_OFFSET, MAX_OFFSET), 3)
-        if abs((offset + 30) % 60 - 30) >= BELL_WINDOW and offset not in offsets:
-            offsets.append(offset)
+    for i in range(count):
+        offset = 0.0
+        while abs((offset + 30) % 60 - 30) < BELL_WINDOW:
+            offset = round(rng.uniform(-MAX_OFFSET + i * width, -MAX_OFFSET + (i + 1) * width), 3)
+        offsets.append(offset)
     return offsets
 
 
@@ -274,26 +280,48 @@ def describe_offsets(offsets):
     return "%s to %s" % (mmss(min(offsets)), mmss(max(offsets)))
 
 
-def print_bells(boundaries, heard, offsets):
+def bell_of(t, offset, boundaries):
+    """The boundary a sound heard at `t` was rung for: the one within BELL_WINDOW on the
+    server's clock, else the whole minute nearest on the PC's own clock (offsets keep the two
+    apart); None when that is no bell of the day."""
+    near = [b for b in boundaries if abs(t - b) <= BELL_WINDOW]
+    if near:
+        return min(near, key=lambda b: abs(t - b))
+    own = round((t + offset) / 60) * 60
+    return next((b for b in boundaries if abs(b - own) < 1), None)
+
+
+def milliseconds(value):
+    return "%.1f" % value if abs(value) < 10000 else "%.1f s" % (value / 1000)
+
+
+def print_bells(bells, heard, offsets):
+    """Per bell: the PCs that rang it, on whichever clock, and their onsets after the server's
+    boundary."""
     count = len(heard)
-    print("%-44s %7s %10s %10s %10s" % ("bell, on the server's clock", "heard", "median ms", "worst ms", "spread ms"))
-    near_any = set()
-    for label, boundary in boundaries:
-        late = []
-        for pc_onsets in heard:
-            close = [t for t in pc_onsets if abs(t - boundary) <= BELL_WINDOW]
-            near_any.update(close)
-            if close:
-                late.append((min(close, key=lambda t: abs(t - boundary)) - boundary) * 1000)
-        if late:
-            print("%-44s %3d/%-3d %10.1f %10.1f %10.1f" % (
-                label, len(late), count, statistics.median(late), max(late, key=abs), max(late) - min(late)))
+    boundaries = [b for _, b in bells]
+    late = {b: {} for b in boundaries}
+    unplaced = 0
+    for pc, (pc_onsets, offset) in enumerate(zip(heard, offsets)):
+        for t in pc_onsets:
+            b = bell_of(t, offset, boundaries)
+            if b is None:
+                unplaced += 1
+            elif pc not in late[b] or abs(t - b) < abs(late[b][pc] / 1000):
+                late[b][pc] = (t - b) * 1000
+    print("%-44s %7s %11s %11s %11s %9s" % ("bell, on the server's clock", "heard", "median ms", "worst ms",
+                                             "spread ms", "<=20 ms"))
+    for label, b in bells:
+        values = list(late[b].values())
+        on_time = sum(abs(v) <= ON_TIME_MS for v in values)
+        if values:
+            print("%-44s %3d/%-3d %11s %11s %11s %5d/%-3d" % (
+                label, len(values), count, milliseconds(statistics.median(values)),
+                milliseconds(max(values, key=abs)), milliseconds(max(values) - min(values)), on_time, count))
         else:
-            print("%-44s %3d/%-3d %10s %10s %10s" % (label, 0, count, "-", "-", "-"))
-    stray = [min(abs(t - b) for _, b in boundaries) for pc_onsets in heard for t in pc_onsets if t not in near_any]
-    if stray:
-        print("heard away from every boundary: %d sounds, %.0f s (median) and %.0f s (most) from the nearest"
-              % (len(stray), statistics.median(stray), max(stray)))
+            print("%-44s %3d/%-3d %11s %11s %11s %5d/%-3d" % (label, 0, count, "-", "-", "-", 0, count))
+    if unplaced:
+        print("heard at no bell of the day: %d sounds" % unplaced)
     # Each sound against the whole minute nearest on the clock of the PC that rang it.
     own = [(t + offset + 30) % 60 - 30 for pc_onsets, offset in zip(heard, offsets) for t in pc_onsets]
     if own:
