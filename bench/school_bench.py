@@ -313,6 +313,8 @@ def print_bells(bells, heard, offsets):
                                              "spread ms", "<=20 ms"))
     for label, b in bells:
         values = list(late[b].values())
+        if label.endswith("*") and not values:
+            continue
         on_time = sum(abs(v) <= ON_TIME_MS for v in values)
         if values:
             print("%-44s %3d/%-3d %11s %11s %11s %5d/%-3d" % (
@@ -320,6 +322,8 @@ def print_bells(bells, heard, offsets):
                 milliseconds(max(values, key=abs)), milliseconds(max(values) - min(values)), on_time, count))
         else:
             print("%-44s %3d/%-3d %11s %11s %11s %5d/%-3d" % (label, 0, count, "-", "-", "-", 0, count))
+    if any(label.endswith("*") and late[b] for label, b in bells):
+        print("* shown when heard: it falls after the run by the server's clock")
     if unplaced:
         print("heard at no bell of the day: %d sounds" % unplaced)
     # Each sound against the whole minute nearest on the clock of the PC that rang it.
@@ -377,10 +381,12 @@ def school_run(args, count, web):
                 if pc.index not in reached and pc.has_change(marker):
                     reached[pc.index] = time.time() - changed
             time.sleep(0.02)
-        at = [(first + datetime.timedelta(minutes=m)).strftime("%H:%M") for m in range(6)]
+        at = [(first + datetime.timedelta(minutes=m)).strftime("%H:%M") for m in range(7)]
         print_bells([(at[0] + " lesson 1", b), (at[1] + " break", b + 60),
                      (at[4] + " lesson 2 of the shortened day", b + 240),
-                     (at[5] + " its end; lesson 2 of the ordinary day", b + 300)],
+                     (at[5] + " its end; lesson 2 of the ordinary day", b + 300),
+                     # after the run on the server's clock: heard only from a PC whose clock is ahead
+                     (at[6] + " end of the ordinary day *", b + 360)],
                     [onsets(pc.monitor.loud_times()) for pc in pcs], offsets)
         print("the change: today made a shortened day in the server's calendar at %s, lesson 2 a minute earlier"
               % datetime.datetime.fromtimestamp(changed).strftime("%H:%M:%S"))
