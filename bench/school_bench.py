@@ -9,8 +9,10 @@ by a different amount between -10 and +10 minutes, while its monotonic clock sta
 system's. Linux has no wall clock per namespace, and the program's own clock is left as it
 ships: the offsets come from outside, as they do on a school's PCs.
 
-The school server (urokomer-server, and on a second run nginx with tools/nginx-school.conf
-for HTTP beside it for the greeting) runs in a namespace of its own that holds the bridge, and
+The school server (urokomer-server; on a second run nginx with tools/nginx-school.conf for
+HTTP and urokomer-server beside it for the greeting; on a third the same with the greeting
+answered from a copy of the folder, so that only the PCs' own questions to nginx find a
+change) runs in a namespace of its own that holds the bridge, and
 listens on the bridge's address only: no traffic leaves the benchmark's namespaces. The
 server's clock is the system's; a bell's boundary is its whole minute by that clock.
 
@@ -28,7 +30,7 @@ sound's onset on its PC's own clock; and how long the change took to reach the l
 PC's bell is heard only while the run lasts: one whose clock puts it outside the run is not.
 A benchmark: it gates nothing. It needs root (network namespaces) and says so.
 
-    sudo bench/school_bench.py [--pcs 10 25 50] [--web reference nginx] [--app build/app]
+    sudo bench/school_bench.py [--pcs 10 25 50] [--web reference nginx nginx-apart] [--app build/app]
 """
 
 import argparse
@@ -160,6 +162,14 @@ def make_served_folder(folder, first_bell):
     write_whole(os.path.join(folder, "zvonok", "calendar.ini"), calendar_file())
 
 
+# How the school serves its folder: the reference server alone; nginx for HTTP with the
+# reference server for the greeting on the same folder, as tools/nginx-school.conf has it; or
+# nginx with the greeting answered from a folder apart (another computer's), so that nothing
+# tells the PCs of a change and only their own questions to nginx find it.
+WEB_SERVERS = {"reference": "urokomer-server", "nginx": "nginx, the greeting beside it",
+               "nginx-apart": "nginx, the greeting from a folder apart"}
+
+
 class SchoolServer:
     """urokomer-server for the greeting (and HTTP), nginx for HTTP when asked, in the server's
     namespace on the bridge's address."""
@@ -167,9 +177,13 @@ class SchoolServer:
     def __init__(self, args, network, folder, work):
         self.processes = []
         self.log = open(os.path.join(work, "server.log"), "wb")
-        command = ["ip", "netns", "exec", network.server, args.server, "--folder", folder,
+        greeting_folder = folder
+        if args.web == "nginx-apart":
+            greeting_folder = os.path.join(work, "greeting")
+            shutil.copytree(folder, greeting_folder)
+        command = ["ip", "netns", "exec", network.server, args.server, "--folder", greeting_folder,
                    "--listen", SERVER_ADDRESS, "--tcp-port", str(TCP_PORT), "--user", USER, "--password", PASSWORD]
-        if args.web == "nginx":
+        if args.web != "reference":
             command += ["--web-server-port", str(HTTP_PORT)]
             self.processes.append(self._nginx(args, network, folder, work))
         else:
@@ -367,7 +381,7 @@ def school_run(args, count, web):
         while time.time() < b - 3 and not all(pc.has_downloaded() for pc in pcs):
             time.sleep(0.2)
         print("%d PCs, %s over HTTP, clocks set off by %s; %d of them had downloaded %.1f s after the first "
-              "was started" % (count, "urokomer-server" if web == "reference" else "nginx", describe_offsets(offsets),
+              "was started" % (count, WEB_SERVERS[web], describe_offsets(offsets),
                                sum(pc.has_downloaded() for pc in pcs), time.time() - started), flush=True)
 
         wait_until(b + CHANGE_AFTER)
@@ -411,7 +425,8 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--pcs", type=int, nargs="+", default=[10, 25, 50])
-    parser.add_argument("--web", nargs="+", choices=["reference", "nginx"], default=["reference", "nginx"])
+    parser.add_argument("--web", nargs="+", choices=list(WEB_SERVERS),
+                        default=["reference", "nginx", "nginx-apart"])
     parser.add_argument("--app", default=os.path.join(here, "..", "build", "app"))
     args = parser.parse_args()
     if os.geteuid() != 0:
@@ -426,7 +441,7 @@ def main():
             sys.exit("school_bench: no %s (build first)" % path)
     if not os.path.exists(FAKETIME):
         sys.exit("school_bench: no %s (apt-get install libfaketime)" % FAKETIME)
-    if "nginx" in args.web and shutil.which("nginx") is None:
+    if args.web != ["reference"] and shutil.which("nginx") is None:
         sys.exit("school_bench: no nginx (apt-get install nginx), or leave it out with --web reference")
     for tool in ("ip",):
         if shutil.which(tool) is None:
