@@ -406,8 +406,9 @@ def school_run(args, count, web):
               % datetime.datetime.fromtimestamp(changed).strftime("%H:%M:%S"))
         if reached:
             times = sorted(reached.values())
-            print("it reached %d of %d PCs, median %.2f s, the last %.2f s after it was written"
-                  % (len(times), count, statistics.median(times), times[-1]))
+            print("it reached %d of %d PCs, median %.2f s, the last %.2f s after it was written; within 5 s %d, "
+                  "within 70 s %d" % (len(times), count, statistics.median(times), times[-1],
+                                      sum(t <= 5 for t in times), sum(t <= 70 for t in times)))
         if len(reached) < count:
             print("%d of %d PCs had not got it %.0f s after it was written" % (count - len(reached), count, end - changed))
         print(flush=True)
