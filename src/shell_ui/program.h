@@ -63,6 +63,7 @@ private:
     bool takeInstanceLock();
     void tidyAfterInterruptedSaves();
     void checkConfigFile();
+    void applyAdminConfig();
     void checkCodepage();
 
     // The widget's and the panel's placement, on the clock's second tick, or on a timer of its
