@@ -123,14 +123,6 @@ QString unquoted(const QString &value)
 
 } // namespace
 
-QString adminKeyOf(Setting setting)
-{
-    for (const AdminKey &known : kAdminKeys)
-        if (known.setting == setting)
-            return QString::fromLatin1(known.key);
-    return QString();
-}
-
 QString AdminConfig::path()
 {
     const QString chosen = qEnvironmentVariable("UROKOMER_CONF");

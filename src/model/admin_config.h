@@ -34,6 +34,3 @@ struct AdminConfig final {
     // The log's lines about the file at `path`: each broken line once, or why it was not read.
     void logProblems(const QString &path) const;
 };
-
-// The key of a setting in the admin's file, "" for a setting the file cannot set.
-QString adminKeyOf(Setting setting);
