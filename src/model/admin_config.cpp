@@ -170,9 +170,15 @@ AdminConfig AdminConfig::read(const QString &path)
         config.fileProblem = QStringLiteral("больше 1 МБ");
     if (!config.fileProblem.isEmpty())
         return config;
+    return parseBytes(file.readAll());
+}
+
+AdminConfig AdminConfig::parseBytes(const QByteArray &bytes)
+{
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(file.readAll());
+    const QString text = utf8.decode(bytes);
     if (utf8.hasError()) {
+        AdminConfig config;
         config.fileProblem = QStringLiteral("не текст в UTF-8");
         return config;
     }

@@ -27,6 +27,8 @@ struct AdminConfig final {
 
     // A missing file sets nothing.
     static AdminConfig read(const QString &path);
+    // The file's bytes: UTF-8 text, or nothing but the problem.
+    static AdminConfig parseBytes(const QByteArray &bytes);
     static AdminConfig parse(const QStringList &lines);
 
     // Every value into `settings`, before they are loaded.
