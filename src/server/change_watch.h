@@ -48,6 +48,8 @@ signals:
     // The server's `folders` changed ("zvonok", "raspisanie", "menu"); empty when the
     // connection was made again and anything may have changed.
     void changed(const QSet<QByteArray> &folders);
+    // The server took the watch (true), or the watch was lost or turned down (false).
+    void watchingChanged(bool watching);
 
 private:
     void connectNow();
