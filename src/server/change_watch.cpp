@@ -100,8 +100,9 @@ void ChangeWatch::readLines()
                 noticeCame(QByteArray());
             const bool first = !acknowledged_;
             acknowledged_ = true;
-            failures_ = 0;
             wasLost_ = false;
+            if (first)
+                held_.start();
             if (first)
                 emit watchingChanged(true);
         } else if (acknowledged_ && line.startsWith(kChanged)) {
@@ -118,6 +119,10 @@ void ChangeWatch::lost()
     const bool wasWatching = std::exchange(acknowledged_, false);
     if (!wanted_ || reconnect_.isActive())
         return;
+    // A watch that held a while was lost by a restart: back at once. One lost soon after the
+    // server took it (a server that takes the watch and then misbehaves) waits longer each time.
+    if (wasWatching && held_.elapsed() >= times_.longestReconnectMs)
+        failures_ = 0;
     if (wasWatching)
         emit watchingChanged(false);
     wasLost_ = true;
