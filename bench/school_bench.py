@@ -10,9 +10,9 @@ system's. Linux has no wall clock per namespace, and the program's own clock is 
 ships: the offsets come from outside, as they do on a school's PCs.
 
 The school server (urokomer-server; on a second run nginx with tools/nginx-school.conf for
-HTTP and urokomer-server beside it for the greeting; on a third the same with the greeting
-answered from a copy of the folder, so that only the PCs' own questions to nginx find a
-change) runs in a namespace of its own that holds the bridge, and
+HTTP and urokomer-server beside it for the greeting; on a third nginx with a plain greeting
+service of the benchmark's that tells no changes, so that only the PCs' own questions to
+nginx find one) runs in a namespace of its own that holds the bridge, and
 listens on the bridge's address only: no traffic leaves the benchmark's namespaces. The
 server's clock is the system's; a bell's boundary is its whole minute by that clock.
 
@@ -30,7 +30,7 @@ sound's onset on its PC's own clock; and how long the change took to reach the l
 PC's bell is heard only while the run lasts: one whose clock puts it outside the run is not.
 A benchmark: it gates nothing. It needs root (network namespaces) and says so.
 
-    sudo bench/school_bench.py [--pcs 10 25 50] [--web reference nginx nginx-apart] [--app build/app]
+    sudo bench/school_bench.py [--pcs 10 25 50] [--web reference nginx nginx-plain] [--app build/app]
 """
 
 import argparse
@@ -164,10 +164,29 @@ def make_served_folder(folder, first_bell):
 
 # How the school serves its folder: the reference server alone; nginx for HTTP with the
 # reference server for the greeting on the same folder, as tools/nginx-school.conf has it; or
-# nginx with the greeting answered from a folder apart (another computer's), so that nothing
-# tells the PCs of a change and only their own questions to nginx find it.
+# nginx with a plain greeting service that tells no changes, so that only the PCs' own
+# questions to nginx find one.
 WEB_SERVERS = {"reference": "urokomer-server", "nginx": "nginx, the greeting beside it",
-               "nginx-apart": "nginx, the greeting from a folder apart"}
+               "nginx-plain": "nginx, a greeting that tells no changes"}
+
+
+def serve_plain_greeting():
+    """Answers every "conecZvon" on TCP_PORT of SERVER_ADDRESS with the port and credentials
+    of nginx, and nothing else: a greeting service that knows nothing of changes."""
+    import socketserver
+    answer = ("conec$%d$$$$$$$%s$%s$$" % (HTTP_PORT, USER, PASSWORD)).encode()
+
+    class Greeting(socketserver.StreamRequestHandler):
+        def handle(self):
+            for line in self.rfile:
+                if line.strip() == b"conecZvon":
+                    self.wfile.write(answer)
+
+    socketserver.ThreadingTCPServer.allow_reuse_address = True
+    socketserver.ThreadingTCPServer.daemon_threads = True
+    with socketserver.ThreadingTCPServer((SERVER_ADDRESS, TCP_PORT), Greeting) as server:
+        print("tcp-port %d\nhttp-port %d" % (TCP_PORT, HTTP_PORT), flush=True)
+        server.serve_forever()
 
 
 class SchoolServer:
@@ -177,14 +196,13 @@ class SchoolServer:
     def __init__(self, args, network, folder, work):
         self.processes = []
         self.log = open(os.path.join(work, "server.log"), "wb")
-        greeting_folder = folder
-        if args.web == "nginx-apart":
-            greeting_folder = os.path.join(work, "greeting")
-            shutil.copytree(folder, greeting_folder)
-        command = ["ip", "netns", "exec", network.server, args.server, "--folder", greeting_folder,
+        command = ["ip", "netns", "exec", network.server, args.server, "--folder", folder,
                    "--listen", SERVER_ADDRESS, "--tcp-port", str(TCP_PORT), "--user", USER, "--password", PASSWORD]
+        if args.web == "nginx-plain":
+            command = ["ip", "netns", "exec", network.server, sys.executable, os.path.abspath(__file__),
+                       "--plain-greeting"]
         if args.web != "reference":
-            command += ["--web-server-port", str(HTTP_PORT)]
+            command += ["--web-server-port", str(HTTP_PORT)] if args.web == "nginx" else []
             self.processes.append(self._nginx(args, network, folder, work))
         else:
             command += ["--http-port", str(HTTP_PORT)]
@@ -427,9 +445,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--pcs", type=int, nargs="+", default=[10, 25, 50])
     parser.add_argument("--web", nargs="+", choices=list(WEB_SERVERS),
-                        default=["reference", "nginx", "nginx-apart"])
+                        default=["reference", "nginx", "nginx-plain"])
     parser.add_argument("--app", default=os.path.join(here, "..", "build", "app"))
+    parser.add_argument("--plain-greeting", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
+    if args.plain_greeting:  # run by the benchmark itself in the server's namespace
+        serve_plain_greeting()
+        return
     if os.geteuid() != 0:
         sys.exit("school_bench: needs root, to make and remove network namespaces (run it with sudo)")
     args.app = os.path.abspath(args.app)
