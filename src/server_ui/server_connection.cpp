@@ -51,6 +51,23 @@ ServerConnection::ServerConnection(ProgramContext &program, QGroupBox *sourceGro
     connect(retryTimer_, &QTimer::timeout, this, &ServerConnection::retryOrRefresh);
     connect(&link(), &ServerLink::connectEnded, this,
             [this](ServerLink::Connect outcome) { connectEnded(outcome); });
+    reporter_ = new PcReporter(program_.server(), this);
+    if (program_.bellClock)
+        connect(program_.bellClock.get(), &BellClock::bellRung, this,
+                [this](const QString &event, const QDateTime &due, bool heard, qint64 lateMs) {
+                    reporter_->noteBell(event, due, heard, lateMs);
+                    reportToServer();
+                });
+}
+
+void ServerConnection::reportToServer()
+{
+    if (!inServerMode() || program_.isEnding())
+        return;
+    const QList<QDateTime> next = program_.bellClock
+        ? program_.bellClock->nextSoundingBells(program_.clock->now(), 2)
+        : QList<QDateTime>();
+    reporter_->send(program_.source.serverAddress(), next);
 }
 
 ServerLink &ServerConnection::link()
@@ -272,6 +289,7 @@ void ServerConnection::downloadEnded(const ScheduleDownload::Report &report)
     download_->deleteLater(); // its callback is running now
     download_ = nullptr;
     closeLink();
+    reportToServer();
     emit downloadFinished(loaded);
     if (connectAfterDownload_) {
         connectAfterDownload_ = false;

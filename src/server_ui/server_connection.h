@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/pc_report.h"
 #include "server/schedule_download.h"
 #include "server/server_link.h"
 
@@ -85,6 +86,10 @@ public:
     // Stops the retry and refresh: nothing waits for the server any more.
     void stopRetry();
 
+    // In server mode, tells the server how this PC's bells go (after each bell and download).
+    void reportToServer();
+    const PcReporter &reporter() const { return *reporter_; }
+
 signals:
     // Local files (`local`) or the server became the source: told before the list is refilled
     // from local files, and before the server is connected.
@@ -138,6 +143,7 @@ private:
     LinkTimes times_;
     Wait retryWait_ = Wait::Retry;
     ScheduleDownload *download_ = nullptr; // the download under way
+    PcReporter *reporter_ = nullptr;
     bool connectAfterDownload_ = false;
     int failedDownloads_ = 0; // downloads in a row that did not come whole
     QStringList shownRefusals_;
