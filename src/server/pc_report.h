@@ -47,7 +47,6 @@ public:
     void noteBell(const QString &event, const QDateTime &due, bool heard, qint64 lateMs);
     // Sends the report to `serverAddress` on the HTTP port the server gave, once it gave one.
     void send(const QString &serverAddress, const QList<QDateTime> &nextBells);
-    const PcReport &lastReport() const { return report_; }
 
 private:
     ServerClient &server_;

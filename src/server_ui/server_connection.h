@@ -88,7 +88,6 @@ public:
 
     // In server mode, tells the server how this PC's bells go (after each bell and download).
     void reportToServer();
-    const PcReporter &reporter() const { return *reporter_; }
 
 signals:
     // Local files (`local`) or the server became the source: told before the list is refilled

@@ -4,6 +4,7 @@
 // reports survive a restart, and a hostile host can neither fill the server with reports
 // nor put markup into the page.
 
+#include "full_disk.h"
 #include "school_server_process.h"
 
 #include "server/pc_report.h"
@@ -499,6 +500,41 @@ private slots:
                      200);
             QVERIFY(stateFileHolds(state.path(), "127.0.0.42"));
         }
+    }
+
+    // On a full disk the reports are kept in memory and the file stays whole as it was; once
+    // there is room again the file is written with all of them.
+    void fullDiskKeepsTheLastWholeFile()
+    {
+        FullDisk disk;
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.whyNot()));
+        SchoolServerProcess server;
+        QVERIFY(server.start(QStringLiteral(SERVER_SAMPLE_DIR), kUser, kPassword, statusOptions(disk.path())));
+        const QByteArray pcs = basic(kUser, kPassword);
+        QCOMPARE(getFrom(QStringLiteral("127.0.0.51"), server.httpPort(), "/report?host=first", pcs), 200);
+        QVERIFY(stateFileHolds(disk.path(), "first"));
+        const QByteArray whole = [&] {
+            QFile file(disk.file(QStringLiteral("pc-reports.json")));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+
+        QVERIFY(disk.fill());
+        QCOMPARE(getFrom(QStringLiteral("127.0.0.52"), server.httpPort(), "/report?host=second", pcs), 200);
+        QCOMPARE(getFrom(QStringLiteral("127.0.0.53"), server.httpPort(), "/report?host=third", pcs), 200);
+        QVERIFY(QTest::qWaitFor([&] { return server.errorOutput().contains("cannot write the PCs' reports"); }, 5000));
+        QCOMPARE(rowsOf(statusPageOf(server.httpPort())).size(), 3);
+        QFile file(disk.file(QStringLiteral("pc-reports.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), whole);
+        file.close();
+        QCOMPARE(server.errorOutput().count("cannot write the PCs' reports"), 1); // told once
+
+        disk.makeRoom();
+        QCOMPARE(getFrom(QStringLiteral("127.0.0.54"), server.httpPort(), "/report?host=fourth", pcs), 200);
+        QVERIFY(stateFileHolds(disk.path(), "fourth"));
+        QVERIFY(stateFileHolds(disk.path(), "second"));
+        QVERIFY(QTest::qWaitFor([&] { return server.errorOutput().contains("written again"); }, 5000));
     }
 };
 

@@ -159,39 +159,30 @@ QString shownSeconds(qint64 ms, bool sign)
     return (sign && ms > 0 ? QStringLiteral("+") : QString()) + number + QStringLiteral(" с");
 }
 
-QString markText(PcMark mark)
-{
-    switch (mark) {
-    case PcMark::Fine:
-        return QStringLiteral("в порядке");
-    case PcMark::NotHeard:
-        return QStringLiteral("звонок не прозвучал");
-    case PcMark::Missed:
-        return QStringLiteral("пропустил звонок");
-    case PcMark::SilentTwo:
-        return QStringLiteral("нет отчётов два звонка");
-    }
-    return QString();
-}
+// How the page shows a mark: the row's class (its colour) and the words in its last cell.
+struct MarkShown final {
+    const char *rowClass;
+    QString words;
+};
 
-QString markClass(PcMark mark)
+MarkShown shownMark(PcMark mark)
 {
     switch (mark) {
     case PcMark::Fine:
-        return QStringLiteral("fine");
+        break;
     case PcMark::NotHeard:
-        return QStringLiteral("not-heard");
+        return {"not-heard", QStringLiteral("звонок не прозвучал")};
     case PcMark::Missed:
-        return QStringLiteral("missed");
+        return {"missed", QStringLiteral("пропустил звонок")};
     case PcMark::SilentTwo:
-        return QStringLiteral("silent");
+        return {"silent", QStringLiteral("нет отчётов два звонка")};
     }
-    return QString();
+    return {"fine", QStringLiteral("в порядке")};
 }
 
 QString row(const PcReport &report, const QDateTime &now)
 {
-    const PcMark mark = markOf(report, now);
+    const MarkShown mark = shownMark(markOf(report, now));
     const QString bell = report.bellDue.isValid()
         ? report.bellDue.toString(QStringLiteral("dd.MM.yyyy HH:mm")) + QLatin1Char(' ') + report.bellEvent
         : QStringLiteral("—");
@@ -199,21 +190,14 @@ QString row(const PcReport &report, const QDateTime &now)
         : report.lateMs                            ? shownSeconds(*report.lateMs, false)
                                                    : QStringLiteral("не прозвучал");
     QStringList cells{report.hostName, report.address, report.version, shownTime(report.seen),
-                      shownSeconds(report.clockOffsetMs, true), bell, late, markText(mark)};
-    QString html = QStringLiteral("<tr class=\"%1\">").arg(markClass(mark));
+                      shownSeconds(report.clockOffsetMs, true), bell, late, mark.words};
+    QString html = QStringLiteral("<tr class=\"%1\">").arg(QLatin1String(mark.rowClass));
     for (const QString &cell : cells)
         html += QStringLiteral("<td>") + escaped(cell) + QStringLiteral("</td>");
     return html + QStringLiteral("</tr>\n");
 }
 
 } // namespace
-
-bool PcReport::operator==(const PcReport &other) const
-{
-    return address == other.address && hostName == other.hostName && version == other.version
-        && clockOffsetMs == other.clockOffsetMs && bellEvent == other.bellEvent && bellDue == other.bellDue
-        && lateMs == other.lateMs && nextBells == other.nextBells && seen == other.seen;
-}
 
 std::optional<PcReport> parsePcReport(const QByteArray &query, QString *error)
 {
@@ -292,11 +276,6 @@ QList<PcReport> PcReports::all() const
         return std::tie(a.hostName, a.address) < std::tie(b.hostName, b.address);
     });
     return reports;
-}
-
-qsizetype PcReports::count() const
-{
-    return all().size();
 }
 
 QByteArray PcReports::saved() const

@@ -22,8 +22,6 @@ struct PcReport final {
     std::optional<qint64> lateMs; //   how late it was heard; nothing when it was not heard
     QList<QDateTime> nextBells;   // the next boundaries of the PC's day, at most two
     QDateTime seen;               // when the server took the report
-
-    bool operator==(const PcReport &other) const;
 };
 
 // What the wire carries: the query of "GET /report?...", each field once:
@@ -57,7 +55,6 @@ public:
     Outcome take(const QString &address, const QByteArray &query, const QDateTime &now, QString *error);
     // Every PC's last report, ordered by host name, then address.
     QList<PcReport> all() const;
-    qsizetype count() const;
 
     // The reports as the state file holds them, and back; a file that does not read gives
     // nothing and `error` says why.
