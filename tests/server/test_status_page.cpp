@@ -438,6 +438,26 @@ private slots:
         QVERIFY(QFileInfo(state.path() + QStringLiteral("/pc-reports.json")).size() < 512 * 1024);
     }
 
+    // Reports the server refuses take no PC's place, even when the server holds all it may.
+    void refusedReportsPushOutNoPc()
+    {
+        SchoolServerProcess server;
+        QVERIFY(server.start(QStringLiteral(SERVER_SAMPLE_DIR), kUser, kPassword, statusOptions()));
+        QStringList school;
+        for (int pc = 0; pc < 1000; ++pc)
+            school << QStringLiteral("127.3.%1.%2").arg(pc / 200).arg(pc % 200 + 1);
+        QCOMPARE(getFromEach(school, server.httpPort(), "/report?host=pc", basic(kUser, kPassword)).count(200), 1000);
+        QStringList hostile;
+        for (int pc = 0; pc < 50; ++pc)
+            hostile << QStringLiteral("127.4.0.%1").arg(pc + 1);
+        QCOMPARE(getFromEach(hostile, server.httpPort(), "/report?host=%01", basic(kUser, kPassword)).count(400), 50);
+        const QList<Row> rows = rowsOf(statusPageOf(server.httpPort()));
+        QCOMPARE(rows.size(), 1000);
+        QVERIFY(std::none_of(rows.cbegin(), rows.cend(), [](const Row &row) {
+            return row.cells.value(1).startsWith(QLatin1String("127.4."));
+        }));
+    }
+
     // The last reports come back after a restart; a state file that does not read is set
     // aside, told, and the server starts without reports.
     void reportsSurviveARestart_data()

@@ -231,6 +231,9 @@ PcReports::Outcome PcReports::take(const QString &address, const QByteArray &que
     const std::lock_guard<std::mutex> lock(mutex_);
     auto found = entries_.find(address);
     if (found == entries_.end()) {
+        // An address that never sent a good report keeps no place, and takes none.
+        if (!report)
+            return Outcome::Malformed;
         makeRoom();
         found = entries_.emplace(address, Entry{PcReport{}, double(limits_.burst), now}).first;
     }
@@ -241,11 +244,8 @@ PcReports::Outcome PcReports::take(const QString &address, const QByteArray &que
     if (entry.tokens < 1)
         return Outcome::TooOften;
     entry.tokens -= 1;
-    if (!report) {
-        if (entry.report.hostName.isEmpty())
-            entries_.erase(found); // an address that never sent a good report keeps no place
+    if (!report)
         return Outcome::Malformed;
-    }
     report->address = address;
     report->seen = now;
     entry.report = *report;
