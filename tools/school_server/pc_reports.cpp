@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -110,6 +111,16 @@ QJsonObject toJson(const PcReport &report)
     return object;
 }
 
+// A whole number of the file as the wire would spell it; anything else spelled so that the
+// bounds refuse it.
+QString wholeNumberText(const QJsonValue &value)
+{
+    const double number = value.toDouble(std::nan(""));
+    if (!std::isfinite(number) || std::abs(number) > 9e15 || number != std::floor(number))
+        return QStringLiteral("not a whole number");
+    return QString::number(qint64(number));
+}
+
 // A saved report through the same bounds as one that comes over the wire.
 std::optional<PcReport> fromJson(const QJsonObject &object)
 {
@@ -122,8 +133,8 @@ std::optional<PcReport> fromJson(const QJsonObject &object)
         {QStringLiteral("host"), object.value(QStringLiteral("host")).toString()},
         {QStringLiteral("version"), object.value(QStringLiteral("version")).toString()},
         {QStringLiteral("event"), object.value(QStringLiteral("event")).toString()},
-        {QStringLiteral("offset"), QString::number(qint64(object.value(QStringLiteral("offset")).toDouble()))},
-        {QStringLiteral("late"), late.isDouble() ? QString::number(qint64(late.toDouble())) : QStringLiteral("-")},
+        {QStringLiteral("offset"), wholeNumberText(object.value(QStringLiteral("offset")))},
+        {QStringLiteral("late"), late.isUndefined() ? QStringLiteral("-") : wholeNumberText(late)},
         {QStringLiteral("next"), next.join(QLatin1Char(','))}};
     for (const auto &[name, value] : fields)
         if (!setField(report, name, value))
