@@ -3,6 +3,7 @@
 #include "log/event_log.h"
 #include "model/program_context.h"
 #include "schemes/scheme_file.h"
+#include "server/pc_report.h"
 #include "server/schedule_download.h"
 #include "server/server_client.h"
 #include "server/server_paths.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "server/pc_report.h"
 #include "server/schedule_download.h"
 #include "server/server_link.h"
 
 #include <QObject>
 #include <QTimer>
 
+class PcReporter;
 class ProgramContext;
 class QGroupBox;
 class SourceSwitch;

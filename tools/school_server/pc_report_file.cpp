@@ -21,7 +21,7 @@ void PcReportFile::load()
     if (!in.exists())
         return;
     QString error;
-    // One byte beyond the bound, so that a file too large is told as such.
+    // More than the reader takes, so that a file too large is told as such and not cut.
     const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.read(8 * 1024 * 1024) : QByteArray();
     if (in.error() == QFileDevice::NoError && reports_.restore(bytes, &error))
         return;
