@@ -36,6 +36,7 @@ BellClock::BellClock(const Parts &parts, QObject *parent)
     bellSound_ = new BellSound(parts.makeMediaPlayer(this), [this] { return now(); }, this);
     connect(bellSound_, &BellSound::fileDoesNotPlay, this, &BellClock::reportFileDoesNotPlay);
     connect(bellSound_, &BellSound::cannotSound, this, &BellClock::reportCannotSound);
+    connect(bellSound_, &BellSound::rung, this, &BellClock::bellRung);
     musicPlayer_ = parts.makeMediaPlayer(this);
     connect(musicPlayer_, &MediaPlayer::started, this, [this] { logTrackStarted(musicPlayer_->fileName()); });
     connect(musicPlayer_, &MediaPlayer::finished, this, &BellClock::trackEnded);
@@ -250,6 +251,24 @@ void BellClock::prepareNextBell(const QDateTime &now)
         return;
     bellSound_->prepare(prepared_.files, volume(Setting::announcementVolume));
     prepared_.loaded = true;
+}
+
+QList<QDateTime> BellClock::nextSoundingBells(const QDateTime &now, int count) const
+{
+    QList<QDateTime> bells;
+    if (!settings_.flag(Setting::announcementsOn) || schoolDay_.noLessons(now.date()))
+        return bells;
+    const int d = schoolDay_.weekday(now.date());
+    int second = now.time().msecsSinceStartOfDay() / 1000;
+    while (bells.size() < count) {
+        const std::optional<NextBell> next = nextBell(bellTimes_, d, second);
+        if (!next || next->at <= second)
+            break;
+        if (next->sound != Announcement::None)
+            bells << QDateTime(now.date(), QTime(0, 0).addSecs(next->at));
+        second = next->at;
+    }
+    return bells;
 }
 
 QDateTime BellClock::minuteOf(const QDateTime &time)

@@ -69,6 +69,9 @@ public:
     // What the tick keeps between seconds. A test may put the clock into a state with them.
     const TickFlags &tickFlags() const { return tickFlags_; }
     void setTickFlags(const TickFlags &flags) { tickFlags_ = flags; }
+    // The next bells of today after `now` that ring with a sound, at most `count`; none while
+    // the announcements are off, since then no bell rings.
+    QList<QDateTime> nextSoundingBells(const QDateTime &now, int count) const;
     // A bell is less than two minutes away: the server refresh waits.
     bool holdsListRefresh() const { return tickFlags_.holdListRefresh; }
 
@@ -120,6 +123,9 @@ signals:
     void fileProblemSolved(const QString &key);
     // The calendar has lines the clock skips, told in a message.
     void calendarProblem(const QString &report);
+    // A bell, the warning bell or a bell on demand has begun to sound (`heard`, `lateMs` after
+    // `due`) or has stayed silent.
+    void bellRung(const QString &event, const QDateTime &due, bool heard, qint64 lateMs);
 
 private:
     QDateTime now() const { return clock_->now(); }

@@ -71,7 +71,9 @@ void BellSound::playerStarted()
     if (!ringing_)
         return;
     ringing_ = false;
-    logBell(due_, event_, current(), due_.msecsTo(now_()));
+    const qint64 lateMs = due_.msecsTo(now_());
+    logBell(due_, event_, current(), lateMs);
+    emit rung(event_, due_, true, lateMs);
 }
 
 void BellSound::playerFailed(MediaPlayer::Failure why)
@@ -105,6 +107,7 @@ void BellSound::rungSilent(const QString &why)
     ringing_ = false;
     logBellSilent(due_, event_, files_.value(qMin(index_, files_.size() - 1)), why);
     player_->release();
+    emit rung(event_, due_, false, 0);
 }
 
 QString soundFailureReason(MediaPlayer::Failure why)

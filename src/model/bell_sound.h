@@ -36,6 +36,8 @@ signals:
     void fileDoesNotPlay(const QString &file, const QString &instead);
     // No sound can be heard for `why` (MediaPlayer::Failure::Output or Player).
     void cannotSound(MediaPlayer::Failure why);
+    // A bell rung has begun to sound (`heard`, `lateMs` after `due`) or has stayed silent.
+    void rung(const QString &event, const QDateTime &due, bool heard, qint64 lateMs);
 
 private:
     void tryFile();
