@@ -221,6 +221,7 @@ BellClock::PreparedAnnouncement BellClock::chooseAnnouncement(Announcement sound
     chosen.sound = sound;
     chosen.settings = announcementSettings();
     chosen.isLastScheme = isLastScheme();
+    chosen.output = config_.bellOutput;
     chosen.files = soundFiles(sound, chosen.settings, chosen.isLastScheme);
     chosen.file = chosen.files.value(0);
     const QFileInfo info(chosen.file);
@@ -235,7 +236,8 @@ bool BellClock::stillChosen(const PreparedAnnouncement &prepared, Announcement s
     if (prepared.sound != sound || prepared.day != now.date() || second < prepared.at
         || second - prepared.at >= kLateBellSeconds)
         return false;
-    if (prepared.settings != announcementSettings() || prepared.isLastScheme != isLastScheme())
+    if (prepared.settings != announcementSettings() || prepared.isLastScheme != isLastScheme()
+        || prepared.output != config_.bellOutput)
         return false;
     const QFileInfo info(prepared.file);
     return info.lastModified() == prepared.fileModified && (info.exists() ? info.size() : -1) == prepared.fileSize;

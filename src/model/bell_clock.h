@@ -168,6 +168,7 @@ private:
         Announcement sound = Announcement::None;
         AnnouncementSettings settings;
         bool isLastScheme = false;
+        QString output;       // where it plays
         QString file;         // the first choice
         QStringList files;    // what is tried, the first choice first
         QDateTime fileModified;

@@ -4,8 +4,7 @@
 // moves, an output pulled out and plugged in again, and a muted or nearly silent output told
 // before the bell, or turned on for it and put back.
 
-#include "fakes.h"
-#include "program_folder.h"
+#include "bell_clock_parts.h"
 #include "scheme_lines.h"
 #include "sound_server.h"
 
@@ -55,29 +54,18 @@ private:
 // A program folder with scheme "Первая" (Monday: 8:30-9:15, a break to 9:25, 9:25-10:10), a voice
 // for each announcement and a track of music, all tones; a clock on it whose players play through
 // the helper; and the monitors of both sinks.
-struct TestBellOutputs::Fixture {
-    TestProgramFolder folder;
-    const QString programFolder = folder.path();
-    BellSource source;
-    Settings settings;
-    SchemeListModel schemes;
-    ClockStatus status;
-    ProgramConfig config = ProgramConfig::load(folder.path());
-    std::shared_ptr<WallClock> clock;
-    std::shared_ptr<FakeClock> time = std::make_shared<FakeClock>();
-    std::function<MediaPlayer *(QObject *)> makeMediaPlayer = [](QObject *parent) -> MediaPlayer * {
-        auto *player = new SoundProcessPlayer(parent);
-        player->setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_sound"));
-        return player;
-    };
-    std::function<int(int)> randomIndex = [](int) { return 0; };
+struct TestBellOutputs::Fixture : BellClockParts {
     std::unique_ptr<BellClock> bells;
     std::unique_ptr<SinkMonitor> speakers;
     std::unique_ptr<SinkMonitor> hall;
 
     Fixture()
     {
-        clock = time;
+        makeMediaPlayer = [](QObject *parent) -> MediaPlayer * {
+            auto *player = new SoundProcessPlayer(parent);
+            player->setHelperProgram(QStringLiteral(UROKOMER_APP_DIR "/urokomer_sound"));
+            return player;
+        };
         settings.store().setDatabase(folder.file(QStringLiteral("data.000")), ProgramConfig::shippedDatabasePassword());
         settings.load();
         settings.setFlag(Setting::announcementsOn, true);
@@ -99,8 +87,7 @@ struct TestBellOutputs::Fixture {
     // The clock, made once the config says where the sounds go.
     void start()
     {
-        bells = std::make_unique<BellClock>(
-            BellClock::Parts{programFolder, source, settings, schemes, status, config, clock, makeMediaPlayer, randomIndex});
+        bells = std::make_unique<BellClock>(parts());
         bells->setVoiceFiles(Announcement::LessonStart, {folder.file(QStringLiteral("sound/1/begin/b1.wav"))});
         bells->setVoiceFiles(Announcement::BreakStart, {folder.file(QStringLiteral("sound/1/peremena/p1.wav"))});
         bells->setVoiceFiles(Announcement::LessonsEnd, {folder.file(QStringLiteral("sound/1/end/e1.wav"))});

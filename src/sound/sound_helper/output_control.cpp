@@ -31,7 +31,8 @@ void takeSink(pa_context *, const pa_sink_info *info, int eol, void *self)
     state.description = QString::fromUtf8(info->description ? info->description : info->name);
     state.muted = info->mute != 0;
     state.volume = double(pa_cvolume_max(&info->volume)) / double(PA_VOLUME_NORM);
-    state.channels = info->volume.channels;
+    for (uint8_t channel = 0; channel < info->volume.channels; ++channel)
+        state.levels << info->volume.values[channel];
     found->outputs << state;
 }
 
@@ -128,16 +129,31 @@ bool OutputControl::set(const QString &name, bool muted, double volume)
     const std::optional<OutputState> output = control.connected() ? control.sink(name.toUtf8()) : std::nullopt;
     if (!output)
         return false;
-    const QByteArray sink = output->name.toUtf8();
+    const QList<quint32> levels(output->levels.size(), quint32(qBound(0.0, volume, 1.0) * PA_VOLUME_NORM));
+    return control.setSink(output->name.toUtf8(), muted, levels);
+}
+
+bool OutputControl::restore(const OutputState &was)
+{
+    OutputControl control;
+    return control.connected() && control.setSink(was.name.toUtf8(), was.muted, was.levels);
+}
+
+bool OutputControl::setSink(const QByteArray &name, bool muted, const QList<quint32> &levels)
+{
+    if (levels.isEmpty() || levels.size() > PA_CHANNELS_MAX)
+        return false;
     pa_cvolume level;
-    pa_cvolume_set(&level, unsigned(output->channels), pa_volume_t(qBound(0.0, volume, 1.0) * PA_VOLUME_NORM));
+    level.channels = uint8_t(levels.size());
+    for (qsizetype channel = 0; channel < levels.size(); ++channel)
+        level.values[channel] = levels[channel];
     bool volumeSet = false;
     bool muteSet = false;
-    pa_operation *setVolume = pa_context_set_sink_volume_by_name(control.context_, sink.constData(), &level, &answered, &volumeSet);
-    pa_operation *setMute = pa_context_set_sink_mute_by_name(control.context_, sink.constData(), muted ? 1 : 0, &answered, &muteSet);
+    pa_operation *setVolume = pa_context_set_sink_volume_by_name(context_, name.constData(), &level, &answered, &volumeSet);
+    pa_operation *setMute = pa_context_set_sink_mute_by_name(context_, name.constData(), muted ? 1 : 0, &answered, &muteSet);
     for (pa_operation *operation : {setVolume, setMute}) {
         if (operation)
             pa_operation_unref(operation);
     }
-    return setVolume && setMute && control.waitFor(volumeSet) && control.waitFor(muteSet);
+    return setVolume && setMute && waitFor(volumeSet) && waitFor(muteSet);
 }

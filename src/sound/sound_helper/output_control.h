@@ -15,7 +15,7 @@ struct OutputState final {
     QString description;
     bool muted = false;
     double volume = 1;
-    int channels = 0;
+    QList<quint32> levels; // the volume of each channel, as the server counts it
 };
 
 // Short, synchronous questions to the sound server about its outputs, each on a connection of
@@ -31,6 +31,8 @@ public:
     // Sets the mute and volume (1 for 100 %) of output `name`, all its channels alike; false
     // where the server refused or is not there.
     static bool set(const QString &name, bool muted, double volume);
+    // Puts an output back as it was found, each channel at its own volume.
+    static bool restore(const OutputState &was);
 
 private:
     OutputControl();
@@ -41,6 +43,7 @@ private:
     // Runs the loop until `done` is set or the time is up; false when the time ran out.
     bool waitFor(const bool &done);
     std::optional<OutputState> sink(const QByteArray &name);
+    bool setSink(const QByteArray &name, bool muted, const QList<quint32> &levels);
 
     pa_mainloop *loop_ = nullptr;
     pa_context *context_ = nullptr;

@@ -221,7 +221,7 @@ private:
             return;
         const OutputState was = *raised_;
         raised_.reset();
-        OutputControl::set(was.name, was.muted, was.volume);
+        OutputControl::restore(was);
         emit outputNotice(OutputNotice::Restored, was.description);
     }
 
