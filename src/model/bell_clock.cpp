@@ -342,7 +342,6 @@ void BellClock::useOutput(const QString &output, const QDateTime &due)
 void BellClock::reportOutput(MediaPlayer::OutputNotice notice, const QString &detail, const QDateTime &bellDue)
 {
     const QString bell = bellDue.time().toString(QStringLiteral("H:mm"));
-    const bool raised = config_.raiseOutputForBells;
     switch (notice) {
     case MediaPlayer::OutputNotice::Gone:
         logSoundOutput(QStringLiteral("устройство вывода %1 не подключено: %2 звучит на устройстве по умолчанию")
@@ -350,7 +349,8 @@ void BellClock::reportOutput(MediaPlayer::OutputNotice notice, const QString &de
         return;
     case MediaPlayer::OutputNotice::Muted:
     case MediaPlayer::OutputNotice::Quiet:
-        break;
+        reportSilentOutput(notice == MediaPlayer::OutputNotice::Muted, detail, bell);
+        return;
     case MediaPlayer::OutputNotice::Raised:
         logSoundOutput(QStringLiteral("звук устройства вывода «%1» включён для звонка в %2").arg(detail, bell));
         return;
@@ -358,11 +358,14 @@ void BellClock::reportOutput(MediaPlayer::OutputNotice notice, const QString &de
         logSoundOutput(QStringLiteral("звук устройства вывода «%1» возвращён как был после звонка в %2").arg(detail, bell));
         return;
     }
-    const bool muted = notice == MediaPlayer::OutputNotice::Muted;
+}
+
+void BellClock::reportSilentOutput(bool muted, const QString &detail, const QString &bell)
+{
     const QString state = muted ? QStringLiteral("звук устройства вывода «%1» выключен").arg(detail)
                                 : QStringLiteral("громкость устройства вывода %1 %").arg(detail);
-    if (raised) {
-        logSoundOutput(QStringLiteral("звонок в %1: %2, он будет включён на время звонка").arg(bell, state));
+    if (config_.raiseOutputForBells) {
+        logSoundOutput(QStringLiteral("звонок в %1: %2; звук будет включён на время звонка").arg(bell, state));
         return;
     }
     logSoundOutput(QStringLiteral("звонок в %1 не будет слышен: %2").arg(bell, state));

@@ -147,6 +147,9 @@ private:
     void useOutput(const QString &output, const QDateTime &due);
     // What the player found out about the output of the bell, of the music (`bellDue` invalid).
     void reportOutput(MediaPlayer::OutputNotice notice, const QString &detail, const QDateTime &bellDue);
+    // The output of the bell at `bell` is muted, or at `detail` percent: logged, and told once a
+    // day unless it is to be turned on for the bell.
+    void reportSilentOutput(bool muted, const QString &detail, const QString &bell);
     // Rings `files` at once to `output` (the warning bell, a bell asked for): `event` names it in the log.
     void ringSound(const QString &event, const QDateTime &due, const QStringList &files, const QString &output);
 
