@@ -30,8 +30,12 @@ struct MenuPageView::Part {
     bool readable = false;
     bool last = false;
     int refusedReferences = 0;
-    std::shared_ptr<const MenuPageLayout> layout; // null when the page could not be laid out
-    int top = 0;                                  // where the part begins on the page
+    // How the part is painted; null when the page could not be laid out. The layout it
+    // came from is gone: the part keeps only what it paints and its text.
+    std::shared_ptr<const MenuPagePicture> picture;
+    QString title;
+    QString text;
+    int top = 0; // where the part begins on the page
 };
 
 MenuPageView::MenuPageView(QWidget *parent)
@@ -79,15 +83,15 @@ PageReport MenuPageView::report() const
         return {};
     QStringList text;
     for (const auto &part : parts_)
-        text << part->layout->text();
-    return {parts_.front()->layout->title(), text.join(QLatin1Char('\n')), blockedRequests_};
+        text << part->text;
+    return {parts_.front()->title, text.join(QLatin1Char('\n')), blockedRequests_};
 }
 
 QSize MenuPageView::pageSize() const
 {
     QSize size;
     for (const auto &part : parts_)
-        size = QSize(std::max(size.width(), part->layout->width()), part->top + part->layout->height());
+        size = QSize(std::max(size.width(), part->picture->width()), part->top + part->picture->height());
     return size;
 }
 
@@ -117,9 +121,11 @@ void layOutPage(const QString &page, int width, int serial, const std::atomic_in
         bool failed = parts.isEmpty();
         if (!failed) {
             try {
-                auto layout = std::make_shared<const MenuPageLayout>(parts.at(i), width);
-                top += layout->height();
-                part->layout = std::move(layout);
+                const MenuPageLayout layout(parts.at(i), width);
+                top += layout.height();
+                part->picture = layout.picture();
+                part->title = layout.title();
+                part->text = layout.text();
             } catch (const std::bad_alloc &) {
                 failed = true;
             }
@@ -170,7 +176,7 @@ void MenuPageView::partLaidOut(int serial, const std::shared_ptr<const Part> &pa
         return;
     const bool first = partsComing_;
     partsComing_ = false;
-    if (part->layout) {
+    if (part->picture) {
         if (first)
             parts_.clear(); // the page laid out before goes when its successor's top is there
         parts_.push_back(part);
@@ -180,9 +186,9 @@ void MenuPageView::partLaidOut(int serial, const std::shared_ptr<const Part> &pa
         if (first)
             emit firstPartShown();
     }
-    if (loading_ && (part->last || !part->layout)) {
+    if (loading_ && (part->last || !part->picture)) {
         loading_ = false;
-        emit loadFinished(part->layout != nullptr);
+        emit loadFinished(part->picture != nullptr);
     }
 }
 
@@ -206,13 +212,14 @@ void MenuPageView::paintEvent(QPaintEvent *event)
     const QRect clip = painter.transform().inverted().mapRect(QRectF(event->rect())).toAlignedRect();
     painter.setRenderHint(QPainter::TextAntialiasing);
     for (const auto &part : parts_) {
-        const QRect area(0, part->top, std::max(part->layout->width(), clip.right() + 1), part->layout->height());
+        const MenuPagePicture &picture = *part->picture;
+        const QRect area(0, part->top, std::max(picture.width(), clip.right() + 1), picture.height());
         if (!area.intersects(clip))
             continue;
         painter.save();
         painter.translate(0, part->top);
-        painter.setClipRect(QRect(clip.x(), 0, clip.width(), part->layout->height()), Qt::IntersectClip);
-        part->layout->paint(painter, clip.translated(0, -part->top));
+        painter.setClipRect(QRect(clip.x(), 0, clip.width(), picture.height()), Qt::IntersectClip);
+        picture.paint(painter, clip.translated(0, -part->top));
         painter.restore();
     }
 }
