@@ -119,6 +119,13 @@ int main(int argc, char **argv)
         browser.viewport()->repaint();
         printFigures(double(sinceOpen.nsecsElapsed()) / 1e6);
     } else if (mode == QLatin1String("view")) {
+        // The program at rest draws its clock's text all the time: the floor's label stands
+        // for it here too, so that what text drawing itself takes is in neither figure.
+        QLabel clock(QStringLiteral("Меню"));
+        clock.resize(480, 700);
+        clock.show();
+        waitFor([&] { return exposed(clock); });
+        clock.repaint();
         MenuPageView view;
         view.resize(480, 700);
         // The program at rest with its window once shown, before any page.
