@@ -7,7 +7,9 @@
 //                                         to set beside a browser's picture of it
 // Prints "rest_kb" (the window shown, no page yet: view only), "rss_kb" (the page shown and
 // settled), "painted_ms" (from the window opening to the page painted) and "wakeups_per_s"
-// (of every thread, while the page stands).
+// (of every thread, while the page stands); the view also "laid_out_ms" (from the window
+// opening to the whole page laid out), "layout_wakeups_per_s" (of every thread, meanwhile) and
+// "peak_kb" (the highest RSS so far).
 
 #include "timetable_ui/menu_page_view.h"
 
@@ -30,15 +32,21 @@ namespace {
 constexpr int kSettleMs = 2000;
 constexpr int kIdleMs = 5000;
 
-long rssKb()
+// A figure of this process's status in kB: "VmRSS" (resident now), "VmHWM" (its peak).
+long statusKb(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+long rssKb()
+{
+    return statusKb("VmRSS");
 }
 
 // Context switches of every thread of this process so far: its wake-ups.
@@ -135,13 +143,24 @@ int main(int argc, char **argv)
         waitMs(kSettleMs);
         std::printf("rest_kb %ld\n", rssKb());
         bool shown = false;
+        bool finished = false;
         QObject::connect(&view, &MenuPageView::firstPartShown, [&] { shown = true; });
+        QObject::connect(&view, &MenuPageView::loadFinished, [&] { finished = true; });
         sinceOpen.start();
         view.loadHtml(page);
         view.show();
         waitFor([&] { return shown && exposed(view); });
         view.viewport()->repaint();
-        printFigures(double(sinceOpen.nsecsElapsed()) / 1e6);
+        const double painted = double(sinceOpen.nsecsElapsed()) / 1e6;
+        // The rest of a long page is laid out meanwhile: its time, its wake-ups, its peak.
+        const long switches = contextSwitches();
+        QElapsedTimer layout;
+        layout.start();
+        waitFor([&] { return finished; });
+        const double layoutMs = std::max(1.0, double(layout.nsecsElapsed()) / 1e6);
+        std::printf("laid_out_ms %.1f\nlayout_wakeups_per_s %.2f\npeak_kb %ld\n", double(sinceOpen.nsecsElapsed()) / 1e6,
+                    double(contextSwitches() - switches) * 1000.0 / layoutMs, statusKb("VmHWM"));
+        printFigures(painted);
     } else if (mode == QLatin1String("picture")) {
         MenuPageView view;
         view.resize(480, 700);

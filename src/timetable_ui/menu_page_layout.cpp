@@ -15,19 +15,21 @@
 
 #include <litehtml/litehtml.h>
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <new>
 
-// One run of text: `length` characters of the steps' text from `offset`, its baseline at `y`.
+// One run of text: `length` characters of the steps' text from `offset`, from `x` on its
+// baseline, in a font and a colour of the steps'.
 struct TextStep {
     int x = 0;
     int baseline = 0;
     quint32 offset = 0;
     quint32 length = 0;
     quint16 font = 0;
-    QRgb color = 0;
+    quint16 color = 0;
 };
 
 // A box drawn before the text run `textsBefore`: a fill, a list marker, a dotted or dashed
@@ -59,14 +61,54 @@ struct PageSteps {
     QString text; // of every run, one after another
     std::vector<TextStep> texts;
     std::vector<BoxStep> boxes;
+    std::vector<QRgb> colors;
     std::vector<QFont> fonts;
     std::vector<FontExtent> extents; // of each font
     std::vector<QImage> images;
+    int lastRunEnd = 0; // while recording: where the last run's text ends
 
     void addBox(BoxStep box)
     {
         box.textsBefore = quint32(texts.size());
         boxes.push_back(box);
+    }
+
+    quint16 colorIndex(QRgb color)
+    {
+        const auto known = std::find(colors.cbegin(), colors.cend(), color);
+        if (known != colors.cend())
+            return quint16(known - colors.cbegin());
+        if (colors.size() > std::numeric_limits<quint16>::max())
+            return 0; // more colours than a page of the reader's bounds has: the first stands in
+        colors.push_back(color);
+        return quint16(colors.size() - 1);
+    }
+
+    // Adds `word`, `width` pixels wide, at `x` on `baseline`. A word that follows the last one
+    // on its line, in its font and colour, with one space between or none, joins its run:
+    // a line of text is one run, not one for each word.
+    void addText(const QString &word, int x, int width, int baseline, quint16 font, quint16 color, int spaceWidth)
+    {
+        const bool boxBetween = !boxes.empty() && boxes.back().textsBefore == texts.size();
+        TextStep *last = texts.empty() || boxBetween ? nullptr : &texts.back();
+        if (last && last->baseline == baseline && last->font == font && last->color == color
+            && (x == lastRunEnd || x == lastRunEnd + spaceWidth)) {
+            if (x != lastRunEnd)
+                text += QLatin1Char(' ');
+            text += word;
+            last->length = quint32(text.size()) - last->offset;
+        } else {
+            TextStep run;
+            run.x = x;
+            run.baseline = baseline;
+            run.offset = quint32(text.size());
+            text += word;
+            run.length = quint32(text.size()) - run.offset;
+            run.font = font;
+            run.color = color;
+            texts.push_back(run);
+        }
+        lastRunEnd = x + width;
     }
 };
 
@@ -204,7 +246,8 @@ public:
         font.setUnderline(decoration & litehtml::font_decoration_underline);
         font.setStrikeOut(decoration & litehtml::font_decoration_linethrough);
         font.setOverline(decoration & litehtml::font_decoration_overline);
-        fonts_.push_back(std::make_unique<PageFont>(PageFont{font, QFontMetrics(font)}));
+        const QFontMetrics fontMetrics(font);
+        fonts_.push_back(std::make_unique<PageFont>(PageFont{font, fontMetrics, fontMetrics.horizontalAdvance(QLatin1Char(' '))}));
         const QFontMetrics &metrics = fonts_.back()->metrics;
         if (fm) {
             fm->ascent = metrics.ascent();
@@ -226,15 +269,9 @@ public:
                    const litehtml::position &pos) override
     {
         PageSteps &steps = stepsOf(hdc);
-        TextStep run;
-        run.x = pos.x;
-        run.baseline = pos.y + fontOf(font).metrics.ascent();
-        run.offset = quint32(steps.text.size());
-        steps.text += QString::fromUtf8(text);
-        run.length = quint32(steps.text.size()) - run.offset;
-        run.font = quint16(font - 1);
-        run.color = colorOf(color).rgba();
-        steps.texts.push_back(run);
+        const PageFont &f = fontOf(font);
+        steps.addText(QString::fromUtf8(text), pos.x, pos.width, pos.y + f.metrics.ascent(), quint16(font - 1),
+                      steps.colorIndex(colorOf(color).rgba()), f.spaceWidth);
     }
 
     int pt_to_px(int pt) const override { return pt * 96 / 72; }
@@ -374,6 +411,7 @@ private:
     struct PageFont {
         QFont font;
         QFontMetrics metrics;
+        int spaceWidth = 0; // as the layout measures a space
     };
 
     const PageFont &fontOf(litehtml::uint_ptr font) const { return *fonts_.at(font - 1); }
@@ -523,6 +561,13 @@ MenuPagePicture::MenuPagePicture(std::unique_ptr<PageSteps> steps)
 
 MenuPagePicture::~MenuPagePicture() = default;
 
+std::shared_ptr<const MenuPagePicture> MenuPagePicture::copy() const
+{
+    auto steps = std::make_unique<PageSteps>(*steps_);
+    steps->text = QString(steps_->text.constData(), steps_->text.size());
+    return std::make_shared<const MenuPagePicture>(std::move(steps));
+}
+
 int MenuPagePicture::width() const
 {
     return steps_->width;
@@ -539,7 +584,7 @@ void MenuPagePicture::paint(QPainter &painter, const QRect &clip) const
     size_t nextBox = 0;
     int font = -1;
     bool penSet = false; // the painter's pen is that of the run painted last
-    QRgb pen = 0;
+    quint16 pen = 0;
     const auto paintBoxesBefore = [&](size_t text) {
         for (; nextBox < steps.boxes.size() && steps.boxes[nextBox].textsBefore <= text; ++nextBox) {
             const BoxStep &box = steps.boxes[nextBox];
@@ -562,7 +607,7 @@ void MenuPagePicture::paint(QPainter &painter, const QRect &clip) const
         if (!penSet || pen != run.color) {
             penSet = true;
             pen = run.color;
-            painter.setPen(QColor::fromRgba(run.color));
+            painter.setPen(QColor::fromRgba(steps.colors[run.color]));
         }
         painter.drawText(QPoint(run.x, run.baseline),
                          QString::fromRawData(steps.text.constData() + run.offset, qsizetype(run.length)));
