@@ -5,12 +5,17 @@
 //   bench_menu_page view  PAGE CHARSET    the program's menu page view
 //   bench_menu_page picture PAGE CHARSET OUT.png   the page as the view paints it, in a file,
 //                                         to set beside a browser's picture of it
+//   bench_menu_page tick PAGE CHARSET     the clock's second timer beside the view: the worst
+//                                         gap between two ticks with no page ("idle_gap_ms")
+//                                         and while the page is laid out ("layout_gap_ms"),
+//                                         and the latest tick after its second in each
 // Prints "rest_kb" (the window shown, no page yet: view only), "rss_kb" (the page shown and
 // settled), "painted_ms" (from the window opening to the page painted) and "wakeups_per_s"
 // (of every thread, while the page stands); the view also "laid_out_ms" (from the window
 // opening to the whole page laid out), "layout_wakeups_per_s" (of every thread, meanwhile) and
 // "peak_kb" (the highest RSS so far).
 
+#include "clock/second_timer.h"
 #include "timetable_ui/menu_page_view.h"
 
 #include <QApplication>
@@ -93,6 +98,53 @@ void printFigures(double painted)
     std::printf("wakeups_per_s %.2f\n", double(contextSwitches() - before) * 1000.0 / kIdleMs);
 }
 
+// The worst gap between two shots of the clock's second timer and the latest shot after its
+// second, from now until `done` holds (and at least `ms`).
+struct TickGaps {
+    double worstGapMs = 0;
+    int latestMs = 0;
+};
+
+template<typename Done>
+TickGaps measureTicks(SecondTimer &timer, int ms, Done done)
+{
+    TickGaps gaps;
+    QElapsedTimer since;
+    QElapsedTimer last;
+    since.start();
+    const QMetaObject::Connection tick = QObject::connect(&timer, &SecondTimer::timeout, [&] {
+        if (last.isValid())
+            gaps.worstGapMs = std::max(gaps.worstGapMs, double(last.nsecsElapsed()) / 1e6);
+        last.start();
+        gaps.latestMs = std::max(gaps.latestMs, QTime::currentTime().msec());
+    });
+    waitFor([&] { return since.elapsed() >= ms && done(); });
+    // The gap still open counts too: a layout that holds up the last tick.
+    if (last.isValid())
+        gaps.worstGapMs = std::max(gaps.worstGapMs, double(last.nsecsElapsed()) / 1e6);
+    QObject::disconnect(tick);
+    return gaps;
+}
+
+int tickGaps(const QString &page)
+{
+    SecondTimer timer([] { return QDateTime::currentDateTime(); });
+    timer.start();
+    MenuPageView view;
+    view.resize(480, 700);
+    view.show();
+    waitFor([&] { return exposed(view); });
+    const TickGaps idle = measureTicks(timer, 5000, [] { return true; });
+    bool finished = false;
+    QObject::connect(&view, &MenuPageView::loadFinished, [&] { finished = true; });
+    // Given on a tick, as a page comes between two of them, and measured from before.
+    QObject::connect(&timer, &SecondTimer::timeout, &view, [&] { view.loadHtml(page); }, Qt::SingleShotConnection);
+    const TickGaps layout = measureTicks(timer, 3000, [&] { return finished; });
+    std::printf("idle_gap_ms %.1f\nidle_late_ms %d\nlayout_gap_ms %.1f\nlayout_late_ms %d\n", idle.worstGapMs,
+                idle.latestMs, layout.worstGapMs, layout.latestMs);
+    return finished ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -161,6 +213,8 @@ int main(int argc, char **argv)
         std::printf("laid_out_ms %.1f\nlayout_wakeups_per_s %.2f\npeak_kb %ld\n", double(sinceOpen.nsecsElapsed()) / 1e6,
                     double(contextSwitches() - switches) * 1000.0 / layoutMs, statusKb("VmHWM"));
         printFigures(painted);
+    } else if (mode == QLatin1String("tick")) {
+        return tickGaps(page);
     } else if (mode == QLatin1String("picture")) {
         MenuPageView view;
         view.resize(480, 700);

@@ -7,7 +7,9 @@ showing the page in a plain text view, less a bare Qt label's RSS), and their ra
 the bound of 1.3 times the floor; the view's peak while the page is laid out, above its rest;
 the time from the window opening to the page painted, for both, and to the page laid out
 whole, for the view; and the view's wake-ups per second while the rest of a long page is laid
-out and while the page stands. The pages: the sample menu of the reference school folder, the test
+out and while the page stands. Then the clock's tick beside the view: the worst gap between two
+ticks while a large page is laid out, beside the same figure with no page (the tick is due
+every 1000 ms), for the 5 MB page and for the longest page laid out at once in the window. The pages: the sample menu of the reference school folder, the test
 pages of tests/data/menu, and a menu page of 5 MB. A benchmark, not a test: it gates nothing.
 
     bench/menu_page_bench.py [--build build]
@@ -37,6 +39,15 @@ def large_page(path, size):
     parts.append("<p>Конец меню</p></body></html>")
     with open(path, "w", encoding="utf-8") as f:
         f.write("".join(parts))
+
+
+def one_part_page(path, chars):
+    """A page just short of `chars` characters, which the view lays out at once, not in parts."""
+    head, tail = '<html><head><meta charset="utf-8"></head><body>', "</body></html>"
+    line = "<p>Котлета с гречкой, компот — 120 руб.</p>"
+    count = (chars - len(head) - len(tail)) // len(line)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(head + line * count + tail)
 
 
 def run(binary, env, *args):
@@ -83,6 +94,15 @@ def main():
             print("%-20s %8.1f MB %7.1f MB %6.2f %7.1f MB %7.1f MB %8.1f ms %8.1f ms %8.1f ms %9.1f %9.2f" % (
                 name, floor, added, ratio, 1.3 * floor, peak, text["painted_ms"], view["painted_ms"],
                 view["laid_out_ms"], view["layout_wakeups_per_s"], view["wakeups_per_s"]))
+        one_part = os.path.join(work, "one_part.html")
+        one_part_page(one_part, 32 * 1024)
+        print("\nclock tick beside the view (due every 1000 ms)")
+        print("%-28s %16s %18s %15s %17s" % ("page", "worst gap, idle", "worst gap, layout", "late, idle",
+                                             "late, layout"))
+        for name, path in [("5 MB page", five), ("32K characters, at once", one_part)]:
+            tick = run(binary, env, "tick", path, "utf-8")
+            print("%-28s %13.1f ms %15.1f ms %12d ms %14d ms" % (name, tick["idle_gap_ms"], tick["layout_gap_ms"],
+                                                                 tick["idle_late_ms"], tick["layout_late_ms"]))
     finally:
         xvfb.terminate()
         xvfb.wait()
