@@ -8,12 +8,13 @@ ServerClient::ServerClient(HttpOptions options, QObject *parent)
 {
 }
 
-void ServerClient::get(const QString &address, QObject *asker, Answer done)
+void ServerClient::get(const QString &address, QObject *asker, Answer done, BodyText text)
 {
     Request request;
     request.address = address;
     request.asker = asker;
     request.answered = std::move(done);
+    request.text = std::move(text);
     enqueue(std::move(request));
 }
 
@@ -86,7 +87,8 @@ void ServerClient::run(const Request &request)
                       if (asker)
                           done(text);
                       runNext();
-                  });
+                  },
+                  request.text);
 }
 
 // The client is free before the answer is handed on, so that the asker may ask again at once.
