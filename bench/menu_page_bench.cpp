@@ -5,6 +5,8 @@
 //   bench_menu_page view  PAGE CHARSET    the program's menu page view
 //   bench_menu_page picture PAGE CHARSET OUT.png   the page as the view paints it, in a file,
 //                                         to set beside a browser's picture of it
+//   bench_menu_page textpicture PAGE CHARSET OUT.png   the same page as a plain Qt text view
+//                                         (QTextDocument) paints it, from the same reader
 //   bench_menu_page tick PAGE CHARSET     the clock's second timer beside the view: the worst
 //                                         gap between two ticks with no page ("idle_gap_ms")
 //                                         and while the page is laid out ("layout_gap_ms"),
@@ -16,6 +18,7 @@
 // "peak_kb" (the highest RSS so far).
 
 #include "clock/second_timer.h"
+#include "timetable/menu_page_reader.h"
 #include "timetable_ui/menu_page_view.h"
 
 #include <QApplication>
@@ -25,11 +28,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QStringDecoder>
+#include <QTextDocument>
 #include <QTextBrowser>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -213,6 +218,15 @@ int main(int argc, char **argv)
         std::printf("laid_out_ms %.1f\nlayout_wakeups_per_s %.2f\npeak_kb %ld\n", double(sinceOpen.nsecsElapsed()) / 1e6,
                     double(contextSwitches() - switches) * 1000.0 / layoutMs, statusKb("VmHWM"));
         printFigures(painted);
+    } else if (mode == QLatin1String("textpicture")) {
+        QTextBrowser browser;
+        browser.setOpenLinks(false);
+        browser.setFrameShape(QFrame::NoFrame);
+        browser.resize(480, 700);
+        browser.setHtml(readMenuPage(page).html);
+        browser.document()->setTextWidth(browser.viewport()->width());
+        browser.resize(480, std::max(700, int(std::ceil(browser.document()->size().height())) + 4));
+        return browser.grab().save(args.value(4)) ? 0 : 1;
     } else if (mode == QLatin1String("tick")) {
         return tickGaps(page);
     } else if (mode == QLatin1String("picture")) {
