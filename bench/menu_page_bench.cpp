@@ -14,8 +14,9 @@
 // Prints "rest_kb" (the window shown, no page yet: view only), "rss_kb" (the page shown and
 // settled), "painted_ms" (from the window opening to the page painted) and "wakeups_per_s"
 // (of every thread, while the page stands); the view also "laid_out_ms" (from the window
-// opening to the whole page laid out), "layout_wakeups_per_s" (of every thread, meanwhile) and
-// "peak_kb" (the highest RSS so far).
+// opening to the whole page laid out), "layout_wakeups_per_s" and "layout_preemptions_per_s"
+// (of every thread, meanwhile: woken from a wait, and preempted while running) and "peak_kb"
+// (the highest RSS so far).
 
 #include "clock/second_timer.h"
 #include "timetable/menu_page_reader.h"
@@ -36,6 +37,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -59,20 +61,18 @@ long rssKb()
     return statusKb("VmRSS");
 }
 
-// Context switches of every thread of this process so far: its wake-ups.
-long contextSwitches()
+// Context switches of every thread of this process so far, ended threads included: the times
+// a thread was woken from a wait (voluntary) and was preempted while running (involuntary).
+struct Switches {
+    long wakeUps = 0;
+    long preemptions = 0;
+};
+
+Switches contextSwitches()
 {
-    long total = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.contains("ctxt_switches:"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toLong();
-    }
-    return total;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {usage.ru_nvcsw, usage.ru_nivcsw};
 }
 
 void waitMs(int ms)
@@ -82,11 +82,24 @@ void waitMs(int ms)
     loop.exec();
 }
 
+// Runs the events until `ready` holds, looking at every event: for the short waits of a window
+// shown and painted, where the time counts to the event.
 template<typename Ready>
 void waitFor(Ready ready)
 {
     while (!ready())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+}
+
+// Sleeps in the event loop until `signal` of `sender` comes (unless `done` holds already):
+// for the long waits whose wake-ups are counted, which a loop that looks would add to.
+template<typename Sender, typename Signal>
+void sleepUntil(const Sender *sender, Signal signal, const bool &done)
+{
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, &QEventLoop::quit);
+    if (!done)
+        loop.exec();
 }
 
 bool exposed(QWidget &w)
@@ -98,9 +111,11 @@ void printFigures(double painted)
 {
     waitMs(kSettleMs);
     std::printf("painted_ms %.1f\nrss_kb %ld\n", painted, rssKb());
-    const long before = contextSwitches();
+    const Switches before = contextSwitches();
     waitMs(kIdleMs);
-    std::printf("wakeups_per_s %.2f\n", double(contextSwitches() - before) * 1000.0 / kIdleMs);
+    const Switches after = contextSwitches();
+    std::printf("wakeups_per_s %.2f\n",
+                double(after.wakeUps + after.preemptions - before.wakeUps - before.preemptions) * 1000.0 / kIdleMs);
 }
 
 // The worst gap between two shots of the clock's second timer and the latest shot after its
@@ -123,7 +138,13 @@ TickGaps measureTicks(SecondTimer &timer, int ms, Done done)
         last.start();
         gaps.latestMs = std::max(gaps.latestMs, QTime::currentTime().msec());
     });
-    waitFor([&] { return since.elapsed() >= ms && done(); });
+    // The loop sleeps between ticks and ends on the first tick after `ms` at which `done` holds.
+    QEventLoop loop;
+    QObject::connect(&timer, &SecondTimer::timeout, &loop, [&] {
+        if (since.elapsed() >= ms && done())
+            loop.quit();
+    });
+    loop.exec();
     // The gap still open counts too: a layout that holds up the last tick.
     if (last.isValid())
         gaps.worstGapMs = std::max(gaps.worstGapMs, double(last.nsecsElapsed()) / 1e6);
@@ -210,13 +231,16 @@ int main(int argc, char **argv)
         view.viewport()->repaint();
         const double painted = double(sinceOpen.nsecsElapsed()) / 1e6;
         // The rest of a long page is laid out meanwhile: its time, its wake-ups, its peak.
-        const long switches = contextSwitches();
+        const Switches before = contextSwitches();
         QElapsedTimer layout;
         layout.start();
-        waitFor([&] { return finished; });
-        const double layoutMs = std::max(1.0, double(layout.nsecsElapsed()) / 1e6);
-        std::printf("laid_out_ms %.1f\nlayout_wakeups_per_s %.2f\npeak_kb %ld\n", double(sinceOpen.nsecsElapsed()) / 1e6,
-                    double(contextSwitches() - switches) * 1000.0 / layoutMs, statusKb("VmHWM"));
+        sleepUntil(&view, &MenuPageView::loadFinished, finished);
+        const double perSecond = 1000.0 / std::max(1.0, double(layout.nsecsElapsed()) / 1e6);
+        std::printf("laid_out_ms %.1f\nlayout_wakeups_per_s %.2f\nlayout_preemptions_per_s %.2f\npeak_kb %ld\n",
+                    double(sinceOpen.nsecsElapsed()) / 1e6,
+                    double(contextSwitches().wakeUps - before.wakeUps) * perSecond,
+                    double(contextSwitches().preemptions - before.preemptions) * perSecond,
+                    statusKb("VmHWM"));
         printFigures(painted);
     } else if (mode == QLatin1String("textpicture")) {
         QTextBrowser browser;

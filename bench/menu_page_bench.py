@@ -7,7 +7,8 @@ showing the page in a plain text view, less a bare Qt label's RSS), and their ra
 the bound of 1.3 times the floor; the view's peak while the page is laid out, above its rest;
 the time from the window opening to the page painted, for both, and to the page laid out
 whole, for the view; and the view's wake-ups per second while the rest of a long page is laid
-out and while the page stands. Then the clock's tick beside the view: the worst gap between two
+out (woken from a wait, and apart from it preempted while running: the layout's own thread on
+a loaded machine) and while the page stands. Then the clock's tick beside the view: the worst gap between two
 ticks while a large page is laid out, beside the same figure with no page (the tick is due
 every 1000 ms), for the 5 MB page and for the longest page laid out at once in the window. The pages: the sample menu of the reference school folder, the test
 pages of tests/data/menu, and a menu page of 5 MB. A benchmark, not a test: it gates nothing.
@@ -81,9 +82,9 @@ def main():
                  ("5 MB page", five, "utf-8")]
         label = run(binary, env, "label")
         print("bare Qt label: %.1f MB RSS" % (label["rss_kb"] / 1024))
-        print("%-20s %11s %10s %6s %10s %10s %11s %11s %11s %9s %9s" % (
+        print("%-20s %11s %10s %6s %10s %10s %11s %11s %11s %9s %11s %9s" % (
             "page", "floor adds", "view adds", "ratio", "bound", "view peak", "floor paint", "view paint",
-            "laid out", "wakes/s", "at rest"))
+            "laid out", "wakes/s", "preempted/s", "at rest"))
         for name, path, charset in pages:
             text = run(binary, env, "text", path, charset)
             view = run(binary, env, "view", path, charset)
@@ -91,9 +92,10 @@ def main():
             added = (view["rss_kb"] - view["rest_kb"]) / 1024
             ratio = added / floor if floor > 0 else float("nan")
             peak = (view["peak_kb"] - view["rest_kb"]) / 1024
-            print("%-20s %8.1f MB %7.1f MB %6.2f %7.1f MB %7.1f MB %8.1f ms %8.1f ms %8.1f ms %9.1f %9.2f" % (
+            print("%-20s %8.1f MB %7.1f MB %6.2f %7.1f MB %7.1f MB %8.1f ms %8.1f ms %8.1f ms %9.1f %11.1f %9.2f" % (
                 name, floor, added, ratio, 1.3 * floor, peak, text["painted_ms"], view["painted_ms"],
-                view["laid_out_ms"], view["layout_wakeups_per_s"], view["wakeups_per_s"]))
+                view["laid_out_ms"], view["layout_wakeups_per_s"], view["layout_preemptions_per_s"],
+                view["wakeups_per_s"]))
         one_part = os.path.join(work, "one_part.html")
         one_part_page(one_part, 32 * 1024)
         print("\nclock tick beside the view (due every 1000 ms)")

@@ -221,7 +221,10 @@ void MenuPageView::partsLaidOut(int serial, const std::vector<std::shared_ptr<co
             ok = part->picture != nullptr;
         }
     }
-    updateScrollBars();
+    // The scroll bars follow the page when a part comes into view and when it is whole: moved
+    // for every part, they would be painted again twice a second while a long page comes.
+    if (shown || finished)
+        updateScrollBars();
     if (shown)
         viewport()->update();
     if (!finished)
