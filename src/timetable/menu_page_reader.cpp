@@ -475,17 +475,24 @@ MenuPageReading readMenuPage(const QString &page)
 
 QStringList MenuPageReading::parts() const
 {
-    if (partStarts.empty())
-        return {html};
-    QStringList parts{html.left(partStarts.front())};
-    const QString start = QStringLiteral("<html><head><style>") + styles + QStringLiteral("</style></head>")
-        + (bodyTag.isEmpty() ? QStringLiteral("<body>") : bodyTag);
-    for (size_t i = 0; i < partStarts.size(); ++i) {
-        const qsizetype from = partStarts[i];
-        const qsizetype to = i + 1 < partStarts.size() ? partStarts[i + 1] : html.size();
-        parts << start + html.mid(from, to - from);
-    }
+    QStringList parts;
+    for (qsizetype i = 0; i < partCount(); ++i)
+        parts << part(i);
     return parts;
+}
+
+QString MenuPageReading::part(qsizetype index) const
+{
+    if (partStarts.empty())
+        return html;
+    if (index == 0)
+        return html.left(partStarts.front());
+    const qsizetype from = partStarts[size_t(index - 1)];
+    const qsizetype to = size_t(index) < partStarts.size() ? partStarts[size_t(index)] : html.size();
+    QString part = QStringLiteral("<html><head><style>") + styles + QStringLiteral("</style></head>")
+        + (bodyTag.isEmpty() ? QStringLiteral("<body>") : bodyTag);
+    part += QStringView(html).mid(from, to - from);
+    return part;
 }
 
 std::optional<QByteArray> dataUriBytes(const QString &uri)

@@ -127,17 +127,18 @@ void layOutPage(const QString &page, int width, int serial, const std::atomic_in
     if (latest.load() != serial)
         return; // another page or width came since
     const MenuPageReading reading = readMenuPage(page);
-    const QStringList parts = reading.readable ? reading.parts() : QStringList();
+    // Each part is made when its turn comes: the page is not held a second time in parts.
+    const qsizetype parts = reading.readable ? reading.partCount() : 0;
     int top = 0;
-    for (qsizetype i = 0; i < std::max<qsizetype>(1, parts.size()); ++i) {
+    for (qsizetype i = 0; i < std::max<qsizetype>(1, parts); ++i) {
         auto part = std::make_shared<Part>();
         part->readable = reading.readable;
         part->refusedReferences = reading.refusedReferences;
         part->top = top;
-        bool failed = parts.isEmpty();
+        bool failed = parts == 0;
         if (!failed) {
             try {
-                const MenuPageLayout layout(parts.at(i), width);
+                const MenuPageLayout layout(reading.part(i), width);
                 top += layout.height();
                 part->picture = layout.picture();
                 part->title = layout.title();
@@ -146,7 +147,7 @@ void layOutPage(const QString &page, int width, int serial, const std::atomic_in
                 failed = true;
             }
         }
-        part->last = failed || i + 1 >= parts.size();
+        part->last = failed || i + 1 >= parts;
         const bool last = part->last;
         deliver(std::shared_ptr<const Part>(std::move(part)));
         if (last || latest.load() != serial)
