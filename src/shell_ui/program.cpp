@@ -57,6 +57,7 @@ void Program::start()
     if (takeInstanceLock()) {
         checkConfigFile();
         checkCodepage();
+        applyAdminConfig();
         // What the start repairs or brings in line is stored in one transaction.
         settings.holdWrites();
         settingsWindow->fillSoundChoosers();
@@ -72,6 +73,15 @@ void Program::start()
     };
     // The widget is placed as soon as the event loop runs, not a second later.
     QTimer::singleShot(0, sidePanel.get(), &SidePanel::placeWindows);
+}
+
+// What the admin set for every account takes the place of the user's own values before they
+// are loaded; the file's problems go to the log.
+void Program::applyAdminConfig()
+{
+    const AdminConfig admin = AdminConfig::read(adminConfigFile);
+    admin.logProblems(adminConfigFile);
+    admin.applyTo(settings);
 }
 
 // The settings database opens (and derives its key) on a thread of its own while the windows
