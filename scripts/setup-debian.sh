@@ -40,6 +40,13 @@ UROKOMER_TEST_PACKAGES=(
   chromium
 )
 
+# A headless browser whose pictures of the menu test pages stand beside the program's in
+# docs/screenshots (scripts/menu_page_sheets.sh); nothing of it is built in or installed with
+# the program.
+UROKOMER_SCREENSHOT_PACKAGES=(
+  chromium
+)
+
 urokomer_install_missing() {
   local missing=() pkg
   for pkg in "$@"; do
