@@ -71,11 +71,9 @@ def measured_on_server(app, build, work, env, seconds):
                                stderr=subprocess.DEVNULL)
     try:
         time.sleep(SETTLE_SECONDS)
-        s0, c0 = memory_bench.wakeups_and_cpu(server.pid)
+        server_before = memory_bench.wakeups_and_cpu(server.pid)
         program = memory_bench.idle_text(process.pid, seconds)
-        s1, c1 = memory_bench.wakeups_and_cpu(server.pid)
-        beside = "%5.2f wake-ups/s, %.3f %% of a core (over %d s)" % ((s1 - s0) / seconds, (c1 - c0) / seconds * 100,
-                                                                      seconds)
+        beside = memory_bench.rate_text(server_before, memory_bench.wakeups_and_cpu(server.pid), seconds)
         with open(os.path.join(work, "server.log")) as f:
             held = "watches for changes" in f.read()
         return program, beside, held
@@ -143,9 +141,8 @@ def measured_in_break(app, build, work, env, seconds, track=None):
         program_after = memory_bench.wakeups_and_cpu(process.pid, whole_tree=False)
         whole_after = memory_bench.wakeups_and_cpu(process.pid)
         helper_rss = sum(memory_bench.rss_kib(pid) for pid in memory_bench.tree(process.pid)[1:])
-        text = lambda a, b: "%5.2f wake-ups/s, %.3f %% of a core (over %d s)" % (
-            (b[0] - a[0]) / seconds, (b[1] - a[1]) / seconds * 100, seconds)
-        return text(program, program_after), text(whole, whole_after), "%.1f MB RSS" % (helper_rss / 1024)
+        return (memory_bench.rate_text(program, program_after, seconds),
+                memory_bench.rate_text(whole, whole_after, seconds), "%.1f MB RSS" % (helper_rss / 1024))
     finally:
         process.kill()
         process.wait()

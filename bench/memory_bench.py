@@ -198,9 +198,9 @@ def rss_text(pid):
 
 
 def wakeups_and_cpu(pid, whole_tree=True):
-    """Context switches of every thread of the process tree (or of the process alone), and its
-    CPU time in seconds."""
-    switches, cpu = 0, 0.0
+    """Context switches of each thread of the process tree (or of the process alone), by
+    (process, thread), and the CPU time of each process in seconds, by process."""
+    switches, cpu = {}, {}
     tick = os.sysconf("SC_CLK_TCK")
     for p in tree(pid) if whole_tree else [pid]:
         try:
@@ -208,20 +208,32 @@ def wakeups_and_cpu(pid, whole_tree=True):
                 with open("/proc/%d/task/%s/status" % (p, task)) as f:
                     for line in f:
                         if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                            switches += int(line.split()[1])
+                            switches[(p, task)] = switches.get((p, task), 0) + int(line.split()[1])
             with open("/proc/%d/stat" % p) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
-            cpu += (int(fields[11]) + int(fields[12])) / tick
+            cpu[p] = (int(fields[11]) + int(fields[12])) / tick
         except OSError:
             pass
     return switches, cpu
 
 
+def growth(before, after):
+    """What each thread or process still there at the end added since `before` (all of it for
+    one that began meanwhile). One that ended meanwhile is not counted: summing whole totals
+    instead would take its whole past off the figure and make it negative."""
+    return sum(value - before.get(key, 0) for key, value in after.items())
+
+
+def rate_text(before, after, seconds):
+    """Wake-ups per second and share of a core between two readings of wakeups_and_cpu."""
+    return "%5.2f wake-ups/s, %.3f %% of a core (over %d s)" % (
+        growth(before[0], after[0]) / seconds, growth(before[1], after[1]) / seconds * 100, seconds)
+
+
 def idle_text(pid, seconds, whole_tree=True):
-    s0, c0 = wakeups_and_cpu(pid, whole_tree)
+    before = wakeups_and_cpu(pid, whole_tree)
     time.sleep(seconds)
-    s1, c1 = wakeups_and_cpu(pid, whole_tree)
-    return "%5.2f wake-ups/s, %.3f %% of a core (over %d s)" % ((s1 - s0) / seconds, (c1 - c0) / seconds * 100, seconds)
+    return rate_text(before, wakeups_and_cpu(pid, whole_tree), seconds)
 
 
 def biggest_mappings(pid, count=8):
