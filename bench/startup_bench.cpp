@@ -106,7 +106,7 @@ int measureOneStart(int argc, char **argv)
         QString error;
         const double keyMs = millisecondsOf([&] { store.open(&error); });
         const double timetableMs = millisecondsOf([&] { TimetableWindow another(program); });
-        const double settingsMs = millisecondsOf([&] { SettingsWindow another(program); });
+        const double settingsMs = millisecondsOf([&] { SettingsWindow another(program, program.serverConnection()); });
         std::printf("display: %s\n", qPrintable(QGuiApplication::platformName()));
         std::printf("placed: %.1f\n", placedMs);
         std::printf("main: %.1f\n", mainMs);

@@ -5,6 +5,7 @@
 #include "model/bell_clock.h"
 #include "model/bell_source.h"
 #include "model/clock_status.h"
+#include "model/scheme_list_loader.h"
 #include "model/scheme_list_model.h"
 #include "platform/instance_guard.h"
 #include "settings/program_config.h"
@@ -64,6 +65,7 @@ public:
 
     BellSource source;       // where the schedules come from
     SchemeListModel schemes; // the current source's schemes, in list order
+    SchemeListLoader schemeLoader{*this}; // reads them from the current source's list file
     ClockStatus clockStatus;  // the widget's text and whether the clock ticks
     ProgramConfig config;
     Settings settings; // read once at start, written through its one path by any window

@@ -10,10 +10,12 @@
 #include "server/schedule_download.h"
 #include "server_ui/server_connection.h"
 #include "settings_ui/menu_access.h"
+#include "settings_ui/settings_problem.h"
 #include "settings_ui/settings_window.h"
 #include "shell_ui/clock_widget.h"
 #include "shell_ui/message_window.h"
 #include "shell_ui/side_panel.h"
+#include "shell_ui/stored_settings.h"
 #include "sound/media_player.h"
 #include "timetable_ui/free_rooms_window.h"
 #include "timetable_ui/timetable_window.h"
@@ -44,9 +46,10 @@ Program::~Program()
     freeRoomsWindow.reset();
     messageWindow.reset();
     sidePanel.reset();
-    settingsWindow.reset();
+    settingsWindow_.reset();
     timetableWindow_.reset();
     clockWidget.reset();
+    serverConnection_.reset();
 }
 
 void Program::start()
@@ -55,12 +58,16 @@ void Program::start()
     makeWindows();
     connectWindows();
     if (takeInstanceLock()) {
+        openSettingsDatabase(*this);
         checkConfigFile();
         checkCodepage();
         // What the start repairs or brings in line is stored in one transaction.
         settings.holdWrites();
-        settingsWindow->fillSoundChoosers();
-        settingsWindow->loadSettings();
+        listSoundFiles(*this);
+        takeStoredSettings(*this, *serverConnection_);
+        // The widget takes its working height once the settings are in: a resize places the
+        // widget and the side panel.
+        clockWidget->resize(clockWidget->width(), 40);
         settings.finishHeldWrites();
     }
     // From now on the settings' work on the file shows the busy pointer: the user asked for it.
@@ -75,7 +82,7 @@ void Program::start()
 }
 
 // The settings database opens (and derives its key) on a thread of its own while the windows
-// are built; the settings window takes it from there.
+// are built; the start takes it from there once it holds the single-instance lock.
 void Program::openSettingsAhead()
 {
     const QString database = path(kSettingsDatabaseFile);
@@ -88,8 +95,9 @@ void Program::openSettingsAhead()
 void Program::makeWindows()
 {
     makeBellClock();
+    serverConnection_ = std::make_unique<ServerConnection>(*this);
+    QObject::connect(&schemeLoader, &SchemeListLoader::readFailed, &schemeLoader, [](const QString &error) { ErrorReport::show(error); });
     clockWidget = std::make_unique<ClockWidget>(*this, *bellClock);
-    settingsWindow = std::make_unique<SettingsWindow>(*this);
     sidePanel = std::make_unique<SidePanel>(*this);
     clockWidget->hide(); // until the stored settings say whether it is shown
     messageWindow = std::make_unique<MessageWindow>(*this);
@@ -110,6 +118,18 @@ TimetableWindow &Program::timetable()
     return *timetableWindow_;
 }
 
+SettingsWindow &Program::settingsWindow()
+{
+    if (!settingsWindow_)
+        settingsWindow_ = std::make_unique<SettingsWindow>(*this, *serverConnection_);
+    return *settingsWindow_;
+}
+
+bool Program::settingsShown() const
+{
+    return settingsWindow_ && settingsWindow_->isVisible();
+}
+
 bool Program::timetableShown() const
 {
     return timetableWindow_ && timetableWindow_->isVisible();
@@ -119,7 +139,7 @@ bool Program::timetableShown() const
 void Program::connectWindows()
 {
     // The tray's timetable and menu entries ask the server: usable only while it is the source.
-    QObject::connect(settingsWindow.get(), &SettingsWindow::bellSourceEntered, clockWidget.get(),
+    QObject::connect(serverConnection_.get(), &ServerConnection::sourceEntered, clockWidget.get(),
                      [this](bool local) { clockWidget->setServerEntriesEnabled(!local); });
     connectClockWidget();
     followSettings();
@@ -199,7 +219,7 @@ void Program::placeWidget()
     clockWidget->refreshBackdrop();
     clockWidget->move(widgetPlacementOnScreen(clockWidget->size()));
     setStayOnTop(clockWidget.get(), true);
-    const bool othersHidden = !settingsWindow->isVisible() && !timetableShown();
+    const bool othersHidden = !settingsShown() && !timetableShown();
     clockWidget->setVisible(othersHidden && widgetWanted());
     if (timetableShown())
         timetableWindow_->raise();
@@ -207,7 +227,7 @@ void Program::placeWidget()
 
 void Program::keepOnTopBehindMessage(bool onTop)
 {
-    for (QWidget *window : {static_cast<QWidget *>(timetableWindow_.get()), static_cast<QWidget *>(settingsWindow.get())})
+    for (QWidget *window : {static_cast<QWidget *>(timetableWindow_.get()), static_cast<QWidget *>(settingsWindow_.get())})
         if (window && (onTop || window->isVisible()))
             setStayOnTop(window, onTop);
 }
@@ -222,9 +242,6 @@ void Program::followSettings()
         for (const Setting setting : {Setting::whiteText, Setting::sidePanelShown, Setting::clockShown})
             showSetting(setting);
     });
-    // The widget takes its working height once the settings window has loaded everything: a
-    // resize places the widget and the side panel, by what the settings window shows.
-    QObject::connect(settingsWindow.get(), &SettingsWindow::settingsLoaded, clockWidget.get(), [this] { clockWidget->resize(clockWidget->width(), 40); });
 }
 
 // The widget is wanted where its setting says so, and against it where it is the last way to
@@ -290,7 +307,7 @@ void Program::makeBellClock()
 
 void Program::showClockIfAllowed()
 {
-    if (clockWidget && settingsWindow && !settingsWindow->isVisible() && !timetableShown()
+    if (clockWidget && !settingsShown() && !timetableShown()
         && widgetWanted())
         clockWidget->show();
 }
@@ -306,12 +323,13 @@ void Program::connectClockWidget()
 
 void Program::openSettings(bool fullForm)
 {
-    settingsWindow->showForm(fullForm, clock->now().date());
+    SettingsWindow &window = settingsWindow();
+    window.showForm(fullForm, clock->now().date());
     if (timetableWindow_)
         timetableWindow_->hide();
-    settingsWindow->show();
-    settingsWindow->raise();
-    settingsWindow->activateWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 void Program::showTimetable(bool menu)
@@ -326,5 +344,5 @@ void Program::loadCalendar()
 
 void Program::reloadSchemes()
 {
-    settingsWindow->applyBellSource();
+    serverConnection_->applyBellSource();
 }

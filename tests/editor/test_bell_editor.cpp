@@ -193,7 +193,7 @@ struct TestBellEditor::Fixture {
         openSettingsWindow(program, true);
     }
 
-    SettingsWindow &settings() { return *program.settingsWindow; }
+    SettingsWindow &settings() { return program.settingsWindow(); }
     // The editor's controls, found on the settings window by their object names.
     template <class Control>
     Control *find(const char *name) { return control<Control>(settings(), name); }
@@ -950,8 +950,8 @@ void TestBellEditor::unknownCodepageWritesNoSchemeFiles()
     QCOMPARE(reports.filter(QStringLiteral("\"windows-9999\"")).size(), 1);
 
     openSettingsWindow(program, true);
-    control<QLineEdit>(*program.settingsWindow, "schemeNameField")->setText(QStringLiteral("Вторая"));
-    QTest::mouseClick(control<PictureButton>(*program.settingsWindow, "addSchemeButton"), Qt::LeftButton);
+    control<QLineEdit>(program.settingsWindow(), "schemeNameField")->setText(QStringLiteral("Вторая"));
+    QTest::mouseClick(control<PictureButton>(program.settingsWindow(), "addSchemeButton"), Qt::LeftButton);
     reports = takeErrorReports();
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports.first().contains(QStringLiteral("\"windows-9999\"")), qPrintable(reports.first()));
@@ -1243,7 +1243,7 @@ void TestBellEditor::serverSchemesAreReadOnly()
     QVERIFY(writeTextLines(f.folder.file(QStringLiteral("server/spisok.ini")), kListHeader + QStringList{QStringLiteral("Первая")},
                            kCodepage, &error));
     QVERIFY(writeTextLines(f.folder.file(QStringLiteral("server/Первая.ini")), firstScheme(), kCodepage, &error));
-    f.bellEditor().reloadShownSchemes();
+    f.program.schemeLoader.reload();
     QCOMPARE(f.listed(), QStringList{QStringLiteral("Первая")});
 
     for (const char *editing : {"schemeNameField", "addSchemeButton", "copyDayButton", "saveButton"})

@@ -156,12 +156,12 @@ struct Linked {
         program->start();
     }
 
-    ServerConnection &link() { return *part<ServerConnection>(*program->settingsWindow); }
-    SourceSwitch *sourceSwitch() { return control<SourceSwitch>(*program->settingsWindow, "sourceSwitch"); }
+    ServerConnection &link() { return program->serverConnection(); }
+    SourceSwitch *sourceSwitch() { return control<SourceSwitch>(program->settingsWindow(), "sourceSwitch"); }
     ClockWidget &widget() { return *program->clockWidget; }
     QStringList listed() const
     {
-        const QListWidget *list = control<QListWidget>(*program->settingsWindow, "schemeList");
+        const QListWidget *list = control<QListWidget>(program->settingsWindow(), "schemeList");
         QStringList names;
         for (int row = 0; row < list->count(); ++row)
             names << list->item(row)->text();
@@ -177,7 +177,7 @@ struct Linked {
     // The editor's field and button that add a scheme: usable for local schemes only.
     QList<bool> editingEnabled() const
     {
-        const SettingsWindow &settings = *program->settingsWindow;
+        const SettingsWindow &settings = program->settingsWindow();
         return {control<QLineEdit>(settings, "schemeNameField")->isEnabled(), control<PictureButton>(settings, "addSchemeButton")->isEnabled()};
     }
     // Shown on the widget, whether the widget itself is on screen or not.
@@ -413,8 +413,8 @@ void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
     QVERIFY(f.clockIsOnStoredScheme());
     QVERIFY(f.program->bellClock->bellTimes().start(1, 1) == QStringLiteral("8:30"));
     QVERIFY(f.clockRuns());
-    QVERIFY(!control<QLineEdit>(*f.program->settingsWindow, "schemeNameField")->isEnabled());
-    QVERIFY(!control<QPushButton>(*f.program->settingsWindow, "saveButton")->isEnabled());
+    QVERIFY(!control<QLineEdit>(f.program->settingsWindow(), "schemeNameField")->isEnabled());
+    QVERIFY(!control<QPushButton>(f.program->settingsWindow(), "saveButton")->isEnabled());
     f.program->bellClock->tick();
     QCOMPARE(clockText(f.widget()).section(QStringLiteral("\r\n"), 0, 0), kSampleNames.first());
     QCOMPARE(f.bellFlag(), 1);
@@ -657,7 +657,7 @@ void TestServerConnection::refreshKeepsTheShownSchemeAndTheClockRunning()
     QVERIFY(!tickingDuringRequests.isEmpty());
     QVERIFY(!tickingDuringRequests.contains(false));
     QCOMPARE(f.program->bellClock->currentScheme(), 2);
-    QCOMPARE(control<QListWidget>(*f.program->settingsWindow, "schemeList")->currentRow(), 1);
+    QCOMPARE(control<QListWidget>(f.program->settingsWindow(), "schemeList")->currentRow(), 1);
     QVERIFY(f.clockIsOnStoredScheme());
     QVERIFY(f.clockRuns());
 }

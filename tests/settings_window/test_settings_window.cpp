@@ -72,7 +72,7 @@ struct Started {
     }
     QString database() const { return folder.file(QStringLiteral("data.bcs")); }
     QString cell(const char *column, int id) const { return cellOf(database(), column, id); }
-    SettingsWindow &settings() { return *program->settingsWindow; }
+    SettingsWindow &settings() { return program->settingsWindow(); }
 
     TestProgramFolder folder;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -663,7 +663,7 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     program.makeMediaPlayer = players.factory();
     program.onEnd = [] {};
     program.start();
-    SettingsWindow &settings = *program.settingsWindow;
+    SettingsWindow &settings = program.settingsWindow();
     program.settings.store().read(QStringLiteral("set_2"), QStringLiteral("Setting"), QStringLiteral("1"));
 
     QCOMPARE(contentAt(database), before);
@@ -764,7 +764,7 @@ void TestSettingsWindow::damagedIniFileKeepsTheSettings()
     program.makeMediaPlayer = players.factory();
     program.onEnd = [] {};
     program.start();
-    SettingsWindow &settings = *program.settingsWindow;
+    SettingsWindow &settings = program.settingsWindow();
 
     QVERIFY(!settingsProblemBox());
     QVERIFY(!program.settings.store().isOnDefaults());

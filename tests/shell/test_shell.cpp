@@ -221,7 +221,7 @@ void TestShell::startFillsChoosersAndFolders()
     Program program(folder.path());
     program.start();
 
-    SettingsWindow &settings = *program.settingsWindow;
+    SettingsWindow &settings = program.settingsWindow();
     QCOMPARE(program.bellClock->voiceFiles(Announcement::LessonStart).size(), 2);
     QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->count(), 2);
     QVERIFY(program.bellClock->voiceFiles(Announcement::LessonStart).contains(folder.file(QStringLiteral("sound/1/begin/more/two.mp3"))));
@@ -266,7 +266,7 @@ void TestShell::startWithoutAnyFilesGoesOn()
     // Without a settings file the run goes on the template's settings, compiled in.
     QCOMPARE(started.program.settings.store().read(QStringLiteral("set_1"), QStringLiteral("Setting"), QStringLiteral("5")),
              QStringLiteral("1"));
-    QCOMPARE(control<QComboBox>(*started.program.settingsWindow, "beginSoundChooser")->count(), 0);
+    QCOMPARE(control<QComboBox>(started.program.settingsWindow(), "beginSoundChooser")->count(), 0);
     QCOMPARE(started.ends, 0);
 }
 
@@ -304,20 +304,20 @@ void TestShell::messageStaysInFrontOfOpenWindows()
 {
     StartedProgram started;
     Program &p = started.program;
-    p.settingsWindow->show();
-    QVERIFY(stayOnTop(p.settingsWindow.get()));
+    p.settingsWindow().show();
+    QVERIFY(stayOnTop(&p.settingsWindow()));
     QVERIFY(stayOnTop(&p.timetable()));
 
     p.messageWindow->showMessage(QStringLiteral("Такое расписание уже существует"), MessageKind::Information);
-    QVERIFY(!stayOnTop(p.settingsWindow.get()));
-    QVERIFY(p.settingsWindow->isVisible()); // still open, just no longer above the message
+    QVERIFY(!stayOnTop(&p.settingsWindow()));
+    QVERIFY(p.settingsWindow().isVisible()); // still open, just no longer above the message
     QVERIFY(stayOnTop(&p.timetable())); // hidden windows are left alone
     QVERIFY(stayOnTop(p.messageWindow.get()));
 
     QTest::mouseClick(control<QPushButton>(*p.messageWindow, "okButton"), Qt::LeftButton);
-    QVERIFY(stayOnTop(p.settingsWindow.get()));
+    QVERIFY(stayOnTop(&p.settingsWindow()));
     QVERIFY(stayOnTop(&p.timetable()));
-    QVERIFY(p.settingsWindow->isVisible());
+    QVERIFY(p.settingsWindow().isVisible());
 }
 
 void TestShell::laterMessageReplacesEarlier()
@@ -342,7 +342,7 @@ void TestShell::yesNoQuestionAnswersAndBlocksTheSettings()
 {
     QFETCH(bool, yes);
     StartedProgram started;
-    SettingsWindow &settings = *started.program.settingsWindow;
+    SettingsWindow &settings = started.program.settingsWindow();
     settings.show();
     QVERIFY(QTest::qWaitForWindowActive(&settings));
 
@@ -378,7 +378,7 @@ void TestShell::yesNoQuestionAnswersNoWhenProgramEnds()
 {
     StartedProgram started;
     started.program.onEnd = [] { QCoreApplication::exit(0); };
-    SettingsWindow &settings = *started.program.settingsWindow;
+    SettingsWindow &settings = started.program.settingsWindow();
     settings.show();
     QString answer;
     // As in the running program: the question is asked from the event loop, and the exit
@@ -401,7 +401,7 @@ void TestShell::yesNoQuestionAnswersNoWhenProgramEnds()
 void TestShell::clicksWhileAQuestionWaitsAreRefused()
 {
     StartedProgram started;
-    SettingsWindow &settings = *started.program.settingsWindow;
+    SettingsWindow &settings = started.program.settingsWindow();
     started.program.openSettings(true);
     QVERIFY(QTest::qWaitForWindowExposed(&settings));
     QStringList answers;
@@ -443,7 +443,7 @@ void TestShell::enterAnswersTheFocusedButton()
     QFETCH(bool, focusOnNo);
     QFETCH(QString, answer);
     StartedProgram started;
-    SettingsWindow &settings = *started.program.settingsWindow;
+    SettingsWindow &settings = started.program.settingsWindow();
     settings.show();
     QVERIFY(QTest::qWaitForWindowActive(&settings));
     QTimer::singleShot(50, &settings, [&] {
@@ -498,8 +498,8 @@ void TestShell::trayMenuOpensWindowsAndEnds()
     QVERIFY(exit->isEnabled());
 
     bells->actions().at(0)->trigger();
-    QVERIFY(started.program.settingsWindow->isVisible());
-    QCOMPARE(started.program.settingsWindow->size(), QSize(950, 782));
+    QVERIFY(started.program.settingsWindow().isVisible());
+    QCOMPARE(started.program.settingsWindow().size(), QSize(950, 782));
     exit->trigger();
     QCOMPARE(started.ends, 1);
 }
@@ -639,8 +639,8 @@ void TestShell::solidBackdropWithoutACompositor()
     bool compositing = true;
     p.screenComposites = [&compositing] { return compositing; };
     compositing = composites;
-    control<QCheckBox>(*p.settingsWindow, "sidePanelBox")->setChecked(true);
-    control<QRadioButton>(*p.settingsWindow, white ? "whiteTextButton" : "blackTextButton")->click();
+    control<QCheckBox>(p.settingsWindow(), "sidePanelBox")->setChecked(true);
+    control<QRadioButton>(p.settingsWindow(), white ? "whiteTextButton" : "blackTextButton")->click();
     p.sidePanel->placeWindows();
 
     const QColor text = white ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x02, 0x02, 0x02);
@@ -676,7 +676,7 @@ void TestShell::panelRightClickOpensTheMenuOnlyWithoutATray()
     QFETCH(bool, tray);
     StartedProgram started(TestProgramFolder::WithTemplate, tray ? StartedProgram::WithTray : StartedProgram::WithoutTray);
     Program &p = started.program;
-    control<QCheckBox>(*p.settingsWindow, "sidePanelBox")->setChecked(true);
+    control<QCheckBox>(p.settingsWindow(), "sidePanelBox")->setChecked(true);
     QVERIFY(p.sidePanel->isVisible());
     PictureButton *bells = control<PictureButton>(*p.sidePanel, "bellsButton");
     const QPoint onButton = bells->rect().center();
@@ -714,8 +714,8 @@ void TestShell::lastWayToTheMenuIsNotHidden()
     QFETCH(bool, refused);
     StartedProgram started(TestProgramFolder::WithTemplate, tray ? StartedProgram::WithTray : StartedProgram::WithoutTray);
     Program &p = started.program;
-    QCheckBox *hidden = control<QCheckBox>(*p.settingsWindow, hideWidget ? "clockShownBox" : "sidePanelBox");
-    QCheckBox *other = control<QCheckBox>(*p.settingsWindow, hideWidget ? "sidePanelBox" : "clockShownBox");
+    QCheckBox *hidden = control<QCheckBox>(p.settingsWindow(), hideWidget ? "clockShownBox" : "sidePanelBox");
+    QCheckBox *other = control<QCheckBox>(p.settingsWindow(), hideWidget ? "sidePanelBox" : "clockShownBox");
     other->setChecked(otherShown);
     hidden->setChecked(true);
     QVERIFY(!p.messageWindow->isVisible());
@@ -757,20 +757,20 @@ void TestShell::settingsFormsAndWidgetVisibility()
     QVERIFY(p.clockWidget->isVisible());
 
     openSettingsWindow(p, fullForm);
-    QCOMPARE(p.settingsWindow->size(), size);
-    QCOMPARE(control<QGroupBox>(*p.settingsWindow, "settingsGroup")->isVisible(), settingsShown);
-    QCOMPARE(control<QGroupBox>(*p.settingsWindow, "otherGroup")->isVisible(), settingsShown);
-    QVERIFY(control<QGroupBox>(*p.settingsWindow, "bellsGroup")->isVisible());
+    QCOMPARE(p.settingsWindow().size(), size);
+    QCOMPARE(control<QGroupBox>(p.settingsWindow(), "settingsGroup")->isVisible(), settingsShown);
+    QCOMPARE(control<QGroupBox>(p.settingsWindow(), "otherGroup")->isVisible(), settingsShown);
+    QVERIFY(control<QGroupBox>(p.settingsWindow(), "bellsGroup")->isVisible());
     p.sidePanel->placeWindows();
     QVERIFY(!p.clockWidget->isVisible()); // the settings window hides the widget
 
-    p.settingsWindow->close();
-    QVERIFY(!p.settingsWindow->isVisible());
+    p.settingsWindow().close();
+    QVERIFY(!p.settingsWindow().isVisible());
     p.sidePanel->placeWindows();
     QVERIFY(p.clockWidget->isVisible());
 
     // "Информация на панели задач" off: the widget stays hidden.
-    control<QCheckBox>(*p.settingsWindow, "clockShownBox")->setChecked(false);
+    control<QCheckBox>(p.settingsWindow(), "clockShownBox")->setChecked(false);
     p.sidePanel->placeWindows();
     QVERIFY(!p.clockWidget->isVisible());
 }
@@ -825,7 +825,7 @@ void TestShell::panelClickWhileSlidingOutSendsItBack()
         panel.slideStep();
     // The bells button opens the reduced settings window in any mode.
     clickPanelButton(panel, "bellsButton");
-    QCOMPARE(started.program.settingsWindow->size(), QSize(650, 490));
+    QCOMPARE(started.program.settingsWindow().size(), QSize(650, 490));
     const int outAtClick = timetable->x();
     panel.slideStep();
     QCOMPARE(timetable->x(), outAtClick - PanelSlide::kStep); // on its way back
@@ -860,9 +860,9 @@ void TestShell::panelButtonsInLocalMode()
     QCOMPARE(shownMessage(*p.messageWindow), QStringLiteral("Вы не подключены к серверу"));
     QVERIFY(!p.timetable().isVisible());
     // Turning "Отображать боковую панель" off hides the panel at once.
-    control<QCheckBox>(*p.settingsWindow, "sidePanelBox")->setChecked(true);
+    control<QCheckBox>(p.settingsWindow(), "sidePanelBox")->setChecked(true);
     QVERIFY(p.sidePanel->isVisible());
-    control<QCheckBox>(*p.settingsWindow, "sidePanelBox")->setChecked(false);
+    control<QCheckBox>(p.settingsWindow(), "sidePanelBox")->setChecked(false);
     QVERIFY(!p.sidePanel->isVisible());
 }
 
