@@ -359,6 +359,7 @@ private slots:
     void cleanup() { closeErrors(); }
 
     void downloadPutsTheClockOnTheFirstScheme();
+    void downloadRunsWithNoSettingsWindow();
     void switchSetsTheSourceAndTheTrayEntries();
     void retriesUntilTheServerComesUp();
     void startDoesNotWaitForTheServer();
@@ -424,6 +425,36 @@ void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
     QVERIFY(!control<QTimer>(f.link(), "answerPoll")->isActive());
     QVERIFY(control<QTimer>(f.link(), "retryTimer")->isActive());
     QCOMPARE(f.firstRefreshMs, 1500000);
+}
+
+// The link, the clock and the tray do their work at start without the settings window, which
+// is made only when it is opened, and then shows what they loaded.
+void TestServerConnection::downloadRunsWithNoSettingsWindow()
+{
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
+    QVERIFY(f.lastDownloadLoaded());
+    const auto settingsWindows = [] {
+        int count = 0;
+        for (const QWidget *window : QApplication::topLevelWidgets())
+            count += window->objectName() == QLatin1String("settingsWindow");
+        return count;
+    };
+    QCOMPARE(settingsWindows(), 0);
+    QCOMPARE(f.program->schemes.names(), kSampleNames);
+    QCOMPARE(f.program->bellClock->currentScheme(), 1);
+    QVERIFY(f.clockRuns());
+    QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{true, true}));
+    QVERIFY(control<QTimer>(f.link(), "retryTimer")->isActive());
+
+    chooseTrayEntry(f.widget(), "settingsEntry");
+    QCOMPARE(settingsWindows(), 1);
+    QCOMPARE(f.listed(), kSampleNames);
+    QCOMPARE(control<QListWidget>(f.program->settingsWindow(), "schemeList")->currentRow(), 0);
+    QCOMPARE(f.editingEnabled(), (QList<bool>{false, false}));
+    QCOMPARE(control<QLineEdit>(f.program->settingsWindow(), "serverAddressEdit")->text(), kLocal);
+    QCOMPARE(control<QLineEdit>(f.program->settingsWindow(), "serverPortEdit")->text(),
+             QString::number(f.server.tcpPort()));
 }
 
 void TestServerConnection::switchSetsTheSourceAndTheTrayEntries()
