@@ -23,6 +23,7 @@
 #include "widgets_ui/error_report.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -54,7 +55,8 @@ Program::~Program()
 
 void Program::start()
 {
-    openSettingsAhead();
+    if (settings.store().databasePath() != path(kSettingsDatabaseFile))
+        settings.takeStore(openSettingsAhead(programFolder));
     makeWindows();
     connectWindows();
     if (takeInstanceLock()) {
@@ -81,14 +83,15 @@ void Program::start()
     QTimer::singleShot(0, sidePanel.get(), &SidePanel::placeWindows);
 }
 
-// The settings database opens (and derives its key) on a thread of its own while the windows
-// are built; the start takes it from there once it holds the single-instance lock.
-void Program::openSettingsAhead()
+std::unique_ptr<SettingsStore> Program::openSettingsAhead(const QString &programFolder)
 {
-    const QString database = path(kSettingsDatabaseFile);
-    SettingsStore::copyTemplateIfMissing(path(kSettingsTemplateFile), database);
-    settings.store().setDatabase(database, config.dbPassword);
-    settings.store().openInBackground();
+    const QString folder = QDir::cleanPath(programFolder);
+    const QString database = folder + QLatin1Char('/') + kSettingsDatabaseFile;
+    SettingsStore::copyTemplateIfMissing(folder + QLatin1Char('/') + kSettingsTemplateFile, database);
+    auto store = std::make_unique<SettingsStore>();
+    store->setDatabase(database, ProgramConfig::load(folder).dbPassword);
+    store->openInBackground();
+    return store;
 }
 
 // The windows in their fixed order; the ones made later may point at the earlier ones.

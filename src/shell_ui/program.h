@@ -27,6 +27,12 @@ public:
     explicit Program(const QString &programFolder);
     ~Program() override;
 
+    // The settings database of `programFolder` (copied from its template when missing), begun
+    // opening on a thread of its own: its key derivation runs while the application and the
+    // windows are made. Given to the program's settings before start; without one, start
+    // begins it.
+    static std::unique_ptr<SettingsStore> openSettingsAhead(const QString &programFolder);
+
     // The start-up: the windows shown at start in their order, then the single-instance lock,
     // the tidying of interrupted saves, the settings database, the code page check, the sound
     // files and the stored settings; the settings window is made when it is first asked for,
@@ -62,7 +68,6 @@ private:
     // unless it is turned off or the settings or the timetable window covers it.
     void showClockIfAllowed();
 
-    void openSettingsAhead();
     void makeWindows();
     void connectWindows();
     // False when another copy holds the lock: its message is shown and nothing is loaded.
