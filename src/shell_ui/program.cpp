@@ -45,7 +45,7 @@ Program::~Program()
 {
     // Windows go in the reverse order of their creation; later ones may point at earlier ones.
     freeRoomsWindow.reset();
-    messageWindow.reset();
+    messageWindow_.reset();
     sidePanel.reset();
     settingsWindow_.reset();
     timetableWindow_.reset();
@@ -103,9 +103,6 @@ void Program::makeWindows()
     clockWidget = std::make_unique<ClockWidget>(*this, *bellClock);
     sidePanel = std::make_unique<SidePanel>(*this);
     clockWidget->hide(); // until the stored settings say whether it is shown
-    messageWindow = std::make_unique<MessageWindow>(*this);
-    for (const auto &[text, kind] : std::exchange(waitingMessages_, {}))
-        messageWindow->showMessage(text, kind);
     freeRoomsWindow = std::make_unique<FreeRoomsWindow>();
 }
 
@@ -149,8 +146,6 @@ void Program::connectWindows()
     QObject::connect(sidePanel.get(), &SidePanel::placementDue, clockWidget.get(), [this] { placeWidget(); });
     QObject::connect(sidePanel.get(), &SidePanel::bellsChosen, freeRoomsWindow.get(), &QWidget::hide);
     QObject::connect(sidePanel.get(), &SidePanel::menuAsked, clockWidget.get(), &ClockWidget::popUpMenu);
-    QObject::connect(messageWindow.get(), &MessageWindow::aboutToShowMessage, messageWindow.get(), [this] { keepOnTopBehindMessage(false); });
-    QObject::connect(messageWindow.get(), &MessageWindow::messageClosed, messageWindow.get(), [this] { keepOnTopBehindMessage(true); });
 
     // One wake-up a second: the placement rides on the clock's tick.
     QObject::connect(bellClock->tickTimer(), &SecondTimer::timeout, sidePanel.get(), [this] { placeOnSecond(); });
@@ -166,11 +161,11 @@ bool Program::takeInstanceLock()
     switch (instance.tryAcquire(10)) {
     case InstanceGuard::Outcome::HeldElsewhere:
         refusedCopy_ = true;
-        messageWindow->showMessage(QStringLiteral("Программа уже запущена"), MessageKind::Fatal);
+        showMessage(QStringLiteral("Программа уже запущена"), MessageKind::Fatal);
         return false;
     case InstanceGuard::Outcome::Failed:
         // Without the lock another copy may be saving: its temporary files stay.
-        messageWindow->showMessage(instance.failure(), MessageKind::Information);
+        showMessage(instance.failure(), MessageKind::Information);
         return true;
     case InstanceGuard::Outcome::Acquired:
         tidyAfterInterruptedSaves();
@@ -277,12 +272,18 @@ void Program::showSetting(Setting setting)
 
 void Program::showMessage(const QString &text, MessageKind kind)
 {
-    if (messageWindow) {
-        messageWindow->showMessage(text, kind);
-        return;
-    }
-    // Asked while the windows are still being made: shown once the message window is there.
-    waitingMessages_.push_back({text, kind});
+    messageWindow().showMessage(text, kind);
+}
+
+MessageWindow &Program::messageWindow()
+{
+    if (messageWindow_)
+        return *messageWindow_;
+    messageWindow_ = std::make_unique<MessageWindow>(*this);
+    MessageWindow *window = messageWindow_.get();
+    QObject::connect(window, &MessageWindow::aboutToShowMessage, window, [this] { keepOnTopBehindMessage(false); });
+    QObject::connect(window, &MessageWindow::messageClosed, window, [this] { keepOnTopBehindMessage(true); });
+    return *window;
 }
 
 void Program::makeBellClock()
@@ -299,13 +300,7 @@ void Program::makeBellClock()
         if (timetableWindow_)
             timetableWindow_->showClockText(text);
     });
-    QObject::connect(bells, &BellClock::calendarProblem, bells, [this, bells](const QString &report) {
-        // The first load runs while the message window is being made: it is told once that exists.
-        if (messageWindow)
-            showMessage(report);
-        else
-            QMetaObject::invokeMethod(bells, [this, report] { showMessage(report); }, Qt::QueuedConnection);
-    });
+    QObject::connect(bells, &BellClock::calendarProblem, bells, [this](const QString &report) { showMessage(report); });
 }
 
 void Program::showClockIfAllowed()

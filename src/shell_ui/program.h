@@ -19,8 +19,8 @@ class FreeRoomsWindow;
 class ServerConnection;
 
 // The application object: the context every window shares, the link to the school server, and
-// the six windows, created in their fixed order (the settings and the timetable window when
-// first asked for) and living until the program ends. It alone knows the windows: a window's
+// the six windows, created in their fixed order (the settings, the timetable and the message
+// window when first asked for) and living until the program ends. It alone knows the windows: a window's
 // request of another (a message, the settings window) goes through the context's requests.
 class Program final : public ProgramContext {
 public:
@@ -53,12 +53,13 @@ public:
     TimetableWindow &timetable();
     // The settings window, built when it is first asked for, after the settings are taken in.
     SettingsWindow &settingsWindow();
+    // The message window, built when the first message is shown.
+    MessageWindow &messageWindow();
     // Where the bell schedules come from: local files or the school server.
     ServerConnection &serverConnection() { return *serverConnection_; }
 
     std::unique_ptr<ClockWidget> clockWidget;
     std::unique_ptr<SidePanel> sidePanel;
-    std::unique_ptr<MessageWindow> messageWindow;
     std::unique_ptr<FreeRoomsWindow> freeRoomsWindow;
 
 private:
@@ -99,5 +100,5 @@ private:
     ServerClient server_;
     bool settingsLoaded_ = false;
     bool refusedCopy_ = false;
-    std::vector<std::pair<QString, MessageKind>> waitingMessages_; // asked before the message window was made
+    std::unique_ptr<MessageWindow> messageWindow_; // none until a message is shown
 };

@@ -278,7 +278,7 @@ void TestWeek::calendarChangesTheDays()
     QCOMPARE(week.bellsOn(monday.addDays(6)), QStringList());
     // The two lines it could not use are told in one message, with their line numbers.
     QCoreApplication::processEvents();
-    QCOMPARE(shownMessage(*week.program.messageWindow),
+    QCOMPARE(shownMessage(week.program.messageWindow()),
              QStringLiteral("Календарь звонков (calendar.ini): строк с ошибками пропущено - 2\n"
                             "строка 4: 23.12.2026:Нет такой (схемы «Нет такой» нет в списке)\nстрока 5: 30.02.2026:-"));
 }

@@ -714,7 +714,7 @@ void TestServerConnection::serverCalendarDrivesTheClock()
     QVERIFY(f.waitForDownloads(2));
     QVERIFY(f.lastDownloadLoaded());
     QVERIFY(!QFile::exists(stored));
-    QVERIFY(!f.program->messageWindow->isVisible());
+    QVERIFY(!f.program->messageWindow().isVisible());
     f.program->bellClock->tick();
     QCOMPARE(clockText(f.widget()), QStringLiteral("Основное\r\nИдет 1 урок до 9:15. До конца 15 мин."));
 }

@@ -217,7 +217,7 @@ void TestCalendarPage::fileAsPeopleWriteIt()
     QCOMPARE(f.listed(), QStringList({QStringLiteral("21.12.2026:Сокращённый день:Олимпиада по физике")}));
     QCOMPARE(f.on<QLabel>("stateLabel")->text(), QString());
     QCoreApplication::processEvents();
-    QVERIFY(!f.program->messageWindow->isVisible());
+    QVERIFY(!f.program->messageWindow().isVisible());
 
     f.fill(QDate(2027, 2, 23), QDate(2027, 2, 23), QStringLiteral("-"), QStringLiteral("День защитника Отечества"));
     f.click("addButton");
@@ -228,8 +228,8 @@ void TestCalendarPage::skippedLinesAreNamedInTheMessage()
 {
     OnDemo f({QStringLiteral("# праздники"), QStringLiteral("23.02.2027:-"), QStringLiteral("8 марта"),
               QStringLiteral("31.02.2027:-")});
-    QTRY_VERIFY(f.program->messageWindow->isVisible());
-    QCOMPARE(shownMessage(*f.program->messageWindow),
+    QTRY_VERIFY(f.program->messageWindow().isVisible());
+    QCOMPARE(shownMessage(f.program->messageWindow()),
              QStringLiteral("Календарь звонков (calendar.ini): строк с ошибками пропущено - 2\n"
                             "строка 3: 8 марта\nстрока 4: 31.02.2027:-"));
 }

@@ -697,7 +697,7 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     QVERIFY(!program.settings.store().isOnDefaults());
     QVERIFY(program.settings.writeCell(QStringLiteral("Setting"), QStringLiteral("set_2"), QStringLiteral("55"), QStringLiteral("1")));
     QCOMPARE(cellOf(database, "set_2", 1), QStringLiteral("55"));
-    QVERIFY(shownMessage(*program.messageWindow).contains(kept));
+    QVERIFY(shownMessage(program.messageWindow()).contains(kept));
     QCOMPARE(shownError(), QString());
 }
 

@@ -135,7 +135,7 @@ void TestAccessibility::everyControlHasAName()
         shown = program.sidePanel.get();
     } else if (window == QLatin1String("message window")) {
         program.showMessage(QStringLiteral("Данные сохранены"));
-        shown = program.messageWindow.get();
+        shown = &program.messageWindow();
     } else if (window == QLatin1String("settings window") || window == QLatin1String("bell schedules")) {
         openSettingsWindow(program, window == QLatin1String("settings window"));
         shown = &program.settingsWindow();

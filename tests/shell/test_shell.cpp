@@ -237,7 +237,7 @@ void TestShell::startFillsChoosersAndFolders()
         QVERIFY(QFileInfo(folder.file(QString::fromLatin1(sub))).isDir());
     QVERIFY(QFile::exists(folder.file(QStringLiteral("data.bcs"))));
     QCOMPARE(program.clockWidget->height(), 40);
-    QVERIFY(!program.messageWindow->isVisible());
+    QVERIFY(!program.messageWindow().isVisible());
     // The pictures are compiled in: the side panel and the arrows have them.
     QCOMPARE(control<PictureButton>(*program.sidePanel, "timetableButton")->pixmap().size(), QSize(105, 100));
     QCOMPARE(control<PictureButton>(*program.clockWidget, "whiteLeftArrow")->pixmap().size(), QSize(15, 36));
@@ -287,7 +287,7 @@ void TestShell::messageEndsProgramOnlyForCode1()
     QFETCH(bool, byButton);
     QFETCH(int, ends);
     StartedProgram started;
-    MessageWindow &message = *started.program.messageWindow;
+    MessageWindow &message = started.program.messageWindow();
     message.showMessage(QStringLiteral("Данные сохранены"), code == 1 ? MessageKind::Fatal : MessageKind::Information);
     QVERIFY(message.isVisible());
     QCOMPARE(shownMessage(message), QStringLiteral("Данные сохранены"));
@@ -308,13 +308,13 @@ void TestShell::messageStaysInFrontOfOpenWindows()
     QVERIFY(stayOnTop(&p.settingsWindow()));
     QVERIFY(stayOnTop(&p.timetable()));
 
-    p.messageWindow->showMessage(QStringLiteral("Такое расписание уже существует"), MessageKind::Information);
+    p.messageWindow().showMessage(QStringLiteral("Такое расписание уже существует"), MessageKind::Information);
     QVERIFY(!stayOnTop(&p.settingsWindow()));
     QVERIFY(p.settingsWindow().isVisible()); // still open, just no longer above the message
     QVERIFY(stayOnTop(&p.timetable())); // hidden windows are left alone
-    QVERIFY(stayOnTop(p.messageWindow.get()));
+    QVERIFY(stayOnTop(&p.messageWindow()));
 
-    QTest::mouseClick(control<QPushButton>(*p.messageWindow, "okButton"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(p.messageWindow(), "okButton"), Qt::LeftButton);
     QVERIFY(stayOnTop(&p.settingsWindow()));
     QVERIFY(stayOnTop(&p.timetable()));
     QVERIFY(p.settingsWindow().isVisible());
@@ -323,7 +323,7 @@ void TestShell::messageStaysInFrontOfOpenWindows()
 void TestShell::laterMessageReplacesEarlier()
 {
     StartedProgram started;
-    MessageWindow &message = *started.program.messageWindow;
+    MessageWindow &message = started.program.messageWindow();
     message.showMessage(QStringLiteral("Программа уже запущена"), MessageKind::Fatal);
     message.showMessage(QStringLiteral("Вы не подключены к серверу"), MessageKind::Information);
     QCOMPARE(shownMessage(message), QStringLiteral("Вы не подключены к серверу"));
@@ -460,7 +460,7 @@ void TestShell::enterAnswersTheFocusedButton()
     QVERIFY(!unanswered);
 
     // The message window: Enter on its button closes it, as a click does.
-    MessageWindow &message = *started.program.messageWindow;
+    MessageWindow &message = started.program.messageWindow();
     message.showMessage(QStringLiteral("Программа уже запущена"), MessageKind::Fatal);
     message.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&message));
@@ -718,18 +718,18 @@ void TestShell::lastWayToTheMenuIsNotHidden()
     QCheckBox *other = control<QCheckBox>(p.settingsWindow(), hideWidget ? "sidePanelBox" : "clockShownBox");
     other->setChecked(otherShown);
     hidden->setChecked(true);
-    QVERIFY(!p.messageWindow->isVisible());
+    QVERIFY(!p.messageWindow().isVisible());
 
     hidden->setChecked(false);
     QCOMPARE(hidden->isChecked(), refused);
     QWidget *window = hideWidget ? static_cast<QWidget *>(p.clockWidget.get()) : static_cast<QWidget *>(p.sidePanel.get());
     QCOMPARE(window->isVisible(), refused);
-    QCOMPARE(p.messageWindow->isVisible(), refused);
+    QCOMPARE(p.messageWindow().isVisible(), refused);
     if (refused) {
-        const QString message = shownMessage(*p.messageWindow);
+        const QString message = shownMessage(p.messageWindow());
         QVERIFY2(message.contains(QStringLiteral("правой кнопкой")), qPrintable(message));
         // The whole text fits the message window's text area.
-        const QLabel *label = control<QLabel>(*p.messageWindow, "messageLabel");
+        const QLabel *label = control<QLabel>(p.messageWindow(), "messageLabel");
         QVERIFY(label->heightForWidth(label->width()) <= label->height());
         QVERIFY2(message.contains(hideWidget ? QStringLiteral("«Отображать боковую панель»")
                                              : QStringLiteral("«Информация на панели задач»")),
@@ -852,12 +852,12 @@ void TestShell::panelButtonsInLocalMode()
     Program &p = started.program;
     QCOMPARE(p.source.isLocal(), true);
     clickPanelButton(*p.sidePanel, "timetableButton");
-    QVERIFY(p.messageWindow->isVisible());
-    QCOMPARE(shownMessage(*p.messageWindow), QStringLiteral("Вы не подключены к серверу"));
+    QVERIFY(p.messageWindow().isVisible());
+    QCOMPARE(shownMessage(p.messageWindow()), QStringLiteral("Вы не подключены к серверу"));
     QVERIFY(!p.timetable().isVisible());
-    p.messageWindow->close();
+    p.messageWindow().close();
     clickPanelButton(*p.sidePanel, "menuButton");
-    QCOMPARE(shownMessage(*p.messageWindow), QStringLiteral("Вы не подключены к серверу"));
+    QCOMPARE(shownMessage(p.messageWindow()), QStringLiteral("Вы не подключены к серверу"));
     QVERIFY(!p.timetable().isVisible());
     // Turning "Отображать боковую панель" off hides the panel at once.
     control<QCheckBox>(p.settingsWindow(), "sidePanelBox")->setChecked(true);
@@ -932,7 +932,7 @@ void TestShell::secondCopyIsRefused()
     // The same copy in this process: its message carries the exit flag, and closing it ends it.
     {
         StartedProgram refused;
-        MessageWindow &message = *refused.program.messageWindow;
+        MessageWindow &message = refused.program.messageWindow();
         QVERIFY(message.isVisible());
         QCOMPARE(shownMessage(message), QStringLiteral("Программа уже запущена"));
         QVERIFY(!QFileInfo(refused.folder.file(QStringLiteral("local"))).exists());
@@ -945,7 +945,7 @@ void TestShell::secondCopyIsRefused()
     ::kill(pid_t(first.processId()), SIGKILL);
     QVERIFY(first.waitForFinished());
     StartedProgram next;
-    QVERIFY(!next.program.messageWindow->isVisible());
+    QVERIFY(!next.program.messageWindow().isVisible());
     QVERIFY(QFileInfo(next.folder.file(QStringLiteral("local"))).isDir());
 }
 
@@ -1015,7 +1015,7 @@ void TestShell::lockThatCannotBeMadeIsToldAndTheProgramRuns()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(disk.path()));
 
     StartedProgram started;
-    MessageWindow &message = *started.program.messageWindow;
+    MessageWindow &message = started.program.messageWindow();
     QVERIFY(message.isVisible());
     QVERIFY2(shownMessage(message).contains(disk.path()), qPrintable(shownMessage(message)));
     QVERIFY(QFileInfo(started.folder.file(QStringLiteral("local"))).isDir()); // the start went on

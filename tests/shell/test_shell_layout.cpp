@@ -164,7 +164,7 @@ void TestShellLayout::messageWindowFitsItsText()
 {
     QFETCH(QString, text);
     StartedProgram started({QStringLiteral("Основное расписание")});
-    MessageWindow &window = *started.program.messageWindow;
+    MessageWindow &window = started.program.messageWindow();
     started.program.showMessage(text);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

@@ -144,7 +144,7 @@ struct TestTimetableWindow::Fixture {
     {
         return program->settings.store().read(QStringLiteral("set_3"), QStringLiteral("Setting"), QString::fromLatin1(id));
     }
-    QString message() const { return program->messageWindow->isVisible() ? shownMessage(*program->messageWindow) : QString(); }
+    QString message() const { return program->messageWindow().isVisible() ? shownMessage(program->messageWindow()) : QString(); }
 
     // Opens today's timetable with `text` as the server's file.
     void openToday(const QString &text)
@@ -737,7 +737,7 @@ void TestTimetableWindow::dateCursorBlinksOnlyWithFocus()
     QCOMPARE(blinksOver(field, 1200), 0);
     // Away and back, as when a message window was in front.
     f.program->showMessage(QStringLiteral("Проверка"));
-    f.program->messageWindow->close();
+    f.program->messageWindow().close();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QCOMPARE(blinksOver(field, 1200), 0);
