@@ -96,6 +96,7 @@ private slots:
     void startFillsChoosersAndFolders();
     void startListsTheFoldersWithoutRunningEvents();
     void startWithoutAnyFilesGoesOn();
+    void startMakesOnlyTheWindowsItShows();
 
     void messageEndsProgramOnlyForCode1_data();
     void messageEndsProgramOnlyForCode1();
@@ -268,6 +269,26 @@ void TestShell::startWithoutAnyFilesGoesOn()
              QStringLiteral("1"));
     QCOMPARE(control<QComboBox>(started.program.settingsWindow(), "beginSoundChooser")->count(), 0);
     QCOMPARE(started.ends, 0);
+}
+
+// The settings and the message window are made when first asked for, not at every start; the
+// widget and the side panel stand at once, and the settings window is there once opened.
+void TestShell::startMakesOnlyTheWindowsItShows()
+{
+    StartedProgram started;
+    const auto windowsMade = [] {
+        QStringList names;
+        for (const QWidget *window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String("settingsWindow") || window->objectName() == QLatin1String("messageWindow"))
+                names << window->objectName();
+        return names;
+    };
+    QCOMPARE(windowsMade(), QStringList());
+    QVERIFY(started.program.clockWidget->isVisible());
+
+    chooseTrayEntry(*started.program.clockWidget, "settingsEntry");
+    QCOMPARE(windowsMade(), QStringList{QStringLiteral("settingsWindow")});
+    QVERIFY(started.program.settingsWindow().isVisible());
 }
 
 void TestShell::messageEndsProgramOnlyForCode1_data()
