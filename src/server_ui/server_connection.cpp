@@ -3,6 +3,7 @@
 #include "log/event_log.h"
 #include "model/program_context.h"
 #include "schemes/scheme_file.h"
+#include "server/change_watch.h"
 #include "server/schedule_download.h"
 #include "server/server_client.h"
 #include "server/server_paths.h"
@@ -20,6 +21,15 @@ QString schemeNameOnWidget(const QString &text)
     const qsizetype end = text.indexOf(QLatin1String("\r\n"));
     return end < 0 ? QString() : text.left(end);
 }
+
+namespace {
+
+// A refresh told by the server but held back (a bell near, a download under way) is tried
+// again this much later.
+constexpr int kNoticeRefreshAgainMs = 1000;
+const QByteArray kBellFolder = QByteArrayLiteral("zvonok");
+
+} // namespace
 
 int retryAfterFailedDownloadsMs(const LinkTimes &times, int failures)
 {
@@ -42,6 +52,13 @@ ServerConnection::ServerConnection(ProgramContext &program)
     connect(&link(), &ServerLink::connectEnded, this,
             [this](ServerLink::Connect outcome) { connectEnded(outcome); });
     connect(&program_.schemeLoader, &SchemeListLoader::localListLoading, this, &ServerConnection::stopRetry);
+    changeWatch_ = new ChangeWatch(this);
+    connect(changeWatch_, &ChangeWatch::changed, this, &ServerConnection::serverChanged);
+    noticeRefresh_ = new QTimer(this);
+    noticeRefresh_->setObjectName(QStringLiteral("noticeRefresh"));
+    noticeRefresh_->setSingleShot(true);
+    noticeRefresh_->setInterval(kNoticeRefreshAgainMs);
+    connect(noticeRefresh_, &QTimer::timeout, this, &ServerConnection::refreshForNotice);
 }
 
 void ServerConnection::placeSwitchIn(QGroupBox *sourceGroup)
@@ -113,6 +130,8 @@ void ServerConnection::enterLocalMode()
     program_.schemeLoader.reselectOnReload(QString());
     program_.clockStatus.setNote(QString());
     connectAfterDownload_ = false;
+    changeWatch_->stop();
+    noticeRefresh_->stop();
     if (link().isConnected() || link().isConnecting())
         closeLink();
     program_.source.setFolder(BellSource::localFolder());
@@ -277,6 +296,7 @@ void ServerConnection::downloadEnded(const ScheduleDownload::Report &report)
     download_->deleteLater(); // its callback is running now
     download_ = nullptr;
     closeLink();
+    watchServer();
     emit downloadFinished(loaded);
     if (connectAfterDownload_) {
         connectAfterDownload_ = false;
@@ -367,10 +387,48 @@ void ServerConnection::showListMissing()
 
 void ServerConnection::retryOrRefresh()
 {
+    refreshUnlessHeld();
+}
+
+bool ServerConnection::refreshUnlessHeld()
+{
     if (program_.bellClock->holdsListRefresh() || download_)
-        return;
+        return false;
     program_.schemeLoader.reselectOnReload(schemeNameOnWidget(program_.clockStatus.text()));
     connectToServer();
+    return true;
+}
+
+void ServerConnection::setWatchesChanges(bool on)
+{
+    watchesChanges_ = on;
+    if (!on) {
+        changeWatch_->stop();
+        noticeRefresh_->stop();
+    }
+}
+
+// Every download renews the watch, so the server, which closes a watch idle for thirty
+// minutes, keeps it between two refreshes.
+void ServerConnection::watchServer()
+{
+    const std::optional<quint16> port = portOfText(program_.source.serverPort());
+    if (watchesChanges_ && inServerMode() && port)
+        changeWatch_->start(program_.source.serverAddress(), *port);
+}
+
+// The bell schemes, the list or the calendar changed on the server (or may have, after its
+// restart): they are fetched now rather than at the next refresh.
+void ServerConnection::serverChanged(const QSet<QByteArray> &folders)
+{
+    if (folders.isEmpty() || folders.contains(kBellFolder))
+        refreshForNotice();
+}
+
+void ServerConnection::refreshForNotice()
+{
+    if (inServerMode() && !refreshUnlessHeld())
+        noticeRefresh_->start();
 }
 
 void ServerConnection::stopRetry()

@@ -3,10 +3,13 @@
 #include "server/schedule_download.h"
 #include "server/server_link.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
+class ChangeWatch;
 class ProgramContext;
 class QGroupBox;
 class SourceSwitch;
@@ -34,7 +37,9 @@ QString schemeNameOnWidget(const QString &text);
 // (answerPoll) and the retry and refresh timer (retryTimer), and runs the source switch of the
 // settings window once that window is made. What the other windows do about the source
 // (the editor edits local schemes only, the tray's timetable and menu entries ask the server)
-// they do on its signals.
+// they do on its signals. Between two refreshes it holds one idle connection on which the
+// server tells its changes (ChangeWatch): a change of the bell schemes, the list or the
+// calendar refreshes at once, or as soon as no bell is near (noticeRefresh).
 //
 // Everything runs on the user-interface thread and nothing waits: the connect ends with a
 // signal of the link, and the download is a chain of requests driven by their answers
@@ -72,6 +77,11 @@ public:
     // Stops the retry and refresh: nothing waits for the server any more.
     void stopRetry();
 
+    // The held connection on which the server tells its changes; started by every download
+    // unless turned off (then no refresh comes but the timer's and the ones asked for).
+    ChangeWatch &changeWatch() { return *changeWatch_; }
+    void setWatchesChanges(bool on);
+
 signals:
     // Local files (`local`) or the server became the source: told before the list is refilled
     // from local files, and before the server is connected.
@@ -90,6 +100,8 @@ private:
     QPointer<SourceSwitch> sourceSwitch_;
     QTimer *answerPoll_ = nullptr; // polls the server's answer
     QTimer *retryTimer_ = nullptr; // retry after a failed connect, refresh after a download
+    QTimer *noticeRefresh_ = nullptr; // a refresh the server asked for, held back: tried again
+    ChangeWatch *changeWatch_ = nullptr;
 
     enum class Wait { Retry, Refresh, RetryDownload };
 
@@ -118,6 +130,11 @@ private:
     void logSkippedNames(const QStringList &skipped);
     void showMissingSchemes(const ScheduleDownload::Report &report);
     bool inServerMode() const;
+    // Refreshes now unless a bell is near or a download is under way; false when held back.
+    bool refreshUnlessHeld();
+    void watchServer();
+    void serverChanged(const QSet<QByteArray> &folders);
+    void refreshForNotice();
 
     ServerLink &link();
 
@@ -127,5 +144,6 @@ private:
     ScheduleDownload *download_ = nullptr; // the download under way
     bool connectAfterDownload_ = false;
     int failedDownloads_ = 0; // downloads in a row that did not come whole
+    bool watchesChanges_ = true;
     QStringList shownRefusals_;
 };

@@ -17,6 +17,7 @@
 #include "clock/bell_times.h"
 #include "files/text_file.h"
 #include "log/event_log.h"
+#include "server/change_watch.h"
 #include "server_ui/server_connection.h"
 #include "server_ui/source_switch.h"
 #include "settings_ui/settings_window.h"
@@ -217,7 +218,9 @@ struct OnSchoolServer : Linked {
     std::unique_ptr<QSignalSpy> downloads;
     int firstRefreshMs = 0; // the retry timer's interval after the connect at start, before the tests' times
 
-    bool startBoth(bool tenSchemes = false)
+    // `watchChanges`: the program also refreshes when the server tells it of a change; off,
+    // it refreshes only when a test says so.
+    bool startBoth(bool tenSchemes = false, bool watchChanges = false)
     {
         if (tenSchemes)
             serveTenSchemes(served(), 1);
@@ -231,6 +234,7 @@ struct OnSchoolServer : Linked {
             return false;
         firstRefreshMs = control<QTimer>(link(), "retryTimer")->interval();
         link().setTimes(kByHand);
+        link().setWatchesChanges(watchChanges);
         downloads = std::make_unique<QSignalSpy>(&link(), &ServerConnection::downloadFinished);
         return waitForDownloads(1);
     }
@@ -367,6 +371,9 @@ private slots:
     void schemeMissingOnServerKeepsTheRestOfTheUpdate_data();
     void schemeMissingOnServerKeepsTheRestOfTheUpdate();
     void refreshKeepsTheShownSchemeAndTheClockRunning();
+    void serverChangesAreFetchedWithinSeconds_data();
+    void serverChangesAreFetchedWithinSeconds();
+    void changeWatchComesBackAfterAServerRestart();
     void serverCalendarDrivesTheClock();
     void serverWithoutCalendarIsLoggedOnce();
     void handlersAreNotEnteredTwice();
@@ -691,6 +698,90 @@ void TestServerConnection::refreshKeepsTheShownSchemeAndTheClockRunning()
     QCOMPARE(control<QListWidget>(f.program->settingsWindow(), "schemeList")->currentRow(), 1);
     QVERIFY(f.clockIsOnStoredScheme());
     QVERIFY(f.clockRuns());
+}
+
+void TestServerConnection::serverChangesAreFetchedWithinSeconds_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("refreshes");
+    QTest::newRow("a scheme") << "zvonok/Схема 3.ini" << true;
+    QTest::newRow("the calendar") << "zvonok/calendar.ini" << true;
+    QTest::newRow("a timetable") << "raspisanie/01.09.2025.ini2" << false;
+    QTest::newRow("a menu page") << "menu/01.09.2025.ini" << false;
+}
+
+// The server tells the held connection of the change; the program fetches the schedule after
+// the delay it draws, without waiting for the refresh an hour later. What changed in the
+// timetables or the menu leaves the schedule alone.
+void TestServerConnection::serverChangesAreFetchedWithinSeconds()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, refreshes);
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(true, true), f.server.errorOutput().constData());
+    QList<int> bounds;
+    f.link().changeWatch().setDelaySource([&bounds](int most) {
+        bounds << most;
+        return 100;
+    });
+    QVERIFY(QTest::qWaitFor([&] { return f.link().changeWatch().isWatching(); }, 5000));
+
+    const QString path = f.served() + QLatin1Char('/') + file;
+    const QByteArray schemeBefore = readBytes(f.stored(QStringLiteral("Схема 3")));
+    writeBytes(path, file.startsWith(QStringLiteral("zvonok/Схема")) ? schemeFile(12, 30) : QByteArray("[holidays]\r\n"));
+    if (!refreshes) {
+        QTest::qWait(1500); // the server's settling and the delay, three times over
+        QCOMPARE(f.downloads->count(), 1);
+        return;
+    }
+    QVERIFY(f.waitForDownloads(2));
+    QVERIFY(f.lastDownloadLoaded());
+    QCOMPARE(bounds, QList<int>{2000});
+    if (file.endsWith(QLatin1String("3.ini")))
+        QCOMPARE(readBytes(f.stored(QStringLiteral("Схема 3"))), schemeFile(12, 30) + "\r\n");
+    else
+        QCOMPARE(readBytes(f.stored(QStringLiteral("Схема 3"))), schemeBefore);
+    QVERIFY(f.clockIsOnStoredScheme());
+    // The download renewed the watch on the connection it holds, and nothing more follows.
+    QTest::qWait(1000);
+    QCOMPARE(f.downloads->count(), 2);
+    QVERIFY(f.link().changeWatch().isWatching());
+}
+
+// The server is killed and started again on the same port after the schedule changed: the
+// watch comes back by itself and the program fetches what it missed.
+void TestServerConnection::changeWatchComesBackAfterAServerRestart()
+{
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(true, true), f.server.errorOutput().constData());
+    ChangeWatchTimes times;
+    times.firstReconnectMs = 100;
+    times.longestReconnectMs = 400;
+    f.link().changeWatch().setTimes(times);
+    f.link().changeWatch().setDelaySource([](int) { return 0; });
+    QVERIFY(QTest::qWaitFor([&] { return f.link().changeWatch().isWatching(); }, 5000));
+
+    const quint16 port = f.server.tcpPort();
+    f.server.kill();
+    QVERIFY(f.server.waitUntilEnded());
+    QVERIFY(QTest::qWaitFor([&] { return !f.link().changeWatch().isWatching(); }, 5000));
+    serveTenSchemes(f.served(), 2);
+    QTest::qWait(1500); // several reconnects find nobody
+    QCOMPARE(f.downloads->count(), 1);
+
+    SchoolServerProcess again;
+    QVERIFY2(again.start(f.served(), kUser, kPassword, {QStringLiteral("--tcp-port"), QString::number(port)}),
+             again.errorOutput().constData());
+    QVERIFY(f.waitForDownloads(2));
+    QVERIFY(f.lastDownloadLoaded());
+    for (int i = 1; i <= 10; ++i)
+        QCOMPARE(readBytes(f.stored(QStringLiteral("Схема %1").arg(i))), schemeFile(9, i) + "\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return f.link().changeWatch().isWatching(); }, 5000));
+
+    // And the watch tells the next change, on the server started again.
+    writeBytes(f.served() + QStringLiteral("/zvonok/Схема 1.ini"), schemeFile(13, 5));
+    QVERIFY(f.waitForDownloads(3));
+    QCOMPARE(readBytes(f.stored(QStringLiteral("Схема 1"))), schemeFile(13, 5) + "\r\n");
 }
 
 void TestServerConnection::serverCalendarDrivesTheClock()
