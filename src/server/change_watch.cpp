@@ -3,6 +3,8 @@
 #include <QRandomGenerator>
 #include <QSignalBlocker>
 
+#include <utility>
+
 namespace {
 
 constexpr qint64 kReadBufferBytes = 4 * 1024;
@@ -30,6 +32,7 @@ ChangeWatch::ChangeWatch(QObject *parent)
         // No "watching": the server does not tell changes; the refreshes go on without it.
         wanted_ = false;
         socket_.abort();
+        emit watchingChanged(false);
     });
     connect(&reconnect_, &QTimer::timeout, this, &ChangeWatch::connectNow);
     connect(&noticeDelay_, &QTimer::timeout, this, &ChangeWatch::passOnNotice);
@@ -95,9 +98,13 @@ void ChangeWatch::readLines()
             acknowledge_.stop();
             if (!acknowledged_ && wasLost_)
                 noticeCame(QByteArray());
+            const bool first = !acknowledged_;
             acknowledged_ = true;
-            failures_ = 0;
             wasLost_ = false;
+            if (first)
+                held_.start();
+            if (first)
+                emit watchingChanged(true);
         } else if (acknowledged_ && line.startsWith(kChanged)) {
             noticeCame(line.mid(kChanged.size()));
         }
@@ -109,9 +116,15 @@ void ChangeWatch::readLines()
 void ChangeWatch::lost()
 {
     acknowledge_.stop();
-    acknowledged_ = false;
+    const bool wasWatching = std::exchange(acknowledged_, false);
     if (!wanted_ || reconnect_.isActive())
         return;
+    // A watch that held a while was lost by a restart: back at once. One lost soon after the
+    // server took it (a server that takes the watch and then misbehaves) waits longer each time.
+    if (wasWatching && held_.elapsed() >= times_.longestReconnectMs)
+        failures_ = 0;
+    if (wasWatching)
+        emit watchingChanged(false);
     wasLost_ = true;
     qint64 wait = times_.firstReconnectMs;
     for (int i = 0; i < failures_ && wait < times_.longestReconnectMs; ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -22,7 +23,8 @@ struct ChangeWatchTimes final {
 // "changed <folder>" whenever one of its folders changes. A notice is passed on after a
 // random delay of up to two seconds, so that the classroom PCs, all told at the same instant,
 // do not all ask the server in the same few milliseconds. A connection lost (the server
-// restarted) is made again, one second later, then twice as long after each failure, and a
+// restarted) is made again, one second later, then twice as long after each failure (a watch
+// lost within a minute of being taken counts as one), and a
 // connection made again passes on a notice of its own: what changed while it was down was
 // not told. A server that does not answer "watching" (one that does not tell changes) is left
 // alone until start() is called again. At rest the watch holds a socket and no timer.
@@ -48,6 +50,8 @@ signals:
     // The server's `folders` changed ("zvonok", "raspisanie", "menu"); empty when the
     // connection was made again and anything may have changed.
     void changed(const QSet<QByteArray> &folders);
+    // The server took the watch (true), or the watch was lost or turned down (false).
+    void watchingChanged(bool watching);
 
 private:
     void connectNow();
@@ -68,7 +72,8 @@ private:
     bool wanted_ = false;       // start() was called and the server has not turned the watch down
     bool acknowledged_ = false; // the server said "watching" on this connection
     bool wasLost_ = false;      // the connection being made replaces one that was lost
-    int failures_ = 0;          // reconnects in a row that failed
+    int failures_ = 0;          // connections in a row that failed or were lost soon
+    QElapsedTimer held_;        // since the server took the watch
     bool everything_ = false;   // the notice waiting covers every folder
     QSet<QByteArray> folders_;  // the folders of the notice waiting
 };

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 
 // The program's side of the school server: the TCP link, the HTTP client, the HTTP port and
@@ -34,6 +35,14 @@ class ServerClient final : public QObject {
 public:
     using Answer = std::function<void(const QString &text)>;
     using WholeAnswer = std::function<void(const std::optional<QString> &text, int status)>;
+    using CheckAnswer = std::function<void(const HttpAnswer &answer)>;
+
+    // What the last request for a file that must come whole brought: its status (0 for a
+    // failed one) and the digest of its text (textDigest, "" unless the status is 200).
+    struct Fetched final {
+        int status = 0;
+        QByteArray digest;
+    };
 
     explicit ServerClient(HttpOptions options = {}, QObject *parent = nullptr);
 
@@ -53,6 +62,14 @@ public:
     // HttpDownloader::fetchWhole).
     void fetchWhole(const QString &address, int withinMs, QObject *asker, WholeAnswer done);
 
+    // A GET that the server may answer 304 while the file is still the one `since` names (see
+    // HttpDownloader::getIfChanged).
+    void getIfChanged(const QString &address, const HttpValidators &since, QObject *asker, CheckAnswer done);
+    // The last whole fetch of `address` this run, if any.
+    std::optional<Fetched> lastFetched(const QString &address) const;
+    // A short digest of a file's text, to tell whether two answers brought the same file.
+    static QByteArray textDigest(const QString &text);
+
     // A request runs or waits in the queue.
     bool isWaiting() const { return running_ || !queue_.empty(); }
     // A request of `asker` runs or waits.
@@ -65,19 +82,25 @@ private:
         QString address;
         int withinMs = 0;      // for a file that must come whole
         bool whole = false;
+        bool conditional = false; // getIfChanged
+        HttpValidators since;
         QPointer<QObject> asker;
         Answer answered;
         WholeAnswer fetched;
+        CheckAnswer checked;
     };
     void enqueue(Request request);
     void runNext();
     void run(const Request &request);
+    void runWhole(const Request &request);
+    void runCheck(const Request &request);
     void ended();
 
     HttpDownloader http_;
     ServerLink link_;
     DownloadLog log_;
     ServerAnswer access_;
+    std::map<QString, Fetched> fetched_; // by address
     std::deque<Request> queue_;
     bool running_ = false;
     QPointer<QObject> runningFor_;

@@ -3,6 +3,7 @@
 #include "log/event_log.h"
 #include "model/program_context.h"
 #include "schemes/scheme_file.h"
+#include "server/change_poll.h"
 #include "server/change_watch.h"
 #include "server/schedule_download.h"
 #include "server/server_client.h"
@@ -54,6 +55,13 @@ ServerConnection::ServerConnection(ProgramContext &program)
     connect(&program_.schemeLoader, &SchemeListLoader::localListLoading, this, &ServerConnection::stopRetry);
     changeWatch_ = new ChangeWatch(this);
     connect(changeWatch_, &ChangeWatch::changed, this, &ServerConnection::serverChanged);
+    connect(changeWatch_, &ChangeWatch::watchingChanged, this, &ServerConnection::pollUnlessWatched);
+    changePoll_ = new ChangePoll(
+        [this](const QString &url, const HttpValidators &since, QObject *context, ServerClient::CheckAnswer done) {
+            program_.server().getIfChanged(url, since, context, std::move(done));
+        },
+        [this](const QString &url) { return program_.server().lastFetched(url); }, this);
+    connect(changePoll_, &ChangePoll::changed, this, &ServerConnection::refreshForNotice);
     noticeRefresh_ = new QTimer(this);
     noticeRefresh_->setObjectName(QStringLiteral("noticeRefresh"));
     noticeRefresh_->setSingleShot(true);
@@ -90,6 +98,8 @@ void ServerConnection::setTimes(const LinkTimes &times)
     answerPoll_->setInterval(times_.pollMs);
     if (retryTimer_->isActive())
         armRetryTimer(retryWait_);
+    if (changePoll_->isPolling())
+        pollUnlessWatched();
 }
 
 void ServerConnection::switchClickedAt(int x)
@@ -131,6 +141,7 @@ void ServerConnection::enterLocalMode()
     program_.clockStatus.setNote(QString());
     connectAfterDownload_ = false;
     changeWatch_->stop();
+    changePoll_->stop();
     noticeRefresh_->stop();
     if (link().isConnected() || link().isConnecting())
         closeLink();
@@ -297,6 +308,7 @@ void ServerConnection::downloadEnded(const ScheduleDownload::Report &report)
     download_ = nullptr;
     closeLink();
     watchServer();
+    pollUnlessWatched();
     emit downloadFinished(loaded);
     if (connectAfterDownload_) {
         connectAfterDownload_ = false;
@@ -404,6 +416,7 @@ void ServerConnection::setWatchesChanges(bool on)
     watchesChanges_ = on;
     if (!on) {
         changeWatch_->stop();
+        changePoll_->stop();
         noticeRefresh_->stop();
     }
 }
@@ -415,6 +428,17 @@ void ServerConnection::watchServer()
     const std::optional<quint16> port = portOfText(program_.source.serverPort());
     if (watchesChanges_ && inServerMode() && port)
         changeWatch_->start(program_.source.serverAddress(), *port);
+}
+
+void ServerConnection::pollUnlessWatched()
+{
+    const QString ip = program_.source.serverAddress();
+    const QString port = program_.server().httpPort();
+    if (!watchesChanges_ || !inServerMode() || changeWatch_->isWatching() || port.isEmpty()) {
+        changePoll_->stop();
+        return;
+    }
+    changePoll_->start({schemeListUrl(ip, port), calendarUrl(ip, port)}, times_.changePollMs);
 }
 
 // The bell schemes, the list or the calendar changed on the server (or may have, after its

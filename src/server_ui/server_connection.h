@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTimer>
 
+class ChangePoll;
 class ChangeWatch;
 class ProgramContext;
 class QGroupBox;
@@ -22,6 +23,7 @@ struct LinkTimes final {
     int connectMs = 400;             // the longest wait for the connection
     int downloadMs = 15 * 1000;      // the whole download: the list and every scheme
     int firstRetryAfterFailedDownloadMs = 60 * 1000; // doubled after each failure, up to refreshMs
+    int changePollMs = 60 * 1000;    // changePoll: the list and the calendar, when the server tells no changes
 };
 
 // retryTimer's wait after `failures` downloads in a row did not come whole: the first retry, then
@@ -39,7 +41,9 @@ QString schemeNameOnWidget(const QString &text);
 // (the editor edits local schemes only, the tray's timetable and menu entries ask the server)
 // they do on its signals. Between two refreshes it holds one idle connection on which the
 // server tells its changes (ChangeWatch): a change of the bell schemes, the list or the
-// calendar refreshes at once, or as soon as no bell is near (noticeRefresh).
+// calendar refreshes at once, or as soon as no bell is near (noticeRefresh). A server that
+// tells no changes (a plain web server behind the greeting) is asked every minute whether the
+// list or the calendar changed (ChangePoll, its timer "changePoll").
 //
 // Everything runs on the user-interface thread and nothing waits: the connect ends with a
 // signal of the link, and the download is a chain of requests driven by their answers
@@ -102,6 +106,7 @@ private:
     QTimer *retryTimer_ = nullptr; // retry after a failed connect, refresh after a download
     QTimer *noticeRefresh_ = nullptr; // a refresh the server asked for, held back: tried again
     ChangeWatch *changeWatch_ = nullptr;
+    ChangePoll *changePoll_ = nullptr;
 
     enum class Wait { Retry, Refresh, RetryDownload };
 
@@ -133,6 +138,8 @@ private:
     // Refreshes now unless a bell is near or a download is under way; false when held back.
     bool refreshUnlessHeld();
     void watchServer();
+    // Polls the server for changes when the watch does not tell them, else stops polling.
+    void pollUnlessWatched();
     void serverChanged(const QSet<QByteArray> &folders);
     void refreshForNotice();
 

@@ -374,6 +374,8 @@ private slots:
     void serverChangesAreFetchedWithinSeconds_data();
     void serverChangesAreFetchedWithinSeconds();
     void changeWatchComesBackAfterAServerRestart();
+    void plainWebServerIsAskedWhetherTheListChanged_data();
+    void plainWebServerIsAskedWhetherTheListChanged();
     void serverCalendarDrivesTheClock();
     void serverWithoutCalendarIsLoggedOnce();
     void handlersAreNotEnteredTwice();
@@ -725,6 +727,7 @@ void TestServerConnection::serverChangesAreFetchedWithinSeconds()
         return 100;
     });
     QVERIFY(QTest::qWaitFor([&] { return f.link().changeWatch().isWatching(); }, 5000));
+    QVERIFY(!control<QTimer>(f.link(), "changePoll")->isActive()); // told, the program does not ask
 
     const QString path = f.served() + QLatin1Char('/') + file;
     const QByteArray schemeBefore = readBytes(f.stored(QStringLiteral("Схема 3")));
@@ -1081,6 +1084,75 @@ void TestServerConnection::badHttpAnswersKeepTheLastGoodSchedule()
     f.program->bellClock->tick();
     QCOMPARE(clockText(f.widget()), shown);
     QCOMPARE(shownError(), QString());
+}
+
+void TestServerConnection::plainWebServerIsAskedWhetherTheListChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("refreshes");
+    QTest::newRow("a scheme added to the list") << "list" << true;
+    QTest::newRow("a calendar put up") << "calendar" << true;
+    QTest::newRow("the same list saved again") << "same list" << false;
+}
+
+// Behind a greeting that tells no changes, a web server that answers 304 until its file
+// changes: the program asks every poll with the file's ETag, a 304 changes nothing, and a file
+// that changed (or came) is fetched with the whole schedule.
+void TestServerConnection::plainWebServerIsAskedWhetherTheListChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, refreshes);
+    const auto listText = [](const QStringList &names) {
+        return (QStringList{QStringLiteral("Уроки закончились."), QString(), QStringLiteral("---"), QString(), QString(),
+                            QStringLiteral("---")} + names).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    };
+    const QString first = QStringLiteral("Основное");
+    const QString second = QStringLiteral("Сокращенное");
+    StandInHttpServer http;
+    http.serveFile(QStringLiteral("/zvonok/spisok.ini"), listText({first}));
+    http.serveFile(QStringLiteral("/zvonok/") + first + QStringLiteral(".ini"), QString::fromLatin1(schemeFile(8, 30)));
+    http.serveFile(QStringLiteral("/zvonok/") + second + QStringLiteral(".ini"), QString::fromLatin1(schemeFile(9, 0)));
+    ScriptedGreetingServer greeting({{0, greetingFor(http.port())}}, false);
+    Linked f;
+    f.start(kLocal, greeting.port());
+    LinkTimes times = kByHand;
+    times.changePollMs = 200;
+    f.link().setTimes(times);
+    ChangeWatchTimes watchTimes;
+    watchTimes.acknowledgeMs = 200;
+    f.link().changeWatch().setTimes(watchTimes);
+    QSignalSpy downloads(&f.link(), &ServerConnection::downloadFinished);
+    QVERIFY(QTest::qWaitFor([&] { return !downloads.isEmpty(); }, 10000));
+    QVERIFY(downloads.first().at(0).toBool());
+    QCOMPARE(f.listed(), QStringList{first});
+
+    // The file as it was: every poll after the first is answered 304.
+    QVERIFY(QTest::qWaitFor([&] { return http.notModifiedAnswers() >= 3; }, 5000));
+    QCOMPARE(downloads.count(), 1);
+    QVERIFY(control<QTimer>(f.link(), "changePoll")->isActive());
+    QCOMPARE(http.requestHeads().count(), http.requests().count());
+    QVERIFY(headerValue(http.requestHeads().constLast() + "\r\n", "If-None-Match").startsWith("\"v"));
+
+    if (change == QLatin1String("list"))
+        http.serveFile(QStringLiteral("/zvonok/spisok.ini"), listText({first, second}));
+    else if (change == QLatin1String("calendar"))
+        http.serveFile(QStringLiteral("/zvonok/calendar.ini"), QStringLiteral("[holidays]\r\n"));
+    else
+        http.serveFile(QStringLiteral("/zvonok/spisok.ini"), listText({first}));
+    if (!refreshes) {
+        const int answered = http.notModifiedAnswers();
+        QVERIFY(QTest::qWaitFor([&] { return http.notModifiedAnswers() >= answered + 3; }, 5000));
+        QCOMPARE(downloads.count(), 1);
+        return;
+    }
+    QVERIFY(QTest::qWaitFor([&] { return downloads.count() == 2; }, 5000));
+    QVERIFY(downloads.last().at(0).toBool());
+    const QStringList listed = change == QLatin1String("list") ? QStringList{first, second} : QStringList{first};
+    QCOMPARE(f.listed(), listed);
+    // The download is the new baseline: the polls go on and find nothing more.
+    const int answered = http.notModifiedAnswers();
+    QVERIFY(QTest::qWaitFor([&] { return http.notModifiedAnswers() >= answered + 3; }, 5000));
+    QCOMPARE(downloads.count(), 2);
 }
 
 // A refresh on a real full disk stores nothing: "server" and the clock stay as they were, the
