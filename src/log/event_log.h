@@ -54,6 +54,10 @@ void logNoCalendarOnServer(const QString &url);
 // A setting, by what the user knows it as, that could not be stored, and why (never its
 // value: it may be a password).
 void logSettingsWriteFailed(const QString &setting, const QString &why);
+// The admin's file of settings for every account at `path`: a line of it that was skipped
+// (`line` says which and why), or the whole file, unread, and `why`.
+void logAdminConfigLineSkipped(const QString &path, const QString &line);
+void logAdminConfigUnread(const QString &path, const QString &why);
 void logStart(const QString &folder);
 void logEnd();
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The message about setting `name` that was not stored, and why.
@@ -44,6 +45,13 @@ public:
     StoredNumber number(Setting setting) const;
     QString text(Setting setting) const;
 
+    // A value the school's admin set for every account of the computer: it takes the place of
+    // the stored one in memory from now on and is never written into the store, which keeps
+    // the user's own value. A write of a setting the admin set changes nothing and is false
+    // unless it writes the admin's value.
+    void setByAdmin(Setting setting, const QString &text);
+    bool isSetByAdmin(Setting setting) const;
+
     // The one way a setting is written. False when the store refused; `writeFailed` says why.
     bool setFlag(Setting setting, bool on);
     bool setNumber(Setting setting, int value);
@@ -76,6 +84,7 @@ private:
 
     std::unique_ptr<SettingsStore> store_ = std::make_unique<SettingsStore>();
     std::array<QString, kSettingCount> stored_;
+    std::array<std::optional<QString>, kSettingCount> byAdmin_;
     bool loaded_ = false; // stored_ holds what the store holds
     bool holding_ = false;
     std::vector<Setting> heldWrites_; // written while holding, in their order

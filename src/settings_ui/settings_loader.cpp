@@ -23,6 +23,7 @@ void SettingsWindow::showStoredSettings()
     loadSoundChoices();
     loadSchemeOptions();
     renumberLessons();
+    showSettingsSetByAdmin();
 }
 
 // A stored integer, or its design value when the cell is damaged (the program has named it).

@@ -138,6 +138,9 @@ private:
     void loadSoundChoices();
     void loadSchemeOptions();
     int storedNumber(Setting setting) const;
+    // The controls of the settings the admin set are disabled and say so.
+    void showSettingsSetByAdmin();
+    std::vector<QWidget *> controlsOf(Setting setting) const;
 
     // The scrolled area of the groups: the upper band and the column beside it, the editor below.
     QWidget *content_ = nullptr;

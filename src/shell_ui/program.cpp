@@ -63,6 +63,7 @@ void Program::start()
         openSettingsDatabase(*this);
         checkConfigFile();
         checkCodepage();
+        applyAdminConfig();
         // What the start repairs or brings in line is stored in one transaction.
         settings.holdWrites();
         listSoundFiles(*this);
@@ -81,6 +82,15 @@ void Program::start()
     };
     // The widget is placed as soon as the event loop runs, not a second later.
     QTimer::singleShot(0, sidePanel.get(), &SidePanel::placeWindows);
+}
+
+// What the admin set for every account takes the place of the user's own values before they
+// are loaded; the file's problems go to the log.
+void Program::applyAdminConfig()
+{
+    const AdminConfig admin = AdminConfig::read(adminConfigFile);
+    admin.logProblems(adminConfigFile);
+    admin.applyTo(settings);
 }
 
 std::unique_ptr<SettingsStore> Program::openSettingsAhead(const QString &programFolder)

@@ -34,10 +34,10 @@ public:
     static std::unique_ptr<SettingsStore> openSettingsAhead(const QString &programFolder);
 
     // The start-up: the windows shown at start in their order, then the single-instance lock,
-    // the tidying of interrupted saves, the settings database, the code page check, the sound
-    // files and the stored settings; the settings window is made when it is first asked for,
-    // the timetable grid with the timetable window. A second copy stops after the lock with its
-    // message.
+    // the tidying of interrupted saves, the settings database, the code page check, the admin's
+    // settings for every account, the sound files and the stored settings; the settings window
+    // is made when it is first asked for, the timetable grid with the timetable window. A second
+    // copy stops after the lock with its message.
     void start();
     // True once the start found another copy running: this one only shows its message.
     bool isRefusedCopy() const { return refusedCopy_; }
@@ -75,6 +75,7 @@ private:
     bool takeInstanceLock();
     void tidyAfterInterruptedSaves();
     void checkConfigFile();
+    void applyAdminConfig();
     void checkCodepage();
 
     // The widget's and the panel's placement, on the clock's second tick, or on a timer of its
