@@ -174,7 +174,7 @@ int main(int argc, char **argv)
     program.makeMediaPlayer = players.factory();
     program.onEnd = [] {};
     program.start();
-    ServerConnection &link = *part<ServerConnection>(*program.settingsWindow);
+    ServerConnection &link = program.serverConnection();
     // The refresh is driven by hand below; the answer is looked for every 5 ms, so that the
     // poll's own interval hardly counts.
     link.setTimes({5, 60 * 60 * 1000, 60 * 60 * 1000, 400});
@@ -207,7 +207,7 @@ int main(int argc, char **argv)
             gap.add(ticker.largestGapMs(from, to));
         }
     }
-    const int listed = control<QListWidget>(*program.settingsWindow, "schemeList")->count();
+    const int listed = program.schemes.count();
     std::printf("schemes in the list:                         %d\n", listed);
     std::printf("rounds:                                      %d (%d failed)\n", rounds, failed);
     if (!download.values.empty()) {

@@ -41,6 +41,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -70,11 +71,15 @@ int measureOneStart(int argc, char **argv)
     const double mainMs = millisecondsSinceProcessStart();
     QElapsedTimer sinceMain;
     sinceMain.start();
+    // As the program's main() does: the settings database begins opening before the
+    // application is made.
+    std::unique_ptr<SettingsStore> settingsOpening = Program::openSettingsAhead(QDir::currentPath());
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const double applicationMs = double(sinceMain.nsecsElapsed()) / 1e6;
 
     Program program(QDir::currentPath());
+    program.settings.takeStore(std::move(settingsOpening));
     const double startMs = millisecondsOf([&] { program.start(); });
     const double windowsMs = double(sinceMain.nsecsElapsed()) / 1e6;
     double eventLoopMs = -1;
@@ -106,7 +111,7 @@ int measureOneStart(int argc, char **argv)
         QString error;
         const double keyMs = millisecondsOf([&] { store.open(&error); });
         const double timetableMs = millisecondsOf([&] { TimetableWindow another(program); });
-        const double settingsMs = millisecondsOf([&] { SettingsWindow another(program); });
+        const double settingsMs = millisecondsOf([&] { SettingsWindow another(program, program.serverConnection()); });
         std::printf("display: %s\n", qPrintable(QGuiApplication::platformName()));
         std::printf("placed: %.1f\n", placedMs);
         std::printf("main: %.1f\n", mainMs);
@@ -201,7 +206,7 @@ int compareWithFloor(int runs)
     std::printf("  Program::start (windows, settings):     %.1f ms\n", start);
     std::printf("  event loop to widget placed:            %.1f ms\n", placed - eventLoop);
     std::printf("measured apart, after the widget stood:\n");
-    std::printf("  key derivation, one open of data.bcs:   %.1f ms (on its own thread while windows are built)\n",
+    std::printf("  key derivation, one open of data.bcs:   %.1f ms (on its own thread, begun before the application)\n",
                 medianOf("key"));
     std::printf("  building the timetable window:          %.1f ms (not shown at start)\n", medianOf("timetable window"));
     std::printf("  building the settings window:           %.1f ms (not shown at start)\n", medianOf("settings window"));

@@ -65,7 +65,7 @@ int main(int argc, char **argv)
 
     Program program(QDir::currentPath());
     program.start();
-    program.settingsWindow->findChild<QCheckBox *>(QStringLiteral("clockShownBox"))->setChecked(true);
+    program.settings.setFlag(Setting::clockShown, true); // the widget shown, as its check box does
 
     std::vector<double> lateMs;
     QObject::connect(program.bellClock->tickTimer(), &SecondTimer::timeout, [&] {

@@ -323,7 +323,7 @@ int main(int argc, char **argv)
     };
 
     std::printf("timetable: %d classes x %d lessons, %lld characters, column width %d\n", kBenchClasses, kBenchLessons,
-                static_cast<long long>(file.size()), control<QSlider>(*program.settingsWindow, "columnWidth")->value());
+                static_cast<long long>(file.size()), program.settings.number(Setting::columnWidth).value);
     std::printf("%-44s %8.2f ms\n", "start-up grid (17 x 6 classes x lessons)", prepare);
 
     // The first load grows the grid to the timetable's size and stores it; the window then

@@ -176,7 +176,7 @@ BellEditor::BellEditor(ProgramContext &program, QGroupBox *group, AskQuestion as
     buildPanel();
     buildGroupLayout();
     layOut(true);
-    setEditingAllowed(true);
+    setEditingAllowed(program_.source.isLocal());
 
     schemeNameField_->clear();
     editedScheme_ = schemeFilledWith(blankItem());
@@ -184,6 +184,9 @@ BellEditor::BellEditor(ProgramContext &program, QGroupBox *group, AskQuestion as
     setShownDay(today);
     dayButtons_[size_t(today)]->setChecked(true);
     todayLabel_->setText(QStringLiteral("сегодня ") + weekdayName(today));
+    // Made after the list was loaded: it shows the scheme the clock is on.
+    showLoadedList(program_.bellClock->currentScheme() - 1);
+    renumberLessons();
 }
 
 void BellEditor::buildList()
@@ -194,6 +197,8 @@ void BellEditor::buildList()
     connect(schemeList_, &QListWidget::itemClicked, this, &BellEditor::chooseSelectedScheme);
     connect(schemeList_, &QListWidget::currentRowChanged, this, &BellEditor::userChangedRow);
     connect(&program_.schemes, &SchemeListModel::changed, this, &BellEditor::showSchemes);
+    connect(&program_.schemeLoader, &SchemeListLoader::reloadStarted, this, &BellEditor::dropEditedScheme);
+    connect(&program_.schemeLoader, &SchemeListLoader::reloaded, this, &BellEditor::showLoadedList);
     showSchemes();
 
     schemeMenu_ = new QMenu(schemeList_);
@@ -504,73 +509,23 @@ void BellEditor::userChangedRow(int row)
         chooseSelectedScheme();
 }
 
-int BellEditor::shownSchemeCount() const
+void BellEditor::dropEditedScheme()
 {
-    return schemeList_->count();
-}
-
-void BellEditor::reloadShownSchemes()
-{
-    // The clock stays on the scheme it is on when the list still has it.
-    const QString keep =
-        schemeToReselect_.isEmpty() ? program_.schemes.nameAt(program_.bellClock->currentScheme()) : schemeToReselect_;
-    program_.clockStatus.stop();
-    if (program_.source.inLocalFolder())
-        emit localListLoading();
-    setNames({});
     editedScheme_ = schemeFilledWith(QString());
     editedName_.clear();
+}
 
-    QString error;
-    if (const std::optional<SchemeList> list =
-            readSchemeListFile(schemeFolder(), program_.config.codepage, &error)) {
-        program_.schemes.setClosingTexts(*list);
-        setNames(list->names);
-        reportListWithoutSchemes(*list);
-    } else if (!error.isEmpty()) {
-        ErrorReport::show(error);
-    }
-    if (schemeList_->count() == 0) {
-        showEmptyList();
+void BellEditor::showLoadedList(int position)
+{
+    if (position < 0 || position >= schemeList_->count()) {
+        timePanel_->setEnabled(false);
+        resetGrid();
         return;
     }
-    program_.clockStatus.setArrowsShown(true);
-    program_.loadCalendar();
-    makeCurrent(schemeToSelect(schemeNames(), keep));
-}
-
-// An empty or cut list file is told once, apart from a list the user emptied himself.
-void BellEditor::reportListWithoutSchemes(const SchemeList &list)
-{
-    const QString path = schemeListPath(schemeFolder());
-    const QString key = QStringLiteral("without schemes: ") + path;
-    if (!list.names.isEmpty() || list.whole) {
-        program_.fileProblems.forget(key);
-        return;
-    }
-    logFileWithoutBells(path);
-    program_.fileProblems.show(key, listWithoutSchemesMessage(path));
-}
-
-void BellEditor::showEmptyList()
-{
-    program_.clockStatus.stop();
-    timePanel_->setEnabled(false);
-    program_.clockStatus.setArrowsShown(false);
-    program_.clockStatus.setText(QStringLiteral("Список звонков пуст"));
-    program_.clockStatus.setTextShown(true);
-    resetGrid();
-}
-
-void BellEditor::makeCurrent(int position)
-{
-    program_.bellClock->setCurrentScheme(position + 1);
     selectRow(position);
-    const QString name = schemeList_->item(position)->text();
-    loadEditedScheme(name);
+    loadEditedScheme(schemeList_->item(position)->text());
     showSelectedScheme();
     timePanel_->setEnabled(true);
-    restartClockOn(name);
 }
 
 void BellEditor::restartClockOn(const QString &name)

@@ -3,7 +3,6 @@
 #include "clock/bell_times.h"
 #include "editor/time_grid.h"
 #include "schemes/scheme_list.h"
-#include "server_ui/server_connection.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -33,8 +32,8 @@ using Answered = std::function<void(bool yes)>;
 using AskQuestion = std::function<void(const QString &question, const Answered &answered)>;
 
 // The bell schedule editor in the settings window's group "Звонки": the list of schemes with
-// its file, and the grid that edits one weekday of the selected scheme. Loading the list also
-// makes a scheme current for the clock and starts the tick. The computing (list file, scheme
+// its file, and the grid that edits one weekday of the selected scheme. It shows the program's
+// scheme list as the program's loader reads it, with the scheme the clock is on. The computing (list file, scheme
 // file, recalculation, save rules, HTML table) lives in the editor's plain functions; this
 // class applies their results to its controls and files.
 //
@@ -45,18 +44,12 @@ using AskQuestion = std::function<void(const QString &question, const Answered &
 // Break), the labels "lesson<i>Number", the weekday buttons "day<d>Button" (d 1..7) with
 // their captions "day<d>Caption", "copyDayButton" with its menu "copyDayMenu" (entries
 // "copyFromDay<d>") and "saveButton".
-class BellEditor final : public QObject, public ShownSchemeList {
+class BellEditor final : public QObject {
     Q_OBJECT
 public:
     // The editor's controls are made in `group`; it asks its questions (deleting a scheme)
     // through `ask`.
     BellEditor(ProgramContext &program, QGroupBox *group, AskQuestion ask);
-
-    // The list as the server link sees it.
-    int shownSchemeCount() const override;
-    // Refills the list from the list file of the current source and makes one scheme current.
-    void reloadShownSchemes() override;
-    void reselectOnReload(const QString &name) override { schemeToReselect_ = name; }
 
     // Enables the time boxes that can be edited: in local mode with a scheme in the list, the
     // start of lesson 1 and every lesson's length and break.
@@ -77,10 +70,6 @@ public:
     // (before the window closes or another scheme is shown); then runs `then`, at once when
     // there is nothing to ask.
     void offerToSaveEdits(const std::function<void()> &then);
-
-signals:
-    // The list of the local folder is read again: nothing waits for the server any more.
-    void localListLoading();
 
 private:
     void buildList();
@@ -146,9 +135,10 @@ private:
     // Puts the shown weekday on the clipboard as an HTML table.
     void copyDayToClipboard();
 
-    void reportListWithoutSchemes(const SchemeList &list);
-    void showEmptyList();
-    void makeCurrent(int position);
+    // The program's scheme list has been read again: the working copy is dropped while it
+    // loads, and the grid shows the scheme made current (`position`, -1 for an empty list).
+    void dropEditedScheme();
+    void showLoadedList(int position);
     void restartClockOn(const QString &name);
     // The clock restarted on the scheme it is on (the first when its place is gone).
     void restartClockOnItsScheme();
@@ -212,5 +202,4 @@ private:
     int shownDay_ = 1;          // the weekday the grid shows
     bool full_ = true;          // the full settings window is shown
     bool selecting_ = false;    // the program itself changes the list's current item
-    QString schemeToReselect_;  // the scheme a reload selects again, "" for the clock's own
 };

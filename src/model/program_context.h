@@ -6,6 +6,7 @@
 #include "model/bell_clock.h"
 #include "model/bell_source.h"
 #include "model/clock_status.h"
+#include "model/scheme_list_loader.h"
 #include "model/scheme_list_model.h"
 #include "platform/instance_guard.h"
 #include "settings/program_config.h"
@@ -65,6 +66,7 @@ public:
 
     BellSource source;       // where the schedules come from
     SchemeListModel schemes; // the current source's schemes, in list order
+    SchemeListLoader schemeLoader{*this}; // reads them from the current source's list file
     ClockStatus clockStatus;  // the widget's text and whether the clock ticks
     ProgramConfig config;
     // The admin's settings for every account of the computer, read at start; tests give a

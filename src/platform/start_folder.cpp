@@ -109,6 +109,11 @@ QString userFolderFailedText(const QString &folder, const QString &error)
         .arg(QDir::toNativeSeparators(folder), error);
 }
 
+QString executableFolder()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
 QString resolveStartFolder(const StartFolders &folders, QString *message)
 {
     switch (chooseStartFolder(startFolderFacts(folders))) {

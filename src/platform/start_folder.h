@@ -44,6 +44,9 @@ struct StartFolders final {
 // The facts of `folders` as they stand on disk.
 StartFolderFacts startFolderFacts(const StartFolders &folders);
 
+// The folder of the running executable, known before the application object is made.
+QString executableFolder();
+
 // The user's own folder of the installed program: $XDG_DATA_HOME/urokomer, by default
 // ~/.local/share/urokomer.
 QString userProgramFolder();

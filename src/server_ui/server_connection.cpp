@@ -41,19 +41,9 @@ int retryAfterFailedDownloadsMs(const LinkTimes &times, int failures)
     return int(qMin<qint64>(wait, times.refreshMs));
 }
 
-ServerConnection::ServerConnection(ProgramContext &program, QGroupBox *sourceGroup)
-    : QObject(sourceGroup)
-    , program_(program)
+ServerConnection::ServerConnection(ProgramContext &program)
+    : program_(program)
 {
-    auto *row = new QHBoxLayout(sourceGroup);
-    row->setContentsMargins(6, 4, 6, 4);
-    row->setSpacing(4);
-    sourceSwitch_ = new SourceSwitch(sourceGroup);
-    row->addWidget(new QLabel(QStringLiteral("Сервер"), sourceGroup));
-    row->addWidget(sourceSwitch_);
-    row->addWidget(new QLabel(QStringLiteral("Локально"), sourceGroup));
-    connect(sourceSwitch_, &SourceSwitch::released, this, &ServerConnection::switchClickedAt);
-
     answerPoll_ = new QTimer(this);
     answerPoll_->setObjectName(QStringLiteral("answerPoll"));
     answerPoll_->setInterval(times_.pollMs);
@@ -63,6 +53,7 @@ ServerConnection::ServerConnection(ProgramContext &program, QGroupBox *sourceGro
     connect(retryTimer_, &QTimer::timeout, this, &ServerConnection::retryOrRefresh);
     connect(&link(), &ServerLink::connectEnded, this,
             [this](ServerLink::Connect outcome) { connectEnded(outcome); });
+    connect(&program_.schemeLoader, &SchemeListLoader::localListLoading, this, &ServerConnection::stopRetry);
     changeWatch_ = new ChangeWatch(this);
     connect(changeWatch_, &ChangeWatch::changed, this, &ServerConnection::serverChanged);
     connect(changeWatch_, &ChangeWatch::watchingChanged, this, &ServerConnection::pollUnlessWatched);
@@ -96,6 +87,19 @@ void ServerConnection::reportToServer()
     reporter_->send(program_.source.serverAddress(), next);
 }
 
+void ServerConnection::placeSwitchIn(QGroupBox *sourceGroup)
+{
+    auto *row = new QHBoxLayout(sourceGroup);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(4);
+    sourceSwitch_ = new SourceSwitch(sourceGroup);
+    row->addWidget(new QLabel(QStringLiteral("Сервер"), sourceGroup));
+    row->addWidget(sourceSwitch_);
+    row->addWidget(new QLabel(QStringLiteral("Локально"), sourceGroup));
+    connect(sourceSwitch_, &SourceSwitch::released, this, &ServerConnection::switchClickedAt);
+    showSourceOnSwitch();
+}
+
 ServerLink &ServerConnection::link()
 {
     return program_.server().link();
@@ -125,7 +129,8 @@ void ServerConnection::switchClickedAt(int x)
 
 void ServerConnection::showSourceOnSwitch()
 {
-    sourceSwitch_->showLocal(program_.source.isLocal());
+    if (sourceSwitch_)
+        sourceSwitch_->showLocal(program_.source.isLocal());
 }
 
 void ServerConnection::storeAndApplyBellSource()
@@ -150,7 +155,7 @@ void ServerConnection::applyBellSource()
 
 void ServerConnection::enterLocalMode()
 {
-    shownList_->reselectOnReload(QString());
+    program_.schemeLoader.reselectOnReload(QString());
     program_.clockStatus.setNote(QString());
     connectAfterDownload_ = false;
     changeWatch_->stop();
@@ -160,7 +165,7 @@ void ServerConnection::enterLocalMode()
         closeLink();
     program_.source.setFolder(BellSource::localFolder());
     emit sourceEntered(true);
-    shownList_->reloadShownSchemes();
+    program_.schemeLoader.reload();
 }
 
 // Until a download comes through, the clock rings by the last one on disk, and the widget
@@ -169,8 +174,8 @@ void ServerConnection::enterServerMode()
 {
     program_.source.setFolder(BellSource::serverFolder());
     emit sourceEntered(false);
-    shownList_->reloadShownSchemes();
-    program_.clockStatus.setNote(shownList_->shownSchemeCount() > 0 ? waitingNote() : QString());
+    program_.schemeLoader.reload();
+    program_.clockStatus.setNote(program_.schemeLoader.count() > 0 ? waitingNote() : QString());
     connectToServer();
 }
 
@@ -189,7 +194,7 @@ void ServerConnection::connectToServer()
     const BellSource &source = program_.source;
     if (source.serverAddress().isEmpty() || source.serverPort().isEmpty()) {
         // The clock rings on by the schedule on disk, if any; the widget says what is missing.
-        if (shownList_->shownSchemeCount() > 0) {
+        if (program_.schemeLoader.count() > 0) {
             program_.clockStatus.setNote(QStringLiteral("не указан сервер"));
             return;
         }
@@ -228,7 +233,7 @@ void ServerConnection::connectEnded(ServerLink::Connect outcome)
         greetServer();
         return;
     }
-    if (shownList_->shownSchemeCount() == 0)
+    if (program_.schemeLoader.count() == 0)
         showWaitingForServer();
     armRetryTimer(Wait::Retry);
 }
@@ -352,7 +357,7 @@ bool ServerConnection::applyDownload(const ScheduleDownload::Report &report)
     logSkippedNames(report.skipped);
     showMissingSchemes(report);
     program_.clockStatus.setNote(QString());
-    shownList_->reloadShownSchemes();
+    program_.schemeLoader.reload();
     return true;
 }
 
@@ -361,10 +366,10 @@ bool ServerConnection::applyDownload(const ScheduleDownload::Report &report)
 // has come into "server" since. Only without any does the widget say so.
 void ServerConnection::keepLastGoodSchedule()
 {
-    if (shownList_->shownSchemeCount() > 0)
+    if (program_.schemeLoader.count() > 0)
         return;
-    shownList_->reloadShownSchemes();
-    if (shownList_->shownSchemeCount() == 0)
+    program_.schemeLoader.reload();
+    if (program_.schemeLoader.count() == 0)
         showListMissing();
 }
 
@@ -420,7 +425,7 @@ bool ServerConnection::refreshUnlessHeld()
 {
     if (program_.bellClock->holdsListRefresh() || download_)
         return false;
-    shownList_->reselectOnReload(schemeNameOnWidget(program_.clockStatus.text()));
+    program_.schemeLoader.reselectOnReload(schemeNameOnWidget(program_.clockStatus.text()));
     connectToServer();
     return true;
 }

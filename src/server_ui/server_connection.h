@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
@@ -34,23 +35,10 @@ int retryAfterFailedDownloadsMs(const LinkTimes &times, int failures);
 // scheme while the clock runs; "" when the text has no CR LF.
 QString schemeNameOnWidget(const QString &text);
 
-// The list of schemes the user sees (the editor's list box), as far as the link needs it.
-class ShownSchemeList {
-public:
-    virtual int shownSchemeCount() const = 0;
-    // Refills the list from the list file of the current source.
-    virtual void reloadShownSchemes() = 0;
-    // The scheme the next reloads select again when the list still has it; "" for the one the
-    // clock is on.
-    virtual void reselectOnReload(const QString &name) = 0;
-
-protected:
-    ~ShownSchemeList() = default;
-};
-
 // Where the bell schedules come from: local files, or the school server over the TCP link and
-// HTTP. It owns the source switch of the settings window, the poll of the server's answer
-// (answerPoll) and the retry and refresh timer (retryTimer). What the other windows do about the source
+// HTTP. It owns the poll of the server's answer
+// (answerPoll) and the retry and refresh timer (retryTimer), and runs the source switch of the
+// settings window once that window is made. What the other windows do about the source
 // (the editor edits local schemes only, the tray's timetable and menu entries ask the server)
 // they do on its signals. Between two refreshes it holds one idle connection on which the
 // server tells its changes (ChangeWatch): a change of the bell schemes, the list or the
@@ -67,7 +55,10 @@ protected:
 class ServerConnection final : public QObject {
     Q_OBJECT
 public:
-    ServerConnection(ProgramContext &program, QGroupBox *sourceGroup);
+    explicit ServerConnection(ProgramContext &program);
+
+    // Makes the source switch in `sourceGroup`, showing the current source.
+    void placeSwitchIn(QGroupBox *sourceGroup);
 
     // Puts the knob on the side of the current source.
     void showSourceOnSwitch();
@@ -83,10 +74,6 @@ public:
     void pollAnswer();
     // Retry and refresh, held back while a bell is near.
     void retryOrRefresh();
-
-    // The list the link refills as the source changes and downloads come in;
-    // given once the windows exist, before a source is applied.
-    void showSchemesIn(ShownSchemeList &list) { shownList_ = &list; }
 
     void setTimes(const LinkTimes &times);
     bool isConnected() const;
@@ -116,8 +103,9 @@ signals:
     void downloadFinished(bool loaded);
 
 private:
-    // The switch in the settings window; the timers are named "answerPoll" and "retryTimer".
-    SourceSwitch *sourceSwitch_ = nullptr;
+    // The switch in the settings window, none until it is made; the timers are named
+    // "answerPoll" and "retryTimer".
+    QPointer<SourceSwitch> sourceSwitch_;
     QTimer *answerPoll_ = nullptr; // polls the server's answer
     QTimer *retryTimer_ = nullptr; // retry after a failed connect, refresh after a download
     QTimer *noticeRefresh_ = nullptr; // a refresh the server asked for, held back: tried again
@@ -162,7 +150,6 @@ private:
     ServerLink &link();
 
     ProgramContext &program_;
-    ShownSchemeList *shownList_ = nullptr;
     LinkTimes times_;
     Wait retryWait_ = Wait::Retry;
     ScheduleDownload *download_ = nullptr; // the download under way

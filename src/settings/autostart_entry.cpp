@@ -2,6 +2,7 @@
 
 #include "files/text_file.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -121,6 +122,19 @@ bool AutostartEntry::makeFolderEntry(QString *error) const
     if (current.open(QIODevice::ReadOnly) && current.size() == text.size() && current.readAll() == text)
         return true;
     return writeFileWhole(folderEntry(), text, error);
+}
+
+bool AutostartEntry::makeEntries(QString *error) const
+{
+    if (!makeFolderEntry(error))
+        return false;
+    copyToAutostart();
+    return true;
+}
+
+AutostartEntry AutostartEntry::ofThisProgram(const QString &programFolder, const QString &autostartFolder)
+{
+    return {QCoreApplication::applicationFilePath(), programFolder, autostartFolder};
 }
 
 void AutostartEntry::copyToAutostart() const

@@ -9,6 +9,9 @@
 // each keep their own. Older versions named it "<name>.desktop" whatever the folder: such an
 // entry is taken as this folder's while its Path names this folder, and left alone otherwise.
 struct AutostartEntry final {
+    // The entry of this running program, working in `programFolder`.
+    static AutostartEntry ofThisProgram(const QString &programFolder, const QString &autostartFolder);
+
     QString programFile;    // full path of the program
     QString programFolder;  // the folder it works in
     QString autostartFolder;
@@ -23,6 +26,9 @@ struct AutostartEntry final {
     // Writes the program-folder entry (replacing one of that name) unless it already holds this
     // text; false with `error` on failure.
     bool makeFolderEntry(QString *error) const;
+    // The program-folder entry written and copied to the autostart folder; false with `error`
+    // (nothing copied) when the entry could not be written.
+    bool makeEntries(QString *error) const;
     // Copies the program-folder entry to the autostart folder unless one is there already;
     // this folder's entry under the older name gives way to it.
     void copyToAutostart() const;

@@ -57,7 +57,7 @@ void Settings::reread(Setting setting)
 
 QString Settings::readFromStore(Setting setting)
 {
-    return store_.read(columnOf(setting), tableName(), idOf(setting));
+    return store_->read(columnOf(setting), tableName(), idOf(setting));
 }
 
 bool Settings::flag(Setting setting) const
@@ -116,7 +116,7 @@ void Settings::holdWrites()
 {
     holding_ = true;
     heldWrites_.clear();
-    store_.holdWrites();
+    store_->holdWrites();
 }
 
 void Settings::finishHeldWrites()
@@ -124,7 +124,7 @@ void Settings::finishHeldWrites()
     holding_ = false;
     QString why;
     bool reached = false;
-    runBusy([&] { reached = store_.finishTransaction(&why); });
+    runBusy([&] { reached = store_->finishTransaction(&why); });
     const std::vector<Setting> written = std::exchange(heldWrites_, {});
     if (reached || written.empty())
         return;
@@ -157,7 +157,7 @@ bool Settings::storeText(const QString &name, const QString &table, const QStrin
 {
     QString why;
     bool stored = false;
-    runBusy([&] { stored = store_.write(table, column, text, id, &why); });
+    runBusy([&] { stored = store_->write(table, column, text, id, &why); });
     if (!stored) {
         logSettingsWriteFailed(name, why);
         emit writeFailed(settingNotStoredText(name, why));

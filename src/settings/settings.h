@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,8 +24,11 @@ public:
     Settings() = default;
 
     // The database behind the settings.
-    SettingsStore &store() { return store_; }
-    const SettingsStore &store() const { return store_; }
+    SettingsStore &store() { return *store_; }
+    const SettingsStore &store() const { return *store_; }
+    // Takes `store` as the database behind the settings, before they are loaded: one the
+    // program began opening before the settings were made.
+    void takeStore(std::unique_ptr<SettingsStore> store) { store_ = std::move(store); }
 
     // Runs a piece of work on the store; a window sets it to show the busy pointer meanwhile.
     std::function<void(const std::function<void()> &work)> whileBusy;
@@ -78,7 +82,7 @@ private:
     QString readFromStore(Setting setting);
     void runBusy(const std::function<void()> &work);
 
-    SettingsStore store_;
+    std::unique_ptr<SettingsStore> store_ = std::make_unique<SettingsStore>();
     std::array<QString, kSettingCount> stored_;
     std::array<std::optional<QString>, kSettingCount> byAdmin_;
     bool loaded_ = false; // stored_ holds what the store holds

@@ -124,28 +124,15 @@ void SettingsWindow::setLessonZero(bool on)
     program_.settings.setFlag(Setting::lessonZero, on);
 }
 
-AutostartEntry SettingsWindow::autostartEntry() const
-{
-    return {QCoreApplication::applicationFilePath(), program_.programFolder, program_.autostartFolder};
-}
-
-void SettingsWindow::makeAutostartEntries()
-{
-    const AutostartEntry entry = autostartEntry();
-    QString error;
-    if (entry.makeFolderEntry(&error))
-        entry.copyToAutostart();
-    else
-        ErrorReport::show(error);
-}
-
 void SettingsWindow::setAutostart(bool on)
 {
-    if (on) {
-        makeAutostartEntries();
-    } else {
-        autostartEntry().removeAutostart();
-        autostartEntry().removeFolderEntry();
+    const AutostartEntry entry = AutostartEntry::ofThisProgram(program_.programFolder, program_.autostartFolder);
+    QString error;
+    if (!on) {
+        entry.removeAutostart();
+        entry.removeFolderEntry();
+    } else if (!entry.makeEntries(&error)) {
+        ErrorReport::show(error);
     }
     program_.settings.setFlag(Setting::autostart, on);
 }

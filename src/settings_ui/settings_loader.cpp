@@ -1,25 +1,20 @@
-// loadSettings: every stored setting into the controls and globals, in a fixed order. Setting
-// a check box, track bar or chooser to a new value runs its handler, as a user's change would.
-// The other windows take what concerns them from the settings as they are loaded.
+// showStoredSettings: every stored setting shown in the controls, in a fixed order. The program
+// took the settings in at start (repairs, the bell source, the autostart entry); setting a check
+// box, track bar or chooser to its stored value runs its handler, as a user's change would,
+// which stores nothing new.
 
 #include "settings_ui/settings_window.h"
 
+#include "editor_ui/bell_editor.h"
 #include "model/program_context.h"
 #include "server/ip_address.h"
+#include "server_ui/server_connection.h"
 #include "settings_ui/menu_access.h"
 #include "timetable_ui/timetable_grid.h"
-#include "widgets_ui/error_report.h"
 #include "widgets_ui/picture_button.h"
 
-#include <QCoreApplication>
-#include <QDate>
-#include <QDir>
-
-void SettingsWindow::loadSettings()
+void SettingsWindow::showStoredSettings()
 {
-    badNumbers_.clear();
-    repairs_.clear();
-    program_.settings.load();
     loadAnnouncements();
     loadServerAddress();
     loadTextColour();
@@ -27,32 +22,14 @@ void SettingsWindow::loadSettings()
     loadVolumes();
     loadSoundChoices();
     loadSchemeOptions();
-    loadGridSizes();
-    for (const char *folder : {"local", "music", "server"})
-        QDir().mkdir(program_.path(QString::fromLatin1(folder)));
-    applyBellSource();
     renumberLessons();
     showSettingsSetByAdmin();
-    emit settingsLoaded();
-    if (!badNumbers_.isEmpty())
-        ErrorReport::show(QStringLiteral("Неверные сохранённые настройки, взяты значения по умолчанию: ")
-                          + badNumbers_.join(QStringLiteral(", ")));
-    // Told once: the values taken are stored, so the next start neither repeats the message
-    // nor falls back again.
-    for (const Setting setting : repairs_)
-        program_.settings.setNumber(setting, definitionOf(setting).designValue);
 }
 
-// A stored integer, or its design value when the cell is damaged; the setting is then named
-// in one message at the end of the load.
-int SettingsWindow::storedNumber(Setting setting)
+// A stored integer, or its design value when the cell is damaged (the program has named it).
+int SettingsWindow::storedNumber(Setting setting) const
 {
-    const StoredNumber number = program_.settings.number(setting);
-    if (number.damaged) {
-        badNumbers_ << QString::fromUtf8(definitionOf(setting).what);
-        repairs_.push_back(setting);
-    }
-    return number.value;
+    return program_.settings.number(setting).value;
 }
 
 void SettingsWindow::loadAnnouncements()
@@ -70,16 +47,11 @@ void SettingsWindow::loadAnnouncements()
     (voice ? voiceButton_ : bellButton_)->setChecked(true);
 }
 
+// The address and port the link uses, as the program took them from the settings.
 void SettingsWindow::loadServerAddress()
 {
-    const QString address = program_.settings.text(Setting::serverAddress);
-    serverAddressEdit_->setText(isIpv4Address(address) ? address : QString());
-
-    const QString port = program_.settings.text(Setting::serverPort);
-    bool ok = false;
-    const int number = port.toInt(&ok);
-    serverPortEdit_->setText(ok && number != -1 ? port : QString());
-    program_.source.setServer(serverAddressEdit_->text(), serverPortEdit_->text());
+    serverAddressEdit_->setText(program_.source.serverAddress());
+    serverPortEdit_->setText(program_.source.serverPort());
 }
 
 void SettingsWindow::loadTextColour()
@@ -92,11 +64,11 @@ void SettingsWindow::loadVisibility()
 {
     const Settings &settings = program_.settings;
     sidePanelBox_->setChecked(settings.flag(Setting::sidePanelShown));
-    clockShownBox_->setChecked(settings.flag(Setting::clockShown));
-    // Both hidden on a desktop without a tray (stored so before this program refused it): the
-    // widget comes back, or the menu could never be reached again.
-    if (hidesLastWayToMenu(program_.trayAvailable(), clockShownBox_->isChecked(), sidePanelBox_->isChecked()))
-        clockShownBox_->setChecked(true);
+    // Both hidden on a desktop without a tray: the program has brought the widget back, also
+    // where the database would not store it so.
+    const QSignalBlocker quiet(clockShownBox_);
+    clockShownBox_->setChecked(settings.flag(Setting::clockShown)
+                               || hidesLastWayToMenu(program_.trayAvailable(), false, sidePanelBox_->isChecked()));
     musicBox_->setChecked(settings.flag(Setting::musicInBreaks));
 }
 
@@ -105,9 +77,7 @@ void SettingsWindow::loadVolumes()
     announcementVolume_->setValue(storedNumber(Setting::announcementVolume));
     musicVolume_->setValue(storedNumber(Setting::musicVolume));
     columnWidth_->setValue(columnWidthOnStep(storedNumber(Setting::columnWidth)));
-    const bool zero = program_.settings.flag(Setting::lessonZero);
-    lessonZeroBox_->setChecked(zero);
-    program_.bellClock->setLessonZero(zero);
+    lessonZeroBox_->setChecked(program_.settings.flag(Setting::lessonZero));
 }
 
 void SettingsWindow::loadSoundChoices()
@@ -131,44 +101,10 @@ void SettingsWindow::loadSoundChoices()
 void SettingsWindow::loadSchemeOptions()
 {
     const Settings &settings = program_.settings;
-    // At load the entry is only brought in line: made and copied when on, and when off only
-    // the autostart copy goes (the program-folder entry stays).
+    // The program brought the entry in line at start: showing the box changes no file.
     const QSignalBlocker quiet(autostartBox_);
     autostartBox_->setChecked(settings.flag(Setting::autostart));
-    if (autostartBox_->isChecked())
-        makeAutostartEntries();
-    else
-        autostartEntry().removeAutostart();
     inTurnBox_->setChecked(settings.flag(Setting::schemesInTurn));
     endAsBreakBox_->setChecked(settings.flag(Setting::endAsBreak));
-    program_.source.setLocal(settings.flag(Setting::localSource));
     showSourceOnSwitch();
-    storeAndApplyBellSource();
-}
-
-void SettingsWindow::loadGridSizes()
-{
-    Settings &settings = program_.settings;
-    const QString format = program_.config.dateFormat;
-    const QDate today = program_.clock->now().date();
-    const QString last = settings.text(Setting::gridResetDate);
-    if (last.isEmpty()) {
-        settings.setText(Setting::gridResetDate, today.toString(format));
-    } else {
-        const QDate lastReset = QDate::fromString(last, format);
-        if (!lastReset.isValid())
-            badNumbers_ << QString::fromUtf8(definitionOf(Setting::gridResetDate).what);
-        if (!lastReset.isValid() || lastReset.daysTo(today) > 60) {
-            settings.setNumber(Setting::gridClasses, definitionOf(Setting::gridClasses).designValue);
-            settings.setNumber(Setting::gridLessons, definitionOf(Setting::gridLessons).designValue);
-            settings.setText(Setting::gridResetDate, today.toString(format));
-        }
-    }
-    // The timetable builds its grid this large at every start; an empty size is its design
-    // value, stored, and a damaged one is named and repaired.
-    for (const Setting size : {Setting::gridClasses, Setting::gridLessons}) {
-        if (settings.text(size).isEmpty())
-            settings.setNumber(size, definitionOf(size).designValue);
-        storedNumber(size);
-    }
 }

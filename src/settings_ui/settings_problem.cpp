@@ -1,7 +1,7 @@
-// The settings database at start, and what the window does when it cannot be read: the run
+// The settings database at start, and what the program does when it cannot be read: the run
 // goes on with the template's settings, the user is told once and offered a fresh start.
 
-#include "settings_ui/settings_window.h"
+#include "settings_ui/settings_problem.h"
 
 #include "model/program_context.h"
 #include "platform/start_folder.h"
@@ -20,35 +20,44 @@ QByteArray templateDefaultsSql()
     return sql.open(QIODevice::ReadOnly) ? sql.readAll() : QByteArray();
 }
 
-} // namespace
+void showSettingsProblem(ProgramContext &program, const QString &what);
 
-void SettingsWindow::openSettingsDatabase()
-{
-    const QString database = program_.path(kSettingsDatabaseFile);
-    // The program may have begun opening it already, ahead of the windows.
-    if (program_.settings.store().databasePath() != database) {
-        SettingsStore::copyTemplateIfMissing(program_.path(kSettingsTemplateFile), database);
-        program_.settings.store().setDatabase(database, program_.config.dbPassword);
-    }
-    QString what;
-    if (!program_.settings.store().open(&what))
-        runOnTemplateSettings(what);
-}
-
-void SettingsWindow::runOnTemplateSettings(const QString &what)
+void runOnTemplateSettings(ProgramContext &program, const QString &what)
 {
     QString error;
-    if (!program_.settings.store().useDefaults(templateDefaultsSql(), &error))
+    if (!program.settings.store().useDefaults(templateDefaultsSql(), &error))
         ErrorReport::show(error);
-    showSettingsProblem(what);
+    showSettingsProblem(program, what);
 }
 
-void SettingsWindow::showSettingsProblem(const QString &what)
+// Starts over from the template (the offer of the message): the broken file is kept beside
+// under another name.
+void startSettingsOver(ProgramContext &program)
 {
-    SettingsProblem problem{program_.path(kSettingsDatabaseFile), what, program_.config.fileFound,
-                            program_.config.fileProblem, false};
+    const QString database = program.path(kSettingsDatabaseFile);
+    QString keptAs;
+    QString error;
+    if (!startOverFromTemplate(database, program.path(kSettingsTemplateFile), program.clock->now(), &keptAs,
+                               &error)) {
+        ErrorReport::show(error);
+        return;
+    }
+    // The settings in use are the template's already; from now on they are stored in the file.
+    program.settings.store().setDatabase(database, program.config.dbPassword);
+    QString what;
+    if (!program.settings.store().open(&what)) {
+        runOnTemplateSettings(program, what);
+        return;
+    }
+    program.showMessage(QStringLiteral("Настройки начаты заново. Прежний файл сохранён как ") + keptAs);
+}
+
+void showSettingsProblem(ProgramContext &program, const QString &what)
+{
+    SettingsProblem problem{program.path(kSettingsDatabaseFile), what, program.config.fileFound,
+                            program.config.fileProblem, false};
     SettingsStore probe; // a second key derivation, only on this rare path
-    probe.setDatabase(program_.path(kSettingsTemplateFile), program_.config.dbPassword);
+    probe.setDatabase(program.path(kSettingsTemplateFile), program.config.dbPassword);
     QString ignored;
     problem.templateOpens = probe.open(&ignored);
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Файл настроек"), settingsProblemText(problem),
@@ -62,29 +71,25 @@ void SettingsWindow::showSettingsProblem(const QString &what)
         QPushButton *startOver = box->addButton(QStringLiteral("Начать заново"), QMessageBox::AcceptRole);
         startOver->setObjectName(QStringLiteral("startOver"));
         box->addButton(QStringLiteral("Не сейчас"), QMessageBox::RejectRole);
-        connect(startOver, &QPushButton::clicked, this, &SettingsWindow::startSettingsOver);
+        QObject::connect(startOver, &QPushButton::clicked, box, [&program] { startSettingsOver(program); });
     } else {
         box->addButton(QMessageBox::Ok);
     }
     box->show();
 }
 
-void SettingsWindow::startSettingsOver()
+} // namespace
+
+void openSettingsDatabase(ProgramContext &program)
 {
-    const QString database = program_.path(kSettingsDatabaseFile);
-    QString keptAs;
-    QString error;
-    if (!startOverFromTemplate(database, program_.path(kSettingsTemplateFile), program_.clock->now(), &keptAs,
-                               &error)) {
-        ErrorReport::show(error);
-        return;
+    const QString database = program.path(kSettingsDatabaseFile);
+    // The program may have begun opening it already, ahead of the windows.
+    if (program.settings.store().databasePath() != database) {
+        SettingsStore::copyTemplateIfMissing(program.path(kSettingsTemplateFile), database);
+        program.settings.store().setDatabase(database, program.config.dbPassword);
     }
-    // The settings in use are the template's already; from now on they are stored in the file.
-    program_.settings.store().setDatabase(database, program_.config.dbPassword);
     QString what;
-    if (!program_.settings.store().open(&what)) {
-        runOnTemplateSettings(what);
-        return;
-    }
-    program_.showMessage(QStringLiteral("Настройки начаты заново. Прежний файл сохранён как ") + keptAs);
+    if (!program.settings.store().open(&what))
+        runOnTemplateSettings(program, what);
 }
+

@@ -1,7 +1,6 @@
 #include "settings_ui/settings_window.h"
 
 #include "editor_ui/bell_editor.h"
-#include "files/file_listing.h"
 #include "log/event_log.h"
 #include "model/program_context.h"
 #include "server_ui/server_connection.h"
@@ -86,9 +85,10 @@ QSlider *trackBar(int from, int to, int step, const char *name, QWidget *parent)
 
 } // namespace
 
-SettingsWindow::SettingsWindow(ProgramContext &program)
+SettingsWindow::SettingsWindow(ProgramContext &program, ServerConnection &serverConnection)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
                            | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    , serverConnection_(serverConnection)
     , program_(program)
 {
     setObjectName(QStringLiteral("settingsWindow"));
@@ -105,12 +105,10 @@ SettingsWindow::SettingsWindow(ProgramContext &program)
     buildCalendarAndWarning();
     buildEditor();
     buildOverlay();
-    serverConnection_->showSchemesIn(*editor_);
-    connect(serverConnection_, &ServerConnection::sourceEntered, this, &SettingsWindow::bellSourceEntered);
     previewPlayer_ = program_.makeMediaPlayer(this);
+    fillSoundChoosers();
     connectHandlers();
-    openSettingsDatabase();
-    listMusic();
+    showStoredSettings();
 }
 
 // The groups stand in a scrolled area, so that on a small screen or with a large font every
@@ -167,7 +165,7 @@ void SettingsWindow::buildUpperBand()
     colours->addWidget(blackTextButton_);
 
     sourceGroup_ = group(QStringLiteral("Загружать расписание"), "sourceGroup", settingsGroup_);
-    serverConnection_ = new ServerConnection(program_, sourceGroup_);
+    serverConnection_.placeSwitchIn(sourceGroup_);
 
     auto *volume = group(QStringLiteral("Громкость"), "volumeGroup", settingsGroup_);
     auto *volumes = new QGridLayout(volume);
@@ -292,11 +290,10 @@ void SettingsWindow::buildEditor()
     editor_ = new BellEditor(program_, bellsGroup_, [this](const QString &question, const Answered &answered) {
         askYesNo(question, answered);
     });
-    connect(editor_, &BellEditor::localListLoading, serverConnection_, &ServerConnection::stopRetry);
     // The editor follows the source: it edits local schemes only.
-    connect(serverConnection_, &ServerConnection::sourceEntered, editor_, &BellEditor::setEditingAllowed);
-    connect(serverConnection_, &ServerConnection::sourceApplied, editor_, &BellEditor::enableEditableBoxes);
-    connect(serverConnection_, &ServerConnection::sourceSwitched, editor_, &BellEditor::renumberLessons);
+    connect(&serverConnection_, &ServerConnection::sourceEntered, editor_, &BellEditor::setEditingAllowed);
+    connect(&serverConnection_, &ServerConnection::sourceApplied, editor_, &BellEditor::enableEditableBoxes);
+    connect(&serverConnection_, &ServerConnection::sourceSwitched, editor_, &BellEditor::renumberLessons);
     inTurnBox_ = named(new QCheckBox(QStringLiteral("Проигрывать схемы по порядку"), bellsGroup_), "inTurnBox");
     editor_->placeUnderList(inTurnBox_);
 }
@@ -352,13 +349,6 @@ void SettingsWindow::buildOverlay()
     questionOverlay_->hide();
 }
 
-void SettingsWindow::listMusic()
-{
-    QStringList files;
-    listFilesDepthFirst(program_.path(QStringLiteral("music")), files);
-    program_.bellClock->setMusicFiles(files);
-}
-
 void SettingsWindow::askYesNo(const QString &question, const Answered &answered)
 {
     // One question at a time: while one waits the groups are disabled, and a question asked
@@ -408,14 +398,11 @@ void SettingsWindow::fillSoundChoosers()
 {
     for (int which = 1; which <= 3; ++which) {
         const SoundBox box = soundBox(which);
-        QStringList sounds;
-        listFilesDepthFirst(program_.path(voiceFolder(box.event)), sounds);
-        program_.bellClock->setVoiceFiles(box.event, sounds);
         // The first file becomes the selected one: that is the program's change, not a choice
         // to store.
         const QSignalBlocker quiet(box.chooser);
         box.chooser->clear();
-        for (const QString &file : std::as_const(sounds))
+        for (const QString &file : program_.bellClock->voiceFiles(box.event))
             box.chooser->addItem(QFileInfo(file).fileName());
         box.chooser->setCurrentIndex(box.chooser->count() > 0 ? 0 : -1);
     }
@@ -441,9 +428,8 @@ void SettingsWindow::showForm(bool full, const QDate &today)
     placedOnScreen_ = true;
 }
 
-void SettingsWindow::showSourceOnSwitch() { serverConnection_->showSourceOnSwitch(); }
-void SettingsWindow::storeAndApplyBellSource() { serverConnection_->storeAndApplyBellSource(); }
-void SettingsWindow::applyBellSource() { serverConnection_->applyBellSource(); }
+void SettingsWindow::showSourceOnSwitch() { serverConnection_.showSourceOnSwitch(); }
+void SettingsWindow::applyBellSource() { serverConnection_.applyBellSource(); }
 void SettingsWindow::renumberLessons() { editor_->renumberLessons(); }
 
 // The window closes once the editor's edits are saved or dropped, which may take the answer to
@@ -466,7 +452,7 @@ void SettingsWindow::applyOnClose()
         return;
     storeServerAddressIfChanged();
     program_.clockStatus.stop();
-    serverConnection_->stopRetry();
+    serverConnection_.stopRetry();
     restartClockOnItsScheme();
     applyBellSource();
     renumberLessons();

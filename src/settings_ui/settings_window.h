@@ -32,13 +32,14 @@ class PictureButton;
 class ServerConnection;
 
 // The settings window: the user's settings in its upper band and right-hand column, the bell
-// schedule editor below them, and the yes/no overlay that asks questions. It opens the
-// program's settings database at creation and loads the settings into its controls once;
-// each change of a control writes its one setting through the program's settings.
+// schedule editor below them, and the yes/no overlay that asks questions. It is made when it
+// is first asked for, after the program has taken the stored settings in, and shows them in
+// its controls; each change of a control writes its one setting through the program's
+// settings. The source switch is the program's server link's.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsWindow(ProgramContext &program);
+    SettingsWindow(ProgramContext &program, ServerConnection &serverConnection);
 
     // The answer to a question: true for "Да".
     using Answered = std::function<void(bool yes)>;
@@ -49,12 +50,6 @@ public:
     void askYesNo(const QString &question, const Answered &answered);
     bool isQuestionWaiting() const;
 
-    // Fills the three announcement choosers from the voice folders, the first file chosen.
-    void fillSoundChoosers();
-
-    // Loads every stored setting into the controls and applies it (once, at start).
-    void loadSettings();
-
     // Shows the full window (settings and editor) or only the bell schedules, with the
     // editor on the scheme and weekday the clock runs on `today`; while a question waits the
     // window stays as it is.
@@ -63,31 +58,19 @@ public:
     // Applies the bell source (local files or the server) again: the tray's "Обновить".
     void applyBellSource();
 
-signals:
-    // Local files (`local`) or the server became the bell source.
-    void bellSourceEntered(bool local);
-    // loadSettings has put every stored setting into the controls.
-    void settingsLoaded();
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
-    // Starts over from the template after the database could not be read (the offer of the
-    // message about it): the broken file is kept beside under another name.
-    void startSettingsOver();
-    // The source switch shows the stored source, which is then stored and applied.
+    // The source switch shows the source in use.
     void showSourceOnSwitch();
-    void storeAndApplyBellSource();
     // The editor's lesson numbers follow the zero lesson's setting.
     void renumberLessons();
-    // The database at start; one that cannot be read leaves the run on the template's settings.
-    void openSettingsDatabase();
-    void runOnTemplateSettings(const QString &what);
-    void showSettingsProblem(const QString &what);
-    // Music during breaks: listed once, at creation.
-    void listMusic();
+    // The three announcement choosers, filled with the clock's voice files, the first chosen.
+    void fillSoundChoosers();
+    // Every stored setting shown in the controls (once, at creation).
+    void showStoredSettings();
     // What closing the full window applies: the server address, the clock on the scheme it
     // is on, the bell source.
     void applyOnClose();
@@ -148,10 +131,8 @@ private:
     // Where the desktop has no tray: a check box that would hide the last way to the menu is
     // turned back on, with a message telling how to hide it. True when it was refused.
     bool keepsLastWayToMenu(QCheckBox *box, const QString &how);
-    AutostartEntry autostartEntry() const;
-    void makeAutostartEntries(); // the program-folder entry, copied to the autostart folder
 
-    // loadSettings's steps.
+    // showStoredSettings's steps.
     void loadAnnouncements();
     void loadServerAddress();
     void loadTextColour();
@@ -159,8 +140,7 @@ private:
     void loadVolumes();
     void loadSoundChoices();
     void loadSchemeOptions();
-    void loadGridSizes();
-    int storedNumber(Setting setting);
+    int storedNumber(Setting setting) const;
     // The controls of the settings the admin set are disabled and say so.
     void showSettingsSetByAdmin();
     std::vector<QWidget *> controlsOf(Setting setting) const;
@@ -214,7 +194,7 @@ private:
     QGroupBox *bellsGroup_ = nullptr;     // "Звонки"
     BellEditor *editor_ = nullptr;        // the bell schedule editor in it
     QCheckBox *inTurnBox_ = nullptr;      // schemes in turn
-    ServerConnection *serverConnection_ = nullptr;
+    ServerConnection &serverConnection_; // the program's link to the school server
 
     // The yes/no overlay.
     QFrame *questionOverlay_ = nullptr;
@@ -229,7 +209,4 @@ private:
     MediaPlayer *previewPlayer_ = nullptr;
 
     ProgramContext &program_;
-    QStringList badNumbers_; // settings that did not convert at load, reported once
-    // The settings behind them, given their design values in the store once reported.
-    std::vector<Setting> repairs_;
 };

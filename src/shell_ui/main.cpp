@@ -12,6 +12,8 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -32,19 +34,26 @@ int main(int argc, char **argv)
     const QByteArray platform = chosenPlatform(QProcessEnvironment::systemEnvironment(), xServerAnswers);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
+
+    // The program folder is the current directory at start when it holds the settings;
+    // otherwise the executable's folder, or for the installed program the user's own folder.
+    // It is found before the application is made, so that the settings database begins
+    // opening (its key derivation) while the application connects to the display.
+    QString message;
+    const QString folder =
+        resolveStartFolder({QDir::currentPath(), executableFolder(), userProgramFolder()}, &message);
+    std::unique_ptr<SettingsStore> settingsOpening;
+    if (!folder.isEmpty()) {
+        QDir::setCurrent(folder);
+        settingsOpening = Program::openSettingsAhead(folder);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("urokomer"));
     // Windows only hide when closed; the program ends through its exit item.
     QApplication::setQuitOnLastWindowClosed(false);
-
-    // The program folder is the current directory at start when it holds the settings;
-    // otherwise the executable's folder, or for the installed program the user's own folder.
-    QString message;
-    const QString folder = resolveStartFolder(
-        {QDir::currentPath(), QCoreApplication::applicationDirPath(), userProgramFolder()}, &message);
     if (folder.isEmpty())
         return endWithMessage(message);
-    QDir::setCurrent(folder);
 
     // The lines of the start wait until the program knows it is the copy that runs: a second
     // copy, refused, leaves the running copy's log as it is.
@@ -54,6 +63,7 @@ int main(int argc, char **argv)
     int result = 0;
     {
         Program program(folder);
+        program.settings.takeStore(std::move(settingsOpening));
         program.start();
         if (program.isRefusedCopy())
             log.dropLines();

@@ -10,10 +10,12 @@
 #include "server/schedule_download.h"
 #include "server_ui/server_connection.h"
 #include "settings_ui/menu_access.h"
+#include "settings_ui/settings_problem.h"
 #include "settings_ui/settings_window.h"
 #include "shell_ui/clock_widget.h"
 #include "shell_ui/message_window.h"
 #include "shell_ui/side_panel.h"
+#include "shell_ui/stored_settings.h"
 #include "sound/media_player.h"
 #include "timetable_ui/free_rooms_window.h"
 #include "timetable_ui/timetable_window.h"
@@ -21,6 +23,7 @@
 #include "widgets_ui/error_report.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -42,26 +45,32 @@ Program::~Program()
 {
     // Windows go in the reverse order of their creation; later ones may point at earlier ones.
     freeRoomsWindow.reset();
-    messageWindow.reset();
+    messageWindow_.reset();
     sidePanel.reset();
-    settingsWindow.reset();
+    settingsWindow_.reset();
     timetableWindow_.reset();
     clockWidget.reset();
+    serverConnection_.reset();
 }
 
 void Program::start()
 {
-    openSettingsAhead();
+    if (settings.store().databasePath() != path(kSettingsDatabaseFile))
+        settings.takeStore(openSettingsAhead(programFolder));
     makeWindows();
     connectWindows();
     if (takeInstanceLock()) {
+        openSettingsDatabase(*this);
         checkConfigFile();
         checkCodepage();
         applyAdminConfig();
         // What the start repairs or brings in line is stored in one transaction.
         settings.holdWrites();
-        settingsWindow->fillSoundChoosers();
-        settingsWindow->loadSettings();
+        listSoundFiles(*this);
+        takeStoredSettings(*this, *serverConnection_);
+        // The widget takes its working height once the settings are in: a resize places the
+        // widget and the side panel.
+        clockWidget->resize(clockWidget->width(), 40);
         settings.finishHeldWrites();
     }
     // From now on the settings' work on the file shows the busy pointer: the user asked for it.
@@ -84,27 +93,26 @@ void Program::applyAdminConfig()
     admin.applyTo(settings);
 }
 
-// The settings database opens (and derives its key) on a thread of its own while the windows
-// are built; the settings window takes it from there.
-void Program::openSettingsAhead()
+std::unique_ptr<SettingsStore> Program::openSettingsAhead(const QString &programFolder)
 {
-    const QString database = path(kSettingsDatabaseFile);
-    SettingsStore::copyTemplateIfMissing(path(kSettingsTemplateFile), database);
-    settings.store().setDatabase(database, config.dbPassword);
-    settings.store().openInBackground();
+    const QString folder = QDir::cleanPath(programFolder);
+    const QString database = folder + QLatin1Char('/') + kSettingsDatabaseFile;
+    SettingsStore::copyTemplateIfMissing(folder + QLatin1Char('/') + kSettingsTemplateFile, database);
+    auto store = std::make_unique<SettingsStore>();
+    store->setDatabase(database, ProgramConfig::load(folder).dbPassword);
+    store->openInBackground();
+    return store;
 }
 
 // The windows in their fixed order; the ones made later may point at the earlier ones.
 void Program::makeWindows()
 {
     makeBellClock();
+    serverConnection_ = std::make_unique<ServerConnection>(*this);
+    QObject::connect(&schemeLoader, &SchemeListLoader::readFailed, &schemeLoader, [](const QString &error) { ErrorReport::show(error); });
     clockWidget = std::make_unique<ClockWidget>(*this, *bellClock);
-    settingsWindow = std::make_unique<SettingsWindow>(*this);
     sidePanel = std::make_unique<SidePanel>(*this);
     clockWidget->hide(); // until the stored settings say whether it is shown
-    messageWindow = std::make_unique<MessageWindow>(*this);
-    for (const auto &[text, kind] : std::exchange(waitingMessages_, {}))
-        messageWindow->showMessage(text, kind);
     freeRoomsWindow = std::make_unique<FreeRoomsWindow>();
 }
 
@@ -120,6 +128,18 @@ TimetableWindow &Program::timetable()
     return *timetableWindow_;
 }
 
+SettingsWindow &Program::settingsWindow()
+{
+    if (!settingsWindow_)
+        settingsWindow_ = std::make_unique<SettingsWindow>(*this, *serverConnection_);
+    return *settingsWindow_;
+}
+
+bool Program::settingsShown() const
+{
+    return settingsWindow_ && settingsWindow_->isVisible();
+}
+
 bool Program::timetableShown() const
 {
     return timetableWindow_ && timetableWindow_->isVisible();
@@ -129,15 +149,13 @@ bool Program::timetableShown() const
 void Program::connectWindows()
 {
     // The tray's timetable and menu entries ask the server: usable only while it is the source.
-    QObject::connect(settingsWindow.get(), &SettingsWindow::bellSourceEntered, clockWidget.get(),
+    QObject::connect(serverConnection_.get(), &ServerConnection::sourceEntered, clockWidget.get(),
                      [this](bool local) { clockWidget->setServerEntriesEnabled(!local); });
     connectClockWidget();
     followSettings();
     QObject::connect(sidePanel.get(), &SidePanel::placementDue, clockWidget.get(), [this] { placeWidget(); });
     QObject::connect(sidePanel.get(), &SidePanel::bellsChosen, freeRoomsWindow.get(), &QWidget::hide);
     QObject::connect(sidePanel.get(), &SidePanel::menuAsked, clockWidget.get(), &ClockWidget::popUpMenu);
-    QObject::connect(messageWindow.get(), &MessageWindow::aboutToShowMessage, messageWindow.get(), [this] { keepOnTopBehindMessage(false); });
-    QObject::connect(messageWindow.get(), &MessageWindow::messageClosed, messageWindow.get(), [this] { keepOnTopBehindMessage(true); });
 
     // One wake-up a second: the placement rides on the clock's tick.
     QObject::connect(bellClock->tickTimer(), &SecondTimer::timeout, sidePanel.get(), [this] { placeOnSecond(); });
@@ -153,11 +171,11 @@ bool Program::takeInstanceLock()
     switch (instance.tryAcquire(10)) {
     case InstanceGuard::Outcome::HeldElsewhere:
         refusedCopy_ = true;
-        messageWindow->showMessage(QStringLiteral("Программа уже запущена"), MessageKind::Fatal);
+        showMessage(QStringLiteral("Программа уже запущена"), MessageKind::Fatal);
         return false;
     case InstanceGuard::Outcome::Failed:
         // Without the lock another copy may be saving: its temporary files stay.
-        messageWindow->showMessage(instance.failure(), MessageKind::Information);
+        showMessage(instance.failure(), MessageKind::Information);
         return true;
     case InstanceGuard::Outcome::Acquired:
         tidyAfterInterruptedSaves();
@@ -209,7 +227,7 @@ void Program::placeWidget()
     clockWidget->refreshBackdrop();
     clockWidget->move(widgetPlacementOnScreen(clockWidget->size()));
     setStayOnTop(clockWidget.get(), true);
-    const bool othersHidden = !settingsWindow->isVisible() && !timetableShown();
+    const bool othersHidden = !settingsShown() && !timetableShown();
     clockWidget->setVisible(othersHidden && widgetWanted());
     if (timetableShown())
         timetableWindow_->raise();
@@ -217,7 +235,7 @@ void Program::placeWidget()
 
 void Program::keepOnTopBehindMessage(bool onTop)
 {
-    for (QWidget *window : {static_cast<QWidget *>(timetableWindow_.get()), static_cast<QWidget *>(settingsWindow.get())})
+    for (QWidget *window : {static_cast<QWidget *>(timetableWindow_.get()), static_cast<QWidget *>(settingsWindow_.get())})
         if (window && (onTop || window->isVisible()))
             setStayOnTop(window, onTop);
 }
@@ -232,9 +250,6 @@ void Program::followSettings()
         for (const Setting setting : {Setting::whiteText, Setting::sidePanelShown, Setting::clockShown})
             showSetting(setting);
     });
-    // The widget takes its working height once the settings window has loaded everything: a
-    // resize places the widget and the side panel, by what the settings window shows.
-    QObject::connect(settingsWindow.get(), &SettingsWindow::settingsLoaded, clockWidget.get(), [this] { clockWidget->resize(clockWidget->width(), 40); });
 }
 
 // The widget is wanted where its setting says so, and against it where it is the last way to
@@ -267,12 +282,18 @@ void Program::showSetting(Setting setting)
 
 void Program::showMessage(const QString &text, MessageKind kind)
 {
-    if (messageWindow) {
-        messageWindow->showMessage(text, kind);
-        return;
-    }
-    // Asked while the windows are still being made: shown once the message window is there.
-    waitingMessages_.push_back({text, kind});
+    messageWindow().showMessage(text, kind);
+}
+
+MessageWindow &Program::messageWindow()
+{
+    if (messageWindow_)
+        return *messageWindow_;
+    messageWindow_ = std::make_unique<MessageWindow>(*this);
+    MessageWindow *window = messageWindow_.get();
+    QObject::connect(window, &MessageWindow::aboutToShowMessage, window, [this] { keepOnTopBehindMessage(false); });
+    QObject::connect(window, &MessageWindow::messageClosed, window, [this] { keepOnTopBehindMessage(true); });
+    return *window;
 }
 
 void Program::makeBellClock()
@@ -289,18 +310,12 @@ void Program::makeBellClock()
         if (timetableWindow_)
             timetableWindow_->showClockText(text);
     });
-    QObject::connect(bells, &BellClock::calendarProblem, bells, [this, bells](const QString &report) {
-        // The first load runs while the message window is being made: it is told once that exists.
-        if (messageWindow)
-            showMessage(report);
-        else
-            QMetaObject::invokeMethod(bells, [this, report] { showMessage(report); }, Qt::QueuedConnection);
-    });
+    QObject::connect(bells, &BellClock::calendarProblem, bells, [this](const QString &report) { showMessage(report); });
 }
 
 void Program::showClockIfAllowed()
 {
-    if (clockWidget && settingsWindow && !settingsWindow->isVisible() && !timetableShown()
+    if (clockWidget && !settingsShown() && !timetableShown()
         && widgetWanted())
         clockWidget->show();
 }
@@ -316,12 +331,13 @@ void Program::connectClockWidget()
 
 void Program::openSettings(bool fullForm)
 {
-    settingsWindow->showForm(fullForm, clock->now().date());
+    SettingsWindow &window = settingsWindow();
+    window.showForm(fullForm, clock->now().date());
     if (timetableWindow_)
         timetableWindow_->hide();
-    settingsWindow->show();
-    settingsWindow->raise();
-    settingsWindow->activateWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 void Program::showTimetable(bool menu)
@@ -336,5 +352,5 @@ void Program::loadCalendar()
 
 void Program::reloadSchemes()
 {
-    settingsWindow->applyBellSource();
+    serverConnection_->applyBellSource();
 }

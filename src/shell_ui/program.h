@@ -16,19 +16,28 @@ class SettingsWindow;
 class SidePanel;
 class MessageWindow;
 class FreeRoomsWindow;
+class ServerConnection;
 
-// The application object: the context every window shares, and the six windows, created in
-// their fixed order (the timetable window when first asked for) and living until the program ends. It alone knows the windows: a window's
+// The application object: the context every window shares, the link to the school server, and
+// the six windows, created in their fixed order (the settings, the timetable and the message
+// window when first asked for) and living until the program ends. It alone knows the windows: a window's
 // request of another (a message, the settings window) goes through the context's requests.
 class Program final : public ProgramContext {
 public:
     explicit Program(const QString &programFolder);
     ~Program() override;
 
-    // The start-up: the six windows in their order, then the single-instance lock, the tidying
-    // of interrupted saves, the code page check, the admin's settings for every account, the
-    // sound choosers, the stored settings and the timetable grid (built with the timetable
-    // window, when it is first asked for). A second copy stops after the lock with its message.
+    // The settings database of `programFolder` (copied from its template when missing), begun
+    // opening on a thread of its own: its key derivation runs while the application and the
+    // windows are made. Given to the program's settings before start; without one, start
+    // begins it.
+    static std::unique_ptr<SettingsStore> openSettingsAhead(const QString &programFolder);
+
+    // The start-up: the windows shown at start in their order, then the single-instance lock,
+    // the tidying of interrupted saves, the settings database, the code page check, the admin's
+    // settings for every account, the sound files and the stored settings; the settings window
+    // is made when it is first asked for, the timetable grid with the timetable window. A second
+    // copy stops after the lock with its message.
     void start();
     // True once the start found another copy running: this one only shows its message.
     bool isRefusedCopy() const { return refusedCopy_; }
@@ -42,11 +51,15 @@ public:
 
     // The timetable window, built when it is first asked for: it is not shown at start.
     TimetableWindow &timetable();
+    // The settings window, built when it is first asked for, after the settings are taken in.
+    SettingsWindow &settingsWindow();
+    // The message window, built when the first message is shown.
+    MessageWindow &messageWindow();
+    // Where the bell schedules come from: local files or the school server.
+    ServerConnection &serverConnection() { return *serverConnection_; }
 
     std::unique_ptr<ClockWidget> clockWidget;
-    std::unique_ptr<SettingsWindow> settingsWindow;
     std::unique_ptr<SidePanel> sidePanel;
-    std::unique_ptr<MessageWindow> messageWindow;
     std::unique_ptr<FreeRoomsWindow> freeRoomsWindow;
 
 private:
@@ -56,7 +69,6 @@ private:
     // unless it is turned off or the settings or the timetable window covers it.
     void showClockIfAllowed();
 
-    void openSettingsAhead();
     void makeWindows();
     void connectWindows();
     // False when another copy holds the lock: its message is shown and nothing is loaded.
@@ -80,11 +92,14 @@ private:
     void showSetting(Setting setting);
 
     bool timetableShown() const;
+    bool settingsShown() const;
 
+    std::unique_ptr<ServerConnection> serverConnection_;
+    std::unique_ptr<SettingsWindow> settingsWindow_;   // none until settingsWindow() is asked
     std::unique_ptr<TimetableWindow> timetableWindow_; // none until timetable() is asked
     QString stripText_; // the clock's last text for the timetable's strip
     ServerClient server_;
     bool settingsLoaded_ = false;
     bool refusedCopy_ = false;
-    std::vector<std::pair<QString, MessageKind>> waitingMessages_; // asked before the message window was made
+    std::unique_ptr<MessageWindow> messageWindow_; // none until a message is shown
 };

@@ -227,7 +227,7 @@ struct TestClock::Fixture {
     RecordingPlayer &music() { return *players.made.at(1); }
     ClockWidget &widget() { return *program.clockWidget; }
     BellClock &bells() { return *program.bellClock; }
-    SettingsWindow &settings() { return *program.settingsWindow; }
+    SettingsWindow &settings() { return program.settingsWindow(); }
     QString sound(const char *relative) const { return folder.path() + QLatin1Char('/') + QString::fromLatin1(relative); }
 
     // Ticks once at h:m:s.
@@ -626,7 +626,7 @@ void TestClock::widgetPlacementOnScreen()
     QCOMPARE(f.widget().size(), widget);
     QCOMPARE(f.widget().geometry().center().x(), screen.width() / 2 - (screen.width() % 2 ? 0 : 1));
     QVERIFY(f.widget().isVisible());
-    f.program.settingsWindow->show();
+    f.program.settingsWindow().show();
     f.program.sidePanel->placeWindows();
     QVERIFY(!f.widget().isVisible());
 }

@@ -56,7 +56,7 @@ struct Week {
         program.makeMediaPlayer = players.factory();
         program.onEnd = [] {};
         program.start();
-        control<QCheckBox>(*program.settingsWindow, "musicBox")->setChecked(true);
+        control<QCheckBox>(program.settingsWindow(), "musicBox")->setChecked(true);
     }
 
     struct Bell {
@@ -164,7 +164,7 @@ void TestWeek::schemesInTurnAcrossTheWeek()
 {
     const QDate monday(2026, 12, 21);
     Week week(QDateTime(monday, QTime(0, 0)));
-    control<QCheckBox>(*week.program.settingsWindow, "inTurnBox")->setChecked(true);
+    control<QCheckBox>(week.program.settingsWindow(), "inTurnBox")->setChecked(true);
     int moves = 0;
     int last = week.program.bellClock->currentScheme();
     for (int hour = 0; hour < 7 * 24 * 60; ++hour) {
@@ -278,7 +278,7 @@ void TestWeek::calendarChangesTheDays()
     QCOMPARE(week.bellsOn(monday.addDays(6)), QStringList());
     // The two lines it could not use are told in one message, with their line numbers.
     QCoreApplication::processEvents();
-    QCOMPARE(shownMessage(*week.program.messageWindow),
+    QCOMPARE(shownMessage(week.program.messageWindow()),
              QStringLiteral("Календарь звонков (calendar.ini): строк с ошибками пропущено - 2\n"
                             "строка 4: 23.12.2026:Нет такой (схемы «Нет такой» нет в списке)\nстрока 5: 30.02.2026:-"));
 }
@@ -293,7 +293,7 @@ void TestWeek::arrowsBringTheLessonsBackUntilMidnight()
     week.run(1);
     QCOMPARE(clockText(*week.program.clockWidget).section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("Сокращённый день"));
     // A load of the list on the same day keeps the lessons on.
-    week.program.settingsWindow->applyBellSource();
+    week.program.settingsWindow().applyBellSource();
     week.run(30 * 60);
     QCOMPARE(week.bellsOn(monday).value(0), QStringLiteral("08:30:00 b.mp3"));
     week.run(24 * 3600 - 30 * 60 - 2);
@@ -320,7 +320,7 @@ void TestWeek::warningBellRingsOnceBeforeEachLesson()
         // loaded again inside the next window, after its warning: no second warning.
         Week week(QDateTime(monday, QTime(8, 28)), {}, {}, warning);
         week.run(54 * 60 + 30); // to 9:22:30, inside the window of the 9:25 lesson
-        week.program.settingsWindow->applyBellSource();
+        week.program.settingsWindow().applyBellSource();
         week.run(3 * 60);
         QCOMPARE(week.bellsOn(monday),
                  QStringList({"08:30:00 b.mp3", "09:15:00 p.mp3", "09:22:00 w.mp3", "09:25:00 b.mp3"}));

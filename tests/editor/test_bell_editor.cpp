@@ -193,7 +193,7 @@ struct TestBellEditor::Fixture {
         openSettingsWindow(program, true);
     }
 
-    SettingsWindow &settings() { return *program.settingsWindow; }
+    SettingsWindow &settings() { return program.settingsWindow(); }
     // The editor's controls, found on the settings window by their object names.
     template <class Control>
     Control *find(const char *name) { return control<Control>(settings(), name); }
@@ -244,7 +244,7 @@ struct TestBellEditor::Fixture {
                     QStringLiteral("the scheme list holds ") + program.schemes.names().join(QLatin1Char(','))};
         return texts;
     }
-    QString message() const { return program.messageWindow->isVisible() ? shownMessage(*program.messageWindow) : QString(); }
+    QString message() { return program.messageWindow().isVisible() ? shownMessage(program.messageWindow()) : QString(); }
 
     // Picks the items of `script` ("lesson.column=item ...") in the boxes, one after the other.
     void choose(const QString &script)
@@ -636,7 +636,7 @@ void TestBellEditor::savesWholeSchemeAndReloadsClock()
     QCOMPARE(f.program.bellClock->tickFlags().schemeJustLoaded, true);
 
     // Saved on the first scheme, the clock takes the new times at once.
-    f.program.messageWindow->close();
+    f.program.messageWindow().close();
     f.clickRow(0);
     QTest::mouseClick(f.dayButton(1), Qt::LeftButton);
     f.choose(QStringLiteral("1.2=30"));
@@ -815,7 +815,7 @@ void TestBellEditor::lessonPastMidnightIsRefused()
     const QString name = row == 0 ? QStringLiteral("Первая") : QStringLiteral("Вторая");
     f.clickRow(row);
     f.choose(before);
-    f.program.messageWindow->hide();
+    f.program.messageWindow().hide();
     f.choose(refused);
 
     QCOMPARE(f.shown(), shown);
@@ -950,8 +950,8 @@ void TestBellEditor::unknownCodepageWritesNoSchemeFiles()
     QCOMPARE(reports.filter(QStringLiteral("\"windows-9999\"")).size(), 1);
 
     openSettingsWindow(program, true);
-    control<QLineEdit>(*program.settingsWindow, "schemeNameField")->setText(QStringLiteral("Вторая"));
-    QTest::mouseClick(control<PictureButton>(*program.settingsWindow, "addSchemeButton"), Qt::LeftButton);
+    control<QLineEdit>(program.settingsWindow(), "schemeNameField")->setText(QStringLiteral("Вторая"));
+    QTest::mouseClick(control<PictureButton>(program.settingsWindow(), "addSchemeButton"), Qt::LeftButton);
     reports = takeErrorReports();
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports.first().contains(QStringLiteral("\"windows-9999\"")), qPrintable(reports.first()));
@@ -1085,7 +1085,7 @@ void TestBellEditor::clockStaysOnItsSchemeAfterAReload()
             f.choose(QStringLiteral("1.2=30"));
             QTest::mouseClick(f.find<QPushButton>("saveButton"), Qt::LeftButton);
             QCOMPARE(f.message(), QStringLiteral("Данные сохранены"));
-            f.program.messageWindow->close();
+            f.program.messageWindow().close();
             expectClockOn(QStringLiteral("Вторая"), 2, QStringLiteral("11:00"));
         }
         f.settings().close();
@@ -1243,7 +1243,7 @@ void TestBellEditor::serverSchemesAreReadOnly()
     QVERIFY(writeTextLines(f.folder.file(QStringLiteral("server/spisok.ini")), kListHeader + QStringList{QStringLiteral("Первая")},
                            kCodepage, &error));
     QVERIFY(writeTextLines(f.folder.file(QStringLiteral("server/Первая.ini")), firstScheme(), kCodepage, &error));
-    f.bellEditor().reloadShownSchemes();
+    f.program.schemeLoader.reload();
     QCOMPARE(f.listed(), QStringList{QStringLiteral("Первая")});
 
     for (const char *editing : {"schemeNameField", "addSchemeButton", "copyDayButton", "saveButton"})

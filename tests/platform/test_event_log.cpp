@@ -131,7 +131,7 @@ void TestEventLog::aDaysBells()
     const QString first = p.folder.file(QStringLiteral("local/Первая.ini"));
     QCOMPARE(p.lines().filter(QStringLiteral("scheme ")).value(0), QStringLiteral("scheme загружена схема ") + first);
 
-    control<QCheckBox>(*p.program.settingsWindow, "inTurnBox")->setChecked(true); // schemes in turn
+    control<QCheckBox>(p.program.settingsWindow(), "inTurnBox")->setChecked(true); // schemes in turn
     p.run(8, 29, 58, 5);
     p.run(9, 14, 59, 3, 250); // this tick comes 250 ms into its second
     p.run(9, 24, 58, 5);
@@ -262,7 +262,7 @@ void TestEventLog::failedSettingsWrite()
     const ImmutableFolder folder(p.folder.path());
     if (!file.ok() || !folder.ok())
         QSKIP("chattr +i is not available on this file system");
-    control<QCheckBox>(*p.program.settingsWindow, "musicBox")->setChecked(true);
+    control<QCheckBox>(p.program.settingsWindow(), "musicBox")->setChecked(true);
     const QStringList settings = p.lines().filter(QStringLiteral("settings "));
     QCOMPARE(settings.size(), 1);
     QVERIFY2(settings[0].startsWith(QStringLiteral("settings ошибка: настройка «Музыка во время перемены» не сохранена: ")),
@@ -285,7 +285,7 @@ QString lastShownLine(QWidget &window)
 void TestEventLog::logButtonShowsTheLogAndFollowsIt()
 {
     LoggedProgram p(LoggedProgram::ProgramFolder);
-    SettingsWindow &settings = *p.program.settingsWindow;
+    SettingsWindow &settings = p.program.settingsWindow();
     QCOMPARE(control<QPushButton>(settings, "logButton")->parentWidget(), control<QGroupBox>(settings, "otherGroup"));
     QCOMPARE(control<QPushButton>(settings, "logButton")->text(), QStringLiteral("Журнал работы"));
     settings.show();
@@ -366,7 +366,7 @@ void TestEventLog::viewerButtonTellsWhenItCannotOpen()
     const QString log = EventLog::fileIn(p.folder.path());
     logStart(p.folder.path());
     p.log.flush();
-    SettingsWindow &settings = *p.program.settingsWindow;
+    SettingsWindow &settings = p.program.settingsWindow();
     QTest::mouseClick(control<QPushButton>(settings, "logButton"), Qt::LeftButton);
     QWidget *shownWindow = settings.findChild<QWidget *>(QStringLiteral("logWindow"));
     QVERIFY2(shownWindow && shownWindow->isVisible(), "the log is shown in a window of the program's own");

@@ -158,12 +158,12 @@ struct Linked {
         program->start();
     }
 
-    ServerConnection &link() { return *part<ServerConnection>(*program->settingsWindow); }
-    SourceSwitch *sourceSwitch() { return control<SourceSwitch>(*program->settingsWindow, "sourceSwitch"); }
+    ServerConnection &link() { return program->serverConnection(); }
+    SourceSwitch *sourceSwitch() { return control<SourceSwitch>(program->settingsWindow(), "sourceSwitch"); }
     ClockWidget &widget() { return *program->clockWidget; }
     QStringList listed() const
     {
-        const QListWidget *list = control<QListWidget>(*program->settingsWindow, "schemeList");
+        const QListWidget *list = control<QListWidget>(program->settingsWindow(), "schemeList");
         QStringList names;
         for (int row = 0; row < list->count(); ++row)
             names << list->item(row)->text();
@@ -179,7 +179,7 @@ struct Linked {
     // The editor's field and button that add a scheme: usable for local schemes only.
     QList<bool> editingEnabled() const
     {
-        const SettingsWindow &settings = *program->settingsWindow;
+        const SettingsWindow &settings = program->settingsWindow();
         return {control<QLineEdit>(settings, "schemeNameField")->isEnabled(), control<PictureButton>(settings, "addSchemeButton")->isEnabled()};
     }
     // Shown on the widget, whether the widget itself is on screen or not.
@@ -364,6 +364,7 @@ private slots:
     void cleanup() { closeErrors(); }
 
     void downloadPutsTheClockOnTheFirstScheme();
+    void downloadRunsWithNoSettingsWindow();
     void switchSetsTheSourceAndTheTrayEntries();
     void retriesUntilTheServerComesUp();
     void startDoesNotWaitForTheServer();
@@ -424,8 +425,8 @@ void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
     QVERIFY(f.clockIsOnStoredScheme());
     QVERIFY(f.program->bellClock->bellTimes().start(1, 1) == QStringLiteral("8:30"));
     QVERIFY(f.clockRuns());
-    QVERIFY(!control<QLineEdit>(*f.program->settingsWindow, "schemeNameField")->isEnabled());
-    QVERIFY(!control<QPushButton>(*f.program->settingsWindow, "saveButton")->isEnabled());
+    QVERIFY(!control<QLineEdit>(f.program->settingsWindow(), "schemeNameField")->isEnabled());
+    QVERIFY(!control<QPushButton>(f.program->settingsWindow(), "saveButton")->isEnabled());
     f.program->bellClock->tick();
     QCOMPARE(clockText(f.widget()).section(QStringLiteral("\r\n"), 0, 0), kSampleNames.first());
     QCOMPARE(f.bellFlag(), 1);
@@ -435,6 +436,36 @@ void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
     QVERIFY(!control<QTimer>(f.link(), "answerPoll")->isActive());
     QVERIFY(control<QTimer>(f.link(), "retryTimer")->isActive());
     QCOMPARE(f.firstRefreshMs, 1500000);
+}
+
+// The link, the clock and the tray do their work at start without the settings window, which
+// is made only when it is opened, and then shows what they loaded.
+void TestServerConnection::downloadRunsWithNoSettingsWindow()
+{
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
+    QVERIFY(f.lastDownloadLoaded());
+    const auto settingsWindows = [] {
+        int count = 0;
+        for (const QWidget *window : QApplication::topLevelWidgets())
+            count += window->objectName() == QLatin1String("settingsWindow");
+        return count;
+    };
+    QCOMPARE(settingsWindows(), 0);
+    QCOMPARE(f.program->schemes.names(), kSampleNames);
+    QCOMPARE(f.program->bellClock->currentScheme(), 1);
+    QVERIFY(f.clockRuns());
+    QCOMPARE(f.trayEntriesEnabled(), (QList<bool>{true, true}));
+    QVERIFY(control<QTimer>(f.link(), "retryTimer")->isActive());
+
+    chooseTrayEntry(f.widget(), "settingsEntry");
+    QCOMPARE(settingsWindows(), 1);
+    QCOMPARE(f.listed(), kSampleNames);
+    QCOMPARE(control<QListWidget>(f.program->settingsWindow(), "schemeList")->currentRow(), 0);
+    QCOMPARE(f.editingEnabled(), (QList<bool>{false, false}));
+    QCOMPARE(control<QLineEdit>(f.program->settingsWindow(), "serverAddressEdit")->text(), kLocal);
+    QCOMPARE(control<QLineEdit>(f.program->settingsWindow(), "serverPortEdit")->text(),
+             QString::number(f.server.tcpPort()));
 }
 
 void TestServerConnection::switchSetsTheSourceAndTheTrayEntries()
@@ -668,7 +699,7 @@ void TestServerConnection::refreshKeepsTheShownSchemeAndTheClockRunning()
     QVERIFY(!tickingDuringRequests.isEmpty());
     QVERIFY(!tickingDuringRequests.contains(false));
     QCOMPARE(f.program->bellClock->currentScheme(), 2);
-    QCOMPARE(control<QListWidget>(*f.program->settingsWindow, "schemeList")->currentRow(), 1);
+    QCOMPARE(control<QListWidget>(f.program->settingsWindow(), "schemeList")->currentRow(), 1);
     QVERIFY(f.clockIsOnStoredScheme());
     QVERIFY(f.clockRuns());
 }
@@ -779,7 +810,7 @@ void TestServerConnection::serverCalendarDrivesTheClock()
     QVERIFY(f.waitForDownloads(2));
     QVERIFY(f.lastDownloadLoaded());
     QVERIFY(!QFile::exists(stored));
-    QVERIFY(!f.program->messageWindow->isVisible());
+    QVERIFY(!f.program->messageWindow().isVisible());
     f.program->bellClock->tick();
     QCOMPARE(clockText(f.widget()), QStringLiteral("Основное\r\nИдет 1 урок до 9:15. До конца 15 мин."));
 }

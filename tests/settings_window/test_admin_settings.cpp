@@ -67,7 +67,7 @@ struct StartedForUser {
     }
     QString database() const { return folder.file(QStringLiteral("data.bcs")); }
     QString cell(const char *column, int id) const { return cellOf(database(), column, id); }
-    SettingsWindow &window() { return *program->settingsWindow; }
+    SettingsWindow &window() { return program->settingsWindow(); }
 
     TestProgramFolder folder;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();

@@ -51,10 +51,10 @@ struct OnDemo {
         openPage();
     }
     // The page as the button of the settings window opens it, with the calendar read again.
-    void openPage() { control<QPushButton>(*program->settingsWindow, "calendarButton")->click(); }
+    void openPage() { control<QPushButton>(program->settingsWindow(), "calendarButton")->click(); }
     QString calendarFile() const { return folder.file(QStringLiteral("local/calendar.ini")); }
     QByteArray calendarBytes() const { return folder.readFile(QStringLiteral("local/calendar.ini")); }
-    CalendarPage &page() { return *control<CalendarPage>(*program->settingsWindow, "calendarPage"); }
+    CalendarPage &page() { return *control<CalendarPage>(program->settingsWindow(), "calendarPage"); }
     // A control of the page, found by its object name.
     template <class Control>
     Control *on(const char *name)
@@ -217,7 +217,7 @@ void TestCalendarPage::fileAsPeopleWriteIt()
     QCOMPARE(f.listed(), QStringList({QStringLiteral("21.12.2026:Сокращённый день:Олимпиада по физике")}));
     QCOMPARE(f.on<QLabel>("stateLabel")->text(), QString());
     QCoreApplication::processEvents();
-    QVERIFY(!f.program->messageWindow->isVisible());
+    QVERIFY(!f.program->messageWindow().isVisible());
 
     f.fill(QDate(2027, 2, 23), QDate(2027, 2, 23), QStringLiteral("-"), QStringLiteral("День защитника Отечества"));
     f.click("addButton");
@@ -228,8 +228,8 @@ void TestCalendarPage::skippedLinesAreNamedInTheMessage()
 {
     OnDemo f({QStringLiteral("# праздники"), QStringLiteral("23.02.2027:-"), QStringLiteral("8 марта"),
               QStringLiteral("31.02.2027:-")});
-    QTRY_VERIFY(f.program->messageWindow->isVisible());
-    QCOMPARE(shownMessage(*f.program->messageWindow),
+    QTRY_VERIFY(f.program->messageWindow().isVisible());
+    QCOMPARE(shownMessage(f.program->messageWindow()),
              QStringLiteral("Календарь звонков (calendar.ini): строк с ошибками пропущено - 2\n"
                             "строка 3: 8 марта\nстрока 4: 31.02.2027:-"));
 }
@@ -363,7 +363,7 @@ void TestCalendarPage::iniValues()
 void TestCalendarPage::warningBellIsStoredInTheIniFile()
 {
     OnDemo f;
-    const SettingsWindow &settings = *f.program->settingsWindow;
+    const SettingsWindow &settings = f.program->settingsWindow();
     QCheckBox *on = control<QCheckBox>(settings, "warningOn");
     QComboBox *sound = control<QComboBox>(settings, "warningSound");
     QVERIFY(!on->isChecked()); // off by default
@@ -394,7 +394,7 @@ void TestCalendarPage::bellOnDemand()
     QAction *item = control<QAction>(*f.program->clockWidget, "ringBellEntry");
     QCOMPARE(item->text(), QStringLiteral("Подать звонок"));
     RecordingPlayer &announcements = *f.players.made.at(0);
-    SettingsWindow &settings = *f.program->settingsWindow;
+    SettingsWindow &settings = f.program->settingsWindow();
     control<QSlider>(settings, "announcementVolume")->setValue(40);
     control<QRadioButton>(settings, "bellButton")->click(); // "Звонок"
     control<QCheckBox>(settings, "announcementsBox")->setChecked(false); // by hand it rings even with the announcements off

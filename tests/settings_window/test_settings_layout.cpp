@@ -36,7 +36,7 @@ struct OnDemo {
         program->onEnd = [] {};
         program->start();
     }
-    SettingsWindow &settings() { return *program->settingsWindow; }
+    SettingsWindow &settings() { return program->settingsWindow(); }
 
     TestProgramFolder folder;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();

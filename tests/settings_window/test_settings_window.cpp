@@ -74,7 +74,7 @@ struct Started {
     }
     QString database() const { return folder.file(QStringLiteral("data.bcs")); }
     QString cell(const char *column, int id) const { return cellOf(database(), column, id); }
-    SettingsWindow &settings() { return *program->settingsWindow; }
+    SettingsWindow &settings() { return program->settingsWindow(); }
 
     TestProgramFolder folder;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -666,7 +666,7 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     program.makeMediaPlayer = players.factory();
     program.onEnd = [] {};
     program.start();
-    SettingsWindow &settings = *program.settingsWindow;
+    SettingsWindow &settings = program.settingsWindow();
     program.settings.store().read(QStringLiteral("set_2"), QStringLiteral("Setting"), QStringLiteral("1"));
 
     QCOMPARE(contentAt(database), before);
@@ -700,7 +700,7 @@ void TestSettingsWindow::unreadableDatabaseRunsOnTheTemplate()
     QVERIFY(!program.settings.store().isOnDefaults());
     QVERIFY(program.settings.writeCell(QStringLiteral("Setting"), QStringLiteral("set_2"), QStringLiteral("55"), QStringLiteral("1")));
     QCOMPARE(cellOf(database, "set_2", 1), QStringLiteral("55"));
-    QVERIFY(shownMessage(*program.messageWindow).contains(kept));
+    QVERIFY(shownMessage(program.messageWindow()).contains(kept));
     QCOMPARE(shownError(), QString());
 }
 
@@ -767,7 +767,7 @@ void TestSettingsWindow::damagedIniFileKeepsTheSettings()
     program.makeMediaPlayer = players.factory();
     program.onEnd = [] {};
     program.start();
-    SettingsWindow &settings = *program.settingsWindow;
+    SettingsWindow &settings = program.settingsWindow();
 
     QVERIFY(!settingsProblemBox());
     QVERIFY(!program.settings.store().isOnDefaults());

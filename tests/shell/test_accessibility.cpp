@@ -135,14 +135,14 @@ void TestAccessibility::everyControlHasAName()
         shown = program.sidePanel.get();
     } else if (window == QLatin1String("message window")) {
         program.showMessage(QStringLiteral("Данные сохранены"));
-        shown = program.messageWindow.get();
+        shown = &program.messageWindow();
     } else if (window == QLatin1String("settings window") || window == QLatin1String("bell schedules")) {
         openSettingsWindow(program, window == QLatin1String("settings window"));
-        shown = program.settingsWindow.get();
+        shown = &program.settingsWindow();
     } else if (window == QLatin1String("calendar page")) {
         openSettingsWindow(program, true);
-        control<QPushButton>(*program.settingsWindow, "calendarButton")->click();
-        shown = part<CalendarPage>(*program.settingsWindow);
+        control<QPushButton>(program.settingsWindow(), "calendarButton")->click();
+        shown = part<CalendarPage>(program.settingsWindow());
     } else if (window == QLatin1String("timetable window")) {
         shown = &program.timetable();
     } else {

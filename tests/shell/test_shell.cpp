@@ -96,6 +96,7 @@ private slots:
     void startFillsChoosersAndFolders();
     void startListsTheFoldersWithoutRunningEvents();
     void startWithoutAnyFilesGoesOn();
+    void startMakesOnlyTheWindowsItShows();
 
     void messageEndsProgramOnlyForCode1_data();
     void messageEndsProgramOnlyForCode1();
@@ -221,7 +222,7 @@ void TestShell::startFillsChoosersAndFolders()
     Program program(folder.path());
     program.start();
 
-    SettingsWindow &settings = *program.settingsWindow;
+    SettingsWindow &settings = program.settingsWindow();
     QCOMPARE(program.bellClock->voiceFiles(Announcement::LessonStart).size(), 2);
     QCOMPARE(control<QComboBox>(settings, "beginSoundChooser")->count(), 2);
     QVERIFY(program.bellClock->voiceFiles(Announcement::LessonStart).contains(folder.file(QStringLiteral("sound/1/begin/more/two.mp3"))));
@@ -237,7 +238,7 @@ void TestShell::startFillsChoosersAndFolders()
         QVERIFY(QFileInfo(folder.file(QString::fromLatin1(sub))).isDir());
     QVERIFY(QFile::exists(folder.file(QStringLiteral("data.bcs"))));
     QCOMPARE(program.clockWidget->height(), 40);
-    QVERIFY(!program.messageWindow->isVisible());
+    QVERIFY(!program.messageWindow().isVisible());
     // The pictures are compiled in: the side panel and the arrows have them.
     QCOMPARE(control<PictureButton>(*program.sidePanel, "timetableButton")->pixmap().size(), QSize(105, 100));
     QCOMPARE(control<PictureButton>(*program.clockWidget, "whiteLeftArrow")->pixmap().size(), QSize(15, 36));
@@ -266,8 +267,28 @@ void TestShell::startWithoutAnyFilesGoesOn()
     // Without a settings file the run goes on the template's settings, compiled in.
     QCOMPARE(started.program.settings.store().read(QStringLiteral("set_1"), QStringLiteral("Setting"), QStringLiteral("5")),
              QStringLiteral("1"));
-    QCOMPARE(control<QComboBox>(*started.program.settingsWindow, "beginSoundChooser")->count(), 0);
+    QCOMPARE(control<QComboBox>(started.program.settingsWindow(), "beginSoundChooser")->count(), 0);
     QCOMPARE(started.ends, 0);
+}
+
+// The settings and the message window are made when first asked for, not at every start; the
+// widget and the side panel stand at once, and the settings window is there once opened.
+void TestShell::startMakesOnlyTheWindowsItShows()
+{
+    StartedProgram started;
+    const auto windowsMade = [] {
+        QStringList names;
+        for (const QWidget *window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String("settingsWindow") || window->objectName() == QLatin1String("messageWindow"))
+                names << window->objectName();
+        return names;
+    };
+    QCOMPARE(windowsMade(), QStringList());
+    QVERIFY(started.program.clockWidget->isVisible());
+
+    chooseTrayEntry(*started.program.clockWidget, "settingsEntry");
+    QCOMPARE(windowsMade(), QStringList{QStringLiteral("settingsWindow")});
+    QVERIFY(started.program.settingsWindow().isVisible());
 }
 
 void TestShell::messageEndsProgramOnlyForCode1_data()
@@ -287,7 +308,7 @@ void TestShell::messageEndsProgramOnlyForCode1()
     QFETCH(bool, byButton);
     QFETCH(int, ends);
     StartedProgram started;
-    MessageWindow &message = *started.program.messageWindow;
+    MessageWindow &message = started.program.messageWindow();
     message.showMessage(QStringLiteral("Данные сохранены"), code == 1 ? MessageKind::Fatal : MessageKind::Information);
     QVERIFY(message.isVisible());
     QCOMPARE(shownMessage(message), QStringLiteral("Данные сохранены"));
@@ -304,26 +325,26 @@ void TestShell::messageStaysInFrontOfOpenWindows()
 {
     StartedProgram started;
     Program &p = started.program;
-    p.settingsWindow->show();
-    QVERIFY(stayOnTop(p.settingsWindow.get()));
+    p.settingsWindow().show();
+    QVERIFY(stayOnTop(&p.settingsWindow()));
     QVERIFY(stayOnTop(&p.timetable()));
 
-    p.messageWindow->showMessage(QStringLiteral("Такое расписание уже существует"), MessageKind::Information);
-    QVERIFY(!stayOnTop(p.settingsWindow.get()));
-    QVERIFY(p.settingsWindow->isVisible()); // still open, just no longer above the message
+    p.messageWindow().showMessage(QStringLiteral("Такое расписание уже существует"), MessageKind::Information);
+    QVERIFY(!stayOnTop(&p.settingsWindow()));
+    QVERIFY(p.settingsWindow().isVisible()); // still open, just no longer above the message
     QVERIFY(stayOnTop(&p.timetable())); // hidden windows are left alone
-    QVERIFY(stayOnTop(p.messageWindow.get()));
+    QVERIFY(stayOnTop(&p.messageWindow()));
 
-    QTest::mouseClick(control<QPushButton>(*p.messageWindow, "okButton"), Qt::LeftButton);
-    QVERIFY(stayOnTop(p.settingsWindow.get()));
+    QTest::mouseClick(control<QPushButton>(p.messageWindow(), "okButton"), Qt::LeftButton);
+    QVERIFY(stayOnTop(&p.settingsWindow()));
     QVERIFY(stayOnTop(&p.timetable()));
-    QVERIFY(p.settingsWindow->isVisible());
+    QVERIFY(p.settingsWindow().isVisible());
 }
 
 void TestShell::laterMessageReplacesEarlier()
 {
     StartedProgram started;
-    MessageWindow &message = *started.program.messageWindow;
+    MessageWindow &message = started.program.messageWindow();
     message.showMessage(QStringLiteral("Программа уже запущена"), MessageKind::Fatal);
     message.showMessage(QStringLiteral("Вы не подключены к серверу"), MessageKind::Information);
     QCOMPARE(shownMessage(message), QStringLiteral("Вы не подключены к серверу"));
@@ -342,7 +363,7 @@ void TestShell::yesNoQuestionAnswersAndBlocksTheSettings()
 {
     QFETCH(bool, yes);
     StartedProgram started;
-    SettingsWindow &settings = *started.program.settingsWindow;
+    SettingsWindow &settings = started.program.settingsWindow();
     settings.show();
     QVERIFY(QTest::qWaitForWindowActive(&settings));
 
@@ -378,7 +399,7 @@ void TestShell::yesNoQuestionAnswersNoWhenProgramEnds()
 {
     StartedProgram started;
     started.program.onEnd = [] { QCoreApplication::exit(0); };
-    SettingsWindow &settings = *started.program.settingsWindow;
+    SettingsWindow &settings = started.program.settingsWindow();
     settings.show();
     QString answer;
     // As in the running program: the question is asked from the event loop, and the exit
@@ -401,7 +422,7 @@ void TestShell::yesNoQuestionAnswersNoWhenProgramEnds()
 void TestShell::clicksWhileAQuestionWaitsAreRefused()
 {
     StartedProgram started;
-    SettingsWindow &settings = *started.program.settingsWindow;
+    SettingsWindow &settings = started.program.settingsWindow();
     started.program.openSettings(true);
     QVERIFY(QTest::qWaitForWindowExposed(&settings));
     QStringList answers;
@@ -443,7 +464,7 @@ void TestShell::enterAnswersTheFocusedButton()
     QFETCH(bool, focusOnNo);
     QFETCH(QString, answer);
     StartedProgram started;
-    SettingsWindow &settings = *started.program.settingsWindow;
+    SettingsWindow &settings = started.program.settingsWindow();
     settings.show();
     QVERIFY(QTest::qWaitForWindowActive(&settings));
     QTimer::singleShot(50, &settings, [&] {
@@ -460,7 +481,7 @@ void TestShell::enterAnswersTheFocusedButton()
     QVERIFY(!unanswered);
 
     // The message window: Enter on its button closes it, as a click does.
-    MessageWindow &message = *started.program.messageWindow;
+    MessageWindow &message = started.program.messageWindow();
     message.showMessage(QStringLiteral("Программа уже запущена"), MessageKind::Fatal);
     message.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&message));
@@ -498,8 +519,8 @@ void TestShell::trayMenuOpensWindowsAndEnds()
     QVERIFY(exit->isEnabled());
 
     bells->actions().at(0)->trigger();
-    QVERIFY(started.program.settingsWindow->isVisible());
-    QCOMPARE(started.program.settingsWindow->size(), QSize(950, 782));
+    QVERIFY(started.program.settingsWindow().isVisible());
+    QCOMPARE(started.program.settingsWindow().size(), QSize(950, 782));
     exit->trigger();
     QCOMPARE(started.ends, 1);
 }
@@ -639,8 +660,8 @@ void TestShell::solidBackdropWithoutACompositor()
     bool compositing = true;
     p.screenComposites = [&compositing] { return compositing; };
     compositing = composites;
-    control<QCheckBox>(*p.settingsWindow, "sidePanelBox")->setChecked(true);
-    control<QRadioButton>(*p.settingsWindow, white ? "whiteTextButton" : "blackTextButton")->click();
+    control<QCheckBox>(p.settingsWindow(), "sidePanelBox")->setChecked(true);
+    control<QRadioButton>(p.settingsWindow(), white ? "whiteTextButton" : "blackTextButton")->click();
     p.sidePanel->placeWindows();
 
     const QColor text = white ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x02, 0x02, 0x02);
@@ -676,7 +697,7 @@ void TestShell::panelRightClickOpensTheMenuOnlyWithoutATray()
     QFETCH(bool, tray);
     StartedProgram started(TestProgramFolder::WithTemplate, tray ? StartedProgram::WithTray : StartedProgram::WithoutTray);
     Program &p = started.program;
-    control<QCheckBox>(*p.settingsWindow, "sidePanelBox")->setChecked(true);
+    control<QCheckBox>(p.settingsWindow(), "sidePanelBox")->setChecked(true);
     QVERIFY(p.sidePanel->isVisible());
     PictureButton *bells = control<PictureButton>(*p.sidePanel, "bellsButton");
     const QPoint onButton = bells->rect().center();
@@ -714,22 +735,22 @@ void TestShell::lastWayToTheMenuIsNotHidden()
     QFETCH(bool, refused);
     StartedProgram started(TestProgramFolder::WithTemplate, tray ? StartedProgram::WithTray : StartedProgram::WithoutTray);
     Program &p = started.program;
-    QCheckBox *hidden = control<QCheckBox>(*p.settingsWindow, hideWidget ? "clockShownBox" : "sidePanelBox");
-    QCheckBox *other = control<QCheckBox>(*p.settingsWindow, hideWidget ? "sidePanelBox" : "clockShownBox");
+    QCheckBox *hidden = control<QCheckBox>(p.settingsWindow(), hideWidget ? "clockShownBox" : "sidePanelBox");
+    QCheckBox *other = control<QCheckBox>(p.settingsWindow(), hideWidget ? "sidePanelBox" : "clockShownBox");
     other->setChecked(otherShown);
     hidden->setChecked(true);
-    QVERIFY(!p.messageWindow->isVisible());
+    QVERIFY(!p.messageWindow().isVisible());
 
     hidden->setChecked(false);
     QCOMPARE(hidden->isChecked(), refused);
     QWidget *window = hideWidget ? static_cast<QWidget *>(p.clockWidget.get()) : static_cast<QWidget *>(p.sidePanel.get());
     QCOMPARE(window->isVisible(), refused);
-    QCOMPARE(p.messageWindow->isVisible(), refused);
+    QCOMPARE(p.messageWindow().isVisible(), refused);
     if (refused) {
-        const QString message = shownMessage(*p.messageWindow);
+        const QString message = shownMessage(p.messageWindow());
         QVERIFY2(message.contains(QStringLiteral("правой кнопкой")), qPrintable(message));
         // The whole text fits the message window's text area.
-        const QLabel *label = control<QLabel>(*p.messageWindow, "messageLabel");
+        const QLabel *label = control<QLabel>(p.messageWindow(), "messageLabel");
         QVERIFY(label->heightForWidth(label->width()) <= label->height());
         QVERIFY2(message.contains(hideWidget ? QStringLiteral("«Отображать боковую панель»")
                                              : QStringLiteral("«Информация на панели задач»")),
@@ -757,20 +778,20 @@ void TestShell::settingsFormsAndWidgetVisibility()
     QVERIFY(p.clockWidget->isVisible());
 
     openSettingsWindow(p, fullForm);
-    QCOMPARE(p.settingsWindow->size(), size);
-    QCOMPARE(control<QGroupBox>(*p.settingsWindow, "settingsGroup")->isVisible(), settingsShown);
-    QCOMPARE(control<QGroupBox>(*p.settingsWindow, "otherGroup")->isVisible(), settingsShown);
-    QVERIFY(control<QGroupBox>(*p.settingsWindow, "bellsGroup")->isVisible());
+    QCOMPARE(p.settingsWindow().size(), size);
+    QCOMPARE(control<QGroupBox>(p.settingsWindow(), "settingsGroup")->isVisible(), settingsShown);
+    QCOMPARE(control<QGroupBox>(p.settingsWindow(), "otherGroup")->isVisible(), settingsShown);
+    QVERIFY(control<QGroupBox>(p.settingsWindow(), "bellsGroup")->isVisible());
     p.sidePanel->placeWindows();
     QVERIFY(!p.clockWidget->isVisible()); // the settings window hides the widget
 
-    p.settingsWindow->close();
-    QVERIFY(!p.settingsWindow->isVisible());
+    p.settingsWindow().close();
+    QVERIFY(!p.settingsWindow().isVisible());
     p.sidePanel->placeWindows();
     QVERIFY(p.clockWidget->isVisible());
 
     // "Информация на панели задач" off: the widget stays hidden.
-    control<QCheckBox>(*p.settingsWindow, "clockShownBox")->setChecked(false);
+    control<QCheckBox>(p.settingsWindow(), "clockShownBox")->setChecked(false);
     p.sidePanel->placeWindows();
     QVERIFY(!p.clockWidget->isVisible());
 }
@@ -825,7 +846,7 @@ void TestShell::panelClickWhileSlidingOutSendsItBack()
         panel.slideStep();
     // The bells button opens the reduced settings window in any mode.
     clickPanelButton(panel, "bellsButton");
-    QCOMPARE(started.program.settingsWindow->size(), QSize(650, 490));
+    QCOMPARE(started.program.settingsWindow().size(), QSize(650, 490));
     const int outAtClick = timetable->x();
     panel.slideStep();
     QCOMPARE(timetable->x(), outAtClick - PanelSlide::kStep); // on its way back
@@ -852,17 +873,17 @@ void TestShell::panelButtonsInLocalMode()
     Program &p = started.program;
     QCOMPARE(p.source.isLocal(), true);
     clickPanelButton(*p.sidePanel, "timetableButton");
-    QVERIFY(p.messageWindow->isVisible());
-    QCOMPARE(shownMessage(*p.messageWindow), QStringLiteral("Вы не подключены к серверу"));
+    QVERIFY(p.messageWindow().isVisible());
+    QCOMPARE(shownMessage(p.messageWindow()), QStringLiteral("Вы не подключены к серверу"));
     QVERIFY(!p.timetable().isVisible());
-    p.messageWindow->close();
+    p.messageWindow().close();
     clickPanelButton(*p.sidePanel, "menuButton");
-    QCOMPARE(shownMessage(*p.messageWindow), QStringLiteral("Вы не подключены к серверу"));
+    QCOMPARE(shownMessage(p.messageWindow()), QStringLiteral("Вы не подключены к серверу"));
     QVERIFY(!p.timetable().isVisible());
     // Turning "Отображать боковую панель" off hides the panel at once.
-    control<QCheckBox>(*p.settingsWindow, "sidePanelBox")->setChecked(true);
+    control<QCheckBox>(p.settingsWindow(), "sidePanelBox")->setChecked(true);
     QVERIFY(p.sidePanel->isVisible());
-    control<QCheckBox>(*p.settingsWindow, "sidePanelBox")->setChecked(false);
+    control<QCheckBox>(p.settingsWindow(), "sidePanelBox")->setChecked(false);
     QVERIFY(!p.sidePanel->isVisible());
 }
 
@@ -932,7 +953,7 @@ void TestShell::secondCopyIsRefused()
     // The same copy in this process: its message carries the exit flag, and closing it ends it.
     {
         StartedProgram refused;
-        MessageWindow &message = *refused.program.messageWindow;
+        MessageWindow &message = refused.program.messageWindow();
         QVERIFY(message.isVisible());
         QCOMPARE(shownMessage(message), QStringLiteral("Программа уже запущена"));
         QVERIFY(!QFileInfo(refused.folder.file(QStringLiteral("local"))).exists());
@@ -945,7 +966,7 @@ void TestShell::secondCopyIsRefused()
     ::kill(pid_t(first.processId()), SIGKILL);
     QVERIFY(first.waitForFinished());
     StartedProgram next;
-    QVERIFY(!next.program.messageWindow->isVisible());
+    QVERIFY(!next.program.messageWindow().isVisible());
     QVERIFY(QFileInfo(next.folder.file(QStringLiteral("local"))).isDir());
 }
 
@@ -1015,7 +1036,7 @@ void TestShell::lockThatCannotBeMadeIsToldAndTheProgramRuns()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(disk.path()));
 
     StartedProgram started;
-    MessageWindow &message = *started.program.messageWindow;
+    MessageWindow &message = started.program.messageWindow();
     QVERIFY(message.isVisible());
     QVERIFY2(shownMessage(message).contains(disk.path()), qPrintable(shownMessage(message)));
     QVERIFY(QFileInfo(started.folder.file(QStringLiteral("local"))).isDir()); // the start went on

@@ -68,7 +68,7 @@ struct StartedProgram {
         program.trayAvailable = [] { return true; };
         clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 10))); // a Monday, in lesson 1
         program.start();
-        control<QCheckBox>(*program.settingsWindow, "sidePanelBox")->setChecked(true);
+        control<QCheckBox>(program.settingsWindow(), "sidePanelBox")->setChecked(true);
     }
 };
 
@@ -131,7 +131,7 @@ void TestShellLayout::editorFitsInEveryState()
     QFETCH(bool, edited);
     StartedProgram started(names);
     openSettingsWindow(started.program, full);
-    SettingsWindow &window = *started.program.settingsWindow;
+    SettingsWindow &window = started.program.settingsWindow();
     if (edited) {
         control<QComboBox>(window, "lesson3Length")->setCurrentIndex(1);
         control<QComboBox>(window, "lesson5Break")->setCurrentIndex(2);
@@ -164,7 +164,7 @@ void TestShellLayout::messageWindowFitsItsText()
 {
     QFETCH(QString, text);
     StartedProgram started({QStringLiteral("Основное расписание")});
-    MessageWindow &window = *started.program.messageWindow;
+    MessageWindow &window = started.program.messageWindow();
     started.program.showMessage(text);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

@@ -97,7 +97,7 @@ struct TestMenuPage::Fixture {
     {
         return QTest::qWaitFor([this] { return !program.server().isWaiting(); }, 30000);
     }
-    QString message() const { return program.messageWindow->isVisible() ? shownMessage(*program.messageWindow) : QString(); }
+    QString message() { return program.messageWindow().isVisible() ? shownMessage(program.messageWindow()) : QString(); }
 
     // Waits for the browser to finish loading the page it was given.
     bool loaded(QSignalSpy &spy)

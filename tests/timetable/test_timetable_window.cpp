@@ -139,12 +139,12 @@ struct TestTimetableWindow::Fixture {
 
     TimetableWindow &w() { return program->timetable(); }
     FreeRoomsWindow &rooms() { return *program->freeRoomsWindow; }
-    int columnWidth() const { return control<QSlider>(*program->settingsWindow, "columnWidth")->value(); }
+    int columnWidth() const { return control<QSlider>(program->settingsWindow(), "columnWidth")->value(); }
     QString setting(const char *id) const
     {
         return program->settings.store().read(QStringLiteral("set_3"), QStringLiteral("Setting"), QString::fromLatin1(id));
     }
-    QString message() const { return program->messageWindow->isVisible() ? shownMessage(*program->messageWindow) : QString(); }
+    QString message() const { return program->messageWindow().isVisible() ? shownMessage(program->messageWindow()) : QString(); }
 
     // Opens today's timetable with `text` as the server's file.
     void openToday(const QString &text)
@@ -385,7 +385,7 @@ void TestTimetableWindow::sliderRelaysEveryColumn()
     f.openToday(gridFileText(2, 3));
     TimetableWindow &w = f.w();
     const int height = w.height();
-    control<QSlider>(*f.program->settingsWindow, "columnWidth")->setValue(80);
+    control<QSlider>(f.program->settingsWindow(), "columnWidth")->setValue(80);
     QCOMPARE(f.columnWidth(), 80);
     QCOMPARE(w.size(), QSize(windowWidth(w, 3, 80), height));
     // Hidden columns and rows move too, so a larger timetable later finds them in place.
@@ -737,7 +737,7 @@ void TestTimetableWindow::dateCursorBlinksOnlyWithFocus()
     QCOMPARE(blinksOver(field, 1200), 0);
     // Away and back, as when a message window was in front.
     f.program->showMessage(QStringLiteral("Проверка"));
-    f.program->messageWindow->close();
+    f.program->messageWindow().close();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QCOMPARE(blinksOver(field, 1200), 0);
@@ -1057,7 +1057,7 @@ void TestTimetableWindow::wideSchoolFitsTheScreen()
     QFETCH(int, classes);
     Fixture f;
     TimetableWindow &w = f.w();
-    control<QSlider>(*f.program->settingsWindow, "columnWidth")->setValue(70);
+    control<QSlider>(f.program->settingsWindow(), "columnWidth")->setValue(70);
     f.openToday(gridFileText(6, classes));
     const QRect area = w.screen()->availableGeometry();
     QCOMPARE(area.size(), QSize(1366, 768)); // the test screen
@@ -1086,7 +1086,7 @@ void TestTimetableWindow::wideSchoolFitsTheScreen()
 void TestTimetableWindow::shortenedSubjectHintHasItWhole()
 {
     Fixture f;
-    control<QSlider>(*f.program->settingsWindow, "columnWidth")->setValue(55);
+    control<QSlider>(f.program->settingsWindow(), "columnWidth")->setValue(55);
     const QString subject = QStringLiteral("Основы безопасности жизнедеятельности");
     f.openToday(fileText({QStringLiteral("5А"), QStringLiteral("5Б")},
                          {{CellFields{subject, QStringLiteral("1"), QStringLiteral("Иванов")},
