@@ -148,8 +148,16 @@ private:
     void prepareNextBell(const QDateTime &now);
     void reportFileDoesNotPlay(const QString &file, const QString &instead);
     void reportCannotSound(MediaPlayer::Failure why);
-    // Rings `files` at once (the warning bell, a bell asked for): `event` names it in the log.
-    void ringSound(const QString &event, const QDateTime &due, const QStringList &files);
+    // The bell due at `due` goes to `output` (one of the config's): the player is told where, and
+    // whether to turn a muted output on.
+    void useOutput(const QString &output, const QDateTime &due);
+    // What the player found out about the output of the bell, of the music (`bellDue` invalid).
+    void reportOutput(MediaPlayer::OutputNotice notice, const QString &detail, const QDateTime &bellDue);
+    // The output of the bell at `bell` is muted, or at `detail` percent: logged, and told once a
+    // day unless it is to be turned on for the bell.
+    void reportSilentOutput(bool muted, const QString &detail, const QString &bell);
+    // Rings `files` at once to `output` (the warning bell, a bell asked for): `event` names it in the log.
+    void ringSound(const QString &event, const QDateTime &due, const QStringList &files, const QString &output);
 
     void stopMusic();
     void startBreakMusic();
@@ -169,6 +177,7 @@ private:
         Announcement sound = Announcement::None;
         AnnouncementSettings settings;
         bool isLastScheme = false;
+        QString output;       // where it plays
         QString file;         // the first choice
         QStringList files;    // what is tried, the first choice first
         QDateTime fileModified;
@@ -194,6 +203,7 @@ private:
     MediaPlayer *musicPlayer_ = nullptr;   // music
     TickGuard tickGuard_;
     PreparedAnnouncement prepared_;
+    QDateTime bellDue_;    // of the bell whose sound is prepared or ringing
     int failedTracks_ = 0; // music tracks that failed one after another
     bool breakMusicOn_ = false;
 

@@ -10,6 +10,7 @@ BellSound::BellSound(MediaPlayer *player, std::function<QDateTime()> now, QObjec
     connect(player_, &MediaPlayer::started, this, &BellSound::playerStarted);
     connect(player_, &MediaPlayer::failed, this, &BellSound::playerFailed);
     connect(player_, &MediaPlayer::finished, this, &BellSound::playerFinished);
+    connect(player_, &MediaPlayer::outputNotice, this, &BellSound::outputNotice);
 }
 
 void BellSound::prepare(const QStringList &files, double volume)
@@ -51,6 +52,12 @@ void BellSound::ringNow(const QString &event, const QDateTime &due, const QStrin
 void BellSound::setVolume(double volume)
 {
     volume_ = volume;
+}
+
+void BellSound::setOutput(const QString &name, double raiseTo)
+{
+    player_->setOutput(name);
+    player_->setRaiseOutput(raiseTo);
 }
 
 void BellSound::tryFile()

@@ -46,6 +46,7 @@ public:
     }
     QString fileName() const override { return file_; }
     void setVolume(double volume) override { volume_ = volume; }
+    void setOutput(const QString &name) override { output = name; }
     // A file it can play starts at once; one it cannot is reported from the event loop.
     void play() override
     {
@@ -77,6 +78,7 @@ public:
     std::optional<Failure> cannotSound; // nothing sounds, for this reason
     int releases = 0;
     double volume_ = -1;
+    QString output; // the output set last, "" for the default
 
 private:
     void failLater(Failure why)
