@@ -16,6 +16,8 @@ class SchoolServerProcess final {
 public:
     ~SchoolServerProcess()
     {
+        // What the server logs as it ends reaches no watch: a watch's test locals may be gone.
+        QObject::disconnect(&process_, &QProcess::readyReadStandardError, nullptr, nullptr);
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
             process_.waitForFinished(5000);
