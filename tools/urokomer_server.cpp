@@ -5,6 +5,9 @@
 //   zvonok/calendar.ini   the school calendar, when the folder has one
 //   raspisanie/<date>.ini2, raspisanie/kab.ini   timetables and the room list
 //   menu/<date>.ini   canteen menu pages (HTML)
+// and answers "/time" with its clock, in milliseconds since the epoch, to anyone it lets in:
+// the time is no secret, and nginx's "return" (tools/nginx-school.conf) answers it before
+// asking for credentials, so both servers follow the same rule.
 // Run with --help for the options. Once both ports are open it prints
 //   tcp-port <port>
 //   http-port <port>
@@ -21,6 +24,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -154,6 +158,8 @@ private:
             return answerText(response, 403, "Forbidden\n");
         if (request.method != "GET" && request.method != "HEAD")
             return answerText(response, 405, "Method not allowed\n");
+        if (request.path == "/time")
+            return answerTime(response);
         if (!hasCredentials(request, credentials_)) {
             response.set_header("WWW-Authenticate", "Basic realm=\"urokomer\", charset=\"UTF-8\"");
             return answerText(response, 401, "Unauthorized\n");
@@ -172,6 +178,15 @@ private:
         if (in.error() != QFileDevice::NoError || bytes->size() != in.size())
             return answerText(response, 503, "Service unavailable\n");
         serveBytes(response, std::move(bytes), (file.mimeType + "; charset=" + options_.charset.toLatin1()).toStdString());
+    }
+
+    // Read as late as possible: the client takes the time the answer left for the time it
+    // tells. Never cached: a stale clock is a wrong clock.
+    static void answerTime(httplib::Response &response)
+    {
+        response.status = 200;
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(std::to_string(QDateTime::currentMSecsSinceEpoch()), "text/plain");
     }
 
     // The file as it is, with its length: the library compresses only bodies it holds
