@@ -38,8 +38,12 @@ std::unique_ptr<QTcpSocket> connectFrom(const QString &host, quint16 port)
     return socket;
 }
 
-// `count` connections from `host`, each having sent `start` (a head begun, or nothing).
-bool holdFrom(const QString &host, quint16 port, int count, const QByteArray &start, Sockets *held)
+enum class Order { Kept, Any };
+
+// `count` connections from `host`, each having sent `start` (a head begun, or nothing); with
+// Order::Kept they reach the server one after another, in the order made.
+bool holdFrom(const QString &host, quint16 port, int count, const QByteArray &start, Sockets *held,
+              Order order = Order::Kept)
 {
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<QTcpSocket> socket = connectFrom(host, port);
@@ -48,7 +52,8 @@ bool holdFrom(const QString &host, quint16 port, int count, const QByteArray &st
         socket->write(start);
         socket->flush();
         held->push_back(std::move(socket));
-        QTest::qWait(20); // in this order at the server
+        if (order == Order::Kept)
+            QTest::qWait(20);
     }
     return true;
 }
@@ -109,7 +114,8 @@ QString fillFilesTo(SchoolServerProcess &school, int files, Sockets *greetings)
 {
     const int before = openFiles(school.pid());
     for (int i = 0; i < files - before; ++i) {
-        if (!holdFrom(QStringLiteral("127.0.0.%1").arg(10 + i / 16), school.tcpPort(), 1, QByteArray(), greetings))
+        if (!holdFrom(QStringLiteral("127.0.0.%1").arg(10 + i / 16), school.tcpPort(), 1, QByteArray(), greetings,
+                      Order::Any))
             return QStringLiteral("greeting connection %1 of %2 not made").arg(i + 1).arg(files - before);
     }
     if (!QTest::qWaitFor([&] { return openFiles(school.pid()) >= files; }, 10000))
@@ -251,22 +257,23 @@ void TestServerLimits::fullServerMakesRoomFromTheBusiestHost()
 
 // With every file handle of the server taken by greeting connections, a file that exists is
 // answered 503 on a connection already open, never 404; once the greetings leave it is
-// served again.
+// served again. The greetings are made within the server's keep-alive time of 2 s, so that
+// the open connection is still there for the second request.
 void TestServerLimits::existingFileAtTheFileLimitIs503()
 {
     if (const QString why = fileLimitUnavailable(); !why.isEmpty())
         QSKIP(qPrintable(why));
+    constexpr int kFileLimit = 32;
     SchoolServerProcess school;
-    school.setLauncher({QStringLiteral("prlimit"), QStringLiteral("--nofile=48:48")});
+    school.setLauncher({QStringLiteral("prlimit"), QStringLiteral("--nofile=%1:%1").arg(kFileLimit)});
     QVERIFY2(school.start(folder_, kUser, kPassword), school.errorOutput().constData());
     std::unique_ptr<QTcpSocket> kept = connectFrom(QStringLiteral("127.0.0.1"), school.httpPort());
     QVERIFY(kept);
     QCOMPARE(answerLine(*kept, request(true)), QByteArray("HTTP/1.1 200 OK"));
 
     Sockets greetings;
-    for (int host = 10; host < 14; ++host)
-        QVERIFY(holdFrom(QStringLiteral("127.0.0.%1").arg(host), school.tcpPort(), 16, QByteArray(), &greetings));
-    QTest::qWait(200);
+    const QString fillProblem = fillFilesTo(school, kFileLimit, &greetings);
+    QVERIFY2(fillProblem.isEmpty(), qPrintable(fillProblem));
     QCOMPARE(answerLine(*kept, request(true)), QByteArray("HTTP/1.1 503 Service Unavailable"));
 
     greetings.clear();
