@@ -44,6 +44,7 @@ struct HttpAnswer final {
     QString text;         // the body, "" for a status other than 200 or 5xx, "*error*" for a failure or 5xx
     int status = 0;       // the HTTP status; 0 when no answer came or the request failed
     bool chunked = false; // the body came in chunks
+    QByteArray date;      // the answer's "Date" header, whatever its status; "" for none
 };
 
 // Sends one request at a time, without waiting: the answer comes to a callback, from the
@@ -59,6 +60,7 @@ class HttpDownloader final : public QObject {
 public:
     using Done = std::function<void(const QString &text, int status)>;
     using WholeDone = std::function<void(const std::optional<QString> &text, int status)>;
+    using AnswerDone = std::function<void(const HttpAnswer &answer)>;
 
     explicit HttpDownloader(HttpOptions options = {}, QObject *parent = nullptr);
     ~HttpDownloader() override;
@@ -71,6 +73,10 @@ public:
     // `done` receives the text and the answer's HTTP status (0 when no answer came), so that
     // an empty file (200) can be told from a missing one.
     void httpGet(const QString &url, const QString &login, const QString &password, QObject *context, Done done);
+
+    // The same request, with the whole answer (its "Date" header too).
+    void getAnswer(const QString &url, const QString &login, const QString &password, QObject *context,
+                   AnswerDone done);
 
     // The same request for a file that must come whole: its text only for a status of 200
     // and a body received to its end, nothing for any other outcome. The end must show: the

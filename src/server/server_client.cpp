@@ -28,6 +28,15 @@ void ServerClient::fetchWhole(const QString &address, int withinMs, QObject *ask
     enqueue(std::move(request));
 }
 
+void ServerClient::exchange(const QString &address, QObject *asker, Timed done)
+{
+    Request request;
+    request.address = address;
+    request.asker = asker;
+    request.timed = std::move(done);
+    enqueue(std::move(request));
+}
+
 void ServerClient::enqueue(Request request)
 {
     dropRequestsOf(request.asker);
@@ -68,6 +77,10 @@ void ServerClient::run(const Request &request)
     runningFor_ = request.asker;
     const QString address = request.address;
     const QPointer<QObject> asker = request.asker;
+    if (request.timed) {
+        runTimed(request);
+        return;
+    }
     if (request.whole) {
         http_.fetchWhole(address, access_.httpLogin, access_.httpPassword, request.withinMs, this,
                          [this, address, asker, done = request.fetched](const std::optional<QString> &text, int status) {
@@ -87,6 +100,19 @@ void ServerClient::run(const Request &request)
                           done(text);
                       runNext();
                   });
+}
+
+void ServerClient::runTimed(const Request &request)
+{
+    const qint64 sent = localMsecs_();
+    http_.getAnswer(request.address, access_.httpLogin, access_.httpPassword, this,
+                    [this, sent, asker = request.asker, done = request.timed](const HttpAnswer &answer) {
+                        const qint64 received = localMsecs_();
+                        ended();
+                        if (asker)
+                            done(TimedAnswer{answer, sent, received});
+                        runNext();
+                    });
 }
 
 // The client is free before the answer is handed on, so that the asker may ask again at once.

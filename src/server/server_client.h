@@ -5,6 +5,7 @@
 #include "server/server_answer.h"
 #include "server/server_link.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -34,6 +35,14 @@ class ServerClient final : public QObject {
 public:
     using Answer = std::function<void(const QString &text)>;
     using WholeAnswer = std::function<void(const std::optional<QString> &text, int status)>;
+    // An answer with the moments its request went out and it came back, by the local clock
+    // (milliseconds since the epoch), for the exchanges that read the server's clock.
+    struct TimedAnswer final {
+        HttpAnswer answer;
+        qint64 sentMs = 0;
+        qint64 receivedMs = 0;
+    };
+    using Timed = std::function<void(const TimedAnswer &answer)>;
 
     explicit ServerClient(HttpOptions options = {}, QObject *parent = nullptr);
 
@@ -41,7 +50,11 @@ public:
     const ServerLink &link() const { return link_; }
 
     // The HTTP port and credentials the server gave on the link, kept for the run.
-    void setAccess(const ServerAnswer &access) { access_ = access; }
+    void setAccess(const ServerAnswer &access)
+    {
+        access_ = access;
+        emit accessGiven();
+    }
     QString httpPort() const { return access_.httpPort; }
     QString httpLogin() const { return access_.httpLogin; }
     QString httpPassword() const { return access_.httpPassword; }
@@ -53,12 +66,24 @@ public:
     // HttpDownloader::fetchWhole).
     void fetchWhole(const QString &address, int withinMs, QObject *asker, WholeAnswer done);
 
+    // The same request as `get`, timed from the moment it leaves the queue, since a request
+    // that waited behind a download would seem to have taken that long; not logged, since
+    // the program asks the time every few minutes.
+    void exchange(const QString &address, QObject *asker, Timed done);
+    // The clock the exchanges are timed by: this computer's (the system clock unless set).
+    void setLocalClock(std::function<qint64()> msecs) { localMsecs_ = std::move(msecs); }
+
     // A request runs or waits in the queue.
     bool isWaiting() const { return running_ || !queue_.empty(); }
     // A request of `asker` runs or waits.
     bool isWaitingFor(const QObject *asker) const;
     // Drops the requests of `asker` that wait or run: no answer of them reaches it.
     void dropRequestsOf(const QObject *asker);
+
+signals:
+    // The server gave its HTTP port and credentials on the link (at every connect, just
+    // before a download).
+    void accessGiven();
 
 private:
     struct Request final {
@@ -68,10 +93,12 @@ private:
         QPointer<QObject> asker;
         Answer answered;
         WholeAnswer fetched;
+        Timed timed;
     };
     void enqueue(Request request);
     void runNext();
     void run(const Request &request);
+    void runTimed(const Request &request);
     void ended();
 
     HttpDownloader http_;
@@ -81,4 +108,5 @@ private:
     std::deque<Request> queue_;
     bool running_ = false;
     QPointer<QObject> runningFor_;
+    std::function<qint64()> localMsecs_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
 };

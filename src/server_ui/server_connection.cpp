@@ -9,6 +9,7 @@
 #include "server_ui/source_switch.h"
 #include "widgets_ui/error_report.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,14 +34,25 @@ ServerConnection::ServerConnection(ProgramContext &program, QGroupBox *sourceGro
     : QObject(sourceGroup)
     , program_(program)
 {
-    auto *row = new QHBoxLayout(sourceGroup);
-    row->setContentsMargins(6, 4, 6, 4);
+    auto *column = new QVBoxLayout(sourceGroup);
+    column->setContentsMargins(6, 4, 6, 4);
+    column->setSpacing(2);
+    auto *row = new QHBoxLayout;
     row->setSpacing(4);
+    column->addLayout(row);
     sourceSwitch_ = new SourceSwitch(sourceGroup);
     row->addWidget(new QLabel(QStringLiteral("Сервер"), sourceGroup));
     row->addWidget(sourceSwitch_);
     row->addWidget(new QLabel(QStringLiteral("Локально"), sourceGroup));
     connect(sourceSwitch_, &SourceSwitch::released, this, &ServerConnection::switchClickedAt);
+    // In server mode the time too comes from the server, unless this box is cleared.
+    serverTimeBox_ = new QCheckBox(QStringLiteral("Время по часам сервера"), sourceGroup);
+    serverTimeBox_->setObjectName(QStringLiteral("serverTimeBox"));
+    column->addWidget(serverTimeBox_);
+    connect(serverTimeBox_, &QCheckBox::toggled, this, [this](bool on) {
+        // The cell holds the opposite, so that the template's empty cell follows the server.
+        program_.settings.setFlag(Setting::localTimeOnServer, !on);
+    });
 
     answerPoll_ = new QTimer(this);
     answerPoll_->setObjectName(QStringLiteral("answerPoll"));
@@ -81,6 +93,9 @@ void ServerConnection::switchClickedAt(int x)
 void ServerConnection::showSourceOnSwitch()
 {
     sourceSwitch_->showLocal(program_.source.isLocal());
+    const QSignalBlocker quiet(serverTimeBox_);
+    serverTimeBox_->setChecked(!program_.settings.flag(Setting::localTimeOnServer));
+    serverTimeBox_->setEnabled(!program_.source.isLocal());
 }
 
 void ServerConnection::storeAndApplyBellSource()

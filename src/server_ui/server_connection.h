@@ -7,6 +7,7 @@
 #include <QTimer>
 
 class ProgramContext;
+class QCheckBox;
 class QGroupBox;
 class SourceSwitch;
 
@@ -100,6 +101,7 @@ signals:
 private:
     // The switch in the settings window; the timers are named "answerPoll" and "retryTimer".
     SourceSwitch *sourceSwitch_ = nullptr;
+    QCheckBox *serverTimeBox_ = nullptr; // the time by the server's clock in server mode
     QTimer *answerPoll_ = nullptr; // polls the server's answer
     QTimer *retryTimer_ = nullptr; // retry after a failed connect, refresh after a download
 
