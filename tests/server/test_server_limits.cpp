@@ -108,20 +108,29 @@ int openFiles(qint64 pid)
     return int(fds.entryList(QDir::NoDotAndDotDot | QDir::System).size());
 }
 
-// Greeting connections from 127.0.0.10 on, 16 a host, until the server holds `files` open;
-// what went wrong, or "" when it holds them.
+// Greeting connections from 127.0.0.10 on, 16 a host, until the server holds `files` open
+// and keeps holding them: what the server opens for a moment of its own is waited out, and
+// a greeting too many is closed again. What went wrong, or "" when it holds them.
 QString fillFilesTo(SchoolServerProcess &school, int files, Sockets *greetings)
 {
-    const int before = openFiles(school.pid());
-    for (int i = 0; i < files - before; ++i) {
-        if (!holdFrom(QStringLiteral("127.0.0.%1").arg(10 + i / 16), school.tcpPort(), 1, QByteArray(), greetings,
-                      Order::Any))
-            return QStringLiteral("greeting connection %1 of %2 not made").arg(i + 1).arg(files - before);
+    QElapsedTimer waited;
+    waited.start();
+    int held = openFiles(school.pid());
+    while (waited.elapsed() < 10000) {
+        if (held < files) {
+            const int index = int(greetings->size());
+            if (!holdFrom(QStringLiteral("127.0.0.%1").arg(10 + index / 16), school.tcpPort(), 1, QByteArray(),
+                          greetings, Order::Any))
+                return QStringLiteral("greeting connection %1 not made").arg(index + 1);
+        } else if (held > files) {
+            greetings->pop_back();
+        }
+        const int before = held;
+        (void)QTest::qWaitFor([&] { return (held = openFiles(school.pid())) != before; }, held == files ? 300 : 100);
+        if (held == files && before == files)
+            return QString();
     }
-    if (!QTest::qWaitFor([&] { return openFiles(school.pid()) >= files; }, 10000))
-        return QStringLiteral("the server holds %1 files after %2 greetings from %3, not %4")
-            .arg(openFiles(school.pid())).arg(files - before).arg(before).arg(files);
-    return QString();
+    return QStringLiteral("the server holds %1 files after %2 greetings, not %3").arg(held).arg(greetings->size()).arg(files);
 }
 
 // The server started by prlimit with few file handles, or why the case cannot run.
@@ -255,10 +264,9 @@ void TestServerLimits::fullServerMakesRoomFromTheBusiestHost()
         QCOMPARE(held.at(i)->state(), QAbstractSocket::ConnectedState);
 }
 
-// With every file handle of the server taken by greeting connections, a file that exists is
-// answered 503 on a connection already open, never 404; once the greetings leave it is
-// served again. The greetings are made within the server's keep-alive time of 2 s, so that
-// the open connection is still there for the second request.
+// With every file handle of the server but one taken by greeting connections, a request
+// takes the last one and its file, which exists, cannot be opened: it is answered 503, never
+// 404. Once the greetings leave it is served again.
 void TestServerLimits::existingFileAtTheFileLimitIs503()
 {
     if (const QString why = fileLimitUnavailable(); !why.isEmpty())
@@ -267,14 +275,12 @@ void TestServerLimits::existingFileAtTheFileLimitIs503()
     SchoolServerProcess school;
     school.setLauncher({QStringLiteral("prlimit"), QStringLiteral("--nofile=%1:%1").arg(kFileLimit)});
     QVERIFY2(school.start(folder_, kUser, kPassword), school.errorOutput().constData());
-    std::unique_ptr<QTcpSocket> kept = connectFrom(QStringLiteral("127.0.0.1"), school.httpPort());
-    QVERIFY(kept);
-    QCOMPARE(answerLine(*kept, request(true)), QByteArray("HTTP/1.1 200 OK"));
+    QCOMPARE(statusFrom(QStringLiteral("127.0.0.1"), school.httpPort()), QByteArray("HTTP/1.1 200 OK"));
 
     Sockets greetings;
-    const QString fillProblem = fillFilesTo(school, kFileLimit, &greetings);
+    const QString fillProblem = fillFilesTo(school, kFileLimit - 1, &greetings);
     QVERIFY2(fillProblem.isEmpty(), qPrintable(fillProblem));
-    QCOMPARE(answerLine(*kept, request(true)), QByteArray("HTTP/1.1 503 Service Unavailable"));
+    QCOMPARE(statusFrom(QStringLiteral("127.0.0.1"), school.httpPort()), QByteArray("HTTP/1.1 503 Service Unavailable"));
 
     greetings.clear();
     QVERIFY2(QTest::qWaitFor([&] { return statusFrom(QStringLiteral("127.0.0.1"), school.httpPort()) == "HTTP/1.1 200 OK"; },
