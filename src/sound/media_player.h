@@ -36,6 +36,9 @@ public:
     // Stops and gives back what playing holds (decoder, sound stream); the next file makes it
     // again. The file name is forgotten.
     virtual void release() = 0;
+    // How long the sound server took from letting a prepared sound go to its being heard, in
+    // ms, as measured while a prepared sound last played; -1 while it is not known.
+    virtual int outputLatencyMs() const { return -1; }
 
 signals:
     void prepared();

@@ -28,6 +28,9 @@ public:
     void play() override;
     void stop() override;
     bool isPlaying() const override { return playing_; }
+    int outputLatencyMs() const override { return outputLatencyMs_; }
+    // A latency beyond this is no sound server's to start a bell early by.
+    static constexpr int kMostOutputLatencyMs = 500;
     void release() override;
 
     // The helper's process id while one runs, else 0.
@@ -55,5 +58,6 @@ private:
     QString file_;
     QString volume_ = QStringLiteral("1");
     bool playing_ = false;
+    int outputLatencyMs_ = -1; // as the helper measured it when a sound last started
     bool failedReported_ = false;
 };

@@ -69,6 +69,8 @@ private slots:
     void staleTickIsSilent();
     void clockJumps_data();
     void clockJumps();
+    void bellIsLetGoAheadByTheOutputLatency_data();
+    void bellIsLetGoAheadByTheOutputLatency();
     void announcementIsPreparedAhead_data();
     void announcementIsPreparedAhead();
     void unplayableTrackIsSkipped();
@@ -526,6 +528,40 @@ void TestClock::clockJumps()
         f.runFrom(to, after, rung);
     }
     QCOMPARE(rung, bells);
+}
+
+void TestClock::bellIsLetGoAheadByTheOutputLatency_data()
+{
+    // The sound server's latency, and the computer's clock at a tick just before the 8:30 bell.
+    QTest::addColumn<int>("latency");
+    QTest::addColumn<int>("msBefore");
+    QTest::addColumn<bool>("rings");
+    QTest::newRow("latency not known: on the second") << -1 << 1 << false;
+    QTest::newRow("latency not known, after the second") << -1 << -5 << true;
+    QTest::newRow("no latency: on the second") << 0 << 0 << true;
+    QTest::newRow("no latency: not more than the margin ahead") << 0 << 6 << false;
+    QTest::newRow("20 ms: let go 20 ms ahead") << 20 << 20 << true;
+    QTest::newRow("20 ms: not 30 ms ahead") << 20 << 30 << false;
+    QTest::newRow("120 ms: let go 120 ms ahead") << 120 << 120 << true;
+}
+
+// A bell is let go as far ahead of its second as the sound server takes to make it heard, and
+// is logged as late as it is heard.
+void TestClock::bellIsLetGoAheadByTheOutputLatency()
+{
+    QFETCH(int, latency);
+    QFETCH(int, msBefore);
+    QFETCH(bool, rings);
+    Fixture f;
+    f.announcements().latencyMs = latency;
+    f.run(8, 29, 55, 4); // the bell is prepared and the state before it taken
+    QVERIFY(f.announcements().played.isEmpty());
+    if (rings)
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("запущен через %1 мс после звонка$")
+                                                               .arg(qMax(latency, 0) - msBefore)));
+    f.clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 30)).addMSecs(-msBefore));
+    f.bells().tick();
+    QCOMPARE(f.announcements().played.size(), rings ? 1 : 0);
 }
 
 void TestClock::announcementIsPreparedAhead_data()

@@ -80,6 +80,7 @@ public:
             track_->prepare(volume_);
     }
     QString fileName() const override { return file_; }
+    int outputLatencyMs() const override { return latencyMs_; }
     void setVolume(double volume) override
     {
         volume_ = float(volume);
@@ -192,6 +193,8 @@ private:
         if (!track_)
             return false;
         connect(track_.get(), &StreamedTrack::finished, this, [this] {
+            if (const qint64 latency = track_->outputLatencyUs(); latency >= 0)
+                latencyMs_ = int((latency + 500) / 1000);
             dropStream();
             emit finished();
         });
@@ -389,6 +392,7 @@ private:
     bool streamed_ = false;                // `play` streams the file
     QString file_;
     float volume_ = 1.0f;
+    int latencyMs_ = -1; // the sound server's, measured while a track last played
     bool failedReported_ = false;
     bool startedReported_ = false;
 };
