@@ -37,6 +37,55 @@ def measured(command, cwd, env, seconds, settle=SETTLE_SECONDS):
         process.wait()
 
 
+def school_server(build, work):
+    """The reference school server on loopback, serving a copy of the sample folder, its log in
+    work/server.log: (process, its greeting port)."""
+    served = os.path.join(work, "served")
+    shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "server-sample"), served)
+    log = open(os.path.join(work, "server.log"), "w")
+    process = subprocess.Popen([os.path.join(build, "tools", "urokomer-server"), "--folder", served, "--listen",
+                                "127.0.0.1", "--tcp-port", "0", "--http-port", "0", "--user", "bench",
+                                "--password", "bench"], stdout=subprocess.PIPE, stderr=log, text=True)
+    log.close()
+    for line in process.stdout:
+        if line.startswith("tcp-port "):
+            return process, int(line.split()[1])
+    sys.exit("idle_bench: the school server did not start")
+
+
+def measured_on_server(app, build, work, env, seconds):
+    """The program at rest in server mode on the reference server, and the server beside it:
+    after its first download the program holds one idle connection on which the server tells
+    its changes. Returns the program's figures, the server's and whether the watch was held."""
+    server, port = school_server(build, work)
+    folder = os.path.join(work, "server-mode")
+    shutil.copytree(app, folder)
+    for name in ("data.bcs",):
+        if os.path.exists(os.path.join(folder, name)):
+            os.remove(os.path.join(folder, name))
+    memory_bench.write_settings_template(build, folder, lambda sql: sql
+                                         .replace("(3, '',  '0',  '0')", "(3, '127.0.0.1',  '0',  '0')")
+                                         .replace("(4, '',  '0',  '0')", "(4, '%d',  '0',  '0')" % port)
+                                         .replace("(7, '1', '1',  '')", "(7, '0', '1',  '')"))
+    process = subprocess.Popen([os.path.join(folder, "urokomer")], cwd=folder, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(SETTLE_SECONDS)
+        s0, c0 = memory_bench.wakeups_and_cpu(server.pid)
+        program = memory_bench.idle_text(process.pid, seconds)
+        s1, c1 = memory_bench.wakeups_and_cpu(server.pid)
+        beside = "%5.2f wake-ups/s, %.3f %% of a core (over %d s)" % ((s1 - s0) / seconds, (c1 - c0) / seconds * 100,
+                                                                      seconds)
+        with open(os.path.join(work, "server.log")) as f:
+            held = "watches for changes" in f.read()
+        return program, beside, held
+    finally:
+        process.kill()
+        process.wait()
+        server.kill()
+        server.wait()
+
+
 def music_on(build, folder):
     """The folder's settings template with music during breaks (set_3 of row 1)."""
     memory_bench.write_settings_template(build, folder, lambda sql: re.sub(
@@ -131,6 +180,10 @@ def main():
         print("idle, the widget shown (context switches of all threads, CPU):")
         print("  floor, a frameless Qt label:        %s" % floor)
         print("  the program at rest:                %s" % at_rest)
+        on_server, server_beside, held = measured_on_server(app, build, work, env, args.seconds)
+        print("  the program at rest in server mode: %s" % on_server)
+        print("    (the reference server's change watch %s)" % ("held" if held else "not held"))
+        print("  the reference server beside it:     %s" % server_beside)
         program, with_helper, helper_rss = measured_in_break(app, build, work, env, args.seconds)
         track = long_track(work)
         long_program, long_with_helper, long_helper_rss = measured_in_break(app, build, work, env, args.seconds,

@@ -8,11 +8,14 @@
 // and answers "/time" with its clock, in milliseconds since the epoch, to anyone it lets in:
 // the time is no secret, and nginx's "return" (tools/nginx-school.conf) answers it before
 // asking for credentials, so both servers follow the same rule.
+// A client that sends "watchZvon" on the TCP port is told "changed <folder>" whenever one of
+// the three folders changes (see GreetingServer).
 // Run with --help for the options. Once both ports are open it prints
 //   tcp-port <port>
 //   http-port <port>
 // on stdout, so a caller that asked for port 0 learns the ports chosen.
 
+#include "school_server/folder_watch.h"
 #include "school_server/greeting_server.h"
 #include "school_server/guarded_http_server.h"
 #include "school_server/host_log.h"
@@ -269,6 +272,14 @@ int main(int argc, char **argv)
     if (!greeting.listen(&error))
         return fail(QStringLiteral("cannot listen for the greeting on %1 port %2: %3")
                         .arg(options->listen).arg(options->tcpPort).arg(error));
+
+    // Watching clients are told within a second when a served folder changes.
+    FolderWatch watch(root);
+    if (watch.start(&error))
+        QObject::connect(&watch, &FolderWatch::changed, &watch,
+                         [&greeting](const QByteArray &folder) { greeting.tellChanged(folder); });
+    else
+        std::fprintf(stderr, "urokomer-server: changes in %s are not told: %s\n", qPrintable(root), qPrintable(error));
 
     std::thread httpThread;
     if (files)

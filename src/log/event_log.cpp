@@ -186,6 +186,18 @@ void logSchoolTimeLocal()
     qCInfo(lcProgram).noquote() << QStringLiteral("время по часам компьютера");
 }
 
+void logAdminConfigLineSkipped(const QString &path, const QString &line)
+{
+    qCWarning(lcSettings).noquote() << QStringLiteral("%1, %2: строка пропущена, остальные действуют")
+                                           .arg(shown(path), line);
+}
+
+void logAdminConfigUnread(const QString &path, const QString &why)
+{
+    qCWarning(lcSettings).noquote() << QStringLiteral("%1 %2: настройки администратора не действуют")
+                                           .arg(shown(path), why);
+}
+
 void logStart(const QString &folder)
 {
     qCInfo(lcProgram).noquote() << QStringLiteral("запуск, папка программы %1").arg(shown(folder));

@@ -61,6 +61,10 @@ void logSchoolTimeOffset(qint64 offsetMs, qint64 roundTripMs, bool fromDateHeade
 void logSchoolTimeRefused(qint64 offsetMs);
 // The school clock is this computer's own again.
 void logSchoolTimeLocal();
+// The admin's file of settings for every account at `path`: a line of it that was skipped
+// (`line` says which and why), or the whole file, unread, and `why`.
+void logAdminConfigLineSkipped(const QString &path, const QString &line);
+void logAdminConfigUnread(const QString &path, const QString &why);
 void logStart(const QString &folder);
 void logEnd();
 

@@ -2,6 +2,7 @@
 
 #include "clock/wall_clock.h"
 #include "log/report_once.h"
+#include "model/admin_config.h"
 #include "model/bell_clock.h"
 #include "model/bell_source.h"
 #include "model/clock_status.h"
@@ -66,6 +67,9 @@ public:
     SchemeListModel schemes; // the current source's schemes, in list order
     ClockStatus clockStatus;  // the widget's text and whether the clock ticks
     ProgramConfig config;
+    // The admin's settings for every account of the computer, read at start; tests give a
+    // file of their own before the program starts.
+    QString adminConfigFile = AdminConfig::path();
     Settings settings; // read once at start, written through its one path by any window
     InstanceGuard instance;
     // Lasting file problems (missing scheme and sound files, downloads that cannot be

@@ -149,6 +149,8 @@ void HttpDownloader::Transfer::finish()
     answer.status = answer.text == kHttpError ? 0 : status();
     answer.chunked = chunked();
     answer.date = reply_->rawHeader("Date");
+    if (answer.status == 200)
+        answer.validators = HttpValidators{reply_->rawHeader("ETag"), reply_->rawHeader("Last-Modified")};
     std::exchange(ended_, nullptr)(answer);
 }
 
@@ -257,14 +259,22 @@ void HttpDownloader::fetchWhole(const QString &url, const QString &login, const 
             });
 }
 
+void HttpDownloader::getIfChanged(const QString &url, const QString &login, const QString &password,
+                                  const HttpValidators &since, QObject *context,
+                                  std::function<void(const HttpAnswer &)> done)
+{
+    request(url, login, password, options_.totalMs, context, std::move(done), since);
+}
+
 void HttpDownloader::request(const QString &url, const QString &login, const QString &password, int withinMs,
-                             QObject *context, std::function<void(const HttpAnswer &)> finished)
+                             QObject *context, std::function<void(const HttpAnswer &)> finished,
+                             const HttpValidators &since)
 {
     const QUrl address = requestUrl(url);
     if (transfer_ || withinMs <= 0 || !address.isValid()) {
         // Refused without a request, told from the event loop as every answer is.
         QMetaObject::invokeMethod(
-            context ? context : this, [finished = std::move(finished)] { finished(HttpAnswer{kHttpError, 0, false, {}}); },
+            context ? context : this, [finished = std::move(finished)] { finished(HttpAnswer{kHttpError, 0, false, {}, {}}); },
             Qt::QueuedConnection);
         return;
     }
@@ -275,6 +285,10 @@ void HttpDownloader::request(const QString &url, const QString &login, const QSt
     // The files as they are: a server that compresses on the fly can stay silent longer than
     // the receive bound for a large page, and the size bound then counts the bytes that came.
     request.setRawHeader("Accept-Encoding", "identity");
+    if (!since.etag.isEmpty())
+        request.setRawHeader("If-None-Match", since.etag);
+    if (!since.lastModified.isEmpty())
+        request.setRawHeader("If-Modified-Since", since.lastModified);
     transfer_ = std::make_unique<Transfer>(request, options_, withinMs,
                                            [this](const HttpAnswer &answer) { transferEnded(answer); });
 }

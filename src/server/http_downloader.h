@@ -39,12 +39,20 @@ QString charsetOfContentType(const QByteArray &contentType);
 // names none); "*error*" for a set no converter knows; "" for a body that is a lone LF.
 QString httpBodyText(const QByteArray &contentType, const QByteArray &body);
 
+// What tells a server's file of a moment from the same file later: its ETag and its
+// Last-Modified as the server sent them ("" for one it did not send).
+struct HttpValidators final {
+    QByteArray etag;
+    QByteArray lastModified;
+};
+
 // What one request brought.
 struct HttpAnswer final {
     QString text;         // the body, "" for a status other than 200 or 5xx, "*error*" for a failure or 5xx
     int status = 0;       // the HTTP status; 0 when no answer came or the request failed
     bool chunked = false; // the body came in chunks
     QByteArray date;      // the answer's "Date" header, whatever its status; "" for none
+    HttpValidators validators;
 };
 
 // Sends one request at a time, without waiting: the answer comes to a callback, from the
@@ -89,6 +97,13 @@ public:
     void fetchWhole(const QString &url, const QString &login, const QString &password, int withinMs,
                     QObject *context, WholeDone done);
 
+    // A GET of `url` that the server may answer "304 Not Modified" when the file is still
+    // the one `since` names (If-None-Match with its ETag, If-Modified-Since with its
+    // Last-Modified; a plain GET when `since` holds neither). `done` gets the whole answer, as
+    // httpGet tells it, with the validators of a 200.
+    void getIfChanged(const QString &url, const QString &login, const QString &password, const HttpValidators &since,
+                      QObject *context, std::function<void(const HttpAnswer &)> done);
+
     // True from the start of a request until its callback has been called (or dropped).
     bool isWaiting() const { return transfer_ != nullptr; }
     // Ends the request that waits at once; its callback is not called.
@@ -98,7 +113,8 @@ private:
     class Transfer;
     // One request: `finished` receives the answer as httpGet gives it.
     void request(const QString &url, const QString &login, const QString &password, int withinMs,
-                 QObject *context, std::function<void(const HttpAnswer &)> finished);
+                 QObject *context, std::function<void(const HttpAnswer &)> finished,
+                 const HttpValidators &since = {});
     void transferEnded(const HttpAnswer &answer);
     void retire();
 

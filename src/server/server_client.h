@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 
 // The program's side of the school server: the TCP link, the HTTP client, the HTTP port and
@@ -43,6 +44,14 @@ public:
         qint64 receivedMs = 0;
     };
     using Timed = std::function<void(const TimedAnswer &answer)>;
+    using CheckAnswer = std::function<void(const HttpAnswer &answer)>;
+
+    // What the last request for a file that must come whole brought: its status (0 for a
+    // failed one) and the digest of its text (textDigest, "" unless the status is 200).
+    struct Fetched final {
+        int status = 0;
+        QByteArray digest;
+    };
 
     explicit ServerClient(HttpOptions options = {}, QObject *parent = nullptr);
 
@@ -72,6 +81,13 @@ public:
     void exchange(const QString &address, QObject *asker, Timed done);
     // The clock the exchanges are timed by: this computer's (the system clock unless set).
     void setLocalClock(std::function<qint64()> msecs) { localMsecs_ = std::move(msecs); }
+    // A GET that the server may answer 304 while the file is still the one `since` names (see
+    // HttpDownloader::getIfChanged).
+    void getIfChanged(const QString &address, const HttpValidators &since, QObject *asker, CheckAnswer done);
+    // The last whole fetch of `address` this run, if any.
+    std::optional<Fetched> lastFetched(const QString &address) const;
+    // A short digest of a file's text, to tell whether two answers brought the same file.
+    static QByteArray textDigest(const QString &text);
 
     // A request runs or waits in the queue.
     bool isWaiting() const { return running_ || !queue_.empty(); }
@@ -90,21 +106,27 @@ private:
         QString address;
         int withinMs = 0;      // for a file that must come whole
         bool whole = false;
+        bool conditional = false; // getIfChanged
+        HttpValidators since;
         QPointer<QObject> asker;
         Answer answered;
         WholeAnswer fetched;
         Timed timed;
+        CheckAnswer checked;
     };
     void enqueue(Request request);
     void runNext();
     void run(const Request &request);
     void runTimed(const Request &request);
+    void runWhole(const Request &request);
+    void runCheck(const Request &request);
     void ended();
 
     HttpDownloader http_;
     ServerLink link_;
     DownloadLog log_;
     ServerAnswer access_;
+    std::map<QString, Fetched> fetched_; // by address
     std::deque<Request> queue_;
     bool running_ = false;
     QPointer<QObject> runningFor_;

@@ -3,6 +3,8 @@
 #include "log/event_log.h"
 #include "model/program_context.h"
 #include "schemes/scheme_file.h"
+#include "server/change_poll.h"
+#include "server/change_watch.h"
 #include "server/schedule_download.h"
 #include "server/server_client.h"
 #include "server/server_paths.h"
@@ -21,6 +23,15 @@ QString schemeNameOnWidget(const QString &text)
     const qsizetype end = text.indexOf(QLatin1String("\r\n"));
     return end < 0 ? QString() : text.left(end);
 }
+
+namespace {
+
+// A refresh told by the server but held back (a bell near, a download under way) is tried
+// again this much later.
+constexpr int kNoticeRefreshAgainMs = 1000;
+const QByteArray kBellFolder = QByteArrayLiteral("zvonok");
+
+} // namespace
 
 int retryAfterFailedDownloadsMs(const LinkTimes &times, int failures)
 {
@@ -63,6 +74,20 @@ ServerConnection::ServerConnection(ProgramContext &program, QGroupBox *sourceGro
     connect(retryTimer_, &QTimer::timeout, this, &ServerConnection::retryOrRefresh);
     connect(&link(), &ServerLink::connectEnded, this,
             [this](ServerLink::Connect outcome) { connectEnded(outcome); });
+    changeWatch_ = new ChangeWatch(this);
+    connect(changeWatch_, &ChangeWatch::changed, this, &ServerConnection::serverChanged);
+    connect(changeWatch_, &ChangeWatch::watchingChanged, this, &ServerConnection::pollUnlessWatched);
+    changePoll_ = new ChangePoll(
+        [this](const QString &url, const HttpValidators &since, QObject *context, ServerClient::CheckAnswer done) {
+            program_.server().getIfChanged(url, since, context, std::move(done));
+        },
+        [this](const QString &url) { return program_.server().lastFetched(url); }, this);
+    connect(changePoll_, &ChangePoll::changed, this, &ServerConnection::refreshForNotice);
+    noticeRefresh_ = new QTimer(this);
+    noticeRefresh_->setObjectName(QStringLiteral("noticeRefresh"));
+    noticeRefresh_->setSingleShot(true);
+    noticeRefresh_->setInterval(kNoticeRefreshAgainMs);
+    connect(noticeRefresh_, &QTimer::timeout, this, &ServerConnection::refreshForNotice);
 }
 
 ServerLink &ServerConnection::link()
@@ -81,6 +106,8 @@ void ServerConnection::setTimes(const LinkTimes &times)
     answerPoll_->setInterval(times_.pollMs);
     if (retryTimer_->isActive())
         armRetryTimer(retryWait_);
+    if (changePoll_->isPolling())
+        pollUnlessWatched();
 }
 
 void ServerConnection::switchClickedAt(int x)
@@ -123,6 +150,9 @@ void ServerConnection::enterLocalMode()
     shownList_->reselectOnReload(QString());
     program_.clockStatus.setNote(QString());
     connectAfterDownload_ = false;
+    changeWatch_->stop();
+    changePoll_->stop();
+    noticeRefresh_->stop();
     if (link().isConnected() || link().isConnecting())
         closeLink();
     program_.source.setFolder(BellSource::localFolder());
@@ -287,6 +317,8 @@ void ServerConnection::downloadEnded(const ScheduleDownload::Report &report)
     download_->deleteLater(); // its callback is running now
     download_ = nullptr;
     closeLink();
+    watchServer();
+    pollUnlessWatched();
     emit downloadFinished(loaded);
     if (connectAfterDownload_) {
         connectAfterDownload_ = false;
@@ -377,10 +409,60 @@ void ServerConnection::showListMissing()
 
 void ServerConnection::retryOrRefresh()
 {
+    refreshUnlessHeld();
+}
+
+bool ServerConnection::refreshUnlessHeld()
+{
     if (program_.bellClock->holdsListRefresh() || download_)
-        return;
+        return false;
     shownList_->reselectOnReload(schemeNameOnWidget(program_.clockStatus.text()));
     connectToServer();
+    return true;
+}
+
+void ServerConnection::setWatchesChanges(bool on)
+{
+    watchesChanges_ = on;
+    if (!on) {
+        changeWatch_->stop();
+        changePoll_->stop();
+        noticeRefresh_->stop();
+    }
+}
+
+// Every download renews the watch, so the server, which closes a watch idle for thirty
+// minutes, keeps it between two refreshes.
+void ServerConnection::watchServer()
+{
+    const std::optional<quint16> port = portOfText(program_.source.serverPort());
+    if (watchesChanges_ && inServerMode() && port)
+        changeWatch_->start(program_.source.serverAddress(), *port);
+}
+
+void ServerConnection::pollUnlessWatched()
+{
+    const QString ip = program_.source.serverAddress();
+    const QString port = program_.server().httpPort();
+    if (!watchesChanges_ || !inServerMode() || changeWatch_->isWatching() || port.isEmpty()) {
+        changePoll_->stop();
+        return;
+    }
+    changePoll_->start({schemeListUrl(ip, port), calendarUrl(ip, port)}, times_.changePollMs);
+}
+
+// The bell schemes, the list or the calendar changed on the server (or may have, after its
+// restart): they are fetched now rather than at the next refresh.
+void ServerConnection::serverChanged(const QSet<QByteArray> &folders)
+{
+    if (folders.isEmpty() || folders.contains(kBellFolder))
+        refreshForNotice();
+}
+
+void ServerConnection::refreshForNotice()
+{
+    if (inServerMode() && !refreshUnlessHeld())
+        noticeRefresh_->start();
 }
 
 void ServerConnection::stopRetry()

@@ -3,9 +3,13 @@
 #include "server/schedule_download.h"
 #include "server/server_link.h"
 
+#include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
+class ChangePoll;
+class ChangeWatch;
 class ProgramContext;
 class QCheckBox;
 class QGroupBox;
@@ -19,6 +23,7 @@ struct LinkTimes final {
     int connectMs = 400;             // the longest wait for the connection
     int downloadMs = 15 * 1000;      // the whole download: the list and every scheme
     int firstRetryAfterFailedDownloadMs = 60 * 1000; // doubled after each failure, up to refreshMs
+    int changePollMs = 60 * 1000;    // changePoll: the list and the calendar, when the server tells no changes
 };
 
 // retryTimer's wait after `failures` downloads in a row did not come whole: the first retry, then
@@ -47,7 +52,11 @@ protected:
 // HTTP. It owns the source switch of the settings window, the poll of the server's answer
 // (answerPoll) and the retry and refresh timer (retryTimer). What the other windows do about the source
 // (the editor edits local schemes only, the tray's timetable and menu entries ask the server)
-// they do on its signals.
+// they do on its signals. Between two refreshes it holds one idle connection on which the
+// server tells its changes (ChangeWatch): a change of the bell schemes, the list or the
+// calendar refreshes at once, or as soon as no bell is near (noticeRefresh). A server that
+// tells no changes (a plain web server behind the greeting) is asked every minute whether the
+// list or the calendar changed (ChangePoll, its timer "changePoll").
 //
 // Everything runs on the user-interface thread and nothing waits: the connect ends with a
 // signal of the link, and the download is a chain of requests driven by their answers
@@ -86,6 +95,11 @@ public:
     // Stops the retry and refresh: nothing waits for the server any more.
     void stopRetry();
 
+    // The held connection on which the server tells its changes; started by every download
+    // unless turned off (then no refresh comes but the timer's and the ones asked for).
+    ChangeWatch &changeWatch() { return *changeWatch_; }
+    void setWatchesChanges(bool on);
+
 signals:
     // Local files (`local`) or the server became the source: told before the list is refilled
     // from local files, and before the server is connected.
@@ -104,6 +118,9 @@ private:
     QCheckBox *serverTimeBox_ = nullptr; // the time by the server's clock in server mode
     QTimer *answerPoll_ = nullptr; // polls the server's answer
     QTimer *retryTimer_ = nullptr; // retry after a failed connect, refresh after a download
+    QTimer *noticeRefresh_ = nullptr; // a refresh the server asked for, held back: tried again
+    ChangeWatch *changeWatch_ = nullptr;
+    ChangePoll *changePoll_ = nullptr;
 
     enum class Wait { Retry, Refresh, RetryDownload };
 
@@ -132,6 +149,13 @@ private:
     void logSkippedNames(const QStringList &skipped);
     void showMissingSchemes(const ScheduleDownload::Report &report);
     bool inServerMode() const;
+    // Refreshes now unless a bell is near or a download is under way; false when held back.
+    bool refreshUnlessHeld();
+    void watchServer();
+    // Polls the server for changes when the watch does not tell them, else stops polling.
+    void pollUnlessWatched();
+    void serverChanged(const QSet<QByteArray> &folders);
+    void refreshForNotice();
 
     ServerLink &link();
 
@@ -142,5 +166,6 @@ private:
     ScheduleDownload *download_ = nullptr; // the download under way
     bool connectAfterDownload_ = false;
     int failedDownloads_ = 0; // downloads in a row that did not come whole
+    bool watchesChanges_ = true;
     QStringList shownRefusals_;
 };

@@ -72,7 +72,17 @@ StoredNumber Settings::number(Setting setting) const
 
 QString Settings::text(Setting setting) const
 {
-    return stored_[std::size_t(setting)];
+    return byAdmin_[std::size_t(setting)].value_or(stored_[std::size_t(setting)]);
+}
+
+void Settings::setByAdmin(Setting setting, const QString &text)
+{
+    byAdmin_[std::size_t(setting)] = text;
+}
+
+bool Settings::isSetByAdmin(Setting setting) const
+{
+    return byAdmin_[std::size_t(setting)].has_value();
 }
 
 bool Settings::setFlag(Setting setting, bool on)
@@ -87,6 +97,8 @@ bool Settings::setNumber(Setting setting, int value)
 
 bool Settings::setText(Setting setting, const QString &text)
 {
+    if (isSetByAdmin(setting))
+        return text == *byAdmin_[std::size_t(setting)];
     // A value the store already holds is not written again: a start that changes nothing
     // writes nothing.
     if (loaded_ && text == stored_[std::size_t(setting)])

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The message about setting `name` that was not stored, and why.
@@ -39,6 +40,13 @@ public:
     // its bounds (see readNumber).
     StoredNumber number(Setting setting) const;
     QString text(Setting setting) const;
+
+    // A value the school's admin set for every account of the computer: it takes the place of
+    // the stored one in memory from now on and is never written into the store, which keeps
+    // the user's own value. A write of a setting the admin set changes nothing and is false
+    // unless it writes the admin's value.
+    void setByAdmin(Setting setting, const QString &text);
+    bool isSetByAdmin(Setting setting) const;
 
     // The one way a setting is written. False when the store refused; `writeFailed` says why.
     bool setFlag(Setting setting, bool on);
@@ -72,6 +80,7 @@ private:
 
     SettingsStore store_;
     std::array<QString, kSettingCount> stored_;
+    std::array<std::optional<QString>, kSettingCount> byAdmin_;
     bool loaded_ = false; // stored_ holds what the store holds
     bool holding_ = false;
     std::vector<Setting> heldWrites_; // written while holding, in their order

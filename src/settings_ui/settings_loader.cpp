@@ -32,6 +32,7 @@ void SettingsWindow::loadSettings()
         QDir().mkdir(program_.path(QString::fromLatin1(folder)));
     applyBellSource();
     renumberLessons();
+    showSettingsSetByAdmin();
     emit settingsLoaded();
     if (!badNumbers_.isEmpty())
         ErrorReport::show(QStringLiteral("Неверные сохранённые настройки, взяты значения по умолчанию: ")

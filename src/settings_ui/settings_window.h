@@ -158,6 +158,9 @@ private:
     void loadSchemeOptions();
     void loadGridSizes();
     int storedNumber(Setting setting);
+    // The controls of the settings the admin set are disabled and say so.
+    void showSettingsSetByAdmin();
+    std::vector<QWidget *> controlsOf(Setting setting) const;
 
     // The scrolled area of the groups: the upper band and the column beside it, the editor below.
     QWidget *content_ = nullptr;

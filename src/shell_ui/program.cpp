@@ -58,6 +58,7 @@ void Program::start()
     if (takeInstanceLock()) {
         checkConfigFile();
         checkCodepage();
+        applyAdminConfig();
         // What the start repairs or brings in line is stored in one transaction.
         settings.holdWrites();
         settingsWindow->fillSoundChoosers();
@@ -83,6 +84,15 @@ void Program::makeSchoolClock()
     clock = schoolClock_;
     server_.setLocalClock([school = schoolClock_.get()] { return school->localMsecs(); });
     schoolTime_ = std::make_unique<SchoolTime>(SchoolTime::Parts{server_, *schoolClock_, source, settings, fileProblems});
+}
+
+// What the admin set for every account takes the place of the user's own values before they
+// are loaded; the file's problems go to the log.
+void Program::applyAdminConfig()
+{
+    const AdminConfig admin = AdminConfig::read(adminConfigFile);
+    admin.logProblems(adminConfigFile);
+    admin.applyTo(settings);
 }
 
 // The settings database opens (and derives its key) on a thread of its own while the windows

@@ -27,9 +27,9 @@ public:
     ~Program() override;
 
     // The start-up: the six windows in their order, then the single-instance lock, the tidying
-    // of interrupted saves, the code page check, the sound choosers, the stored settings and the
-    // timetable grid (built with the timetable window, when it is first asked for). A second
-    // copy stops after the lock with its message.
+    // of interrupted saves, the code page check, the admin's settings for every account, the
+    // sound choosers, the stored settings and the timetable grid (built with the timetable
+    // window, when it is first asked for). A second copy stops after the lock with its message.
     void start();
     // True once the start found another copy running: this one only shows its message.
     bool isRefusedCopy() const { return refusedCopy_; }
@@ -70,6 +70,7 @@ private:
     bool takeInstanceLock();
     void tidyAfterInterruptedSaves();
     void checkConfigFile();
+    void applyAdminConfig();
     void checkCodepage();
 
     // The widget's and the panel's placement, on the clock's second tick, or on a timer of its

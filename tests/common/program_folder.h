@@ -15,6 +15,8 @@ inline void isolateUserFolders()
     static QTemporaryDir config;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    // The computer's own admin settings never reach a test: a test that wants some gives a file.
+    qputenv("UROKOMER_CONF", config.filePath(QStringLiteral("no-admin-settings.conf")).toLocal8Bit());
 }
 
 class TestProgramFolder final {

@@ -6,11 +6,13 @@
 // misbehaving: a delay, a close before any answer, an endless trickle, silence. A path without
 // an answer of its own gets the server's default answer, "404 Not Found" unless the server was
 // made with another; either can be held back a while. It records the paths asked for and the
-// head of the first request. It runs on the test's own thread, so it only works while the code
+// head of the first request; a path served as a file answers "304 Not Modified" to a request
+// that names its current version. It runs on the test's own thread, so it only works while the code
 // under test runs an event loop.
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -77,11 +79,30 @@ public:
     void answer(const QString &path, QByteArray response, Then then = Then::Answer, int delayMs = 0)
     {
         answers_[path] = Answer{std::move(response), then, delayMs};
+        files_.remove(path);
     }
+    // `path` is served as a file with `body` (UTF-8), as a web server serves one: 200 with an
+    // ETag and a Last-Modified that are new at each call, even for the same body, and
+    // "304 Not Modified" to a request whose If-None-Match names the ETag or whose
+    // If-Modified-Since is the Last-Modified.
+    void serveFile(const QString &path, const QString &body)
+    {
+        ++version_;
+        files_[path] = File{body.toUtf8(), "\"v" + QByteArray::number(version_) + '"',
+                            "Mon, 21 Dec 2026 08:" + QByteArray::number(10 + version_ % 50) + ":00 GMT"};
+        answers_.remove(path);
+    }
+    // How many requests were answered 304.
+    int notModifiedAnswers() const { return notModified_; }
+
     // Requests for `path` get no answer: the connection is closed at once.
     void fail(const QString &path) { answer(path, QByteArray(), Then::CloseAtOnce); }
     // `path` gets the default answer again.
-    void remove(const QString &path) { answers_.remove(path); }
+    void remove(const QString &path)
+    {
+        answers_.remove(path);
+        files_.remove(path);
+    }
     // The answer for `path`, its own or the default, is held back `ms` milliseconds (one that
     // closes at once, trickles or stays silent does so at once).
     void delay(const QString &path, int ms) { delays_[path] = ms; }
@@ -90,6 +111,8 @@ public:
     const QStringList &requests() const { return requests_; }
     // The request line and headers of the first request, up to the empty line.
     const QByteArray &requestHead() const { return firstHead_; }
+    // The same of every request, in order.
+    const QList<QByteArray> &requestHeads() const { return heads_; }
     QByteArray header(const QByteArray &name) const { return headerValue(firstHead_ + "\r\n", name); }
 
 private:
@@ -98,6 +121,25 @@ private:
         Then then;
         int delayMs;
     };
+    struct File {
+        QByteArray body;
+        QByteArray etag;
+        QByteArray lastModified;
+    };
+
+    Answer fileAnswer(const File &file, const QByteArray &head)
+    {
+        const QByteArray validators = "ETag: " + file.etag + "\r\nLast-Modified: " + file.lastModified + "\r\n";
+        const QByteArray ended = head + "\r\n"; // with the empty line
+        if (headerValue(ended, "If-None-Match") == file.etag || headerValue(ended, "If-Modified-Since") == file.lastModified) {
+            ++notModified_;
+            return Answer{"HTTP/1.1 304 Not Modified\r\n" + validators + "Connection: close\r\n\r\n", Then::Answer, 0};
+        }
+        return Answer{"HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
+                          + QByteArray::number(file.body.size()) + "\r\n" + validators + "Connection: close\r\n\r\n"
+                          + file.body,
+                      Then::Answer, 0};
+    }
 
     void accept()
     {
@@ -120,7 +162,8 @@ private:
             firstHead_ = head;
         const QString path = QUrl::fromPercentEncoding(head.left(head.indexOf("\r\n")).split(' ').value(1));
         requests_ << path;
-        Answer answer = answers_.value(path, defaultAnswer_);
+        heads_ << head;
+        Answer answer = files_.contains(path) ? fileAnswer(files_.value(path), head) : answers_.value(path, defaultAnswer_);
         answer.delayMs = delays_.value(path, answer.delayMs);
         respond(socket, answer);
     }
@@ -158,6 +201,10 @@ private:
     Answer defaultAnswer_;
     QHash<QString, Answer> answers_;
     QHash<QString, int> delays_;
+    QHash<QString, File> files_;
     QStringList requests_;
+    QList<QByteArray> heads_;
     QByteArray firstHead_;
+    int version_ = 0;
+    int notModified_ = 0;
 };

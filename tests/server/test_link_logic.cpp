@@ -3,6 +3,7 @@
 
 #include "waited_requests.h"
 
+#include "server/change_watch.h"
 #include "server/ip_address.h"
 #include "server/schedule_download.h"
 #include "server/server_answer.h"
@@ -13,6 +14,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -74,6 +77,8 @@ private slots:
     void serverTimeBody();
     void dateHeader_data();
     void dateHeader();
+    void changeWatchTakesOnlyWhatAWatchingServerSays_data();
+    void changeWatchTakesOnlyWhatAWatchingServerSays();
 };
 
 void TestLinkLogic::ipv4Addresses_data()
@@ -410,6 +415,71 @@ void TestLinkLogic::dateHeader()
     QCOMPARE(msecs.has_value(), read);
     if (read)
         QTEST(*msecs, "msecs");
+}
+
+void TestLinkLogic::changeWatchTakesOnlyWhatAWatchingServerSays_data()
+{
+    using Notices = QList<QList<QByteArray>>; // the folders of each notice passed on, sorted; {}: anything
+    QTest::addColumn<QByteArray>("says");     // to each connection, once it asked to watch
+    QTest::addColumn<Notices>("notices");
+    QTest::addColumn<int>("connections");     // made in the first 1.5 s
+    QTest::addColumn<bool>("watching");       // at the end
+    QTest::newRow("a burst of notices is passed on once")
+        << QByteArray("watching\r\n" + QByteArray("changed zvonok\r\nchanged menu\r\n").repeated(50))
+        << Notices{{"menu", "zvonok"}} << 1 << true;
+    QTest::newRow("notices before \"watching\" are not taken")
+        << QByteArray("changed zvonok\r\nwatching\r\n") << Notices{} << 1 << true;
+    QTest::newRow("a server that does not watch is left alone")
+        << QByteArray("conec$80$$$$$$$u$p$$\r\nchanged zvonok\r\n") << Notices{} << 1 << false;
+    // Each watch taken again after a loss passes on that anything may have changed; the
+    // connections come ever later.
+    QTest::newRow("a line without end is cut off, and the watch comes again later each time")
+        << QByteArray("watching\r\n" + QByteArray(4096, 'x')) << Notices{{}, {}} << 3 << false;
+}
+
+// A stand-in greeting port that says a script to every connection that sends "watchZvon".
+void TestLinkLogic::changeWatchTakesOnlyWhatAWatchingServerSays()
+{
+    using Notices = QList<QList<QByteArray>>;
+    QFETCH(QByteArray, says);
+    QFETCH(Notices, notices);
+    QFETCH(int, connections);
+    QFETCH(bool, watching);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    int made = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            ++made;
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, says] {
+                if (socket->readAll().contains("watchZvon\r\n"))
+                    socket->write(says);
+            });
+        }
+    });
+    ChangeWatch watch;
+    ChangeWatchTimes times;
+    times.acknowledgeMs = 300;
+    times.firstReconnectMs = 300; // then 600: connections at 0, 0.3 and 0.9 s
+    watch.setTimes(times);
+    QList<int> bounds;
+    watch.setDelaySource([&bounds](int most) {
+        bounds << most;
+        return 50;
+    });
+    Notices told;
+    QObject::connect(&watch, &ChangeWatch::changed, &watch, [&told](const QSet<QByteArray> &folders) {
+        QList<QByteArray> sorted(folders.cbegin(), folders.cend());
+        std::sort(sorted.begin(), sorted.end());
+        told << sorted;
+    });
+    watch.start(QStringLiteral("127.0.0.1"), server.serverPort());
+    QTest::qWait(1500);
+    QCOMPARE(made, connections);
+    QCOMPARE(told, notices);
+    QCOMPARE(bounds, QList<int>(notices.size(), 2000));
+    QCOMPARE(watch.isWatching(), watching);
 }
 
 int runLinkLogicTests(int argc, char **argv)

@@ -24,6 +24,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,23 @@ QByteArray goodAuthorization()
 {
     return basicAuthorization(kUser, kPassword);
 }
+
+// A raw connection to the greeting port that reads what the server sends, line by line.
+struct HeldConnection final {
+    QTcpSocket socket;
+    QByteArray received;
+
+    bool open(quint16 port)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(3000))
+            return false;
+        QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [this] { received += socket.readAll(); });
+        return true;
+    }
+    bool send(const QByteArray &line) { return socket.write(line + "\r\n") == line.size() + 2 && socket.flush(); }
+    bool waitFor(const QByteArray &text) { return QTest::qWaitFor([&] { return received.contains(text); }, 5000); }
+};
 
 // Greets the server over `link` and waits for its answer.
 std::optional<ServerAnswer> greet(ServerLink &link, quint16 port)
@@ -62,6 +80,8 @@ private slots:
     void initTestCase();
     void greetingCarriesPortAndCredentials();
     void greetingFloodIsCutOff();
+    void changesAreToldToWatchingConnections_data();
+    void changesAreToldToWatchingConnections();
     void slowClientsDoNotHoldUpOthers();
     void largePageComesWithinTheWait();
     void servesTheFolderInItsCodePage();
@@ -165,6 +185,89 @@ void TestSchoolServer::greetingFloodIsCutOff()
 
     ServerLink link;
     QVERIFY(greet(link, school.tcpPort()));
+}
+
+void TestSchoolServer::changesAreToldToWatchingConnections_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("notice"); // "" for none
+    QTest::newRow("list written in place") << "write" << "zvonok/spisok.ini" << QByteArray("changed zvonok\r\n");
+    QTest::newRow("scheme replaced by a rename") << "replace" << "zvonok/Основное.ini" << QByteArray("changed zvonok\r\n");
+    QTest::newRow("calendar added") << "add" << "zvonok/calendar.ini" << QByteArray("changed zvonok\r\n");
+    QTest::newRow("calendar removed") << "remove" << "zvonok/calendar.ini" << QByteArray("changed zvonok\r\n");
+    QTest::newRow("timetable replaced") << "replace" << "raspisanie/01.09.2025.ini2" << QByteArray("changed raspisanie\r\n");
+    QTest::newRow("menu page added") << "write" << "menu/03.09.2025.ini" << QByteArray("changed menu\r\n");
+    QTest::newRow("menu folder made anew") << "new folder" << "menu/01.09.2025.ini" << QByteArray("changed menu\r\n");
+    QTest::newRow("an editor's hidden file") << "write" << "zvonok/.spisok.ini.swp" << QByteArray();
+    QTest::newRow("a file beside the folders") << "write" << "server.ini" << QByteArray();
+}
+
+// Two programs hold a connection and watch; a third only greets, as a program that does not
+// watch does. A change is told once to each watcher, after its writes have settled, and
+// nothing reaches the one that only greeted.
+void TestSchoolServer::changesAreToldToWatchingConnections()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, notice);
+    QTemporaryDir dir;
+    const QString served = dir.filePath(QStringLiteral("served"));
+    copySample(served);
+    if (action == QLatin1String("add"))
+        QVERIFY(QFile::remove(served + QLatin1Char('/') + file));
+    SchoolServerProcess school;
+    QVERIFY2(school.start(served, kUser, kPassword), school.errorOutput().constData());
+    HeldConnection watchers[2];
+    for (HeldConnection &watcher : watchers) {
+        QVERIFY(watcher.open(school.tcpPort()));
+        QVERIFY(watcher.send("watchZvon"));
+        QVERIFY(watcher.waitFor("watching\r\n"));
+    }
+    HeldConnection greeter;
+    QVERIFY(greeter.open(school.tcpPort()));
+    QVERIFY(greeter.send(ServerLink::greeting()));
+    QVERIFY(greeter.waitFor("$$"));
+    const QByteArray answer = greeter.received;
+
+    const QString path = served + QLatin1Char('/') + file;
+    if (action == QLatin1String("write") || action == QLatin1String("add")) {
+        // In two pieces a moment apart, as a slow editor or a copy over the network writes.
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::Append));
+        out.write("\r\n");
+        out.flush();
+        QTest::qWait(50);
+        out.write("\r\n");
+    } else if (action == QLatin1String("replace")) {
+        const QString temporary = served + QStringLiteral("/zvonok/.new");
+        writeBytes(temporary, readBytes(path) + "\r\n");
+        QVERIFY(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0);
+    } else if (action == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(path));
+    } else if (action == QLatin1String("new folder")) {
+        // Removed, made again (each told), then a page written into the new folder.
+        QVERIFY(QDir(served + QStringLiteral("/menu")).removeRecursively());
+        QVERIFY(watchers[1].waitFor(notice));
+        QVERIFY(QDir(served).mkdir(QStringLiteral("menu")));
+        QVERIFY(QTest::qWaitFor([&] { return watchers[1].received.count(notice) == 2; }, 5000));
+        QTest::qWait(100);
+        for (HeldConnection &watcher : watchers)
+            watcher.received.clear();
+        writeBytes(path, "<html>новое меню</html>");
+    }
+
+    if (notice.isEmpty()) {
+        QTest::qWait(1000);
+    } else {
+        for (HeldConnection &watcher : watchers)
+            QVERIFY2(watcher.waitFor(notice), watcher.received.constData());
+        QTest::qWait(600); // the settling time twice: no second notice follows
+    }
+    for (HeldConnection &watcher : watchers)
+        QCOMPARE(watcher.received, (action == QLatin1String("new folder") ? QByteArray() : QByteArray("watching\r\n")) + notice);
+    QCOMPARE(greeter.received, answer);
+    QCOMPARE(greeter.socket.state(), QAbstractSocket::ConnectedState);
 }
 
 // Thirty clients that trickle a request one header line a second, and start again each time

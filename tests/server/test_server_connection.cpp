@@ -17,6 +17,7 @@
 #include "clock/bell_times.h"
 #include "files/text_file.h"
 #include "log/event_log.h"
+#include "server/change_watch.h"
 #include "server_ui/server_connection.h"
 #include "server_ui/source_switch.h"
 #include "settings_ui/settings_window.h"
@@ -221,7 +222,9 @@ struct OnSchoolServer : Linked {
     std::unique_ptr<QSignalSpy> downloads;
     int firstRefreshMs = 0; // the retry timer's interval after the connect at start, before the tests' times
 
-    bool startBoth(bool tenSchemes = false)
+    // `watchChanges`: the program also refreshes when the server tells it of a change; off,
+    // it refreshes only when a test says so.
+    bool startBoth(bool tenSchemes = false, bool watchChanges = false)
     {
         if (tenSchemes)
             serveTenSchemes(served(), 1);
@@ -235,6 +238,7 @@ struct OnSchoolServer : Linked {
             return false;
         firstRefreshMs = control<QTimer>(link(), "retryTimer")->interval();
         link().setTimes(kByHand);
+        link().setWatchesChanges(watchChanges);
         downloads = std::make_unique<QSignalSpy>(&link(), &ServerConnection::downloadFinished);
         return waitForDownloads(1);
     }
@@ -370,6 +374,11 @@ private slots:
     void schemeMissingOnServerKeepsTheRestOfTheUpdate_data();
     void schemeMissingOnServerKeepsTheRestOfTheUpdate();
     void refreshKeepsTheShownSchemeAndTheClockRunning();
+    void serverChangesAreFetchedWithinSeconds_data();
+    void serverChangesAreFetchedWithinSeconds();
+    void changeWatchComesBackAfterAServerRestart();
+    void plainWebServerIsAskedWhetherTheListChanged_data();
+    void plainWebServerIsAskedWhetherTheListChanged();
     void serverCalendarDrivesTheClock();
     void serverWithoutCalendarIsLoggedOnce();
     void handlersAreNotEnteredTwice();
@@ -669,6 +678,91 @@ void TestServerConnection::refreshKeepsTheShownSchemeAndTheClockRunning()
     QVERIFY(f.clockRuns());
 }
 
+void TestServerConnection::serverChangesAreFetchedWithinSeconds_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("refreshes");
+    QTest::newRow("a scheme") << "zvonok/Схема 3.ini" << true;
+    QTest::newRow("the calendar") << "zvonok/calendar.ini" << true;
+    QTest::newRow("a timetable") << "raspisanie/01.09.2025.ini2" << false;
+    QTest::newRow("a menu page") << "menu/01.09.2025.ini" << false;
+}
+
+// The server tells the held connection of the change; the program fetches the schedule after
+// the delay it draws, without waiting for the refresh an hour later. What changed in the
+// timetables or the menu leaves the schedule alone.
+void TestServerConnection::serverChangesAreFetchedWithinSeconds()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, refreshes);
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(true, true), f.server.errorOutput().constData());
+    QList<int> bounds;
+    f.link().changeWatch().setDelaySource([&bounds](int most) {
+        bounds << most;
+        return 100;
+    });
+    QVERIFY(QTest::qWaitFor([&] { return f.link().changeWatch().isWatching(); }, 5000));
+    QVERIFY(!control<QTimer>(f.link(), "changePoll")->isActive()); // told, the program does not ask
+
+    const QString path = f.served() + QLatin1Char('/') + file;
+    const QByteArray schemeBefore = readBytes(f.stored(QStringLiteral("Схема 3")));
+    writeBytes(path, file.startsWith(QStringLiteral("zvonok/Схема")) ? schemeFile(12, 30) : QByteArray("[holidays]\r\n"));
+    if (!refreshes) {
+        QTest::qWait(1500); // the server's settling and the delay, three times over
+        QCOMPARE(f.downloads->count(), 1);
+        return;
+    }
+    QVERIFY(f.waitForDownloads(2));
+    QVERIFY(f.lastDownloadLoaded());
+    QCOMPARE(bounds, QList<int>{2000});
+    if (file.endsWith(QLatin1String("3.ini")))
+        QCOMPARE(readBytes(f.stored(QStringLiteral("Схема 3"))), schemeFile(12, 30) + "\r\n");
+    else
+        QCOMPARE(readBytes(f.stored(QStringLiteral("Схема 3"))), schemeBefore);
+    QVERIFY(f.clockIsOnStoredScheme());
+    // The download renewed the watch on the connection it holds, and nothing more follows.
+    QTest::qWait(1000);
+    QCOMPARE(f.downloads->count(), 2);
+    QVERIFY(f.link().changeWatch().isWatching());
+}
+
+// The server is killed and started again on the same port after the schedule changed: the
+// watch comes back by itself and the program fetches what it missed.
+void TestServerConnection::changeWatchComesBackAfterAServerRestart()
+{
+    OnSchoolServer f;
+    QVERIFY2(f.startBoth(true, true), f.server.errorOutput().constData());
+    ChangeWatchTimes times;
+    times.firstReconnectMs = 100;
+    times.longestReconnectMs = 400;
+    f.link().changeWatch().setTimes(times);
+    f.link().changeWatch().setDelaySource([](int) { return 0; });
+    QVERIFY(QTest::qWaitFor([&] { return f.link().changeWatch().isWatching(); }, 5000));
+
+    const quint16 port = f.server.tcpPort();
+    f.server.kill();
+    QVERIFY(f.server.waitUntilEnded());
+    QVERIFY(QTest::qWaitFor([&] { return !f.link().changeWatch().isWatching(); }, 5000));
+    serveTenSchemes(f.served(), 2);
+    QTest::qWait(1500); // several reconnects find nobody
+    QCOMPARE(f.downloads->count(), 1);
+
+    SchoolServerProcess again;
+    QVERIFY2(again.start(f.served(), kUser, kPassword, {QStringLiteral("--tcp-port"), QString::number(port)}),
+             again.errorOutput().constData());
+    QVERIFY(f.waitForDownloads(2));
+    QVERIFY(f.lastDownloadLoaded());
+    for (int i = 1; i <= 10; ++i)
+        QCOMPARE(readBytes(f.stored(QStringLiteral("Схема %1").arg(i))), schemeFile(9, i) + "\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return f.link().changeWatch().isWatching(); }, 5000));
+
+    // And the watch tells the next change, on the server started again.
+    writeBytes(f.served() + QStringLiteral("/zvonok/Схема 1.ini"), schemeFile(13, 5));
+    QVERIFY(f.waitForDownloads(3));
+    QCOMPARE(readBytes(f.stored(QStringLiteral("Схема 1"))), schemeFile(13, 5) + "\r\n");
+}
+
 void TestServerConnection::serverCalendarDrivesTheClock()
 {
     OnSchoolServer f;
@@ -966,6 +1060,75 @@ void TestServerConnection::badHttpAnswersKeepTheLastGoodSchedule()
     f.program->bellClock->tick();
     QCOMPARE(clockText(f.widget()), shown);
     QCOMPARE(shownError(), QString());
+}
+
+void TestServerConnection::plainWebServerIsAskedWhetherTheListChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("refreshes");
+    QTest::newRow("a scheme added to the list") << "list" << true;
+    QTest::newRow("a calendar put up") << "calendar" << true;
+    QTest::newRow("the same list saved again") << "same list" << false;
+}
+
+// Behind a greeting that tells no changes, a web server that answers 304 until its file
+// changes: the program asks every poll with the file's ETag, a 304 changes nothing, and a file
+// that changed (or came) is fetched with the whole schedule.
+void TestServerConnection::plainWebServerIsAskedWhetherTheListChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, refreshes);
+    const auto listText = [](const QStringList &names) {
+        return (QStringList{QStringLiteral("Уроки закончились."), QString(), QStringLiteral("---"), QString(), QString(),
+                            QStringLiteral("---")} + names).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    };
+    const QString first = QStringLiteral("Основное");
+    const QString second = QStringLiteral("Сокращенное");
+    StandInHttpServer http;
+    http.serveFile(QStringLiteral("/zvonok/spisok.ini"), listText({first}));
+    http.serveFile(QStringLiteral("/zvonok/") + first + QStringLiteral(".ini"), QString::fromLatin1(schemeFile(8, 30)));
+    http.serveFile(QStringLiteral("/zvonok/") + second + QStringLiteral(".ini"), QString::fromLatin1(schemeFile(9, 0)));
+    ScriptedGreetingServer greeting({{0, greetingFor(http.port())}}, false);
+    Linked f;
+    f.start(kLocal, greeting.port());
+    LinkTimes times = kByHand;
+    times.changePollMs = 200;
+    f.link().setTimes(times);
+    ChangeWatchTimes watchTimes;
+    watchTimes.acknowledgeMs = 200;
+    f.link().changeWatch().setTimes(watchTimes);
+    QSignalSpy downloads(&f.link(), &ServerConnection::downloadFinished);
+    QVERIFY(QTest::qWaitFor([&] { return !downloads.isEmpty(); }, 10000));
+    QVERIFY(downloads.first().at(0).toBool());
+    QCOMPARE(f.listed(), QStringList{first});
+
+    // The file as it was: every poll after the first is answered 304.
+    QVERIFY(QTest::qWaitFor([&] { return http.notModifiedAnswers() >= 3; }, 5000));
+    QCOMPARE(downloads.count(), 1);
+    QVERIFY(control<QTimer>(f.link(), "changePoll")->isActive());
+    QCOMPARE(http.requestHeads().count(), http.requests().count());
+    QVERIFY(headerValue(http.requestHeads().constLast() + "\r\n", "If-None-Match").startsWith("\"v"));
+
+    if (change == QLatin1String("list"))
+        http.serveFile(QStringLiteral("/zvonok/spisok.ini"), listText({first, second}));
+    else if (change == QLatin1String("calendar"))
+        http.serveFile(QStringLiteral("/zvonok/calendar.ini"), QStringLiteral("[holidays]\r\n"));
+    else
+        http.serveFile(QStringLiteral("/zvonok/spisok.ini"), listText({first}));
+    if (!refreshes) {
+        const int answered = http.notModifiedAnswers();
+        QVERIFY(QTest::qWaitFor([&] { return http.notModifiedAnswers() >= answered + 3; }, 5000));
+        QCOMPARE(downloads.count(), 1);
+        return;
+    }
+    QVERIFY(QTest::qWaitFor([&] { return downloads.count() == 2; }, 5000));
+    QVERIFY(downloads.last().at(0).toBool());
+    const QStringList listed = change == QLatin1String("list") ? QStringList{first, second} : QStringList{first};
+    QCOMPARE(f.listed(), listed);
+    // The download is the new baseline: the polls go on and find nothing more.
+    const int answered = http.notModifiedAnswers();
+    QVERIFY(QTest::qWaitFor([&] { return http.notModifiedAnswers() >= answered + 3; }, 5000));
+    QCOMPARE(downloads.count(), 2);
 }
 
 // A refresh on a real full disk stores nothing: "server" and the clock stay as they were, the

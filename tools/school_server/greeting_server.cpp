@@ -8,6 +8,9 @@
 namespace {
 
 constexpr int kIdleMs = 10 * 60 * 1000;
+// A connection that watches for changes is held longer: the program renews its watch at
+// every refresh, 25 minutes apart.
+constexpr int kWatchIdleMs = 30 * 60 * 1000;
 constexpr int kAcceptAgainMs = 100;
 constexpr qsizetype kLongestLine = 256;
 // Unread input kept per client: past it the socket stops reading and TCP holds the client back.
@@ -97,6 +100,7 @@ void GreetingServer::serve(QTcpSocket *socket)
     auto *idle = new QTimer(socket);
     idle->setSingleShot(true);
     idle->start(kIdleMs);
+    QObject::connect(socket, &QObject::destroyed, &server_, [this, socket] { watching_.remove(socket); });
     const std::string peer = hostOf(*socket);
     auto greetings = std::make_shared<qint64>(0);
     QObject::connect(idle, &QTimer::timeout, socket, &QTcpSocket::disconnectFromHost);
@@ -106,15 +110,20 @@ void GreetingServer::serve(QTcpSocket *socket)
         socket->deleteLater();
     });
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, idle, peer, greetings] {
-        idle->start(kIdleMs);
+        idle->start(watching_.contains(socket) ? kWatchIdleMs : kIdleMs);
         while (socket->canReadLine()) {
             const QByteArray line = socket->readLine().trimmed();
-            if (line != "conecZvon")
+            if (line != "conecZvon" && line != watchLine())
                 continue;
             if (socket->bytesToWrite() > kMostUnsentBytes) {
                 log_.write(peer, "greeting from " + peer + ": answers not read, cut off");
                 socket->abort();
                 return;
+            }
+            if (line == watchLine()) {
+                startWatch(socket, peer);
+                idle->start(kWatchIdleMs);
+                continue;
             }
             socket->write(answer_);
             if (++*greetings <= kLoggedGreetings)
@@ -123,4 +132,27 @@ void GreetingServer::serve(QTcpSocket *socket)
         if (socket->bytesAvailable() > kLongestLine && !socket->canReadLine())
             socket->abort();
     });
+}
+
+void GreetingServer::startWatch(QTcpSocket *socket, const std::string &peer)
+{
+    if (!watching_.contains(socket)) {
+        watching_.insert(socket);
+        log_.write(peer, "greeting from " + peer + ": watches for changes");
+    }
+    socket->write(watchingLine() + "\r\n");
+}
+
+void GreetingServer::tellChanged(const QByteArray &folder)
+{
+    const QByteArray notice = changedLine(folder) + "\r\n";
+    // A copy: cutting a client off removes it from the set.
+    const QSet<QTcpSocket *> watching = watching_;
+    for (QTcpSocket *socket : watching) {
+        if (socket->bytesToWrite() > kMostUnsentBytes) {
+            socket->abort();
+            continue;
+        }
+        socket->write(notice);
+    }
 }

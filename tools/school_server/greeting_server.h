@@ -5,6 +5,7 @@
 #include "school_server/server_options.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QTcpServer>
 
 // The TCP side of the school server: a client sends the line "conecZvon" (ended by CR LF or
@@ -16,6 +17,13 @@
 // total bounds as the files), its unread input, the answers it has not read (past 64 KB it is
 // cut off) and the log lines (three greetings, then one count at the end, and per minute the
 // host's summary).
+//
+// Changes. A client that sends the line "watchZvon" is told "watching" (a line ended by CR LF)
+// and from then on, whenever a served folder changes, the line "changed <folder>" (zvonok,
+// raspisanie or menu). Nothing is sent to a client that has not asked, so the greeting
+// exchange is the same as without it. A watching connection counts among the host's
+// connections like any other and is closed after thirty minutes without a line from it; the
+// client renews it by sending "watchZvon" again, which is answered "watching" again.
 class GreetingServer final {
 public:
     GreetingServer(const ServerOptions &options, quint16 httpPort, HostLog &log);
@@ -25,14 +33,22 @@ public:
 
     // The answer for `httpPort`, `user` and `password`.
     static QByteArray answer(quint16 httpPort, const QString &user, const QString &password);
+    static QByteArray watchLine() { return QByteArrayLiteral("watchZvon"); }
+    static QByteArray watchingLine() { return QByteArrayLiteral("watching"); }
+    static QByteArray changedLine(const QByteArray &folder) { return "changed " + folder; }
+
+    // Tells every watching client that `folder` has changed.
+    void tellChanged(const QByteArray &folder);
 
 private:
     void acceptConnections();
     void serve(QTcpSocket *socket);
+    void startWatch(QTcpSocket *socket, const std::string &peer);
 
     const ServerOptions &options_;
     QByteArray answer_;
     HostLog &log_;
     ConnectionGate gate_;
     QTcpServer server_;
+    QSet<QTcpSocket *> watching_; // the connections that asked to be told of changes
 };
