@@ -380,14 +380,19 @@ void TestLinkLogic::serverTimeBody_data()
     QTest::newRow("two numbers") << "1766678400123 1766678400124" << false << qint64(0);
 }
 
-void TestLinkLogic::serverTimeBody()
+// The server's clock as read, against the row's "read" and "msecs".
+static void compareServerMsecs(const std::optional<qint64> &msecs)
 {
-    QFETCH(QString, body);
     QFETCH(bool, read);
-    const std::optional<qint64> msecs = serverMsecsOfBody(body);
     QCOMPARE(msecs.has_value(), read);
     if (read)
         QTEST(*msecs, "msecs");
+}
+
+void TestLinkLogic::serverTimeBody()
+{
+    QFETCH(QString, body);
+    compareServerMsecs(serverMsecsOfBody(body));
 }
 
 void TestLinkLogic::dateHeader_data()
@@ -410,11 +415,7 @@ void TestLinkLogic::dateHeader_data()
 void TestLinkLogic::dateHeader()
 {
     QFETCH(QByteArray, value);
-    QFETCH(bool, read);
-    const std::optional<qint64> msecs = serverMsecsOfDateHeader(value);
-    QCOMPARE(msecs.has_value(), read);
-    if (read)
-        QTEST(*msecs, "msecs");
+    compareServerMsecs(serverMsecsOfDateHeader(value));
 }
 
 void TestLinkLogic::changeWatchTakesOnlyWhatAWatchingServerSays_data()
