@@ -3,9 +3,14 @@
 
 For each page: the memory the page adds to the program's menu page view (its RSS with the page
 shown, less its RSS at rest with the window once shown), against the floor (a bare Qt program
-showing the page in a plain text view, less a bare Qt label's RSS), and their ratio; the time
-from the window opening to the page painted, for both; and the view's wake-ups per second
-while the page stands. The pages: the sample menu of the reference school folder, the test
+showing the page in a plain text view, less a bare Qt label's RSS), and their ratio, against
+the bound of 1.3 times the floor; the view's peak while the page is laid out, above its rest;
+the time from the window opening to the page painted, for both, and to the page laid out
+whole, for the view; and the view's wake-ups per second while the rest of a long page is laid
+out (woken from a wait, and apart from it preempted while running: the layout's own thread on
+a loaded machine) and while the page stands. Then the clock's tick beside the view: the worst gap between two
+ticks while a large page is laid out, beside the same figure with no page (the tick is due
+every 1000 ms), for the 5 MB page and for the longest page laid out at once in the window. The pages: the sample menu of the reference school folder, the test
 pages of tests/data/menu, and a menu page of 5 MB. A benchmark, not a test: it gates nothing.
 
     bench/menu_page_bench.py [--build build]
@@ -35,6 +40,15 @@ def large_page(path, size):
     parts.append("<p>Конец меню</p></body></html>")
     with open(path, "w", encoding="utf-8") as f:
         f.write("".join(parts))
+
+
+def one_part_page(path, chars):
+    """A page just short of `chars` characters, which the view lays out at once, not in parts."""
+    head, tail = '<html><head><meta charset="utf-8"></head><body>', "</body></html>"
+    line = "<p>Котлета с гречкой, компот — 120 руб.</p>"
+    count = (chars - len(head) - len(tail)) // len(line)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(head + line * count + tail)
 
 
 def run(binary, env, *args):
@@ -68,16 +82,29 @@ def main():
                  ("5 MB page", five, "utf-8")]
         label = run(binary, env, "label")
         print("bare Qt label: %.1f MB RSS" % (label["rss_kb"] / 1024))
-        print("%-20s %12s %12s %7s %11s %11s %10s" % ("page", "floor adds", "view adds", "ratio", "floor paint",
-                                                     "view paint", "wake-ups/s"))
+        print("%-20s %11s %10s %6s %10s %10s %11s %11s %11s %9s %11s %9s" % (
+            "page", "floor adds", "view adds", "ratio", "bound", "view peak", "floor paint", "view paint",
+            "laid out", "wakes/s", "preempted/s", "at rest"))
         for name, path, charset in pages:
             text = run(binary, env, "text", path, charset)
             view = run(binary, env, "view", path, charset)
             floor = (text["rss_kb"] - label["rss_kb"]) / 1024
             added = (view["rss_kb"] - view["rest_kb"]) / 1024
             ratio = added / floor if floor > 0 else float("nan")
-            print("%-20s %9.1f MB %9.1f MB %7.2f %8.1f ms %8.1f ms %10.2f" % (
-                name, floor, added, ratio, text["painted_ms"], view["painted_ms"], view["wakeups_per_s"]))
+            peak = (view["peak_kb"] - view["rest_kb"]) / 1024
+            print("%-20s %8.1f MB %7.1f MB %6.2f %7.1f MB %7.1f MB %8.1f ms %8.1f ms %8.1f ms %9.1f %11.1f %9.2f" % (
+                name, floor, added, ratio, 1.3 * floor, peak, text["painted_ms"], view["painted_ms"],
+                view["laid_out_ms"], view["layout_wakeups_per_s"], view["layout_preemptions_per_s"],
+                view["wakeups_per_s"]))
+        one_part = os.path.join(work, "one_part.html")
+        one_part_page(one_part, 32 * 1024)
+        print("\nclock tick beside the view (due every 1000 ms)")
+        print("%-28s %16s %18s %15s %17s" % ("page", "worst gap, idle", "worst gap, layout", "late, idle",
+                                             "late, layout"))
+        for name, path in [("5 MB page", five), ("32K characters, at once", one_part)]:
+            tick = run(binary, env, "tick", path, "utf-8")
+            print("%-28s %13.1f ms %15.1f ms %12d ms %14d ms" % (name, tick["idle_gap_ms"], tick["layout_gap_ms"],
+                                                                 tick["idle_late_ms"], tick["layout_late_ms"]))
     finally:
         xvfb.terminate()
         xvfb.wait()

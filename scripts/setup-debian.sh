@@ -29,7 +29,7 @@ UROKOMER_DESKTOP_TEST_PACKAGES=(
 # (the library scan of CPack, lintian, the menu entry's check, systemd-analyze on the school
 # server's unit); prlimit, which starts the school server with few file handles; the private
 # sound server that the player's test and the bell benchmark play to; strace, which counts the
-# program's writes to disk at start.
+# program's writes to disk at start; chromium, in which the school server's status page is read.
 UROKOMER_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   nginx
@@ -37,6 +37,14 @@ UROKOMER_TEST_PACKAGES=(
   dpkg-dev lintian desktop-file-utils systemd
   util-linux
   strace
+  chromium
+)
+
+# A headless browser whose pictures of the menu test pages stand beside the program's in
+# docs/screenshots (scripts/menu_page_sheets.sh); nothing of it is built in or installed with
+# the program.
+UROKOMER_SCREENSHOT_PACKAGES=(
+  chromium
 )
 
 urokomer_install_missing() {

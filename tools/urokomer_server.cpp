@@ -10,6 +10,9 @@
 // asking for credentials, so both servers follow the same rule.
 // A client that sends "watchZvon" on the TCP port is told "changed <folder>" whenever one of
 // the three folders changes (see GreetingServer).
+// The PCs report to it after each bell and download (GET /report?..., with the same
+// credentials), and the admin sees the last report of each PC on /status, behind a login of
+// its own.
 // Run with --help for the options. Once both ports are open it prints
 //   tcp-port <port>
 //   http-port <port>
@@ -19,6 +22,8 @@
 #include "school_server/greeting_server.h"
 #include "school_server/guarded_http_server.h"
 #include "school_server/host_log.h"
+#include "school_server/pc_report_file.h"
+#include "school_server/pc_reports.h"
 #include "school_server/served_files.h"
 #include "school_server/server_options.h"
 #include "school_server/worker_pool.h"
@@ -27,6 +32,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -58,6 +64,8 @@ constexpr std::size_t kFirstWorkers = 8;
 constexpr auto kIdleWorkerEnd = std::chrono::seconds(20);
 // Memory arenas of the allocator: one per thread would keep what a burst of threads took.
 constexpr int kMallocArenas = 2;
+// The status page reloads itself this often.
+constexpr int kStatusRefreshSeconds = 30;
 
 // Every connection holds a file, on each port, and every request opens one more; the usual
 // soft limit of 1024 open files would refuse connections before the bounds are reached.
@@ -79,14 +87,15 @@ int fail(const QString &message)
     return 2;
 }
 
-// Compares without stopping at the first difference, so the time taken tells nothing.
+// Compares the digests of both without stopping at the first difference, so the time taken
+// tells nothing of the expected bytes, not even their length.
 bool sameBytes(const QByteArray &a, const QByteArray &b)
 {
-    if (a.size() != b.size())
-        return false;
+    const QByteArray x = QCryptographicHash::hash(a, QCryptographicHash::Sha256);
+    const QByteArray y = QCryptographicHash::hash(b, QCryptographicHash::Sha256);
     unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    for (qsizetype i = 0; i < x.size(); ++i)
+        diff |= static_cast<unsigned char>(x.at(i) ^ y.at(i));
     return diff == 0;
 }
 
@@ -107,13 +116,29 @@ void answerText(httplib::Response &response, int status, const char *text)
     response.set_content(text, "text/plain; charset=utf-8");
 }
 
+void askForLogin(httplib::Response &response, const char *realm)
+{
+    response.set_header("WWW-Authenticate", std::string("Basic realm=\"") + realm + "\", charset=\"UTF-8\"");
+    answerText(response, 401, "Unauthorized\n");
+}
+
+// The PCs' reports and the page that shows them.
+struct StatusParts final {
+    PcReports &reports;
+    PcReportFile *file; // nothing: the reports are kept in memory only
+};
+
 // The HTTP side: every request goes through one handler that checks the peer, the method,
 // the credentials and the path, in that order.
 class FileServer final {
 public:
-    FileServer(const ServerOptions &options, QString root, HostLog &hostLog)
+    FileServer(const ServerOptions &options, QString root, HostLog &hostLog, StatusParts status)
         : options_(options), root_(std::move(root)),
-          credentials_((options.user + QLatin1Char(':') + options.password).toUtf8()), log_(hostLog),
+          credentials_((options.user + QLatin1Char(':') + options.password).toUtf8()),
+          statusCredentials_(options.statusUser.isEmpty()
+                                 ? QByteArray()
+                                 : (options.statusUser + QLatin1Char(':') + options.statusPassword).toUtf8()),
+          status_(status), log_(hostLog),
           server_(GuardedHttpServer::Limits{std::size_t(options.perHostConnections), std::size_t(options.connections),
                                             std::chrono::seconds(options.headSeconds), kAnswerDeadline},
                   hostLog)
@@ -163,10 +188,12 @@ private:
             return answerText(response, 405, "Method not allowed\n");
         if (request.path == "/time")
             return answerTime(response);
-        if (!hasCredentials(request, credentials_)) {
-            response.set_header("WWW-Authenticate", "Basic realm=\"urokomer\", charset=\"UTF-8\"");
-            return answerText(response, 401, "Unauthorized\n");
-        }
+        if (request.path == "/status")
+            return serveStatus(request, response);
+        if (!hasCredentials(request, credentials_))
+            return askForLogin(response, "urokomer");
+        if (request.path == "/report")
+            return takeReport(request, response);
         const ServedFile file = findServedFile(root_, QByteArray::fromStdString(request.path));
         if (file.status == 403)
             return answerText(response, 403, "Forbidden\n");
@@ -190,6 +217,47 @@ private:
         response.status = 200;
         response.set_header("Cache-Control", "no-store");
         response.set_content(std::to_string(QDateTime::currentMSecsSinceEpoch()), "text/plain");
+    }
+
+    // The page of the PCs' last reports, for the admin's login only.
+    void serveStatus(const httplib::Request &request, httplib::Response &response) const
+    {
+        if (statusCredentials_.isEmpty())
+            return answerText(response, 404, "Not found: the status page is off (status-user, status-password)\n");
+        if (!hasCredentials(request, statusCredentials_))
+            return askForLogin(response, "urokomer-status");
+        const QDateTime now = QDateTime::currentDateTime();
+        response.status = 200;
+        // Nothing on the page runs or loads anything: it reloads itself by its meta refresh.
+        response.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+        response.set_header("X-Content-Type-Options", "nosniff");
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(statusPage(status_.reports.all(), now, kStatusRefreshSeconds).toStdString(),
+                             "text/html; charset=utf-8");
+    }
+
+    void takeReport(const httplib::Request &request, httplib::Response &response) const
+    {
+        const std::size_t question = request.target.find('?');
+        const QByteArray query = question == std::string::npos
+            ? QByteArray()
+            : QByteArray::fromStdString(request.target.substr(question + 1));
+        QString error;
+        switch (status_.reports.take(QString::fromStdString(request.remote_addr), query,
+                                     QDateTime::currentDateTime(), &error)) {
+        case PcReports::Outcome::Stored:
+            if (status_.file)
+                status_.file->changed();
+            return answerText(response, 200, "Stored\n");
+        case PcReports::Outcome::Malformed:
+            response.status = 400;
+            return response.set_content((QStringLiteral("Bad report: ") + error + QLatin1Char('\n')).toStdString(),
+                                        "text/plain; charset=utf-8");
+        case PcReports::Outcome::TooLarge:
+            return answerText(response, 414, "Report too large\n");
+        case PcReports::Outcome::TooOften:
+            return answerText(response, 429, "Too many reports\n");
+        }
     }
 
     // The file as it is, with its length: the library compresses only bodies it holds
@@ -224,6 +292,8 @@ private:
     const ServerOptions &options_;
     const QString root_;
     const QByteArray credentials_;
+    const QByteArray statusCredentials_; // empty: no status page
+    StatusParts status_;
     HostLog &log_;
     socket_t listening_ = -1;
     GuardedHttpServer server_;
@@ -258,11 +328,18 @@ int main(int argc, char **argv)
     QObject::connect(&minutes, &QTimer::timeout, &minutes, [&log] { log.flushMinutes(); });
     minutes.start(1000);
 
+    PcReports reports;
+    std::unique_ptr<PcReportFile> reportFile;
+    if (!options->stateFolder.isEmpty()) {
+        reportFile = std::make_unique<PcReportFile>(reports, options->stateFolder);
+        reportFile->load();
+    }
+
     // The files over HTTP, here or by another web server beside this one.
     std::unique_ptr<FileServer> files;
     int httpPort = options->webServerPort;
     if (httpPort == 0) {
-        files = std::make_unique<FileServer>(*options, root, log);
+        files = std::make_unique<FileServer>(*options, root, log, StatusParts{reports, reportFile.get()});
         httpPort = files->bind();
         if (httpPort <= 0)
             return fail(QStringLiteral("cannot listen for HTTP on %1 port %2").arg(options->listen).arg(options->httpPort));
@@ -298,6 +375,8 @@ int main(int argc, char **argv)
         files->stop();
         httpThread.join();
     }
+    if (reportFile)
+        reportFile->flush();
     log.flushAll();
     return code;
 }

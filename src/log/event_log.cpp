@@ -83,6 +83,11 @@ void logTrackStarted(const QString &file)
     qCInfo(lcBell).noquote() << QStringLiteral("музыка: файл %1 запущен").arg(shown(file));
 }
 
+void logSoundOutput(const QString &text)
+{
+    qCWarning(lcBell).noquote() << text;
+}
+
 void logTrackSkipped(const QString &file, const QString &why)
 {
     qCWarning(lcBell).noquote() << QStringLiteral("музыка: файл %1 пропущен: %2").arg(shown(file), why);

@@ -32,6 +32,8 @@ void logSoundSkipped(const QString &file, const QString &instead);
 // A track of the break music started, or one that does not play (and `why`) and is skipped.
 void logTrackStarted(const QString &file);
 void logTrackSkipped(const QString &file, const QString &why);
+// What was found out about the output a sound goes to, as a sentence ("устройство вывода ...").
+void logSoundOutput(const QString &text);
 // A scheme file made current, or one that could not be read.
 void logSchemeLoad(const QString &file, bool loaded);
 // A scheme file, or a scheme list, that was read and holds no bell at all.

@@ -36,10 +36,17 @@ BellClock::BellClock(const Parts &parts, QObject *parent)
     bellSound_ = new BellSound(parts.makeMediaPlayer(this), [this] { return heardNow(); }, this);
     connect(bellSound_, &BellSound::fileDoesNotPlay, this, &BellClock::reportFileDoesNotPlay);
     connect(bellSound_, &BellSound::cannotSound, this, &BellClock::reportCannotSound);
+    connect(bellSound_, &BellSound::rung, this, &BellClock::bellRung);
+    connect(bellSound_, &BellSound::outputNotice, this, [this](MediaPlayer::OutputNotice notice, const QString &detail) {
+        reportOutput(notice, detail, bellDue_);
+    });
     musicPlayer_ = parts.makeMediaPlayer(this);
     connect(musicPlayer_, &MediaPlayer::started, this, [this] { logTrackStarted(musicPlayer_->fileName()); });
     connect(musicPlayer_, &MediaPlayer::finished, this, &BellClock::trackEnded);
     connect(musicPlayer_, &MediaPlayer::failed, this, &BellClock::trackFailed);
+    connect(musicPlayer_, &MediaPlayer::outputNotice, this, [this](MediaPlayer::OutputNotice notice, const QString &detail) {
+        reportOutput(notice, detail, QDateTime());
+    });
     // The music that plays follows its volume as it is moved, and ends when its box is unticked.
     connect(&settings_, &Settings::changed, this, [this](Setting setting) {
         if (setting == Setting::musicVolume)
@@ -226,6 +233,7 @@ BellClock::PreparedAnnouncement BellClock::chooseAnnouncement(Announcement sound
     chosen.sound = sound;
     chosen.settings = announcementSettings();
     chosen.isLastScheme = isLastScheme();
+    chosen.output = config_.bellOutput;
     chosen.files = soundFiles(sound, chosen.settings, chosen.isLastScheme);
     chosen.file = chosen.files.value(0);
     const QFileInfo info(chosen.file);
@@ -240,7 +248,8 @@ bool BellClock::stillChosen(const PreparedAnnouncement &prepared, Announcement s
     if (prepared.sound != sound || prepared.day != now.date() || second < prepared.at
         || second - prepared.at >= kLateBellSeconds)
         return false;
-    if (prepared.settings != announcementSettings() || prepared.isLastScheme != isLastScheme())
+    if (prepared.settings != announcementSettings() || prepared.isLastScheme != isLastScheme()
+        || prepared.output != config_.bellOutput)
         return false;
     const QFileInfo info(prepared.file);
     return info.lastModified() == prepared.fileModified && (info.exists() ? info.size() : -1) == prepared.fileSize;
@@ -259,8 +268,27 @@ void BellClock::prepareNextBell(const QDateTime &now)
     prepared_ = chooseAnnouncement(next->sound, now.date(), next->at);
     if (prepared_.files.isEmpty())
         return;
+    useOutput(config_.bellOutput, minuteOf(atBell));
     bellSound_->prepare(prepared_.files, volume(Setting::announcementVolume));
     prepared_.loaded = true;
+}
+
+QList<QDateTime> BellClock::nextSoundingBells(const QDateTime &now, int count) const
+{
+    QList<QDateTime> bells;
+    if (!settings_.flag(Setting::announcementsOn) || schoolDay_.noLessons(now.date()))
+        return bells;
+    const int d = schoolDay_.weekday(now.date());
+    int second = now.time().msecsSinceStartOfDay() / 1000;
+    while (bells.size() < count) {
+        const std::optional<NextBell> next = nextBell(bellTimes_, d, second);
+        if (!next || next->at <= second)
+            break;
+        if (next->sound != Announcement::None)
+            bells << QDateTime(now.date(), QTime(0, 0).addSecs(next->at));
+        second = next->at;
+    }
+    return bells;
 }
 
 QDateTime BellClock::minuteOf(const QDateTime &time)
@@ -278,8 +306,10 @@ void BellClock::playAnnouncement(Announcement event, const QDateTime &now)
     }
     const int second = now.time().msecsSinceStartOfDay() / 1000;
     prepared_ = chooseAnnouncement(event, now.date(), second);
-    if (!prepared_.files.isEmpty())
-        bellSound_->ringNow(announcementName(event), minuteOf(now), prepared_.files, volume(Setting::announcementVolume));
+    if (prepared_.files.isEmpty())
+        return;
+    useOutput(config_.bellOutput, minuteOf(now));
+    bellSound_->ringNow(announcementName(event), minuteOf(now), prepared_.files, volume(Setting::announcementVolume));
 }
 
 bool BellClock::soundFileIsThere(const QString &file)
@@ -324,11 +354,57 @@ void BellClock::reportCannotSound(MediaPlayer::Failure why)
     emit fileProblem(key, cannotSoundMessage(why));
 }
 
-void BellClock::ringSound(const QString &event, const QDateTime &due, const QStringList &files)
+void BellClock::ringSound(const QString &event, const QDateTime &due, const QStringList &files, const QString &output)
 {
     prepared_.loaded = false; // the next bell's prepared sound leaves the player
-    if (!files.isEmpty())
-        bellSound_->ringNow(event, due, files, volume(Setting::announcementVolume));
+    if (files.isEmpty())
+        return;
+    useOutput(output, due);
+    bellSound_->ringNow(event, due, files, volume(Setting::announcementVolume));
+}
+
+void BellClock::useOutput(const QString &output, const QDateTime &due)
+{
+    bellDue_ = due;
+    bellSound_->setOutput(output, config_.raiseOutputForBells ? volume(Setting::announcementVolume) : 0);
+}
+
+void BellClock::reportOutput(MediaPlayer::OutputNotice notice, const QString &detail, const QDateTime &bellDue)
+{
+    const QString bell = bellDue.time().toString(QStringLiteral("H:mm"));
+    switch (notice) {
+    case MediaPlayer::OutputNotice::Gone:
+        logSoundOutput(QStringLiteral("устройство вывода %1 не подключено: %2 звучит на устройстве по умолчанию")
+                           .arg(detail, bellDue.isValid() ? QStringLiteral("звонок в ") + bell : QStringLiteral("музыка")));
+        return;
+    case MediaPlayer::OutputNotice::Muted:
+    case MediaPlayer::OutputNotice::Quiet:
+        reportSilentOutput(notice == MediaPlayer::OutputNotice::Muted, detail, bell);
+        return;
+    case MediaPlayer::OutputNotice::Raised:
+        logSoundOutput(QStringLiteral("звук устройства вывода «%1» включён для звонка в %2").arg(detail, bell));
+        return;
+    case MediaPlayer::OutputNotice::Restored:
+        logSoundOutput(QStringLiteral("звук устройства вывода «%1» возвращён как был после звонка в %2").arg(detail, bell));
+        return;
+    }
+}
+
+void BellClock::reportSilentOutput(bool muted, const QString &detail, const QString &bell)
+{
+    const QString state = muted ? QStringLiteral("звук устройства вывода «%1» выключен").arg(detail)
+                                : QStringLiteral("громкость устройства вывода %1 %").arg(detail);
+    if (config_.raiseOutputForBells) {
+        logSoundOutput(QStringLiteral("звонок в %1: %2; звук будет включён на время звонка").arg(bell, state));
+        return;
+    }
+    logSoundOutput(QStringLiteral("звонок в %1 не будет слышен: %2").arg(bell, state));
+    // Once a day: the message window is not for every bell.
+    const QString key = QStringLiteral("sound/output/") + now().date().toString(Qt::ISODate);
+    emit fileProblem(key, muted ? QStringLiteral("Звук компьютера выключен: звонок в %1 не будет слышен. Включите звук.").arg(bell)
+                                : QStringLiteral("Звук компьютера почти выключен (громкость %1 %): звонок в %2 не будет слышен. "
+                                                 "Сделайте звук громче.")
+                                      .arg(detail, bell));
 }
 
 void BellClock::stopMusic()
@@ -357,6 +433,7 @@ void BellClock::playNextBreakTrack()
     if (count > 0 && musicStage_ == MusicStage::TrackDue) {
         lastMusicTrack_ = lastMusicTrack_ + 1 > count - 1 ? 0 : lastMusicTrack_ + 1;
         musicPlayer_->clear();
+        musicPlayer_->setOutput(config_.musicOutput);
         musicPlayer_->setFileName(musicFiles_.value(lastMusicTrack_));
         musicPlayer_->setVolume(volume(Setting::musicVolume));
         musicPlayer_->play();

@@ -69,6 +69,9 @@ public:
     // What the tick keeps between seconds. A test may put the clock into a state with them.
     const TickFlags &tickFlags() const { return tickFlags_; }
     void setTickFlags(const TickFlags &flags) { tickFlags_ = flags; }
+    // The next bells of today after `now` that ring with a sound, at most `count`; none while
+    // the announcements are off, since then no bell rings.
+    QList<QDateTime> nextSoundingBells(const QDateTime &now, int count) const;
     // A bell is less than two minutes away: the server refresh waits.
     bool holdsListRefresh() const { return tickFlags_.holdListRefresh; }
 
@@ -120,6 +123,9 @@ signals:
     void fileProblemSolved(const QString &key);
     // The calendar has lines the clock skips, told in a message.
     void calendarProblem(const QString &report);
+    // A bell, the warning bell or a bell on demand has begun to sound (`heard`, `lateMs` after
+    // `due`) or has stayed silent.
+    void bellRung(const QString &event, const QDateTime &due, bool heard, qint64 lateMs);
 
 private:
     // The time the clock goes by: a bell let go now is heard `outputLatencyMs` later, so the
@@ -149,8 +155,16 @@ private:
     void prepareNextBell(const QDateTime &now);
     void reportFileDoesNotPlay(const QString &file, const QString &instead);
     void reportCannotSound(MediaPlayer::Failure why);
-    // Rings `files` at once (the warning bell, a bell asked for): `event` names it in the log.
-    void ringSound(const QString &event, const QDateTime &due, const QStringList &files);
+    // The bell due at `due` goes to `output` (one of the config's): the player is told where, and
+    // whether to turn a muted output on.
+    void useOutput(const QString &output, const QDateTime &due);
+    // What the player found out about the output of the bell, of the music (`bellDue` invalid).
+    void reportOutput(MediaPlayer::OutputNotice notice, const QString &detail, const QDateTime &bellDue);
+    // The output of the bell at `bell` is muted, or at `detail` percent: logged, and told once a
+    // day unless it is to be turned on for the bell.
+    void reportSilentOutput(bool muted, const QString &detail, const QString &bell);
+    // Rings `files` at once to `output` (the warning bell, a bell asked for): `event` names it in the log.
+    void ringSound(const QString &event, const QDateTime &due, const QStringList &files, const QString &output);
 
     void stopMusic();
     void startBreakMusic();
@@ -170,6 +184,7 @@ private:
         Announcement sound = Announcement::None;
         AnnouncementSettings settings;
         bool isLastScheme = false;
+        QString output;       // where it plays
         QString file;         // the first choice
         QStringList files;    // what is tried, the first choice first
         QDateTime fileModified;
@@ -195,6 +210,7 @@ private:
     MediaPlayer *musicPlayer_ = nullptr;   // music
     TickGuard tickGuard_;
     PreparedAnnouncement prepared_;
+    QDateTime bellDue_;    // of the bell whose sound is prepared or ringing
     int failedTracks_ = 0; // music tracks that failed one after another
     bool breakMusicOn_ = false;
 

@@ -82,7 +82,7 @@ void BellClock::ringWarningIfDue()
         return;
     const QString file = path(QStringLiteral("sound/3/") + config_.warningFile);
     if (soundFileIsThere(file))
-        ringSound(QStringLiteral("предупреждение"), minuteOf(time), {file});
+        ringSound(QStringLiteral("предупреждение"), minuteOf(time), {file}, config_.warningOutput);
 }
 
 void BellClock::ringBellNow()
@@ -91,5 +91,6 @@ void BellClock::ringBellNow()
     // and how loud follow the lesson start bell.
     AnnouncementSettings chosen = announcementSettings();
     chosen.on = true;
-    ringSound(QStringLiteral("звонок по кнопке"), now(), soundFiles(Announcement::LessonStart, chosen, false));
+    ringSound(QStringLiteral("звонок по кнопке"), now(), soundFiles(Announcement::LessonStart, chosen, false),
+              config_.bellOutput);
 }

@@ -10,6 +10,7 @@ BellSound::BellSound(MediaPlayer *player, std::function<QDateTime()> now, QObjec
     connect(player_, &MediaPlayer::started, this, &BellSound::playerStarted);
     connect(player_, &MediaPlayer::failed, this, &BellSound::playerFailed);
     connect(player_, &MediaPlayer::finished, this, &BellSound::playerFinished);
+    connect(player_, &MediaPlayer::outputNotice, this, &BellSound::outputNotice);
 }
 
 void BellSound::prepare(const QStringList &files, double volume)
@@ -53,6 +54,12 @@ void BellSound::setVolume(double volume)
     volume_ = volume;
 }
 
+void BellSound::setOutput(const QString &name, double raiseTo)
+{
+    player_->setOutput(name);
+    player_->setRaiseOutput(raiseTo);
+}
+
 void BellSound::tryFile()
 {
     if (index_ >= files_.size()) {
@@ -71,7 +78,9 @@ void BellSound::playerStarted()
     if (!ringing_)
         return;
     ringing_ = false;
-    logBell(due_, event_, current(), due_.msecsTo(now_()));
+    const qint64 lateMs = due_.msecsTo(now_());
+    logBell(due_, event_, current(), lateMs);
+    emit rung(event_, due_, true, lateMs);
 }
 
 void BellSound::playerFailed(MediaPlayer::Failure why)
@@ -105,6 +114,7 @@ void BellSound::rungSilent(const QString &why)
     ringing_ = false;
     logBellSilent(due_, event_, files_.value(qMin(index_, files_.size() - 1)), why);
     player_->release();
+    emit rung(event_, due_, false, 0);
 }
 
 QString soundFailureReason(MediaPlayer::Failure why)

@@ -32,12 +32,19 @@ public:
     // "Подать звонок".
     void ringNow(const QString &event, const QDateTime &due, const QStringList &files, double volume);
     void setVolume(double volume);
+    // The output the next prepared sound goes to ("" for the default), and the volume a muted or
+    // quiet output is raised to while it plays (0 for never).
+    void setOutput(const QString &name, double raiseTo);
 
 signals:
     // `file` does not decode: the next file was taken instead.
     void fileDoesNotPlay(const QString &file, const QString &instead);
     // No sound can be heard for `why` (MediaPlayer::Failure::Output or Player).
     void cannotSound(MediaPlayer::Failure why);
+    // A bell rung has begun to sound (`heard`, `lateMs` after `due`) or has stayed silent.
+    void rung(const QString &event, const QDateTime &due, bool heard, qint64 lateMs);
+    // What the player found out about the output of the bell prepared or ringing.
+    void outputNotice(MediaPlayer::OutputNotice notice, const QString &detail);
 
 private:
     void tryFile();

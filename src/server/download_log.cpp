@@ -1,6 +1,7 @@
 #include "server/download_log.h"
 
 #include "log/event_log.h"
+#include "server/pc_report.h"
 #include "server/server_paths.h"
 
 bool DownloadLog::isKnownCalendarAbsence(const QString &url, int status)
@@ -21,6 +22,9 @@ bool DownloadLog::isKnownCalendarAbsence(const QString &url, int status)
 
 void DownloadLog::answered(const QString &url, const QString &result, int status)
 {
+    // A report is sent at every bell; whether it reached the server shows on the server's page.
+    if (isPcReportAddress(url))
+        return;
     if (!isKnownCalendarAbsence(url, status))
         logDownload(url, result, status);
 }

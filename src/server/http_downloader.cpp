@@ -41,7 +41,7 @@ std::optional<QString> decodeBody(const QByteArray &body, const QString &charset
 class HttpDownloader::Transfer final {
 public:
     using Ended = std::function<void(const HttpAnswer &)>;
-    Transfer(const QNetworkRequest &request, const HttpOptions &options, int totalMs, Ended ended);
+    Transfer(const QNetworkRequest &request, const HttpOptions &options, int totalMs, BodyText text, Ended ended);
     ~Transfer();
     // Ends the transfer without telling its end.
     void abort();
@@ -65,13 +65,14 @@ private:
     QTimer phase_;
     QTimer total_;
     QByteArray body_;
+    BodyText text_;
     Ended ended_;
     bool failed_ = false;
 };
 
 HttpDownloader::Transfer::Transfer(const QNetworkRequest &request, const HttpOptions &options, int totalMs,
-                                   Ended ended)
-    : options_(options), ended_(std::move(ended))
+                                   BodyText text, Ended ended)
+    : options_(options), text_(std::move(text)), ended_(std::move(ended))
 {
     manager_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     reply_ = manager_.get(request);
@@ -193,7 +194,7 @@ QString HttpDownloader::Transfer::result()
     takeBody();
     if (failed_ || shortOfDeclaredLength())
         return kHttpError;
-    return httpBodyText(reply_->rawHeader("Content-Type"), body_);
+    return text_(reply_->rawHeader("Content-Type"), body_);
 }
 
 QString httpBodyText(const QByteArray &contentType, const QByteArray &body)
@@ -235,16 +236,16 @@ HttpDownloader::HttpDownloader(HttpOptions options, QObject *parent)
 HttpDownloader::~HttpDownloader() = default;
 
 void HttpDownloader::httpGet(const QString &url, const QString &login, const QString &password, QObject *context,
-                             Done done)
+                             Done done, BodyText text)
 {
     request(url, login, password, options_.totalMs, context,
-            [done = std::move(done)](const HttpAnswer &answer) { done(answer.text, answer.status); });
+            [done = std::move(done)](const HttpAnswer &answer) { done(answer.text, answer.status); }, std::move(text));
 }
 
 void HttpDownloader::getAnswer(const QString &url, const QString &login, const QString &password, QObject *context,
                                AnswerDone done)
 {
-    request(url, login, password, options_.totalMs, context, std::move(done));
+    request(url, login, password, options_.totalMs, context, std::move(done), httpBodyText);
 }
 
 void HttpDownloader::fetchWhole(const QString &url, const QString &login, const QString &password, int withinMs,
@@ -256,18 +257,19 @@ void HttpDownloader::fetchWhole(const QString &url, const QString &login, const 
                 // the network layer tells shows it: such an answer cannot be taken for a whole file.
                 const bool whole = answer.text != kHttpError && answer.status == 200 && !answer.chunked;
                 done(whole ? std::optional<QString>(answer.text) : std::nullopt, answer.status);
-            });
+            },
+            httpBodyText);
 }
 
 void HttpDownloader::getIfChanged(const QString &url, const QString &login, const QString &password,
                                   const HttpValidators &since, QObject *context,
                                   std::function<void(const HttpAnswer &)> done)
 {
-    request(url, login, password, options_.totalMs, context, std::move(done), since);
+    request(url, login, password, options_.totalMs, context, std::move(done), httpBodyText, since);
 }
 
 void HttpDownloader::request(const QString &url, const QString &login, const QString &password, int withinMs,
-                             QObject *context, std::function<void(const HttpAnswer &)> finished,
+                             QObject *context, std::function<void(const HttpAnswer &)> finished, BodyText text,
                              const HttpValidators &since)
 {
     const QUrl address = requestUrl(url);
@@ -289,7 +291,7 @@ void HttpDownloader::request(const QString &url, const QString &login, const QSt
         request.setRawHeader("If-None-Match", since.etag);
     if (!since.lastModified.isEmpty())
         request.setRawHeader("If-Modified-Since", since.lastModified);
-    transfer_ = std::make_unique<Transfer>(request, options_, withinMs,
+    transfer_ = std::make_unique<Transfer>(request, options_, withinMs, std::move(text),
                                            [this](const HttpAnswer &answer) { transferEnded(answer); });
 }
 

@@ -39,6 +39,10 @@ QString charsetOfContentType(const QByteArray &contentType);
 // names none); "*error*" for a set no converter knows; "" for a body that is a lone LF.
 QString httpBodyText(const QByteArray &contentType, const QByteArray &body);
 
+// How a 200 answer's body becomes its text, from its Content-Type and its bytes: httpBodyText,
+// or a reading of a kind of file's own (a page that names its charset in itself).
+using BodyText = std::function<QString(const QByteArray &contentType, const QByteArray &body)>;
+
 // What tells a server's file of a moment from the same file later: its ETag and its
 // Last-Modified as the server sent them ("" for one it did not send).
 struct HttpValidators final {
@@ -80,7 +84,9 @@ public:
     // A 200 answer whose body ends short of its Content-Length fails with "*error*".
     // `done` receives the text and the answer's HTTP status (0 when no answer came), so that
     // an empty file (200) can be told from a missing one.
-    void httpGet(const QString &url, const QString &login, const QString &password, QObject *context, Done done);
+    // `text` makes the text of a 200 answer's body.
+    void httpGet(const QString &url, const QString &login, const QString &password, QObject *context, Done done,
+                 BodyText text = httpBodyText);
 
     // The same request, with the whole answer (its "Date" header too).
     void getAnswer(const QString &url, const QString &login, const QString &password, QObject *context,
@@ -113,7 +119,7 @@ private:
     class Transfer;
     // One request: `finished` receives the answer as httpGet gives it.
     void request(const QString &url, const QString &login, const QString &password, int withinMs,
-                 QObject *context, std::function<void(const HttpAnswer &)> finished,
+                 QObject *context, std::function<void(const HttpAnswer &)> finished, BodyText text,
                  const HttpValidators &since = {});
     void transferEnded(const HttpAnswer &answer);
     void retire();

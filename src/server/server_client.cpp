@@ -10,12 +10,13 @@ ServerClient::ServerClient(HttpOptions options, QObject *parent)
 {
 }
 
-void ServerClient::get(const QString &address, QObject *asker, Answer done)
+void ServerClient::get(const QString &address, QObject *asker, Answer done, BodyText text)
 {
     Request request;
     request.address = address;
     request.asker = asker;
     request.answered = std::move(done);
+    request.text = std::move(text);
     enqueue(std::move(request));
 }
 
@@ -117,7 +118,8 @@ void ServerClient::run(const Request &request)
                       if (asker)
                           done(text);
                       runNext();
-                  });
+                  },
+                  request.text);
 }
 
 void ServerClient::runTimed(const Request &request)

@@ -68,9 +68,9 @@ public:
     QString httpLogin() const { return access_.httpLogin; }
     QString httpPassword() const { return access_.httpPassword; }
 
-    // A GET of `address` with the credentials for `asker`: `done` gets the body, "" for a
-    // status other than 200 (a 5xx is a failure), "*error*" for a failure.
-    void get(const QString &address, QObject *asker, Answer done);
+    // A GET of `address` with the credentials for `asker`: `done` gets the body (as `text`
+    // reads it), "" for a status other than 200 (a 5xx is a failure), "*error*" for a failure.
+    void get(const QString &address, QObject *asker, Answer done, BodyText text = httpBodyText);
     // The same request for a file that must come whole, within `withinMs` of its start (see
     // HttpDownloader::fetchWhole).
     void fetchWhole(const QString &address, int withinMs, QObject *asker, WholeAnswer done);
@@ -110,6 +110,7 @@ private:
         HttpValidators since;
         QPointer<QObject> asker;
         Answer answered;
+        BodyText text;
         WholeAnswer fetched;
         Timed timed;
         CheckAnswer checked;

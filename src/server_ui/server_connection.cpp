@@ -5,6 +5,7 @@
 #include "schemes/scheme_file.h"
 #include "server/change_poll.h"
 #include "server/change_watch.h"
+#include "server/pc_report.h"
 #include "server/schedule_download.h"
 #include "server/server_client.h"
 #include "server/server_paths.h"
@@ -88,6 +89,23 @@ ServerConnection::ServerConnection(ProgramContext &program, QGroupBox *sourceGro
     noticeRefresh_->setSingleShot(true);
     noticeRefresh_->setInterval(kNoticeRefreshAgainMs);
     connect(noticeRefresh_, &QTimer::timeout, this, &ServerConnection::refreshForNotice);
+    reporter_ = new PcReporter(program_.server(), this);
+    if (program_.bellClock)
+        connect(program_.bellClock.get(), &BellClock::bellRung, this,
+                [this](const QString &event, const QDateTime &due, bool heard, qint64 lateMs) {
+                    reporter_->noteBell(event, due, heard, lateMs);
+                    reportToServer();
+                });
+}
+
+void ServerConnection::reportToServer()
+{
+    if (!inServerMode() || program_.isEnding())
+        return;
+    const QList<QDateTime> next = program_.bellClock
+        ? program_.bellClock->nextSoundingBells(program_.clock->now(), 2)
+        : QList<QDateTime>();
+    reporter_->send(program_.source.serverAddress(), next);
 }
 
 ServerLink &ServerConnection::link()
@@ -317,6 +335,7 @@ void ServerConnection::downloadEnded(const ScheduleDownload::Report &report)
     download_->deleteLater(); // its callback is running now
     download_ = nullptr;
     closeLink();
+    reportToServer();
     watchServer();
     pollUnlessWatched();
     emit downloadFinished(loaded);

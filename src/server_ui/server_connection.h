@@ -10,6 +10,7 @@
 
 class ChangePoll;
 class ChangeWatch;
+class PcReporter;
 class ProgramContext;
 class QCheckBox;
 class QGroupBox;
@@ -100,6 +101,9 @@ public:
     ChangeWatch &changeWatch() { return *changeWatch_; }
     void setWatchesChanges(bool on);
 
+    // In server mode, tells the server how this PC's bells go (after each bell and download).
+    void reportToServer();
+
 signals:
     // Local files (`local`) or the server became the source: told before the list is refilled
     // from local files, and before the server is connected.
@@ -164,6 +168,7 @@ private:
     LinkTimes times_;
     Wait retryWait_ = Wait::Retry;
     ScheduleDownload *download_ = nullptr; // the download under way
+    PcReporter *reporter_ = nullptr;
     bool connectAfterDownload_ = false;
     int failedDownloads_ = 0; // downloads in a row that did not come whole
     bool watchesChanges_ = true;

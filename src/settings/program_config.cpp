@@ -18,10 +18,20 @@ const QString kWarningSection = QStringLiteral("warning");
 const QString kWarningOnKey = QStringLiteral("on");
 const QString kWarningMinutesKey = QStringLiteral("minutes");
 const QString kWarningFileKey = QStringLiteral("file");
+const QString kOutputSection = QStringLiteral("output");
+const QString kBellOutputKey = QStringLiteral("bells");
+const QString kWarningOutputKey = QStringLiteral("warning");
+const QString kMusicOutputKey = QStringLiteral("music");
+const QString kRaiseOutputKey = QStringLiteral("raise_for_bells");
 
 QString warningKey(const QString &key)
 {
     return kWarningSection + QLatin1Char('/') + key;
+}
+
+QString outputKey(const QString &key)
+{
+    return kOutputSection + QLatin1Char('/') + key;
 }
 
 } // namespace
@@ -79,6 +89,10 @@ ProgramConfig ProgramConfig::load(const QString &programFolder)
     config.warningOn = ini.value(warningKey(kWarningOnKey), config.warningOn).toBool();
     config.warningMinutes = qBound(1, ini.value(warningKey(kWarningMinutesKey), config.warningMinutes).toInt(), 5);
     config.warningFile = ini.value(warningKey(kWarningFileKey), config.warningFile).toString();
+    config.bellOutput = ini.value(outputKey(kBellOutputKey)).toString();
+    config.warningOutput = ini.value(outputKey(kWarningOutputKey)).toString();
+    config.musicOutput = ini.value(outputKey(kMusicOutputKey)).toString();
+    config.raiseOutputForBells = ini.value(outputKey(kRaiseOutputKey), false).toBool();
     // A file that gives no password leaves the shipped one.
     if (config.dbPassword.isEmpty())
         config.dbPassword = shippedDatabasePassword();
@@ -101,5 +115,20 @@ bool ProgramConfig::storeWarning(const QString &programFolder, QString *error) c
                           {{kWarningOnKey, warningOn ? QStringLiteral("true") : QStringLiteral("false")},
                            {kWarningMinutesKey, QString::number(warningMinutes)},
                            {kWarningFileKey, warningFile}},
+                          error);
+}
+
+bool ProgramConfig::storeOutputs(const QString &programFolder, QString *error) const
+{
+    if (!fileProblem.isEmpty()) {
+        *error = QStringLiteral("Выбор устройств вывода звука действует до перезапуска и не записан: файл ") + fileName()
+            + QLatin1Char(' ') + fileProblem + QLatin1Char('.');
+        return false;
+    }
+    return storeIniValues(programFolder + QLatin1Char('/') + fileName(), kOutputSection,
+                          {{kBellOutputKey, bellOutput},
+                           {kWarningOutputKey, warningOutput},
+                           {kMusicOutputKey, musicOutput},
+                           {kRaiseOutputKey, raiseOutputForBells ? QStringLiteral("true") : QStringLiteral("false")}},
                           error);
 }

@@ -22,6 +22,14 @@ struct ProgramConfig final {
     int warningMinutes = 2;
     QString warningFile;
 
+    // The sound server's outputs the sounds go to, by their stable names ("" for the server's
+    // default): the announcements and bells, the warning bell, the break music; and whether a
+    // muted or quiet output is turned on and up for each bell ("Включать звук для звонков").
+    QString bellOutput;
+    QString warningOutput;
+    QString musicOutput;
+    bool raiseOutputForBells = false;
+
     static QString fileName() { return QStringLiteral("urokomer.ini"); }
     // The password of the settings template the program is shipped with.
     static QString shippedDatabasePassword() { return QStringLiteral("k7#Rwp2Lm_q"); }
@@ -29,6 +37,8 @@ struct ProgramConfig final {
     // Writes the warning bell's settings into the file, keeping everything else of it; refused
     // for a file that could not be used.
     bool storeWarning(const QString &programFolder, QString *error) const;
+    // The same for the outputs.
+    bool storeOutputs(const QString &programFolder, QString *error) const;
 };
 
 // What is wrong with the INI file at `path` ("" for a missing file or one that can be used):

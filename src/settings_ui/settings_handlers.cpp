@@ -10,6 +10,8 @@
 #include "model/program_context.h"
 #include "settings_ui/log_window.h"
 #include "settings_ui/menu_access.h"
+#include "settings_ui/sound_outputs_dialog.h"
+#include "sound/sound_process_player.h"
 #include "widgets_ui/error_report.h"
 #include "widgets_ui/picture_button.h"
 
@@ -33,6 +35,7 @@ void SettingsWindow::connectHandlers()
     connect(inTurnBox_, &QCheckBox::toggled, this, &SettingsWindow::setSchemesInTurn);
     connect(endAsBreakBox_, &QCheckBox::toggled, this, &SettingsWindow::setEndAsBreak);
     connect(logButton_, &QPushButton::clicked, this, &SettingsWindow::openLog);
+    connect(soundOutputButton_, &QPushButton::clicked, this, &SettingsWindow::openSoundOutputs);
     connect(announcementVolume_, &QSlider::valueChanged, this, &SettingsWindow::setAnnouncementVolume);
     connect(musicVolume_, &QSlider::valueChanged, this, &SettingsWindow::setMusicVolume);
     connect(columnWidth_, &QSlider::valueChanged, this, &SettingsWindow::setColumnWidth);
@@ -157,6 +160,20 @@ void SettingsWindow::openLog()
     logWindow_->activateWindow();
 }
 
+void SettingsWindow::openSoundOutputs()
+{
+    if (!soundOutputs_) {
+        soundOutputs_ = new SoundOutputsDialog(program_, this);
+        auto *outputs = new SoundOutputs(SoundProcessPlayer::defaultHelperProgram(), soundOutputs_);
+        connect(outputs, &SoundOutputs::listed, soundOutputs_, &SoundOutputsDialog::showOutputs);
+        connect(soundOutputButton_, &QPushButton::clicked, outputs, &SoundOutputs::list);
+        outputs->list();
+    }
+    soundOutputs_->show();
+    soundOutputs_->raise();
+    soundOutputs_->activateWindow();
+}
+
 void SettingsWindow::setSchemesInTurn(bool on)
 {
     program_.settings.setFlag(Setting::schemesInTurn, on);
@@ -242,6 +259,7 @@ void SettingsWindow::playPreview(int which)
 {
     const SoundBox box = soundBox(which);
     previewPlayer_->clear();
+    previewPlayer_->setOutput(program_.config.bellOutput);
     previewPlayer_->setFileName(program_.path(voiceFolder(box.event) + QLatin1Char('/') + box.chooser->currentText()));
     previewPlayer_->setVolume(announcementVolume_->value() / 100.0);
     previewPlayer_->play();

@@ -275,8 +275,14 @@ void SettingsWindow::buildOtherColumn()
         column->addWidget(box);
     }
     column->addStretch();
+    // The sound's outputs beside the log, in the room the column has below its boxes.
+    soundOutputButton_ = named(new QPushButton(QStringLiteral("Вывод звука"), otherGroup_), "soundOutputButton");
+    soundOutputButton_->setToolTip(QStringLiteral("Устройства вывода звука"));
     logButton_ = named(new QPushButton(QStringLiteral("Журнал работы"), otherGroup_), "logButton");
-    column->addWidget(logButton_);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(soundOutputButton_);
+    buttons->addWidget(logButton_);
+    column->addLayout(buttons);
 }
 
 void SettingsWindow::buildEditor()

@@ -26,6 +26,7 @@
 class BellEditor;
 class CalendarPage;
 class WarningBellBox;
+class SoundOutputsDialog;
 class ProgramContext;
 class PictureButton;
 class ServerConnection;
@@ -120,6 +121,8 @@ private:
     void setSchemesInTurn(bool on);
     void setEndAsBreak(bool on);
     void openLog();
+    // The window of the sound's outputs, the outputs there are asked for anew each time.
+    void openSoundOutputs();
     void setAnnouncementVolume(int volume);
     void setMusicVolume(int volume);
     void setColumnWidth(int width);
@@ -200,6 +203,8 @@ private:
     QCheckBox *endAsBreakBox_ = nullptr;  // end of a scheme announced as a break
     QCheckBox *autostartBox_ = nullptr;   // start with the system
     QPushButton *logButton_ = nullptr;    // "Журнал работы": the log in a window of its own
+    QPushButton *soundOutputButton_ = nullptr; // "Устройства вывода звука"
+    SoundOutputsDialog *soundOutputs_ = nullptr;
     class LogWindow *logWindow_ = nullptr; // made at the first click
     WarningBellBox *warningBell_ = nullptr;
     QPushButton *calendarButton_ = nullptr; // opens the calendar page

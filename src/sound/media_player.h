@@ -16,6 +16,12 @@ public:
     // missing, cannot start or broke off).
     enum class Failure { File, Output, Player };
     Q_ENUM(Failure)
+    // What the player found out about the output a sound goes to: the chosen one is gone and
+    // the default plays instead (detail: the chosen name); it is muted (detail: its
+    // description); it is below a tenth of its volume (detail: the percent); it was turned on
+    // and up for a bell (detail: its description), and put back afterwards.
+    enum class OutputNotice { Gone, Muted, Quiet, Raised, Restored };
+    Q_ENUM(OutputNotice)
 
     // The name under which the player plays the short bell built into it: no file is needed.
     static QString builtInBell() { return QStringLiteral(":built-in-bell"); }
@@ -39,12 +45,19 @@ public:
     // How long the sound server took from letting a prepared sound go to its being heard, in
     // ms, as measured while a prepared sound last played; -1 while it is not known.
     virtual int outputLatencyMs() const { return -1; }
+    // The sound server's output the next file plays to, by its stable name; "" for the server's
+    // default at the time. A player without outputs of its own ignores it.
+    virtual void setOutput(const QString &name) { Q_UNUSED(name); }
+    // For a prepared file (a bell): a muted output, or one below `volume` (0..1), is turned on and
+    // up to it while the file plays and put back afterwards; 0 leaves the output as it is.
+    virtual void setRaiseOutput(double volume) { Q_UNUSED(volume); }
 
 signals:
     void prepared();
     void started();
     void finished();
     void failed(MediaPlayer::Failure why);
+    void outputNotice(MediaPlayer::OutputNotice notice, const QString &detail);
 };
 
 // The program's player, owned by `parent`: the sound plays over Qt Multimedia in a helper process

@@ -35,3 +35,31 @@ MediaPlayer::Failure soundFailureOf(const QString &word)
 {
     return word == QLatin1String("output") ? MediaPlayer::Failure::Output : MediaPlayer::Failure::File;
 }
+
+namespace {
+
+constexpr std::pair<MediaPlayer::OutputNotice, const char *> kNoticeWords[] = {
+    {MediaPlayer::OutputNotice::Gone, "gone"},         {MediaPlayer::OutputNotice::Muted, "muted"},
+    {MediaPlayer::OutputNotice::Quiet, "quiet"},       {MediaPlayer::OutputNotice::Raised, "raised"},
+    {MediaPlayer::OutputNotice::Restored, "restored"},
+};
+
+} // namespace
+
+const char *outputNoticeWord(MediaPlayer::OutputNotice notice)
+{
+    for (const auto &[known, word] : kNoticeWords) {
+        if (known == notice)
+            return word;
+    }
+    return "";
+}
+
+std::optional<MediaPlayer::OutputNotice> outputNoticeOf(const QString &word)
+{
+    for (const auto &[known, spelled] : kNoticeWords) {
+        if (word == QLatin1String(spelled))
+            return known;
+    }
+    return std::nullopt;
+}

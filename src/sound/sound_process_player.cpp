@@ -50,8 +50,11 @@ void SoundProcessPlayer::setHelperProgram(const QString &path)
 
 QString SoundProcessPlayer::helperProgram() const
 {
-    if (!helper_.isEmpty())
-        return helper_;
+    return helper_.isEmpty() ? defaultHelperProgram() : helper_;
+}
+
+QString SoundProcessPlayer::defaultHelperProgram()
+{
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("urokomer_sound"));
 }
 
@@ -88,6 +91,18 @@ void SoundProcessPlayer::setVolume(double volume)
 {
     volume_ = QString::number(qBound(0.0, volume, 1.0));
     send("volume", volume_);
+}
+
+void SoundProcessPlayer::setOutput(const QString &name)
+{
+    output_ = name;
+    send("output", output_);
+}
+
+void SoundProcessPlayer::setRaiseOutput(double volume)
+{
+    raiseTo_ = QString::number(qBound(0.0, volume, 1.0));
+    send("raise", raiseTo_);
 }
 
 void SoundProcessPlayer::play()
@@ -136,6 +151,8 @@ void SoundProcessPlayer::start()
     connect(process_, &QProcess::finished, this, [this, serial] { helperLost(serial); }, Qt::QueuedConnection);
     process_->start(helperProgram(), QStringList());
     send("volume", volume_);
+    send("output", output_);
+    send("raise", raiseTo_);
 }
 
 void SoundProcessPlayer::send(const QByteArray &word, const QString &argument)
@@ -176,6 +193,10 @@ void SoundProcessPlayer::handle(const SoundMessage &message)
             outputLatencyMs_ = qMin(latency, kMostOutputLatencyMs);
         becomeIdle();
         emit finished();
+    } else if (message.word == "output") {
+        const QString word = message.argument.section(QLatin1Char(' '), 0, 0);
+        if (const std::optional<OutputNotice> notice = outputNoticeOf(word))
+            emit outputNotice(*notice, message.argument.section(QLatin1Char(' '), 1));
     } else if (message.word == "failed") {
         becomeIdle();
         reportFailure(soundFailureOf(message.argument));

@@ -19,6 +19,8 @@ public:
     // The helper program; by default `urokomer_sound` beside this program.
     void setHelperProgram(const QString &path);
     QString helperProgram() const;
+    // `urokomer_sound` beside this program.
+    static QString defaultHelperProgram();
 
     void clear() override;
     void setFileName(const QString &path) override;
@@ -32,6 +34,8 @@ public:
     // A latency beyond this is no sound server's to start a bell early by.
     static constexpr int kMostOutputLatencyMs = 500;
     void release() override;
+    void setOutput(const QString &name) override;
+    void setRaiseOutput(double volume) override;
 
     // The helper's process id while one runs, else 0.
     qint64 helperProcessId() const;
@@ -57,6 +61,8 @@ private:
     QString helper_; // "" for the default
     QString file_;
     QString volume_ = QStringLiteral("1");
+    QString output_;                     // "" for the default
+    QString raiseTo_ = QStringLiteral("0");
     bool playing_ = false;
     int outputLatencyMs_ = -1; // as the helper measured it when a sound last started
     bool failedReported_ = false;

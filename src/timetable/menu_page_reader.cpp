@@ -1,9 +1,10 @@
 #include "timetable/menu_page_reader.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,38 +63,93 @@ QString escapedAttribute(QString value)
     return value.replace(QLatin1Char('"'), QLatin1String("&quot;")).replace(QLatin1Char('<'), QLatin1String("&lt;"));
 }
 
+qsizetype skipSpaces(const QString &s, qsizetype at)
+{
+    while (at < s.size() && s.at(at).isSpace())
+        ++at;
+    return at;
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// Takes every `@import` rule out of `css`, to its semicolon or the sheet's end; counts them.
+int removeImports(QString &css)
+{
+    int removed = 0;
+    for (qsizetype at = css.indexOf(QLatin1String("@import"), 0, Qt::CaseInsensitive); at >= 0;
+         at = css.indexOf(QLatin1String("@import"), at, Qt::CaseInsensitive)) {
+        const qsizetype end = css.indexOf(QLatin1Char(';'), at);
+        css.remove(at, end < 0 ? css.size() - at : end + 1 - at);
+        ++removed;
+    }
+    return removed;
+}
+
+// The layout knows a weight by its name only: a number of 600 to 900 would be taken for normal.
+void nameHeavyWeights(QString &css)
+{
+    const QLatin1String property("font-weight");
+    for (qsizetype at = css.indexOf(property, 0, Qt::CaseInsensitive); at >= 0;
+         at = css.indexOf(property, at + 1, Qt::CaseInsensitive)) {
+        qsizetype i = skipSpaces(css, at + property.size());
+        if (i >= css.size() || css.at(i) != QLatin1Char(':'))
+            continue;
+        i = skipSpaces(css, i + 1);
+        const QStringView number = QStringView(css).mid(i, 3);
+        if (number.size() < 3 || number.at(0) < QLatin1Char('6') || number.at(0) > QLatin1Char('9')
+            || number.mid(1) != QLatin1String("00") || (i + 3 < css.size() && isWordChar(css.at(i + 3))))
+            continue;
+        css.replace(at, i + 3 - at, QLatin1String("font-weight:bold"));
+    }
+}
+
+// Where the address of a `url(` at `at` begins (after a quote, if any) and the index of its
+// closing parenthesis; nothing when `at` begins no `url(...)`.
+std::optional<std::pair<qsizetype, qsizetype>> urlAt(const QString &css, qsizetype at)
+{
+    qsizetype i = skipSpaces(css, at + 3);
+    if (i >= css.size() || css.at(i) != QLatin1Char('('))
+        return std::nullopt;
+    i = skipSpaces(css, i + 1);
+    if (i < css.size() && (css.at(i) == QLatin1Char('\'') || css.at(i) == QLatin1Char('"')))
+        ++i;
+    const qsizetype close = css.indexOf(QLatin1Char(')'), i);
+    if (close < 0)
+        return std::nullopt;
+    return std::make_pair(i, close);
+}
+
 // Takes out of a style sheet every `@import` and every `url()` that is not `data:`.
 QString cleanedStyle(const QString &css, int &refused)
 {
-    static const QRegularExpression imports(QStringLiteral("@import[^;]*(;|$)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression urls(QStringLiteral("url\\s*\\(\\s*(['\"]?)([^)]*)\\)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression escapes(QStringLiteral("\\\\"));
     QString out = css;
     // CSS escapes could spell either keyword in pieces: a sheet with escapes loses them.
-    out.remove(escapes);
+    out.remove(QLatin1Char('\\'));
     // The comment marks that old pages put around a sheet mean nothing to CSS.
     out.remove(QStringLiteral("<!--")).remove(QStringLiteral("-->"));
-    refused += int(out.count(imports));
-    out.remove(imports);
-    // The layout knows a weight by its name only: a number would be taken for normal.
-    static const QRegularExpression heavy(QStringLiteral("font-weight\\s*:\\s*[6-9]00\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    out.replace(heavy, QStringLiteral("font-weight:bold"));
+    refused += removeImports(out);
+    nameHeavyWeights(out);
     QString result;
     qsizetype last = 0;
-    auto match = urls.globalMatch(out);
-    while (match.hasNext()) {
-        const QRegularExpressionMatch m = match.next();
-        result += QStringView(out).mid(last, m.capturedStart() - last);
-        if (isDataUri(m.captured(2))) {
-            result += m.captured(0);
+    for (qsizetype at = out.indexOf(QLatin1String("url"), 0, Qt::CaseInsensitive); at >= 0;
+         at = out.indexOf(QLatin1String("url"), at, Qt::CaseInsensitive)) {
+        const auto url = urlAt(out, at);
+        if (!url) {
+            ++at;
+            continue;
+        }
+        result += QStringView(out).mid(last, at - last);
+        const QString address = out.mid(url->first, url->second - url->first);
+        if (isDataUri(address)) {
+            result += QStringView(out).mid(at, url->second + 1 - at);
         } else {
             result += QLatin1String("none");
             ++refused;
         }
-        last = m.capturedEnd();
+        last = at = url->second + 1;
     }
     result += QStringView(out).mid(last);
     return result;
@@ -419,17 +475,24 @@ MenuPageReading readMenuPage(const QString &page)
 
 QStringList MenuPageReading::parts() const
 {
-    if (partStarts.empty())
-        return {html};
-    QStringList parts{html.left(partStarts.front())};
-    const QString start = QStringLiteral("<html><head><style>") + styles + QStringLiteral("</style></head>")
-        + (bodyTag.isEmpty() ? QStringLiteral("<body>") : bodyTag);
-    for (size_t i = 0; i < partStarts.size(); ++i) {
-        const qsizetype from = partStarts[i];
-        const qsizetype to = i + 1 < partStarts.size() ? partStarts[i + 1] : html.size();
-        parts << start + html.mid(from, to - from);
-    }
+    QStringList parts;
+    for (qsizetype i = 0; i < partCount(); ++i)
+        parts << part(i);
     return parts;
+}
+
+QString MenuPageReading::part(qsizetype index) const
+{
+    if (partStarts.empty())
+        return html;
+    if (index == 0)
+        return html.left(partStarts.front());
+    const qsizetype from = partStarts[size_t(index - 1)];
+    const qsizetype to = size_t(index) < partStarts.size() ? partStarts[size_t(index)] : html.size();
+    QString part = QStringLiteral("<html><head><style>") + styles + QStringLiteral("</style></head>")
+        + (bodyTag.isEmpty() ? QStringLiteral("<body>") : bodyTag);
+    part += QStringView(html).mid(from, to - from);
+    return part;
 }
 
 std::optional<QByteArray> dataUriBytes(const QString &uri)

@@ -32,6 +32,9 @@ struct MenuPageReading final {
     // The page's parts, each a page of its own with the page's style: the first is the page's
     // beginning up to the second.
     QStringList parts() const;
+    // How many parts the page has, and one of them, made when it is asked for.
+    qsizetype partCount() const { return qsizetype(partStarts.size()) + 1; }
+    QString part(qsizetype index) const;
 };
 
 MenuPageReading readMenuPage(const QString &page);

@@ -15,8 +15,102 @@
 
 #include <litehtml/litehtml.h>
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <new>
+
+// One run of text: `length` characters of the steps' text from `offset`, from `x` on its
+// baseline, in a font and a colour of the steps'.
+struct TextStep {
+    int x = 0;
+    int baseline = 0;
+    quint32 offset = 0;
+    quint32 length = 0;
+    quint16 font = 0;
+    quint16 color = 0;
+};
+
+// A box drawn before the text run `textsBefore`: a fill, a list marker, a dotted or dashed
+// border, or a picture of a background (clipped to `area`).
+struct BoxStep {
+    enum Kind : quint8 { Fill, Disc, Circle, DottedLine, DashedLine, Picture };
+    quint32 textsBefore = 0;
+    Kind kind = Fill;
+    quint8 repeat = 0;   // a picture's litehtml::background_repeat
+    int penWidth = 0;    // a line's
+    QRgb color = 0;
+    QRect area;          // what the box covers; a picture's clip
+    QLine line;          // a line's
+    QPoint origin;       // a picture's top left
+    QSize size;          // a picture's size as drawn
+    int image = -1;      // a picture's, in the steps' images
+};
+
+struct FontExtent {
+    int ascent = 0;
+    int descent = 0;
+};
+
+// Everything that paints a laid-out page, in the order it is painted: boxes and text runs,
+// and the fonts and pictures they are drawn with.
+struct PageSteps {
+    int width = 0;
+    int height = 0;
+    QString text; // of every run, one after another
+    std::vector<TextStep> texts;
+    std::vector<BoxStep> boxes;
+    std::vector<QRgb> colors;
+    std::vector<QFont> fonts;
+    std::vector<FontExtent> extents; // of each font
+    std::vector<QImage> images;
+    int lastRunEnd = 0; // while recording: where the last run's text ends
+
+    void addBox(BoxStep box)
+    {
+        box.textsBefore = quint32(texts.size());
+        boxes.push_back(box);
+    }
+
+    quint16 colorIndex(QRgb color)
+    {
+        const auto known = std::find(colors.cbegin(), colors.cend(), color);
+        if (known != colors.cend())
+            return quint16(known - colors.cbegin());
+        if (colors.size() > std::numeric_limits<quint16>::max())
+            return 0; // more colours than a page of the reader's bounds has: the first stands in
+        colors.push_back(color);
+        return quint16(colors.size() - 1);
+    }
+
+    // Adds `word`, `width` pixels wide, at `x` on `baseline`. A word that follows the last one
+    // on its line, in its font and colour, with one space between or none, joins its run:
+    // a line of text is one run, not one for each word.
+    void addText(const QString &word, int x, int width, int baseline, quint16 font, quint16 color, int spaceWidth)
+    {
+        const bool boxBetween = !boxes.empty() && boxes.back().textsBefore == texts.size();
+        TextStep *last = texts.empty() || boxBetween ? nullptr : &texts.back();
+        if (last && last->baseline == baseline && last->font == font && last->color == color
+            && (x == lastRunEnd || x == lastRunEnd + spaceWidth)) {
+            if (x != lastRunEnd)
+                text += QLatin1Char(' ');
+            text += word;
+            last->length = quint32(text.size()) - last->offset;
+        } else {
+            TextStep run;
+            run.x = x;
+            run.baseline = baseline;
+            run.offset = quint32(text.size());
+            text += word;
+            run.length = quint32(text.size()) - run.offset;
+            run.font = font;
+            run.color = color;
+            texts.push_back(run);
+        }
+        lastRunEnd = x + width;
+    }
+};
 
 namespace {
 
@@ -92,9 +186,9 @@ QRect rectOf(const litehtml::position &p)
     return QRect(p.x, p.y, p.width, p.height);
 }
 
-QPainter *painterOf(litehtml::uint_ptr hdc)
+PageSteps &stepsOf(litehtml::uint_ptr hdc)
 {
-    return reinterpret_cast<QPainter *>(hdc);
+    return *reinterpret_cast<PageSteps *>(hdc);
 }
 
 // The family the system gives for a generic CSS family ("serif", "monospace"), or "" for a
@@ -152,7 +246,8 @@ public:
         font.setUnderline(decoration & litehtml::font_decoration_underline);
         font.setStrikeOut(decoration & litehtml::font_decoration_linethrough);
         font.setOverline(decoration & litehtml::font_decoration_overline);
-        fonts_.push_back(std::make_unique<PageFont>(PageFont{font, QFontMetrics(font)}));
+        const QFontMetrics fontMetrics(font);
+        fonts_.push_back(std::make_unique<PageFont>(PageFont{font, fontMetrics, fontMetrics.horizontalAdvance(QLatin1Char(' '))}));
         const QFontMetrics &metrics = fonts_.back()->metrics;
         if (fm) {
             fm->ascent = metrics.ascent();
@@ -173,11 +268,10 @@ public:
     void draw_text(litehtml::uint_ptr hdc, const char *text, litehtml::uint_ptr font, litehtml::web_color color,
                    const litehtml::position &pos) override
     {
-        QPainter *p = painterOf(hdc);
+        PageSteps &steps = stepsOf(hdc);
         const PageFont &f = fontOf(font);
-        p->setFont(f.font);
-        p->setPen(colorOf(color));
-        p->drawText(QPoint(pos.x, pos.y + f.metrics.ascent()), QString::fromUtf8(text));
+        steps.addText(QString::fromUtf8(text), pos.x, pos.width, pos.y + f.metrics.ascent(), quint16(font - 1),
+                      steps.colorIndex(colorOf(color).rgba()), f.spaceWidth);
     }
 
     int pt_to_px(int pt) const override { return pt * 96 / 72; }
@@ -186,59 +280,72 @@ public:
 
     void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker &marker) override
     {
-        QPainter *p = painterOf(hdc);
-        const QRect box = rectOf(marker.pos);
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(colorOf(marker.color));
+        BoxStep box;
+        box.area = rectOf(marker.pos);
+        box.color = colorOf(marker.color).rgba();
         switch (marker.marker_type) {
         case litehtml::list_style_type_circle:
-            p->setBrush(Qt::NoBrush);
-            p->drawEllipse(box.adjusted(0, 0, -1, -1));
+            box.kind = BoxStep::Circle;
             break;
         case litehtml::list_style_type_disc:
-            p->setBrush(colorOf(marker.color));
-            p->drawEllipse(box);
+            box.kind = BoxStep::Disc;
             break;
         case litehtml::list_style_type_square:
-            p->fillRect(box, colorOf(marker.color));
+            box.kind = BoxStep::Fill;
             break;
         default:
-            break; // numbers and letters are drawn as text by the layout
+            return; // numbers and letters are drawn as text by the layout
         }
-        p->restore();
+        stepsOf(hdc).addBox(box);
     }
 
-    void load_image(const char *src, const char *, bool) override { imageOf(src); }
+    void load_image(const char *src, const char *, bool) override { imageIndexOf(src); }
 
     void get_image_size(const char *src, const char *, litehtml::size &sz) override
     {
-        const QImage *image = imageOf(src);
-        sz.width = image ? image->width() : 0;
-        sz.height = image ? image->height() : 0;
+        const int image = imageIndexOf(src);
+        sz.width = image < 0 ? 0 : images_[size_t(image)].width();
+        sz.height = image < 0 ? 0 : images_[size_t(image)].height();
     }
 
     void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint &bg) override
     {
-        QPainter *p = painterOf(hdc);
-        p->save();
-        p->setClipRect(rectOf(bg.clip_box), Qt::IntersectClip);
+        PageSteps &steps = stepsOf(hdc);
         if (bg.color.alpha > 0)
-            p->fillRect(rectOf(bg.clip_box), colorOf(bg.color));
-        if (const QImage *image = bg.image.empty() ? nullptr : imageOf(bg.image.c_str()))
-            drawBackgroundImage(*p, *image, bg);
-        p->restore();
+            addFill(steps, rectOf(bg.clip_box), colorOf(bg.color));
+        const int image = bg.image.empty() ? -1 : imageIndexOf(bg.image.c_str());
+        if (image < 0)
+            return;
+        BoxStep picture;
+        picture.kind = BoxStep::Picture;
+        picture.area = rectOf(bg.clip_box);
+        picture.origin = QPoint(bg.position_x, bg.position_y);
+        picture.size = bg.image_size.width > 0 ? QSize(bg.image_size.width, bg.image_size.height)
+                                               : images_[size_t(image)].size();
+        picture.repeat = quint8(bg.repeat);
+        picture.image = image;
+        steps.addBox(picture);
     }
 
     void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders &borders, const litehtml::position &pos,
                       bool) override
     {
-        QPainter *p = painterOf(hdc);
+        PageSteps &steps = stepsOf(hdc);
         const QRect r = rectOf(pos);
-        drawSide(*p, borders.top, QRect(r.left(), r.top(), r.width(), borders.top.width), true);
-        drawSide(*p, borders.bottom, QRect(r.left(), r.bottom() + 1 - borders.bottom.width, r.width(), borders.bottom.width), true);
-        drawSide(*p, borders.left, QRect(r.left(), r.top(), borders.left.width, r.height()), false);
-        drawSide(*p, borders.right, QRect(r.right() + 1 - borders.right.width, r.top(), borders.right.width, r.height()), false);
+        addSide(steps, borders.top, QRect(r.left(), r.top(), r.width(), borders.top.width), true);
+        addSide(steps, borders.bottom, QRect(r.left(), r.bottom() + 1 - borders.bottom.width, r.width(), borders.bottom.width), true);
+        addSide(steps, borders.left, QRect(r.left(), r.top(), borders.left.width, r.height()), false);
+        addSide(steps, borders.right, QRect(r.right() + 1 - borders.right.width, r.top(), borders.right.width, r.height()), false);
+    }
+
+    // The page's fonts and pictures, which `steps` refer to.
+    void lendResources(PageSteps &steps) const
+    {
+        for (const auto &font : fonts_) {
+            steps.fonts.push_back(font->font);
+            steps.extents.push_back({font->metrics.ascent(), font->metrics.descent()});
+        }
+        steps.images = images_;
     }
 
     void set_caption(const char *caption) override { title = QString::fromUtf8(caption); }
@@ -304,19 +411,21 @@ private:
     struct PageFont {
         QFont font;
         QFontMetrics metrics;
+        int spaceWidth = 0; // as the layout measures a space
     };
 
     const PageFont &fontOf(litehtml::uint_ptr font) const { return *fonts_.at(font - 1); }
 
-    // A picture the page holds as a `data:` address; every other address stays unread.
-    const QImage *imageOf(const char *src)
+    // A picture the page holds as a `data:` address, by its place in images_; -1 for every
+    // other address, which stays unread, and for a picture that cannot be read.
+    int imageIndexOf(const char *src)
     {
         const QString key = QString::fromUtf8(src);
-        const auto known = images_.constFind(key);
-        if (known != images_.constEnd())
-            return known->isNull() ? nullptr : &*known;
+        const auto known = imageIndexes_.constFind(key);
+        if (known != imageIndexes_.constEnd())
+            return *known;
         QImage image;
-        if (images_.size() < kMaxImages) {
+        if (imageIndexes_.size() < kMaxImages) {
             if (const std::optional<QByteArray> bytes = dataUriBytes(key)) {
                 QBuffer buffer;
                 buffer.setData(*bytes);
@@ -326,72 +435,185 @@ private:
                     image = reader.read();
             }
         }
-        const auto stored = images_.insert(key, image);
-        return stored->isNull() ? nullptr : &*stored;
-    }
-
-    static void drawBackgroundImage(QPainter &p, const QImage &image, const litehtml::background_paint &bg)
-    {
-        const QSize size = bg.image_size.width > 0 ? QSize(bg.image_size.width, bg.image_size.height) : image.size();
-        const QRect clip = rectOf(bg.clip_box);
-        const QPoint origin(bg.position_x, bg.position_y);
-        const QImage scaled = size == image.size() ? image : image.scaled(size);
-        switch (bg.repeat) {
-        case litehtml::background_repeat_no_repeat:
-            p.drawImage(origin, scaled);
-            break;
-        case litehtml::background_repeat_repeat_x:
-            p.drawTiledPixmap(QRect(clip.left(), origin.y(), clip.width(), size.height()), QPixmap::fromImage(scaled),
-                              QPoint((clip.left() - origin.x()) % std::max(1, size.width()), 0));
-            break;
-        case litehtml::background_repeat_repeat_y:
-            p.drawTiledPixmap(QRect(origin.x(), clip.top(), size.width(), clip.height()), QPixmap::fromImage(scaled),
-                              QPoint(0, (clip.top() - origin.y()) % std::max(1, size.height())));
-            break;
-        case litehtml::background_repeat_repeat:
-            p.drawTiledPixmap(clip, QPixmap::fromImage(scaled),
-                              QPoint((clip.left() - origin.x()) % std::max(1, size.width()),
-                                     (clip.top() - origin.y()) % std::max(1, size.height())));
-            break;
+        int index = -1;
+        if (!image.isNull()) {
+            index = int(images_.size());
+            images_.push_back(image);
         }
+        imageIndexes_.insert(key, index);
+        return index;
     }
 
-    static void drawSide(QPainter &p, const litehtml::border &side, const QRect &band, bool horizontal)
+    static void addFill(PageSteps &steps, const QRect &area, const QColor &color)
+    {
+        BoxStep fill;
+        fill.area = area;
+        fill.color = color.rgba();
+        steps.addBox(fill);
+    }
+
+    static void addSide(PageSteps &steps, const litehtml::border &side, const QRect &band, bool horizontal)
     {
         if (side.width <= 0 || side.style <= litehtml::border_style_hidden || band.isEmpty())
             return;
         const QColor color = colorOf(side.color);
         if (side.style == litehtml::border_style_dotted || side.style == litehtml::border_style_dashed) {
-            QPen pen(color, side.width, side.style == litehtml::border_style_dotted ? Qt::DotLine : Qt::DashLine);
-            pen.setCapStyle(Qt::FlatCap);
-            p.setPen(pen);
-            const QPointF c = QRectF(band).center();
-            if (horizontal)
-                p.drawLine(QPointF(band.left(), c.y()), QPointF(band.right() + 1, c.y()));
-            else
-                p.drawLine(QPointF(c.x(), band.top()), QPointF(c.x(), band.bottom() + 1));
+            BoxStep line;
+            line.kind = side.style == litehtml::border_style_dotted ? BoxStep::DottedLine : BoxStep::DashedLine;
+            line.color = color.rgba();
+            line.penWidth = side.width;
+            line.area = band;
+            const QPoint c = band.center();
+            line.line = horizontal ? QLine(band.left(), c.y(), band.right() + 1, c.y())
+                                   : QLine(c.x(), band.top(), c.x(), band.bottom() + 1);
+            steps.addBox(line);
             return;
         }
         if (side.style == litehtml::border_style_double && side.width >= 3) {
             const int line = std::max(1, side.width / 3);
             if (horizontal) {
-                p.fillRect(QRect(band.left(), band.top(), band.width(), line), color);
-                p.fillRect(QRect(band.left(), band.bottom() + 1 - line, band.width(), line), color);
+                addFill(steps, QRect(band.left(), band.top(), band.width(), line), color);
+                addFill(steps, QRect(band.left(), band.bottom() + 1 - line, band.width(), line), color);
             } else {
-                p.fillRect(QRect(band.left(), band.top(), line, band.height()), color);
-                p.fillRect(QRect(band.right() + 1 - line, band.top(), line, band.height()), color);
+                addFill(steps, QRect(band.left(), band.top(), line, band.height()), color);
+                addFill(steps, QRect(band.right() + 1 - line, band.top(), line, band.height()), color);
             }
             return;
         }
-        p.fillRect(band, color);
+        addFill(steps, band, color);
     }
 
     QString systemFamily_ = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     QByteArray systemFamilyUtf8_ = systemFamily_.toUtf8();
     std::vector<std::unique_ptr<PageFont>> fonts_;
-    QHash<QString, QImage> images_;
+    QHash<QString, int> imageIndexes_;
+    std::vector<QImage> images_;
     std::vector<QRect> clips_;
 };
+
+namespace {
+
+void paintPicture(QPainter &p, const QImage &image, const BoxStep &box)
+{
+    const QSize size = box.size;
+    const QRect clip = box.area;
+    const QPoint origin = box.origin;
+    const QImage scaled = size == image.size() ? image : image.scaled(size);
+    const int offsetX = (clip.left() - origin.x()) % std::max(1, size.width());
+    const int offsetY = (clip.top() - origin.y()) % std::max(1, size.height());
+    p.save();
+    p.setClipRect(clip, Qt::IntersectClip);
+    switch (box.repeat) {
+    case litehtml::background_repeat_no_repeat:
+        p.drawImage(origin, scaled);
+        break;
+    case litehtml::background_repeat_repeat_x:
+        p.drawTiledPixmap(QRect(clip.left(), origin.y(), clip.width(), size.height()), QPixmap::fromImage(scaled),
+                          QPoint(offsetX, 0));
+        break;
+    case litehtml::background_repeat_repeat_y:
+        p.drawTiledPixmap(QRect(origin.x(), clip.top(), size.width(), clip.height()), QPixmap::fromImage(scaled),
+                          QPoint(0, offsetY));
+        break;
+    default:
+        p.drawTiledPixmap(clip, QPixmap::fromImage(scaled), QPoint(offsetX, offsetY));
+        break;
+    }
+    p.restore();
+}
+
+void paintBox(QPainter &p, const PageSteps &steps, const BoxStep &box)
+{
+    const QColor color = QColor::fromRgba(box.color);
+    switch (box.kind) {
+    case BoxStep::Fill:
+        p.fillRect(box.area, color);
+        break;
+    case BoxStep::Disc:
+    case BoxStep::Circle:
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(color);
+        p.setBrush(box.kind == BoxStep::Disc ? QBrush(color) : QBrush(Qt::NoBrush));
+        p.drawEllipse(box.kind == BoxStep::Disc ? box.area : box.area.adjusted(0, 0, -1, -1));
+        p.restore();
+        break;
+    case BoxStep::DottedLine:
+    case BoxStep::DashedLine: {
+        QPen pen(color, box.penWidth, box.kind == BoxStep::DottedLine ? Qt::DotLine : Qt::DashLine);
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        p.drawLine(box.line);
+        break;
+    }
+    case BoxStep::Picture:
+        paintPicture(p, steps.images[size_t(box.image)], box);
+        break;
+    }
+}
+
+} // namespace
+
+MenuPagePicture::MenuPagePicture(std::unique_ptr<PageSteps> steps)
+    : steps_(std::move(steps))
+{
+}
+
+MenuPagePicture::~MenuPagePicture() = default;
+
+std::shared_ptr<const MenuPagePicture> MenuPagePicture::copy() const
+{
+    auto steps = std::make_unique<PageSteps>(*steps_);
+    steps->text = QString(steps_->text.constData(), steps_->text.size());
+    return std::make_shared<const MenuPagePicture>(std::move(steps));
+}
+
+int MenuPagePicture::width() const
+{
+    return steps_->width;
+}
+
+int MenuPagePicture::height() const
+{
+    return steps_->height;
+}
+
+void MenuPagePicture::paint(QPainter &painter, const QRect &clip) const
+{
+    const PageSteps &steps = *steps_;
+    size_t nextBox = 0;
+    int font = -1;
+    bool penSet = false; // the painter's pen is that of the run painted last
+    quint16 pen = 0;
+    const auto paintBoxesBefore = [&](size_t text) {
+        for (; nextBox < steps.boxes.size() && steps.boxes[nextBox].textsBefore <= text; ++nextBox) {
+            const BoxStep &box = steps.boxes[nextBox];
+            if (!box.area.intersects(clip))
+                continue;
+            paintBox(painter, steps, box);
+            penSet = false; // a box may leave another pen
+        }
+    };
+    for (size_t i = 0; i < steps.texts.size(); ++i) {
+        paintBoxesBefore(i);
+        const TextStep &run = steps.texts[i];
+        const FontExtent &extent = steps.extents[run.font];
+        if (run.baseline + extent.descent < clip.top() || run.baseline - extent.ascent > clip.bottom())
+            continue;
+        if (font != run.font) {
+            font = run.font;
+            painter.setFont(steps.fonts[size_t(font)]);
+        }
+        if (!penSet || pen != run.color) {
+            penSet = true;
+            pen = run.color;
+            painter.setPen(QColor::fromRgba(steps.colors[run.color]));
+        }
+        painter.drawText(QPoint(run.x, run.baseline),
+                         QString::fromRawData(steps.text.constData() + run.offset, qsizetype(run.length)));
+    }
+    paintBoxesBefore(std::numeric_limits<size_t>::max());
+}
 
 struct MenuPageLayout::Document {
     litehtml::document::ptr document;
@@ -498,8 +720,26 @@ std::vector<MenuPageLayout::Cell> MenuPageLayout::cells() const
     return cells;
 }
 
+std::unique_ptr<PageSteps> MenuPageLayout::record(const QRect &clip) const
+{
+    auto steps = std::make_unique<PageSteps>();
+    steps->width = width();
+    steps->height = height();
+    const litehtml::position area(clip.x(), clip.y(), clip.width(), clip.height());
+    document_->document->draw(reinterpret_cast<litehtml::uint_ptr>(steps.get()), 0, 0, &area);
+    painter_->lendResources(*steps);
+    steps->text.squeeze();
+    steps->texts.shrink_to_fit();
+    steps->boxes.shrink_to_fit();
+    return steps;
+}
+
 void MenuPageLayout::paint(QPainter &painter, const QRect &clip) const
 {
-    const litehtml::position area(clip.x(), clip.y(), clip.width(), clip.height());
-    document_->document->draw(reinterpret_cast<litehtml::uint_ptr>(&painter), 0, 0, &area);
+    MenuPagePicture(record(clip)).paint(painter, clip);
+}
+
+std::unique_ptr<const MenuPagePicture> MenuPageLayout::picture() const
+{
+    return std::make_unique<const MenuPagePicture>(record(QRect(0, 0, std::max(1, width()), std::max(1, height()))));
 }

@@ -8,6 +8,27 @@
 
 class QPainter;
 class PagePainter;
+struct PageSteps;
+
+// A laid-out page as the steps that paint it (text at its places in its fonts, boxes, borders,
+// pictures), without the document they came from: what a page costs to keep on the screen.
+class MenuPagePicture final {
+public:
+    explicit MenuPagePicture(std::unique_ptr<PageSteps> steps);
+    ~MenuPagePicture();
+    MenuPagePicture(const MenuPagePicture &) = delete;
+    MenuPagePicture &operator=(const MenuPagePicture &) = delete;
+
+    int width() const;
+    int height() const;
+    // Paints the part of the page in `clip` (page coordinates) at the painter's origin.
+    void paint(QPainter &painter, const QRect &clip) const;
+    // A copy in memory of the calling thread's own (fonts and pictures shared).
+    std::shared_ptr<const MenuPagePicture> copy() const;
+
+private:
+    std::unique_ptr<PageSteps> steps_;
+};
 
 // A menu page laid out at one width, ready to paint: the page's boxes, fonts and pictures. It
 // is made once, in any thread, and then only read and painted, by one thread at a time.
@@ -36,8 +57,12 @@ public:
 
     // Paints the part of the page in `clip` (page coordinates) at the painter's origin.
     void paint(QPainter &painter, const QRect &clip) const;
+    // The whole page as it is painted, to keep once the layout goes.
+    std::unique_ptr<const MenuPagePicture> picture() const;
 
 private:
+    std::unique_ptr<PageSteps> record(const QRect &clip) const;
+
     std::unique_ptr<PagePainter> painter_;
     struct Document;
     std::unique_ptr<Document> document_;

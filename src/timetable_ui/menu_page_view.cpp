@@ -7,10 +7,12 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <malloc.h>
 #include <new>
 
 namespace {
@@ -22,16 +24,35 @@ constexpr int kMinLayoutWidth = 64;
 // The layout library descends once per nested element: its thread gets room for the deepest
 // page the reader lets through.
 constexpr uint kLayoutStackBytes = 64 * 1024 * 1024;
+// While a long page is laid out, its parts come to the window at most this often, together:
+// the window wakes a few times a second for them, not once for each part.
+constexpr qint64 kPartsEveryMs = 500;
 
 } // namespace
 
 // One part of a page as it comes from the layout thread.
 struct MenuPageView::Part {
+    // The part in memory of the calling thread's own: what the layout thread allocated for
+    // it lies among the layout's freed memory, which can then go back to the system whole.
+    std::shared_ptr<const Part> copiedHere() const
+    {
+        auto copy = std::make_shared<Part>(*this);
+        if (picture)
+            copy->picture = picture->copy();
+        copy->title = QString(title.constData(), title.size());
+        copy->text = QString(text.constData(), text.size());
+        return copy;
+    }
+
     bool readable = false;
     bool last = false;
     int refusedReferences = 0;
-    std::shared_ptr<const MenuPageLayout> layout; // null when the page could not be laid out
-    int top = 0;                                  // where the part begins on the page
+    // How the part is painted; null when the page could not be laid out. The layout it
+    // came from is gone: the part keeps only what it paints and its text.
+    std::shared_ptr<const MenuPagePicture> picture;
+    QString title;
+    QString text;
+    int top = 0; // where the part begins on the page
 };
 
 MenuPageView::MenuPageView(QWidget *parent)
@@ -46,11 +67,9 @@ MenuPageView::MenuPageView(QWidget *parent)
 
 MenuPageView::~MenuPageView()
 {
-    if (thread_) {
-        serial_->fetch_add(1); // a layout on its way is not wanted any more
-        thread_->quit();
-        thread_->wait();
-    }
+    serial_->fetch_add(1); // a layout on its way is not wanted any more
+    for (QThread *thread : findChildren<QThread *>(Qt::FindDirectChildrenOnly))
+        thread->wait();
 }
 
 void MenuPageView::loadHtml(const QString &html)
@@ -71,6 +90,7 @@ void MenuPageView::release()
     blockedRequests_ = 0;
     updateScrollBars();
     viewport()->update();
+    malloc_trim(0); // what the page's layout freed goes back to the system
 }
 
 PageReport MenuPageView::report() const
@@ -79,15 +99,15 @@ PageReport MenuPageView::report() const
         return {};
     QStringList text;
     for (const auto &part : parts_)
-        text << part->layout->text();
-    return {parts_.front()->layout->title(), text.join(QLatin1Char('\n')), blockedRequests_};
+        text << part->text;
+    return {parts_.front()->title, text.join(QLatin1Char('\n')), blockedRequests_};
 }
 
 QSize MenuPageView::pageSize() const
 {
     QSize size;
     for (const auto &part : parts_)
-        size = QSize(std::max(size.width(), part->layout->width()), part->top + part->layout->height());
+        size = QSize(std::max(size.width(), part->picture->width()), part->top + part->picture->height());
     return size;
 }
 
@@ -107,24 +127,27 @@ void layOutPage(const QString &page, int width, int serial, const std::atomic_in
     if (latest.load() != serial)
         return; // another page or width came since
     const MenuPageReading reading = readMenuPage(page);
-    const QStringList parts = reading.readable ? reading.parts() : QStringList();
+    // Each part is made when its turn comes: the page is not held a second time in parts.
+    const qsizetype parts = reading.readable ? reading.partCount() : 0;
     int top = 0;
-    for (qsizetype i = 0; i < std::max<qsizetype>(1, parts.size()); ++i) {
+    for (qsizetype i = 0; i < std::max<qsizetype>(1, parts); ++i) {
         auto part = std::make_shared<Part>();
         part->readable = reading.readable;
         part->refusedReferences = reading.refusedReferences;
         part->top = top;
-        bool failed = parts.isEmpty();
+        bool failed = parts == 0;
         if (!failed) {
             try {
-                auto layout = std::make_shared<const MenuPageLayout>(parts.at(i), width);
-                top += layout->height();
-                part->layout = std::move(layout);
+                const MenuPageLayout layout(reading.part(i), width);
+                top += layout.height();
+                part->picture = layout.picture();
+                part->title = layout.title();
+                part->text = layout.text();
             } catch (const std::bad_alloc &) {
                 failed = true;
             }
         }
-        part->last = failed || i + 1 >= parts.size();
+        part->last = failed || i + 1 >= parts;
         const bool last = part->last;
         deliver(std::shared_ptr<const Part>(std::move(part)));
         if (last || latest.load() != serial)
@@ -139,50 +162,78 @@ void MenuPageView::layOut()
     const int serial = serial_->fetch_add(1) + 1;
     laidOutWidth_ = layoutWidth();
     partsComing_ = true;
-    const auto deliver = [this, serial](const std::shared_ptr<const Part> &part) {
-        QMetaObject::invokeMethod(this, [this, serial, part] { partLaidOut(serial, part); }, Qt::QueuedConnection);
-    };
     if (html_.size() <= kPagePartChars) {
         // A page of one short part is laid out at once, here: in a few milliseconds, and
         // without a thread that would load the page's fonts a second time.
-        layOutPage<Part>(html_, laidOutWidth_, serial, *serial_, deliver);
+        layOutPage<Part>(html_, laidOutWidth_, serial, *serial_, [this, serial](const std::shared_ptr<const Part> &part) {
+            QMetaObject::invokeMethod(this, [this, serial, part] { partsLaidOut(serial, {part}); }, Qt::QueuedConnection);
+        });
         return;
     }
-    if (!thread_) {
-        thread_ = new QThread(this);
-        thread_->setObjectName(QStringLiteral("menu page layout"));
-        thread_->setStackSize(kLayoutStackBytes);
-        worker_ = new QObject;
-        worker_->moveToThread(thread_);
-        connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
-        thread_->start(QThread::LowPriority);
-    }
+    // A thread for this page alone, which ends with its layout and takes its stack along. The
+    // view outlives it: its destructor waits for it.
     const std::shared_ptr<std::atomic_int> latest = serial_;
-    // The view outlives its thread's work: its destructor waits for it.
-    QMetaObject::invokeMethod(worker_, [latest, serial, deliver, page = html_, width = laidOutWidth_] {
-        layOutPage<Part>(page, width, serial, *latest, deliver);
-    }, Qt::QueuedConnection);
+    QThread *thread = QThread::create([this, latest, serial, page = html_, width = laidOutWidth_] {
+        std::vector<std::shared_ptr<const Part>> batch;
+        QElapsedTimer sinceSent;
+        const auto send = [&] {
+            QMetaObject::invokeMethod(this, [this, serial, parts = std::move(batch)] { partsLaidOut(serial, parts); },
+                                      Qt::QueuedConnection);
+            batch.clear();
+            sinceSent.start();
+        };
+        layOutPage<Part>(page, width, serial, *latest, [&](const std::shared_ptr<const Part> &part) {
+            batch.push_back(part);
+            if (part->last || !sinceSent.isValid() || sinceSent.elapsed() >= kPartsEveryMs)
+                send();
+        });
+        if (!batch.empty())
+            send();
+    });
+    thread->setParent(this);
+    thread->setObjectName(QStringLiteral("menu page layout"));
+    thread->setStackSize(kLayoutStackBytes);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::LowPriority);
 }
 
-void MenuPageView::partLaidOut(int serial, const std::shared_ptr<const Part> &part)
+void MenuPageView::partsLaidOut(int serial, const std::vector<std::shared_ptr<const Part>> &parts)
 {
     if (serial != serial_->load())
         return;
-    const bool first = partsComing_;
-    partsComing_ = false;
-    if (part->layout) {
-        if (first)
-            parts_.clear(); // the page laid out before goes when its successor's top is there
-        parts_.push_back(part);
-        blockedRequests_ = part->refusedReferences;
-        updateScrollBars();
-        viewport()->update();
-        if (first)
-            emit firstPartShown();
+    const int shownBottom = int((verticalScrollBar()->value() + viewport()->height()) / zoom_);
+    bool shown = false;
+    bool finished = false;
+    bool ok = true;
+    for (const auto &part : parts) {
+        const bool first = partsComing_;
+        partsComing_ = false;
+        if (part->picture) {
+            if (first)
+                parts_.clear(); // the page laid out before goes when its successor's top is there
+            parts_.push_back(part->copiedHere());
+            blockedRequests_ = part->refusedReferences;
+            shown = shown || first || part->top <= shownBottom;
+            if (first)
+                emit firstPartShown();
+        }
+        if (part->last || !part->picture) {
+            finished = true;
+            ok = part->picture != nullptr;
+        }
     }
-    if (loading_ && (part->last || !part->layout)) {
+    // The scroll bars follow the page when a part comes into view and when it is whole: moved
+    // for every part, they would be painted again twice a second while a long page comes.
+    if (shown || finished)
+        updateScrollBars();
+    if (shown)
+        viewport()->update();
+    if (!finished)
+        return;
+    malloc_trim(0); // what the layout freed goes back to the system
+    if (loading_) {
         loading_ = false;
-        emit loadFinished(part->layout != nullptr);
+        emit loadFinished(ok);
     }
 }
 
@@ -206,13 +257,14 @@ void MenuPageView::paintEvent(QPaintEvent *event)
     const QRect clip = painter.transform().inverted().mapRect(QRectF(event->rect())).toAlignedRect();
     painter.setRenderHint(QPainter::TextAntialiasing);
     for (const auto &part : parts_) {
-        const QRect area(0, part->top, std::max(part->layout->width(), clip.right() + 1), part->layout->height());
+        const MenuPagePicture &picture = *part->picture;
+        const QRect area(0, part->top, std::max(picture.width(), clip.right() + 1), picture.height());
         if (!area.intersects(clip))
             continue;
         painter.save();
         painter.translate(0, part->top);
-        painter.setClipRect(QRect(clip.x(), 0, clip.width(), part->layout->height()), Qt::IntersectClip);
-        part->layout->paint(painter, clip.translated(0, -part->top));
+        painter.setClipRect(QRect(clip.x(), 0, clip.width(), picture.height()), Qt::IntersectClip);
+        picture.paint(painter, clip.translated(0, -part->top));
         painter.restore();
     }
 }

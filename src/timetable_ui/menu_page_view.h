@@ -8,7 +8,6 @@
 #include <vector>
 
 class MenuPageLayout;
-class QThread;
 
 // What the view says of the page it shows, for the record and for tests.
 struct PageReport final {
@@ -58,7 +57,7 @@ protected:
 private:
     struct Part;
     void layOut();
-    void partLaidOut(int serial, const std::shared_ptr<const Part> &part);
+    void partsLaidOut(int serial, const std::vector<std::shared_ptr<const Part>> &parts);
     int layoutWidth() const;
     void updateScrollBars();
 
@@ -72,6 +71,4 @@ private:
     bool partsComing_ = false; // the first part of a new layout has not come yet
     // The layout asked for last; a layout asked for earlier is dropped when it comes.
     std::shared_ptr<std::atomic_int> serial_ = std::make_shared<std::atomic_int>(0);
-    QThread *thread_ = nullptr;
-    QObject *worker_ = nullptr; // lives in thread_
 };

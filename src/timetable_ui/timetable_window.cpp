@@ -478,13 +478,16 @@ void TimetableWindow::giveOpeningFocus()
         setFocus();
 }
 
-void TimetableWindow::ask(const QString &url, std::function<void(const QString &answer)> answered)
+void TimetableWindow::ask(const QString &url, std::function<void(const QString &answer)> answered, BodyText text)
 {
     showWaiting(true);
-    program_.server().get(url, this, [this, answered = std::move(answered)](const QString &answer) {
-        showWaiting(false);
-        answered(answer);
-    });
+    program_.server().get(
+        url, this,
+        [this, answered = std::move(answered)](const QString &answer) {
+            showWaiting(false);
+            answered(answer);
+        },
+        std::move(text));
 }
 
 // The user asked for this page: the pointer shows the wait, and what would act on the page
@@ -800,8 +803,13 @@ void TimetableWindow::loadMenu()
     dateSettle_->stop();
     loadedDate_ = datePicker_->date();
     setWindowTitle(menuCaption(schoolName()));
-    ask(menuUrl(program_.source.serverAddress(), program_.server().httpPort(), datePicker_->text()),
-        [this](const QString &answer) { menuAnswered(answer); });
+    // The page is read by the charset it names itself, the program's code page failing that.
+    ask(
+        menuUrl(program_.source.serverAddress(), program_.server().httpPort(), datePicker_->text()),
+        [this](const QString &answer) { menuAnswered(answer); },
+        [codePage = program_.config.codepage](const QByteArray &contentType, const QByteArray &body) {
+            return menuPageText(body, charsetOfContentType(contentType), codePage);
+        });
 }
 
 void TimetableWindow::menuAnswered(const QString &answer)

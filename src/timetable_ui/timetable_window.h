@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/http_downloader.h"
 #include "settings/settings_table.h"
 #include "timetable/timetable_file.h"
 #include "timetable_ui/cell_grid.h"
@@ -68,9 +69,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    // Asks the server for `url`; `answered` gets the answer, unless a newer request of this
-    // window or its closing came first.
-    void ask(const QString &url, std::function<void(const QString &answer)> answered);
+    // Asks the server for `url`; `answered` gets the answer (its body as `text` reads it),
+    // unless a newer request of this window or its closing came first.
+    void ask(const QString &url, std::function<void(const QString &answer)> answered, BodyText text = httpBodyText);
     void showWaiting(bool waiting);
     void buildTopBar();
     void buildTeacherPlates();

@@ -46,6 +46,7 @@ public:
     }
     QString fileName() const override { return file_; }
     void setVolume(double volume) override { volume_ = volume; }
+    void setOutput(const QString &name) override { output = name; }
     // A file it can play starts at once; one it cannot is reported from the event loop.
     void play() override
     {
@@ -79,6 +80,7 @@ public:
     int releases = 0;
     double volume_ = -1;
     int latencyMs = -1; // the sound server's, as a real player measures it (-1: not yet)
+    QString output; // the output set last, "" for the default
 
 private:
     void failLater(Failure why)

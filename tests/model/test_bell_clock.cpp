@@ -2,6 +2,7 @@
 // says, what it reports to the windows, the scheme file problems it tells, and the music volume
 // it follows.
 
+#include "bell_clock_parts.h"
 #include "fakes.h"
 #include "program_folder.h"
 #include "scheme_lines.h"
@@ -41,25 +42,15 @@ private:
 
 // A program folder with the settings template, scheme "Первая" (Monday: 8:30-9:15, a break to
 // 9:25, 9:25-10:10) and the announcement files, and a clock on it, as the program makes them.
-struct TestBellClock::Fixture {
-    TestProgramFolder folder;
-    const QString programFolder = folder.path();
-    BellSource source;
-    Settings settings;
-    SchemeListModel schemes;
-    ClockStatus status;
-    ProgramConfig config = ProgramConfig::load(folder.path());
-    std::shared_ptr<WallClock> clock;
-    std::shared_ptr<FakeClock> time = std::make_shared<FakeClock>();
+struct TestBellClock::Fixture : BellClockParts {
     RecordingPlayers players;
-    std::function<MediaPlayer *(QObject *)> makeMediaPlayer = players.factory();
     int randomPick = 0;
-    std::function<int(int)> randomIndex = [this](int) { return randomPick; };
     std::unique_ptr<BellClock> bells;
 
     Fixture()
     {
-        clock = time;
+        makeMediaPlayer = players.factory();
+        randomIndex = [this](int) { return randomPick; };
         settings.store().setDatabase(folder.file(QStringLiteral("data.000")), shippedPassword());
         settings.load();
         QDir().mkpath(folder.file(QStringLiteral("local")));
@@ -71,8 +62,7 @@ struct TestBellClock::Fixture {
             folder.writeFile(QString::fromLatin1(file), "mp3");
         // The sound lists as the program lists them for the choosers.
         schemes.setNames({QStringLiteral("Первая")});
-        bells = std::make_unique<BellClock>(
-            BellClock::Parts{programFolder, source, settings, schemes, status, config, clock, makeMediaPlayer, randomIndex});
+        bells = std::make_unique<BellClock>(parts());
         for (const auto &[event, voices] : {std::pair{Announcement::LessonStart, "sound/1/begin"},
                                             std::pair{Announcement::BreakStart, "sound/1/peremena"},
                                             std::pair{Announcement::LessonsEnd, "sound/1/end"}}) {

@@ -68,7 +68,7 @@ check "the config is a conffile" grep -qx /etc/urokomer-server/urokomer-server.i
 check "the config names the served folder" grep -qx 'folder=/var/lib/urokomer-server' \
   "$root/etc/urokomer-server/urokomer-server.ini"
 for line in User=urokomer-server ProtectSystem=strict ProtectHome=yes NoNewPrivileges=yes PrivateTmp=yes \
-            ReadOnlyPaths=/var/lib/urokomer-server; do
+            ReadOnlyPaths=/var/lib/urokomer-server ReadWritePaths=/var/lib/urokomer-server/state; do
   check "the unit says $line" grep -qx "$line" "$unit"
 done
 check "the package makes its system user" grep -q 'adduser --system' \
@@ -85,8 +85,9 @@ if command -v systemd-analyze >/dev/null; then
 else
   echo "systemd-analyze is not installed: the unit is not verified"
 fi
-mkdir -p "$work/served"
-sed "s#^folder=.*#folder=$work/served#" "$root/etc/urokomer-server/urokomer-server.ini" >"$work/server.ini"
+mkdir -p "$work/served" "$work/state"
+sed -e "s#^folder=.*#folder=$work/served#" -e "s#^state-folder=.*#state-folder=$work/state#" \
+  "$root/etc/urokomer-server/urokomer-server.ini" >"$work/server.ini"
 check "--check-config accepts the shipped settings" "$opt/urokomer-server" --config "$work/server.ini" --check-config
 check "--version names the version" grep -q "^urokomer-server $(dpkg-deb -f "$server" Version)$" \
   <<<"$("$opt/urokomer-server" --version)"

@@ -3,6 +3,8 @@
 // files, a sound server that is not there, and helpers that cannot start, end on their own,
 // hang or are killed while playing.
 
+#include "sound_server.h"
+
 #include "sound/sound_process_player.h"
 
 #include <QDir>
@@ -10,103 +12,15 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
-#include <cmath>
 #include <memory>
 
 #include <signal.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr int kRate = 48000;
-
-// A mono 16-bit WAV of a tone.
-QByteArray toneWav(double seconds)
-{
-    const int frames = int(kRate * seconds);
-    QByteArray samples(frames * 2, Qt::Uninitialized);
-    for (int k = 0; k < frames; ++k)
-        qToLittleEndian(qint16(12000 * std::sin(2 * M_PI * 1000 * k / kRate)), samples.data() + 2 * k);
-    QByteArray wav("RIFF");
-    const auto put32 = [&wav](quint32 value) { wav.append(reinterpret_cast<const char *>(&value), 4); };
-    const auto put16 = [&wav](quint16 value) { wav.append(reinterpret_cast<const char *>(&value), 2); };
-    put32(quint32(36 + samples.size()));
-    wav.append("WAVEfmt ");
-    put32(16);
-    put16(1);          // PCM
-    put16(1);          // mono
-    put32(kRate);
-    put32(kRate * 2);  // bytes a second
-    put16(2);          // bytes a frame
-    put16(16);         // bits a sample
-    wav.append("data");
-    put32(quint32(samples.size()));
-    return wav + samples;
-}
-
-// A PulseAudio server of the test's own with one null sink; the helpers started while it runs
-// play to it. Ended with the fixture.
-class SoundServer final {
-public:
-    explicit SoundServer(const QString &folder)
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()) {
-            whyNot_ = QStringLiteral("pulseaudio is not installed");
-            return;
-        }
-        const QString socket = QDir(folder).filePath(QStringLiteral("native"));
-        QFile config(QDir(folder).filePath(QStringLiteral("pa.cfg")));
-        if (!config.open(QIODevice::WriteOnly))
-            return;
-        config.write("load-module module-null-sink sink_name=test rate=48000 channels=1\n"
-                     "set-default-sink test\n"
-                     "load-module module-native-protocol-unix socket=" + socket.toLocal8Bit() + " auth-anonymous=1\n");
-        config.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), folder);
-        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), folder + QStringLiteral("/rt"));
-        env.insert(QStringLiteral("PULSE_STATE_PATH"), folder + QStringLiteral("/st"));
-        server_.setProcessEnvironment(env);
-        server_.setProcessChannelMode(QProcess::MergedChannels);
-        // Should the test be killed, the server ends on its own a minute after its last client.
-        server_.start(QStringLiteral("pulseaudio"),
-                      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=60"),
-                       QStringLiteral("--use-pid-file=no"), QStringLiteral("-F"), config.fileName()});
-        server_.waitForStarted(5000);
-        // Up once its socket is there.
-        for (int i = 0; i < 100 && server_.state() == QProcess::Running; ++i) {
-            if (QFile::exists(socket)) {
-                previous_ = qgetenv("PULSE_SERVER");
-                qputenv("PULSE_SERVER", "unix:" + socket.toLocal8Bit());
-                return;
-            }
-            QTest::qWait(50);
-        }
-        whyNot_ = QStringLiteral("the sound server did not start: ") + QString::fromLocal8Bit(server_.readAll());
-    }
-    ~SoundServer()
-    {
-        if (whyNot_.isEmpty())
-            qputenv("PULSE_SERVER", previous_);
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) {
-            server_.kill();
-            server_.waitForFinished(5000);
-        }
-    }
-    // Empty when the server runs.
-    QString whyNot() const { return whyNot_; }
-
-private:
-    QProcess server_;
-    QByteArray previous_;
-    QString whyNot_ = QString();
-};
 
 // The helpers this test process has started and not yet seen end (the sound server aside).
 QList<qint64> helpersRunning()

@@ -76,13 +76,14 @@ public:
         log_ += process_.readAllStandardError();
         return log_;
     }
-    // The paths of the HTTP requests logged so far, percent-decoded, in order.
+    // The paths of the files asked for so far (the HTTP requests logged, percent-decoded, in
+    // order), without the PCs' reports to the status page, which ask for no file.
     QStringList requestedPaths()
     {
         QStringList paths;
         for (const QByteArray &line : errorOutput().split('\n')) {
             const QList<QByteArray> words = line.split(' ');
-            if (words.size() == 5 && words.at(1) == "GET")
+            if (words.size() == 5 && words.at(1) == "GET" && words.at(2) != "/report")
                 paths << QString::fromUtf8(QByteArray::fromPercentEncoding(words.at(2)));
         }
         return paths;

@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -224,13 +225,13 @@ struct OnSchoolServer : Linked {
 
     // `watchChanges`: the program also refreshes when the server tells it of a change; off,
     // it refreshes only when a test says so.
-    bool startBoth(bool tenSchemes = false, bool watchChanges = false)
+    bool startBoth(bool tenSchemes = false, bool watchChanges = false, const QStringList &serverOptions = {})
     {
         if (tenSchemes)
             serveTenSchemes(served(), 1);
         else
             copySample(served());
-        if (!server.start(served(), kUser, kPassword))
+        if (!server.start(served(), kUser, kPassword, serverOptions))
             return false;
         start(kLocal, QString::number(server.tcpPort()));
         // The connect ends after the start: then the refresh is set.
@@ -395,6 +396,7 @@ private slots:
     void portOfTheAnswerLeadsNowhereElse_data();
     void portOfTheAnswerLeadsNowhereElse();
     void listNamesThatAreNoPlainFileNamesAreSkipped();
+    void reportsAfterTheDownloadAndEachBell();
     void listNamesOutsideTheCodePageAreRefused();
     void missingServerDataIsShown_data();
     void missingServerDataIsShown();
@@ -1246,6 +1248,37 @@ void TestServerConnection::portOfTheAnswerLeadsNowhereElse()
     QTest::qWait(100);
     QVERIFY(elsewhere.requestHead().isEmpty());
     QCOMPARE(snapshotBelow(f.root.path()), files);
+}
+
+// After its download and after each bell the program reports to the server, whose page for
+// the admin then lists this PC with its bell.
+void TestServerConnection::reportsAfterTheDownloadAndEachBell()
+{
+    OnSchoolServer f;
+    const QString admin = QStringLiteral("zavuch");
+    const QString adminPassword = QStringLiteral("status-page-pass");
+    writeBytes(f.programFolder() + QStringLiteral("/sound/1/begin/Звонок.mp3"), "mp3");
+    QVERIFY2(f.startBoth(false, false, {QStringLiteral("--status-user"), admin, QStringLiteral("--status-password"), adminPassword}),
+             f.server.errorOutput().constData());
+    const QByteArray login = "Basic " + (admin + QLatin1Char(':') + adminPassword).toUtf8().toBase64();
+    const auto row = [&] {
+        const QByteArray page = rawHttpGet(f.server.httpPort(), "/status", login);
+        const qsizetype start = page.indexOf("<tr class=");
+        return start < 0 ? QString() : QString::fromUtf8(page.mid(start, page.indexOf("</tr>", start) - start));
+    };
+    const QString host = QSysInfo::machineHostName().toHtmlEscaped();
+    QVERIFY2(QTest::qWaitFor([&] { return row().contains(QStringLiteral("<td>") + host + QStringLiteral("</td>")); }, 5000),
+             f.server.errorOutput().constData());
+    QVERIFY2(row().contains(QStringLiteral("<td>—</td><td>—</td><td>в порядке</td>")), qPrintable(row()));
+
+    // Tuesday 8:30, the first lesson's bell; its next bells (9:15, 9:25) are long past on
+    // the server's own clock.
+    f.clock->set(QDateTime(QDate(2026, 12, 22), QTime(8, 29, 58)));
+    for (int i = 0; i < 3; ++i, f.clock->advanceSeconds(1))
+        f.program->bellClock->tick();
+    QVERIFY2(QTest::qWaitFor([&] { return row().contains(QStringLiteral("22.12.2026 08:30 начало урока")); }, 5000),
+             qPrintable(row() + QString::fromUtf8(f.server.errorOutput())));
+    QVERIFY2(row().contains(QStringLiteral("<td>0,0 с</td><td>нет отчётов два звонка</td>")), qPrintable(row()));
 }
 
 void TestServerConnection::listNamesThatAreNoPlainFileNamesAreSkipped()

@@ -8,8 +8,10 @@
 #include "settings_cells.h"
 #include "shell_controls.h"
 
+#include "files/ini_file.h"
 #include "log/event_log.h"
 #include "settings_ui/settings_window.h"
+#include "settings_ui/sound_outputs_dialog.h"
 #include "shell_ui/clock_widget.h"
 #include "shell_ui/message_window.h"
 #include "shell_ui/program.h"
@@ -133,6 +135,7 @@ private slots:
     void unreadableDatabaseRunsOnTheTemplate();
     void damagedIniFileKeepsTheSettings_data();
     void damagedIniFileKeepsTheSettings();
+    void soundOutputsAreChosenAndStored();
 };
 
 void TestSettingsWindow::gridSizesAreResetEverySixtyDays_data()
@@ -787,6 +790,61 @@ void TestSettingsWindow::damagedIniFileKeepsTheSettings()
     QCOMPARE(QFileInfo(ini).lastModified(), modified);
     QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("urokomer.ini*")}, QDir::AllEntries | QDir::Hidden),
              QStringList{QStringLiteral("urokomer.ini")});
+}
+
+// The outputs window lists what the sound server has, the default first, and keeps a stored
+// output that is not there now; each choice is stored in urokomer.ini by the output's name, and
+// the preview plays to the output chosen for the bells.
+void TestSettingsWindow::soundOutputsAreChosenAndStored()
+{
+    Started s;
+    QString error;
+    QVERIFY2(storeIniValues(s.folder.file(QStringLiteral("urokomer.ini")), QStringLiteral("output"),
+                            {{QStringLiteral("bells"), QStringLiteral("usb-speakers")}}, &error),
+             qPrintable(error));
+    s.restart(); // the program reads urokomer.ini as it starts
+    SettingsWindow &window = s.settings();
+    control<QPushButton>(window, "soundOutputButton")->click();
+    auto *dialog = window.findChild<SoundOutputsDialog *>();
+    QVERIFY(dialog && dialog->isVisible());
+    // The helper beside the test program is not there: the list it answers is empty.
+    auto *outputs = dialog->findChild<SoundOutputs *>();
+    QVERIFY(outputs);
+    QSignalSpy listed(outputs, &SoundOutputs::listed);
+    QTRY_COMPARE_WITH_TIMEOUT(listed.size(), 1, 10000);
+    QVERIFY(listed.first().at(0).value<QList<SoundOutput>>().isEmpty());
+    dialog->showOutputs({{QStringLiteral("speakers"), QStringLiteral("Колонки")}, {QStringLiteral("hall"), QStringLiteral("Зал")}});
+
+    const auto items = [&](const char *name) {
+        QStringList texts;
+        auto *chooser = control<QComboBox>(*dialog, name);
+        for (int i = 0; i < chooser->count(); ++i)
+            texts << chooser->itemText(i);
+        return texts;
+    };
+    const QStringList listedOutputs{QStringLiteral("Системное по умолчанию"), QStringLiteral("Колонки"), QStringLiteral("Зал")};
+    QCOMPARE(items("bellOutput"), listedOutputs + QStringList{QStringLiteral("usb-speakers (не подключено)")});
+    QCOMPARE(control<QComboBox>(*dialog, "bellOutput")->currentIndex(), 3);
+    QCOMPARE(items("musicOutput"), listedOutputs);
+    QCOMPARE(control<QComboBox>(*dialog, "musicOutput")->currentIndex(), 0);
+    QVERIFY(!control<QCheckBox>(*dialog, "raiseOutputBox")->isChecked());
+
+    control<QComboBox>(*dialog, "bellOutput")->setCurrentIndex(2);
+    control<QComboBox>(*dialog, "warningOutput")->setCurrentIndex(1);
+    control<QCheckBox>(*dialog, "raiseOutputBox")->setChecked(true);
+    const ProgramConfig stored = ProgramConfig::load(s.folder.path());
+    QCOMPARE(stored.bellOutput, QStringLiteral("hall"));
+    QCOMPARE(stored.warningOutput, QStringLiteral("speakers"));
+    QCOMPARE(stored.musicOutput, QString());
+    QVERIFY(stored.raiseOutputForBells);
+    // Everything else of the file stays.
+    QCOMPARE(stored.dbPassword, ProgramConfig::load(QStringLiteral(UROKOMER_APP_DIR)).dbPassword);
+
+    // The preview plays to the bells' output.
+    QTest::mouseClick(control<PictureButton>(window, "beginSoundPreview"), Qt::LeftButton);
+    RecordingPlayer &preview = *s.players.made.back(); // the restarted program's settings window made it last
+    QCOMPARE(preview.played.size(), 1);
+    QCOMPARE(preview.output, QStringLiteral("hall"));
 }
 
 void TestSettingsWindow::columnWidthDragLandsOnItsStep()

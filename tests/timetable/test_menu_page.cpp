@@ -21,6 +21,7 @@
 #include <QDateEdit>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include "shell_ui/message_window.h"
 
 #include <QLabel>
@@ -51,6 +52,8 @@ class TestMenuPage final : public QObject {
 
 private slots:
     void pageShowsOnlyItsOwnText();
+    void pageReadByItsOwnCharset_data();
+    void pageReadByItsOwnCharset();
     void largePageReplacesThePrevious();
     void pageNotShownIsReported();
     void emptyMenuThenPage();
@@ -187,6 +190,35 @@ void TestMenuPage::largePageReplacesThePrevious()
     QCOMPARE(reportOf(*f.browser()).text, QStringLiteral("Каша"));
     QVERIFY(finished.isEmpty());
     QCOMPARE(f.message(), QString());
+}
+
+void TestMenuPage::pageReadByItsOwnCharset_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+
+    const QString dish = QStringLiteral("<p>Булочка «Школьная» — 20 руб.</p>");
+    const QByteArray cp1251 = QStringEncoder("windows-1251")(dish);
+    QTest::newRow("windows-1251 with its meta charset")
+        << QByteArray("text/html") << QByteArray("<html><head><meta charset=\"windows-1251\"></head><body>") + cp1251;
+    QTest::newRow("UTF-8 with a byte order mark") << QByteArray("text/html") << "\xef\xbb\xbf" + dish.toUtf8();
+    QTest::newRow("UTF-8 without a meta") << QByteArray("text/html") << dish.toUtf8();
+    QTest::newRow("windows-1251 without a meta: the program's code page") << QByteArray("text/html") << cp1251;
+    QTest::newRow("the server names the charset") << QByteArray("text/html; charset=windows-1251") << cp1251;
+}
+
+void TestMenuPage::pageReadByItsOwnCharset()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    Fixture f;
+    f.server.answer(menuPathOf(kToday), "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nContent-Length: "
+                                            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    QSignalSpy finished(f.browser(), &MenuPageView::loadFinished);
+    f.w().showToday(true);
+    QVERIFY(f.settled());
+    QVERIFY(f.loaded(finished));
+    QCOMPARE(reportOf(*f.browser()).text, QStringLiteral("Булочка «Школьная» — 20 руб."));
 }
 
 void TestMenuPage::pageNotShownIsReported()

@@ -12,6 +12,7 @@
 #include "widgets_ui/window_fit.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -154,6 +155,8 @@ private slots:
     // Menu page.
     void menuAnswers_data();
     void menuAnswers();
+    void menuPageCharsets_data();
+    void menuPageCharsets();
 };
 
 void TestTimetable::readsTheTwoClassFile()
@@ -913,6 +916,54 @@ void TestTimetable::menuAnswers()
     QCOMPARE(int(result.kind), kind);
     QCOMPARE(result.page, page);
     QCOMPARE(result.message, message);
+}
+
+void TestTimetable::menuPageCharsets_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("serverCharset"); // from the answer's Content-Type
+    QTest::addColumn<QString>("text");
+
+    const QString dish = QStringLiteral("Булочка «Школьная» — 20 руб.");
+    const QByteArray cp1251 = QStringEncoder("windows-1251")(dish);
+    const QString plainDish = QStringLiteral("Кефир, 200 мл"); // in the letters KOI8-R has
+    const QByteArray koi8 = QStringEncoder("KOI8-R")(plainDish);
+    const QByteArray utf8 = dish.toUtf8();
+    const QByteArray meta1251 = "<html><head><meta charset=\"windows-1251\"></head><body>";
+    const QByteArray equiv1251 = "<head><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1251\">";
+    QTest::newRow("windows-1251 by its meta charset")
+        << meta1251 + cp1251 << QString() << QString::fromLatin1(meta1251) + dish;
+    QTest::newRow("windows-1251 by its http-equiv")
+        << equiv1251 + cp1251 << QString() << QString::fromLatin1(equiv1251) + dish;
+    QTest::newRow("KOI8-R by its meta, not the code page")
+        << "<meta charset='koi8-r'>" + koi8 << QString() << QStringLiteral("<meta charset='koi8-r'>") + plainDish;
+    QTest::newRow("UTF-8 by its byte order mark") << "\xef\xbb\xbf" + utf8 << QString() << dish;
+    QTest::newRow("UTF-16 by its byte order mark")
+        << QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char *>(dish.utf16()), dish.size() * 2)
+        << QString() << dish;
+    QTest::newRow("byte order mark over a meta that says otherwise")
+        << "\xef\xbb\xbf<meta charset=windows-1251>" + utf8 << QString()
+        << QStringLiteral("<meta charset=windows-1251>") + dish;
+    QTest::newRow("UTF-8 without a meta") << utf8 << QString() << dish;
+    QTest::newRow("no meta, not UTF-8: the program's code page") << cp1251 << QString() << dish;
+    QTest::newRow("the server's charset over the page's meta")
+        << "<meta charset=windows-1251>" + utf8 << QStringLiteral("utf-8")
+        << QStringLiteral("<meta charset=windows-1251>") + dish;
+    QTest::newRow("a meta charset no converter knows is passed over")
+        << "<meta charset=no-such-set>" + cp1251 << QStringLiteral("no-such-set")
+        << QStringLiteral("<meta charset=no-such-set>") + dish;
+    QTest::newRow("a meta past the top of the page is not read")
+        << QByteArray(1100, ' ') + "<meta charset=koi8-r>" + cp1251 << QString()
+        << QString(1100, QLatin1Char(' ')) + QStringLiteral("<meta charset=koi8-r>") + dish;
+    QTest::newRow("a lone LF is an empty page") << QByteArray("\n") << QString() << QString();
+}
+
+void TestTimetable::menuPageCharsets()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, serverCharset);
+    QFETCH(QString, text);
+    QCOMPARE(menuPageText(body, serverCharset, QStringLiteral("windows-1251")), text);
 }
 
 int runTimetableLogicTests(int argc, char **argv)

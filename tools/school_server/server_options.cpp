@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QSettings>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -46,7 +47,8 @@ const QStringList &knownKeys()
         QStringLiteral("folder"), QStringLiteral("listen"), QStringLiteral("tcp-port"),
         QStringLiteral("http-port"), QStringLiteral("web-server-port"), QStringLiteral("user"),
         QStringLiteral("password"), QStringLiteral("charset"), QStringLiteral("allow"),
-        QStringLiteral("per-host-connections"), QStringLiteral("connections"), QStringLiteral("head-seconds")};
+        QStringLiteral("per-host-connections"), QStringLiteral("connections"), QStringLiteral("head-seconds"),
+        QStringLiteral("status-user"), QStringLiteral("status-password"), QStringLiteral("state-folder")};
     return keys;
 }
 
@@ -210,8 +212,39 @@ bool checkSemicolons(const QString &file, QString *error)
     return true;
 }
 
+// The admin's login to the status page: both or neither, Basic credentials in printable
+// ASCII, and never the PCs' own, which every PC that greets the server is given.
+bool checkStatusLogin(const Source &source, const ServerOptions &options, QString *error)
+{
+    const QString where = source.where(QStringLiteral("status-password"));
+    if (options.statusUser.isEmpty() != options.statusPassword.isEmpty()) {
+        *error = where + QStringLiteral(": set both status-user and status-password, or neither");
+        return false;
+    }
+    const auto printable = [](const QString &text) {
+        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7e; });
+    };
+    if (!printable(options.statusUser) || !printable(options.statusPassword)
+        || options.statusUser.contains(QLatin1Char(':'))) {
+        *error = where + QStringLiteral(": the status login and password may hold printable ASCII characters "
+                                        "(and no \":\" in the login)");
+        return false;
+    }
+    if (!options.statusUser.isEmpty() && options.statusPassword == options.password) {
+        *error = where + QStringLiteral(": must differ from password: the PCs are given that one");
+        return false;
+    }
+    if (!options.stateFolder.isEmpty() && !QFileInfo(options.stateFolder).isDir()) {
+        *error = source.where(QStringLiteral("state-folder")) + QStringLiteral(": no such folder: ") + options.stateFolder;
+        return false;
+    }
+    return true;
+}
+
 bool checkOptions(const Source &source, const ServerOptions &options, QString *error)
 {
+    if (!checkStatusLogin(source, options, error))
+        return false;
     if (options.folder.isEmpty() || !QFileInfo(options.folder).isDir()) {
         *error = source.where(QStringLiteral("folder")) + QStringLiteral(": no such folder: ") + options.folder;
         return false;
@@ -258,6 +291,9 @@ void addOptions(QCommandLineParser &parser)
         {QStringLiteral("per-host-connections"), QStringLiteral("Open connections one client address may hold on each port (default 16); its newer ones are refused."), QStringLiteral("number")},
         {QStringLiteral("connections"), QStringLiteral("Open connections in all on each port (default 512); when reached, the busiest host's newest one makes room."), QStringLiteral("number")},
         {QStringLiteral("head-seconds"), QStringLiteral("Seconds within which the whole head of a request must come (default 5)."), QStringLiteral("seconds")},
+        {QStringLiteral("status-user"), QStringLiteral("Login of the status page /status (default: no status page)."), QStringLiteral("name")},
+        {QStringLiteral("status-password"), QStringLiteral("Password of the status page; must differ from --password (better kept in the --config file)."), QStringLiteral("password")},
+        {QStringLiteral("state-folder"), QStringLiteral("Folder for the file of the PCs' last reports, kept over a restart (default: in memory only)."), QStringLiteral("folder")},
     });
 }
 
@@ -314,6 +350,11 @@ std::optional<ServerOptions> parseServerOptions(const QStringList &arguments, QS
     options.user = source.text(QStringLiteral("user"));
     options.password = source.text(QStringLiteral("password"));
     options.charset = source.text(QStringLiteral("charset"), options.charset);
+    options.statusUser = source.text(QStringLiteral("status-user"));
+    options.statusPassword = source.text(QStringLiteral("status-password"));
+    options.stateFolder = source.text(QStringLiteral("state-folder"));
+    if (!parser.isSet(QStringLiteral("state-folder")) && !options.stateFolder.isEmpty())
+        options.stateFolder = QDir(configFolder).absoluteFilePath(options.stateFolder);
     options.checkOnly = parser.isSet(QStringLiteral("check-config"));
     if (!readPorts(source, &options, error) || !readAllow(source, &options, error)
         || !readLimits(source, &options, error) || !checkOptions(source, options, error))

@@ -1,6 +1,7 @@
 #include "sound/sound_helper/qt_media_player.h"
 
 #include "sound/sound_helper/built_in_bell.h"
+#include "sound/sound_helper/output_control.h"
 #include "sound/sound_helper/streamed_track.h"
 
 #include <QAudioDecoder>
@@ -10,6 +11,8 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
+
+#include <optional>
 
 namespace {
 
@@ -35,11 +38,18 @@ namespace {
 // version, feed their stream every 20 ms and their decoding threads wake as often: a track of
 // music kept the helper awake some seventy times a second. Decoded ahead whole, a long track
 // would cost its length in memory. A file the reader does not take goes to the media player.
+//
+// Each file is played to the output chosen for it while the sound server has it, else to the
+// server's default of the moment: the output is looked up anew for every file, so one plugged
+// in again is used again and a new default is followed. For a prepared file (a bell) the player
+// says whether the output is muted or nearly silent, and, where asked, turns it on and up while
+// the file plays and puts it back afterwards.
 class QtMediaPlayer final : public MediaPlayer {
 public:
     using MediaPlayer::MediaPlayer;
     ~QtMediaPlayer() override
     {
+        restoreOutput();
         dropDecoded();
         dropStream();
         delete player_;
@@ -47,6 +57,7 @@ public:
 
     void clear() override
     {
+        restoreOutput();
         dropDecoded();
         dropStream();
         if (player_) {
@@ -58,6 +69,7 @@ public:
     }
     void setFileName(const QString &path) override
     {
+        restoreOutput();
         dropDecoded();
         dropStream();
         if (player_) {
@@ -67,6 +79,7 @@ public:
         file_ = path;
         failedReported_ = false;
         streamed_ = true;
+        findOutput(false);
     }
     void prepare(const QString &path) override
     {
@@ -74,6 +87,7 @@ public:
         file_ = path;
         failedReported_ = false;
         streamed_ = true; // played again after a stop, it streams from the start
+        findOutput(true);
         if (!openTrack())
             prepareDecoded();
         else
@@ -102,6 +116,7 @@ public:
     {
         failedReported_ = false; // each play answers whether it sounds
         startedReported_ = false;
+        raiseOutput();
         if (track_ && !trackPlaying_) {
             trackPlaying_ = true;
             track_->play();
@@ -124,10 +139,12 @@ public:
             return;
         if (!player_ || player_->source() != QUrl::fromLocalFile(file_))
             player()->setSource(QUrl::fromLocalFile(file_));
+        player()->audioOutput()->setDevice(outputDevice());
         player()->play();
     }
     void stop() override
     {
+        restoreOutput();
         dropStream();
         if (sink_)
             sink_->stop();
@@ -141,6 +158,7 @@ public:
     }
     void release() override
     {
+        restoreOutput();
         dropDecoded();
         dropStream();
         file_.clear();
@@ -154,7 +172,60 @@ public:
         player_ = nullptr;
     }
 
+    void setOutput(const QString &name) override { output_ = name; }
+    void setRaiseOutput(double volume) override { raiseTo_ = volume; }
+
 private:
+    // Where the set file plays: the chosen output while the server has it, else its default.
+    // A prepared file's output is kept, and said when it cannot be heard.
+    void findOutput(bool prepared)
+    {
+        std::optional<OutputState> found = OutputControl::find(output_);
+        if (!found && !output_.isEmpty()) {
+            found = OutputControl::find(QString());
+            if (found) // a server without the chosen output: it is gone
+                emit outputNotice(OutputNotice::Gone, output_);
+        }
+        playsTo_ = found && !output_.isEmpty() && found->name == output_ ? output_.toUtf8() : QByteArray();
+        found_ = prepared ? found : std::nullopt;
+        if (!found_)
+            return;
+        if (found_->muted)
+            emit outputNotice(OutputNotice::Muted, found_->description);
+        else if (found_->volume < kQuietVolume)
+            emit outputNotice(OutputNotice::Quiet, QString::number(qRound(found_->volume * 100)));
+    }
+    // The audio device of the output found for the file.
+    QAudioDevice outputDevice() const
+    {
+        if (!playsTo_.isEmpty()) {
+            for (const QAudioDevice &device : QMediaDevices::audioOutputs()) {
+                if (device.id() == playsTo_)
+                    return device;
+            }
+        }
+        return QMediaDevices::defaultAudioOutput();
+    }
+    void raiseOutput()
+    {
+        if (raiseTo_ <= 0 || !found_ || raised_ || (!found_->muted && found_->volume >= raiseTo_))
+            return;
+        if (!OutputControl::set(found_->name, false, std::max(found_->volume, raiseTo_)))
+            return;
+        raised_ = found_;
+        emit outputNotice(OutputNotice::Raised, found_->description);
+    }
+    // The output raised for the file is put back as it was.
+    void restoreOutput()
+    {
+        if (!raised_)
+            return;
+        const OutputState was = *raised_;
+        raised_.reset();
+        OutputControl::restore(was);
+        emit outputNotice(OutputNotice::Restored, was.description);
+    }
+
     // Decoded into memory ahead, for an audio sink of its own.
     void prepareDecoded()
     {
@@ -192,9 +263,11 @@ private:
                                         : StreamedTrack::open(file_);
         if (!track_)
             return false;
+        track_->setOutput(playsTo_);
         connect(track_.get(), &StreamedTrack::finished, this, [this] {
             if (const qint64 latency = track_->outputLatencyUs(); latency >= 0)
                 latencyMs_ = int((latency + 500) / 1000);
+            restoreOutput();
             dropStream();
             emit finished();
         });
@@ -222,6 +295,7 @@ private:
         if (!hasOutput())
             return;
         player()->setSource(QUrl::fromLocalFile(file_));
+        player()->audioOutput()->setDevice(outputDevice());
         player()->play();
     }
     void dropStream()
@@ -285,7 +359,7 @@ private:
         }
         if (!hasOutput())
             return;
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        const QAudioDevice device = outputDevice();
         if (device.isFormatSupported(format_)) {
             decoded_ = true;
             sink_ = new QAudioSink(device, format_);
@@ -323,6 +397,7 @@ private:
             reportStarted();
         } else if (state == QAudio::IdleState) { // the whole sound went out
             sink_->stop();
+            restoreOutput();
             emit finished();
         } else if (state == QAudio::StoppedState && sink_->error() != QAudio::NoError
                    && sink_->error() != QAudio::UnderrunError) {
@@ -351,8 +426,10 @@ private:
     }
     void onStatus(QMediaPlayer::MediaStatus status)
     {
-        if (status == QMediaPlayer::EndOfMedia)
+        if (status == QMediaPlayer::EndOfMedia) {
+            restoreOutput();
             emit finished();
+        }
         else if (status == QMediaPlayer::InvalidMedia)
             reportFailure(Failure::File);
     }
@@ -378,6 +455,7 @@ private:
     }
 
     static constexpr int kBellRate = 48000;
+    static constexpr double kQuietVolume = 0.1; // below it an output is all but silent
     static constexpr qsizetype kMaxDecodedBytes = 60 * 48000 * 2 * 2; // a minute
 
     QMediaPlayer *player_ = nullptr;
@@ -393,6 +471,11 @@ private:
     QString file_;
     float volume_ = 1.0f;
     int latencyMs_ = -1; // the sound server's, measured while a track last played
+    QString output_;                     // the output chosen, "" for the default
+    QByteArray playsTo_;                 // the output the file plays to, "" for the default
+    double raiseTo_ = 0;                 // a bell's output is raised to this while it plays
+    std::optional<OutputState> found_;   // a prepared file's output, as found
+    std::optional<OutputState> raised_;  // the output as it was before it was raised
     bool failedReported_ = false;
     bool startedReported_ = false;
 };

@@ -5,12 +5,14 @@
 // at a time: it loads and decodes a prepared file ahead, so that "play" starts it at once.
 //
 //   urokomer_sound
+//   urokomer_sound --outputs     lists the sound server's outputs and ends
 //
 // The helper ends when told ("quit") or when its input closes: the program that started it has
 // gone.
 
 #include "platform/helper_input.h"
 #include "sound/sound_channel.h"
+#include "sound/sound_helper/output_control.h"
 #include "sound/sound_helper/qt_media_player.h"
 
 #include <QCoreApplication>
@@ -35,6 +37,10 @@ public:
         QObject::connect(player_, &MediaPlayer::failed, this, [this](MediaPlayer::Failure why) {
             send("failed", QString::fromLatin1(soundFailureWord(why)));
         });
+        QObject::connect(player_, &MediaPlayer::outputNotice, this,
+                         [this](MediaPlayer::OutputNotice notice, const QString &detail) {
+                             send("output", QString::fromLatin1(outputNoticeWord(notice)) + QLatin1Char(' ') + detail);
+                         });
         // By its descriptor: each message goes out at once, not when a C buffer fills.
         out_.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
         input_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
@@ -71,6 +77,10 @@ private:
             player_->setFileName(message.argument);
         else if (message.word == "volume")
             player_->setVolume(qBound(0.0, message.argument.toDouble(), 1.0));
+        else if (message.word == "output")
+            player_->setOutput(message.argument);
+        else if (message.word == "raise")
+            player_->setRaiseOutput(qBound(0.0, message.argument.toDouble(), 1.0));
         else if (message.word == "play")
             player_->play();
         else if (message.word == "stop")
@@ -100,11 +110,23 @@ private:
     SoundChannelReader reader_;
 };
 
+// The outputs, one "sink" line each, to standard output.
+int listOutputs()
+{
+    QFile out;
+    out.open(STDOUT_FILENO, QIODevice::WriteOnly);
+    for (const OutputState &output : OutputControl::outputs())
+        out.write(soundMessage("sink", output.name + QLatin1Char('\t') + output.description));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (app.arguments().value(1) == QLatin1String("--outputs"))
+        return listOutputs();
     makeStandardInputNonBlocking();
     SoundHelper helper;
     return QCoreApplication::exec();

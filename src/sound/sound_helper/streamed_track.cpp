@@ -190,7 +190,7 @@ void StreamedTrack::openStream()
     attr.minreq = bytesFor(kReadMs);
     attr.fragsize = uint32_t(-1);
     // No timing updates are asked for: the stream is only topped up when it asks.
-    if (pa_stream_connect_playback(stream_, nullptr, &attr, held_ ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS,
+    if (pa_stream_connect_playback(stream_, sink_.isEmpty() ? nullptr : sink_.constData(), &attr, held_ ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS,
                                    nullptr, nullptr) < 0)
         report(&StreamedTrack::failed);
 }

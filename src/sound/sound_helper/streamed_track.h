@@ -30,6 +30,9 @@ public:
     static std::unique_ptr<StreamedTrack> openSamples(const QByteArray &samples, int rate, int channels);
     ~StreamedTrack() override; // stops at once
 
+    // The output of the sound server the stream goes to, by name; "" (as made) for the default.
+    // Set before `start` or `prepare`.
+    void setOutput(const QByteArray &sink) { sink_ = sink; }
     void start(float volume);
     // Opens the stream ahead and fills it, held still (corked) until `play`: a bell then starts
     // at once, as from a stream already open. A track shorter than the stream waits whole.
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<MemoryFile> memory_; // what file_ reads, for samples in memory
     int rate_;
     int channels_;
+    QByteArray sink_;
     std::atomic<float> volume_{1.0f};
     pa_threaded_mainloop *loop_ = nullptr;
     pa_context *context_ = nullptr;
