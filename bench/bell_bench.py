@@ -30,6 +30,7 @@ given break between them ("0" or blank): the program starts during the first les
 """
 
 import argparse
+import array
 import datetime
 import os
 import shutil
@@ -117,12 +118,13 @@ class Monitor:
             arrived = time.time()
             if not data:
                 return
-            samples = struct.unpack("<%dh" % (len(data) // 2), data[: len(data) // 2 * 2])
+            samples = array.array("h", data[: len(data) // 2 * 2])
+            if sys.byteorder != "little":
+                samples.byteswap()
             with self.lock:
-                for i, value in enumerate(samples):
-                    if abs(value) >= AUDIBLE:
-                        self.loud.append(self.count + i)
-                        break
+                # max and min look at the chunk in C; only a loud chunk is walked for its first sample
+                if samples and (max(samples) >= AUDIBLE or min(samples) <= -AUDIBLE):
+                    self.loud.append(self.count + next(i for i, v in enumerate(samples) if abs(v) >= AUDIBLE))
                 self.count += len(samples)
                 candidate = arrived - self.count / RATE
                 self.offset = candidate if self.offset is None else min(self.offset, candidate)
@@ -136,10 +138,13 @@ class Monitor:
             time.sleep(0.05)
         sys.exit("bell_bench: the monitor records nothing")
 
-    def first_after(self, t, window=5.0):
+    def loud_times(self):
+        """The wall times of the first audible sample of every chunk that had one."""
         with self.lock:
-            times = [self.offset + k / RATE for k in self.loud]
-        return next((x for x in times if t - 0.5 <= x <= t + window), None)
+            return [self.offset + k / RATE for k in self.loud]
+
+    def first_after(self, t, window=5.0):
+        return next((x for x in self.loud_times() if t - 0.5 <= x <= t + window), None)
 
     def close(self):
         self.process.terminate()
@@ -211,12 +216,13 @@ def closed_port():
         return probe.getsockname()[1]
 
 
-def server_mode_template(folder, tool, sql):
-    """The settings template with the schedules from the server at a closed loopback port."""
+def server_mode_template(folder, tool, sql, address="127.0.0.1", port=None):
+    """The settings template with the schedules from the server at `address` and TCP `port`
+    (a closed loopback port unless given)."""
     with open(sql) as f:
         defaults = f.read()
-    defaults = defaults.replace("(3, '',  '0',  '0')", "(3, '127.0.0.1',  '0',  '0')")
-    defaults = defaults.replace("(4, '',  '0',  '0')", "(4, '%d',  '0',  '0')" % closed_port())
+    defaults = defaults.replace("(3, '',  '0',  '0')", "(3, '%s',  '0',  '0')" % address)
+    defaults = defaults.replace("(4, '',  '0',  '0')", "(4, '%d',  '0',  '0')" % (port or closed_port()))
     defaults = defaults.replace("(7, '1', '1',  '')", "(7, '0', '1',  '')")
     changed = os.path.join(folder, "server_mode.sql")
     with open(changed, "w") as out:

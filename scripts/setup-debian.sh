@@ -29,7 +29,9 @@ UROKOMER_DESKTOP_TEST_PACKAGES=(
 # (the library scan of CPack, lintian, the menu entry's check, systemd-analyze on the school
 # server's unit); prlimit, which starts the school server with few file handles; the private
 # sound server that the player's test and the bell benchmark play to; strace, which counts the
-# program's writes to disk at start; chromium, in which the school server's status page is read.
+# program's writes to disk at start; chromium, in which the school server's status page is read;
+# the school benchmark's network namespaces (iproute2) and each of its PCs' own wall clock
+# (libfaketime).
 UROKOMER_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   nginx
@@ -38,6 +40,7 @@ UROKOMER_TEST_PACKAGES=(
   util-linux
   strace
   chromium
+  iproute2 libfaketime
 )
 
 # A headless browser whose pictures of the menu test pages stand beside the program's in
