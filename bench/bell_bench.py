@@ -5,8 +5,11 @@ the sound server, for the real program on the real clock.
 Starts a PulseAudio server of its own with a null sink, records the sink's monitor in 10 ms
 chunks, and runs a copy of the assembled program folder with a scheme whose lesson starts at
 the next whole minute (the first bell since the program started) and ends a minute later (a
-later bell, the break). Beside it, the floor: a short WAV played by a fresh `paplay` through
-the same server, from the moment paplay is started. Prints p50 and max over the runs; a
+later bell, the break). Beside it, two floors: a short WAV played by a fresh `paplay` through
+the same server, from the moment paplay is started, and the same sound written into a stream
+opened ahead (`pacat`) at the instant of a whole second, from that second. The program lets a
+bell go ahead of its second by the output latency it measured at the bell before, so the first
+bell since the start is later than the ones after it. Prints p50 and max over the runs; a
 benchmark, not a test: it gates nothing.
 
 With --server-down the program runs in server mode against a closed loopback port, the
@@ -45,7 +48,7 @@ AUDIBLE = 328                # -40 dBFS
 LEAD_SECONDS = 15            # the program starts this long before the first bell
 
 TOOLS = {"pulseaudio": "pulseaudio", "parec": "pulseaudio-utils", "paplay": "pulseaudio-utils",
-         "pactl": "pulseaudio-utils"}
+         "pactl": "pulseaudio-utils", "pacat": "pulseaudio-utils"}
 
 
 def ensure_tools():
@@ -170,6 +173,33 @@ def paplay_floor(server, monitor, wav, runs):
         heard = monitor.first_after(started, 2.0)
         if heard is not None:
             figures.append((heard - started) * 1000)
+    return figures
+
+
+def open_stream_floor(server, monitor, wav, runs):
+    """The floor of a bell on its second: a stream opened ahead (pacat, 10 ms of latency) is
+    written the beep at the instant of a whole second, and heard this long after it."""
+    with open(wav, "rb") as f:
+        beep = f.read()[44:]
+    stream = subprocess.Popen(["pacat", "--playback", "--raw", "--format=s16le", "--rate=%d" % RATE,
+                               "--channels=1", "--latency-msec=10"], env=server.env, stdin=subprocess.PIPE)
+    figures = []
+    try:
+        time.sleep(1.0)
+        for _ in range(runs):
+            boundary = int(time.time()) + 2
+            time.sleep(max(0.0, boundary - time.time() - 0.002))
+            while time.time() < boundary:
+                pass
+            stream.stdin.write(beep)
+            stream.stdin.flush()
+            time.sleep(0.6)
+            heard = monitor.first_after(boundary, 1.0)
+            if heard is not None:
+                figures.append((heard - boundary) * 1000)
+    finally:
+        stream.stdin.close()
+        stream.wait(timeout=10)
     return figures
 
 
@@ -330,6 +360,8 @@ def main():
         write_wav(wav)
         floor = paplay_floor(server, monitor, wav, args.runs)
         print("floor, a fresh paplay of a short WAV:  " + summary(floor), flush=True)
+        open_floor = open_stream_floor(server, monitor, wav, args.runs)
+        print("floor, an open stream written on time: " + summary(open_floor), flush=True)
         firsts, laters, missing = [], [], 0
         for run in range(args.runs):
             first, later = bell_run(app, server, monitor, work, scenario)
@@ -347,6 +379,7 @@ def main():
         print("first bell since start:               " + summary(firsts))
         print("later bell:                           " + summary(laters))
         print("floor, a fresh paplay:                " + summary(floor))
+        print("floor, an open stream on the second:  " + summary(open_floor))
         if missing:
             print("bells not heard at all: %d" % missing)
     finally:

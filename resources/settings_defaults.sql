@@ -1,7 +1,7 @@
 -- Defaults of the settings database. Row id = setting number; every value is text.
--- set_1: 1 unused, 2 unused, 3 server address, 4 server port, 5 announcements on,
---        6 voice (1) or bell (0), 7 schedules local (1) or from the server (0),
---        8 white (1) or black (0) widget text, 9 side panel shown.
+-- set_1: 1 unused, 2 in server mode this computer's own clock (1) or the server's (empty, 0),
+--        3 server address, 4 server port, 5 announcements on, 6 voice (1) or bell (0),
+--        7 schedules local (1) or from the server (0), 8 white (1) or black (0) widget text, 9 side panel shown.
 -- set_2: 1 announcement volume, 2 music volume, 3 random lesson-start sound,
 --        4 chosen lesson-start sound, 5 random break sound, 6 chosen break sound,
 --        7 random end sound, 8 chosen end sound, 9 widget shown.

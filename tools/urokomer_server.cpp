@@ -5,6 +5,9 @@
 //   zvonok/calendar.ini   the school calendar, when the folder has one
 //   raspisanie/<date>.ini2, raspisanie/kab.ini   timetables and the room list
 //   menu/<date>.ini   canteen menu pages (HTML)
+// and answers "/time" with its clock, in milliseconds since the epoch, to anyone it lets in:
+// the time is no secret, and nginx's "return" (tools/nginx-school.conf) answers it before
+// asking for credentials, so both servers follow the same rule.
 // A client that sends "watchZvon" on the TCP port is told "changed <folder>" whenever one of
 // the three folders changes (see GreetingServer).
 // The PCs report to it after each bell and download (GET /report?..., with the same
@@ -183,6 +186,8 @@ private:
             return answerText(response, 403, "Forbidden\n");
         if (request.method != "GET" && request.method != "HEAD")
             return answerText(response, 405, "Method not allowed\n");
+        if (request.path == "/time")
+            return answerTime(response);
         if (request.path == "/status")
             return serveStatus(request, response);
         if (!hasCredentials(request, credentials_))
@@ -203,6 +208,15 @@ private:
         if (in.error() != QFileDevice::NoError || bytes->size() != in.size())
             return answerText(response, 503, "Service unavailable\n");
         serveBytes(response, std::move(bytes), (file.mimeType + "; charset=" + options_.charset.toLatin1()).toStdString());
+    }
+
+    // Read as late as possible: the client takes the time the answer left for the time it
+    // tells. Never cached: a stale clock is a wrong clock.
+    static void answerTime(httplib::Response &response)
+    {
+        response.status = 200;
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(std::to_string(QDateTime::currentMSecsSinceEpoch()), "text/plain");
     }
 
     // The page of the PCs' last reports, for the admin's login only.

@@ -162,6 +162,35 @@ void logSettingsWriteFailed(const QString &setting, const QString &why)
     qCWarning(lcSettings).noquote() << QStringLiteral("настройка «%1» не сохранена: %2").arg(setting, why);
 }
 
+namespace {
+
+QString secondsText(qint64 ms)
+{
+    return QStringLiteral("%1%2 с").arg(ms < 0 ? QStringLiteral("-") : QStringLiteral("+")).arg(double(qAbs(ms)) / 1000.0, 0, 'f', 3);
+}
+
+} // namespace
+
+void logSchoolTimeOffset(qint64 offsetMs, qint64 roundTripMs, bool fromDateHeader)
+{
+    qCInfo(lcProgram).noquote() << QStringLiteral("время по часам сервера: поправка %1 к часам компьютера (%2, запрос %3 мс)")
+                                       .arg(secondsText(offsetMs),
+                                            fromDateHeader ? QStringLiteral("по заголовку Date, с точностью до секунды")
+                                                           : QStringLiteral("по /time"))
+                                       .arg(roundTripMs);
+}
+
+void logSchoolTimeRefused(qint64 offsetMs)
+{
+    qCWarning(lcProgram).noquote()
+        << QStringLiteral("время сервера не принято: поправка %1 больше 12 часов").arg(secondsText(offsetMs));
+}
+
+void logSchoolTimeLocal()
+{
+    qCInfo(lcProgram).noquote() << QStringLiteral("время по часам компьютера");
+}
+
 void logAdminConfigLineSkipped(const QString &path, const QString &line)
 {
     qCWarning(lcSettings).noquote() << QStringLiteral("%1, %2: строка пропущена, остальные действуют")

@@ -56,6 +56,13 @@ void logNoCalendarOnServer(const QString &url);
 // A setting, by what the user knows it as, that could not be stored, and why (never its
 // value: it may be a password).
 void logSettingsWriteFailed(const QString &setting, const QString &why);
+// The school clock follows the server's, `offsetMs` ahead of this computer's, measured over a
+// round trip of `roundTripMs`, by "/time" or by the answers' "Date" header.
+void logSchoolTimeOffset(qint64 offsetMs, qint64 roundTripMs, bool fromDateHeader);
+// An offset to the server's clock that was too large to follow.
+void logSchoolTimeRefused(qint64 offsetMs);
+// The school clock is this computer's own again.
+void logSchoolTimeLocal();
 // The admin's file of settings for every account at `path`: a line of it that was skipped
 // (`line` says which and why), or the whole file, unread, and `why`.
 void logAdminConfigLineSkipped(const QString &path, const QString &line);

@@ -33,7 +33,7 @@ BellClock::BellClock(const Parts &parts, QObject *parent)
     music_ = new QTimer(this);
     music_->setInterval(7000);
     connect(music_, &QTimer::timeout, this, &BellClock::playNextBreakTrack);
-    bellSound_ = new BellSound(parts.makeMediaPlayer(this), [this] { return now(); }, this);
+    bellSound_ = new BellSound(parts.makeMediaPlayer(this), [this] { return heardNow(); }, this);
     connect(bellSound_, &BellSound::fileDoesNotPlay, this, &BellClock::reportFileDoesNotPlay);
     connect(bellSound_, &BellSound::cannotSound, this, &BellClock::reportCannotSound);
     connect(bellSound_, &BellSound::rung, this, &BellClock::bellRung);
@@ -132,6 +132,17 @@ void BellClock::setMusicFiles(const QStringList &files)
 {
     musicFiles_ = files;
     lastMusicTrack_ = -1;
+}
+
+int BellClock::leadMs() const
+{
+    const int latency = bellSound_ ? bellSound_->outputLatencyMs() : -1;
+    return latency >= 0 ? latency + SecondTimer::kLateMs : 0;
+}
+
+QDateTime BellClock::heardNow() const
+{
+    return clock_->now().addMSecs(bellSound_ ? qMax(bellSound_->outputLatencyMs(), 0) : 0);
 }
 
 void BellClock::tick()

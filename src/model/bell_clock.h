@@ -128,7 +128,14 @@ signals:
     void bellRung(const QString &event, const QDateTime &due, bool heard, qint64 lateMs);
 
 private:
-    QDateTime now() const { return clock_->now(); }
+    // The time the clock goes by: a bell let go now is heard `outputLatencyMs` later, so the
+    // clock runs that much ahead (and the tick's margin more, so that the tick still falls
+    // after the second it rings for), and the bell is heard on its second. Until the player has
+    // measured the latency, the clock's own time, and the tick's margin comes after the second.
+    QDateTime now() const { return clock_->now().addMSecs(leadMs()); }
+    int leadMs() const;
+    // When a sound let go now is heard, by which a bell is late.
+    QDateTime heardNow() const;
     // Bells fall on whole minutes: a bell is late by how far into its minute it starts.
     static QDateTime minuteOf(const QDateTime &time);
     QString path(const QString &relative) const;

@@ -19,6 +19,8 @@ class BellSound final : public QObject {
     Q_OBJECT
 public:
     BellSound(MediaPlayer *player, std::function<QDateTime()> now, QObject *parent = nullptr);
+    // The sound server's latency as the player last measured it, -1 while it is not known.
+    int outputLatencyMs() const { return player_->outputLatencyMs(); }
 
     // Readies the first of `files` that plays, for `ring`; a sound still playing is cut off.
     void prepare(const QStringList &files, double volume);

@@ -149,6 +149,7 @@ void HttpDownloader::Transfer::finish()
     answer.text = result();
     answer.status = answer.text == kHttpError ? 0 : status();
     answer.chunked = chunked();
+    answer.date = reply_->rawHeader("Date");
     if (answer.status == 200)
         answer.validators = HttpValidators{reply_->rawHeader("ETag"), reply_->rawHeader("Last-Modified")};
     std::exchange(ended_, nullptr)(answer);
@@ -241,6 +242,12 @@ void HttpDownloader::httpGet(const QString &url, const QString &login, const QSt
             [done = std::move(done)](const HttpAnswer &answer) { done(answer.text, answer.status); }, std::move(text));
 }
 
+void HttpDownloader::getAnswer(const QString &url, const QString &login, const QString &password, QObject *context,
+                               AnswerDone done)
+{
+    request(url, login, password, options_.totalMs, context, std::move(done), httpBodyText);
+}
+
 void HttpDownloader::fetchWhole(const QString &url, const QString &login, const QString &password, int withinMs,
                                 QObject *context, WholeDone done)
 {
@@ -269,7 +276,7 @@ void HttpDownloader::request(const QString &url, const QString &login, const QSt
     if (transfer_ || withinMs <= 0 || !address.isValid()) {
         // Refused without a request, told from the event loop as every answer is.
         QMetaObject::invokeMethod(
-            context ? context : this, [finished = std::move(finished)] { finished(HttpAnswer{kHttpError, 0, false, {}}); },
+            context ? context : this, [finished = std::move(finished)] { finished(HttpAnswer{kHttpError, 0, false, {}, {}}); },
             Qt::QueuedConnection);
         return;
     }

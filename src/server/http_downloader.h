@@ -55,6 +55,7 @@ struct HttpAnswer final {
     QString text;         // the body, "" for a status other than 200 or 5xx, "*error*" for a failure or 5xx
     int status = 0;       // the HTTP status; 0 when no answer came or the request failed
     bool chunked = false; // the body came in chunks
+    QByteArray date;      // the answer's "Date" header, whatever its status; "" for none
     HttpValidators validators;
 };
 
@@ -71,6 +72,7 @@ class HttpDownloader final : public QObject {
 public:
     using Done = std::function<void(const QString &text, int status)>;
     using WholeDone = std::function<void(const std::optional<QString> &text, int status)>;
+    using AnswerDone = std::function<void(const HttpAnswer &answer)>;
 
     explicit HttpDownloader(HttpOptions options = {}, QObject *parent = nullptr);
     ~HttpDownloader() override;
@@ -85,6 +87,10 @@ public:
     // `text` makes the text of a 200 answer's body.
     void httpGet(const QString &url, const QString &login, const QString &password, QObject *context, Done done,
                  BodyText text = httpBodyText);
+
+    // The same request, with the whole answer (its "Date" header too).
+    void getAnswer(const QString &url, const QString &login, const QString &password, QObject *context,
+                   AnswerDone done);
 
     // The same request for a file that must come whole: its text only for a status of 200
     // and a body received to its end, nothing for any other outcome. The end must show: the

@@ -52,11 +52,6 @@ QString programVersion()
     return QStringLiteral(UROKOMER_VERSION);
 }
 
-qint64 clockOffsetFromSchoolMs()
-{
-    return 0;
-}
-
 PcReporter::PcReporter(ServerClient &server, QObject *parent)
     : QObject(parent), server_(server)
 {
@@ -71,12 +66,12 @@ void PcReporter::noteBell(const QString &event, const QDateTime &due, bool heard
     report_.lateMs = lateMs;
 }
 
-void PcReporter::send(const QString &serverAddress, const QList<QDateTime> &nextBells)
+void PcReporter::send(const QString &serverAddress, const QList<QDateTime> &nextBells, qint64 clockOffsetMs)
 {
     report_.hostName = QSysInfo::machineHostName();
     if (report_.hostName.isEmpty())
         report_.hostName = QStringLiteral("localhost");
-    report_.clockOffsetMs = clockOffsetFromSchoolMs();
+    report_.clockOffsetMs = clockOffsetMs;
     report_.nextBells = nextBells;
     const QString address = pcReportAddress(serverAddress, server_.httpPort(), report_);
     if (address.isEmpty())

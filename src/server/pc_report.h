@@ -31,10 +31,6 @@ bool isPcReportAddress(const QString &url);
 // The program's version, as it is reported.
 QString programVersion();
 
-// This PC's clock against the school's time. The program does not take the time from the
-// school's server, so its own clock is the school's time and the offset is 0.
-qint64 clockOffsetFromSchoolMs();
-
 // Sends the reports through the program's one queue of requests. A report that waits there
 // is replaced by a newer one, so a slow server is sent only the latest; the answer is not
 // used (a server without a status page, a plain web server, answers 404 and loses nothing).
@@ -45,8 +41,9 @@ public:
 
     // A bell has rung: the next report names it.
     void noteBell(const QString &event, const QDateTime &due, bool heard, qint64 lateMs);
-    // Sends the report to `serverAddress` on the HTTP port the server gave, once it gave one.
-    void send(const QString &serverAddress, const QList<QDateTime> &nextBells);
+    // Sends the report to `serverAddress` on the HTTP port the server gave, once it gave one;
+    // `clockOffsetMs` is this PC's clock ahead (+) or behind (-) the school's time.
+    void send(const QString &serverAddress, const QList<QDateTime> &nextBells, qint64 clockOffsetMs = 0);
 
 private:
     ServerClient &server_;

@@ -31,6 +31,15 @@ void ServerClient::fetchWhole(const QString &address, int withinMs, QObject *ask
     enqueue(std::move(request));
 }
 
+void ServerClient::exchange(const QString &address, QObject *asker, Timed done)
+{
+    Request request;
+    request.address = address;
+    request.asker = asker;
+    request.timed = std::move(done);
+    enqueue(std::move(request));
+}
+
 void ServerClient::getIfChanged(const QString &address, const HttpValidators &since, QObject *asker,
                                 CheckAnswer done)
 {
@@ -94,6 +103,8 @@ void ServerClient::run(const Request &request)
 {
     running_ = true;
     runningFor_ = request.asker;
+    if (request.timed)
+        return runTimed(request);
     if (request.whole)
         return runWhole(request);
     if (request.conditional)
@@ -109,6 +120,19 @@ void ServerClient::run(const Request &request)
                       runNext();
                   },
                   request.text);
+}
+
+void ServerClient::runTimed(const Request &request)
+{
+    const qint64 sent = localMsecs_();
+    http_.getAnswer(request.address, access_.httpLogin, access_.httpPassword, this,
+                    [this, sent, asker = request.asker, done = request.timed](const HttpAnswer &answer) {
+                        const qint64 received = localMsecs_();
+                        ended();
+                        if (asker)
+                            done(TimedAnswer{answer, sent, received});
+                        runNext();
+                    });
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "server/server_answer.h"
 #include "server/server_link.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -35,6 +36,14 @@ class ServerClient final : public QObject {
 public:
     using Answer = std::function<void(const QString &text)>;
     using WholeAnswer = std::function<void(const std::optional<QString> &text, int status)>;
+    // An answer with the moments its request went out and it came back, by the local clock
+    // (milliseconds since the epoch), for the exchanges that read the server's clock.
+    struct TimedAnswer final {
+        HttpAnswer answer;
+        qint64 sentMs = 0;
+        qint64 receivedMs = 0;
+    };
+    using Timed = std::function<void(const TimedAnswer &answer)>;
     using CheckAnswer = std::function<void(const HttpAnswer &answer)>;
 
     // What the last request for a file that must come whole brought: its status (0 for a
@@ -50,7 +59,11 @@ public:
     const ServerLink &link() const { return link_; }
 
     // The HTTP port and credentials the server gave on the link, kept for the run.
-    void setAccess(const ServerAnswer &access) { access_ = access; }
+    void setAccess(const ServerAnswer &access)
+    {
+        access_ = access;
+        emit accessGiven();
+    }
     QString httpPort() const { return access_.httpPort; }
     QString httpLogin() const { return access_.httpLogin; }
     QString httpPassword() const { return access_.httpPassword; }
@@ -62,6 +75,12 @@ public:
     // HttpDownloader::fetchWhole).
     void fetchWhole(const QString &address, int withinMs, QObject *asker, WholeAnswer done);
 
+    // The same request as `get`, timed from the moment it leaves the queue, since a request
+    // that waited behind a download would seem to have taken that long; not logged, since
+    // the program asks the time every few minutes.
+    void exchange(const QString &address, QObject *asker, Timed done);
+    // The clock the exchanges are timed by: this computer's (the system clock unless set).
+    void setLocalClock(std::function<qint64()> msecs) { localMsecs_ = std::move(msecs); }
     // A GET that the server may answer 304 while the file is still the one `since` names (see
     // HttpDownloader::getIfChanged).
     void getIfChanged(const QString &address, const HttpValidators &since, QObject *asker, CheckAnswer done);
@@ -77,6 +96,11 @@ public:
     // Drops the requests of `asker` that wait or run: no answer of them reaches it.
     void dropRequestsOf(const QObject *asker);
 
+signals:
+    // The server gave its HTTP port and credentials on the link (at every connect, just
+    // before a download).
+    void accessGiven();
+
 private:
     struct Request final {
         QString address;
@@ -88,11 +112,13 @@ private:
         Answer answered;
         BodyText text;
         WholeAnswer fetched;
+        Timed timed;
         CheckAnswer checked;
     };
     void enqueue(Request request);
     void runNext();
     void run(const Request &request);
+    void runTimed(const Request &request);
     void runWhole(const Request &request);
     void runCheck(const Request &request);
     void ended();
@@ -105,4 +131,5 @@ private:
     std::deque<Request> queue_;
     bool running_ = false;
     QPointer<QObject> runningFor_;
+    std::function<qint64()> localMsecs_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
 };

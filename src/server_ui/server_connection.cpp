@@ -12,9 +12,12 @@
 #include "server_ui/source_switch.h"
 #include "widgets_ui/error_report.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -84,19 +87,31 @@ void ServerConnection::reportToServer()
     const QList<QDateTime> next = program_.bellClock
         ? program_.bellClock->nextSoundingBells(program_.clock->now(), 2)
         : QList<QDateTime>();
-    reporter_->send(program_.source.serverAddress(), next);
+    // The school clock runs ahead of this PC's by its offset, so this PC is behind by as much.
+    reporter_->send(program_.source.serverAddress(), next, -program_.clock->aheadOfComputerMs());
 }
 
 void ServerConnection::placeSwitchIn(QGroupBox *sourceGroup)
 {
-    auto *row = new QHBoxLayout(sourceGroup);
-    row->setContentsMargins(6, 4, 6, 4);
+    auto *column = new QVBoxLayout(sourceGroup);
+    column->setContentsMargins(6, 4, 6, 4);
+    column->setSpacing(2);
+    auto *row = new QHBoxLayout;
     row->setSpacing(4);
+    column->addLayout(row);
     sourceSwitch_ = new SourceSwitch(sourceGroup);
     row->addWidget(new QLabel(QStringLiteral("Сервер"), sourceGroup));
     row->addWidget(sourceSwitch_);
     row->addWidget(new QLabel(QStringLiteral("Локально"), sourceGroup));
     connect(sourceSwitch_, &SourceSwitch::released, this, &ServerConnection::switchClickedAt);
+    // In server mode the time too comes from the server, unless this box is cleared.
+    serverTimeBox_ = new QCheckBox(QStringLiteral("Время по часам сервера"), sourceGroup);
+    serverTimeBox_->setObjectName(QStringLiteral("serverTimeBox"));
+    column->addWidget(serverTimeBox_);
+    connect(serverTimeBox_, &QCheckBox::toggled, this, [this](bool on) {
+        // The cell holds the opposite, so that the template's empty cell follows the server.
+        program_.settings.setFlag(Setting::localTimeOnServer, !on);
+    });
     showSourceOnSwitch();
 }
 
@@ -129,8 +144,12 @@ void ServerConnection::switchClickedAt(int x)
 
 void ServerConnection::showSourceOnSwitch()
 {
-    if (sourceSwitch_)
-        sourceSwitch_->showLocal(program_.source.isLocal());
+    if (!sourceSwitch_)
+        return;
+    sourceSwitch_->showLocal(program_.source.isLocal());
+    const QSignalBlocker quiet(serverTimeBox_);
+    serverTimeBox_->setChecked(!program_.settings.flag(Setting::localTimeOnServer));
+    serverTimeBox_->setEnabled(!program_.source.isLocal());
 }
 
 void ServerConnection::storeAndApplyBellSource()

@@ -13,6 +13,7 @@ class ChangePoll;
 class ChangeWatch;
 class PcReporter;
 class ProgramContext;
+class QCheckBox;
 class QGroupBox;
 class SourceSwitch;
 
@@ -106,6 +107,7 @@ private:
     // The switch in the settings window, none until it is made; the timers are named
     // "answerPoll" and "retryTimer".
     QPointer<SourceSwitch> sourceSwitch_;
+    QPointer<QCheckBox> serverTimeBox_; // the time by the server's clock in server mode
     QTimer *answerPoll_ = nullptr; // polls the server's answer
     QTimer *retryTimer_ = nullptr; // retry after a failed connect, refresh after a download
     QTimer *noticeRefresh_ = nullptr; // a refresh the server asked for, held back: tried again

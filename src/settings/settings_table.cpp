@@ -42,6 +42,7 @@ QString captionOf(Setting setting)
     case Setting::autostart: return QStringLiteral("Автозапуск");
     case Setting::schemesInTurn: return QStringLiteral("Проигрывать схемы по порядку");
     case Setting::columnWidth: return QStringLiteral("Ширина колонок в расписании");
+    case Setting::localTimeOnServer: return QStringLiteral("Время по часам сервера");
     case Setting::gridClasses:
     case Setting::gridLessons:
     case Setting::gridResetDate: break;

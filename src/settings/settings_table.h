@@ -35,6 +35,7 @@ enum class Setting {
     gridClasses,        // class columns the timetable grid is built with at start
     gridLessons,        // lesson rows the timetable grid is built with at start
     gridResetDate,      // when the two grid sizes were last reset, in the configured date format
+    localTimeOnServer,  // in server mode, this computer's own clock (on) instead of the server's (off)
 };
 
 enum class SettingType {
@@ -103,6 +104,8 @@ inline constexpr SettingDefinition kSettingsTable[] = {
      "число уроков расписания"},
     {Setting::gridResetDate, "set_3", 9, SettingType::Text, 0, 0, 0, OutOfBounds::Clamp,
      "дата сброса размеров расписания"},
+    // Off (the cell the template leaves empty) follows the server's clock: on by default.
+    {Setting::localTimeOnServer, "set_1", 2, SettingType::Flag, 0, 0, 1, OutOfBounds::Clamp, ""},
 };
 
 constexpr int kSettingCount = int(sizeof(kSettingsTable) / sizeof(kSettingsTable[0]));
@@ -138,7 +141,7 @@ constexpr bool isWellFormed()
 } // namespace settings_table_checks
 
 static_assert(settings_table_checks::isWellFormed(), "a setting out of place, or two settings in one cell");
-static_assert(kSettingCount == int(Setting::gridResetDate) + 1, "every setting has its row");
+static_assert(kSettingCount == int(Setting::localTimeOnServer) + 1, "every setting has its row");
 
 // A number as read from its stored text: the design value when it does not convert (or lies
 // outside bounds that mark it damaged), else the value brought within its bounds.

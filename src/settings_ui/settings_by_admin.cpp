@@ -40,6 +40,7 @@ std::vector<QWidget *> SettingsWindow::controlsOf(Setting setting) const
     case Setting::autostart: return {autostartBox_};
     case Setting::schemesInTurn: return {inTurnBox_};
     case Setting::columnWidth: return {columnWidth_};
+    case Setting::localTimeOnServer: return {sourceGroup_->findChild<QCheckBox *>(QStringLiteral("serverTimeBox"))};
     case Setting::gridClasses:
     case Setting::gridLessons:
     case Setting::gridResetDate: break;

@@ -55,6 +55,7 @@ Program::~Program()
 
 void Program::start()
 {
+    makeSchoolClock();
     if (settings.store().databasePath() != path(kSettingsDatabaseFile))
         settings.takeStore(openSettingsAhead(programFolder));
     makeWindows();
@@ -82,6 +83,16 @@ void Program::start()
     };
     // The widget is placed as soon as the event loop runs, not a second later.
     QTimer::singleShot(0, sidePanel.get(), &SidePanel::placeWindows);
+}
+
+// Every "now" of the windows and the clock comes from the school clock, over the clock given
+// (this computer's, or a test's); the exchanges with the server are timed by the one given.
+void Program::makeSchoolClock()
+{
+    schoolClock_ = std::make_shared<SchoolClock>(clock);
+    clock = schoolClock_;
+    server_.setLocalClock([school = schoolClock_.get()] { return school->localMsecs(); });
+    schoolTime_ = std::make_unique<SchoolTime>(SchoolTime::Parts{server_, *schoolClock_, source, settings, fileProblems});
 }
 
 // What the admin set for every account takes the place of the user's own values before they
@@ -164,6 +175,11 @@ void Program::connectWindows()
     QObject::connect(bellClock->tickTimer(), &SecondTimer::activeChanged, sidePanel.get(),
                      [this](bool ticking) { followTickForPlacement(ticking); });
     followTickForPlacement(bellClock->tickTimer()->isActive());
+    // The school clock moved: the tick finds its second again at once, not a second later.
+    QObject::connect(schoolTime_.get(), &SchoolTime::moved, bellClock.get(), [this] {
+        if (bellClock->tickTimer()->isActive())
+            bellClock->tickTimer()->start();
+    });
 }
 
 bool Program::takeInstanceLock()

@@ -2,6 +2,7 @@
 
 #include "model/bell_clock.h"
 #include "model/program_context.h"
+#include "model/school_time.h"
 #include "server/server_client.h"
 
 #include <QTimer>
@@ -49,6 +50,11 @@ public:
     void reloadSchemes() override;
     ServerClient &server() override { return server_; }
 
+    // The clock the windows take their "now" from once started (`clock` then is this one, over
+    // the clock it was before), and what sets it by the server's.
+    SchoolClock &schoolClock() { return *schoolClock_; }
+    SchoolTime &schoolTime() { return *schoolTime_; }
+
     // The timetable window, built when it is first asked for: it is not shown at start.
     TimetableWindow &timetable();
     // The settings window, built when it is first asked for, after the settings are taken in.
@@ -69,6 +75,7 @@ private:
     // unless it is turned off or the settings or the timetable window covers it.
     void showClockIfAllowed();
 
+    void makeSchoolClock();
     void makeWindows();
     void connectWindows();
     // False when another copy holds the lock: its message is shown and nothing is loaded.
@@ -99,6 +106,8 @@ private:
     std::unique_ptr<TimetableWindow> timetableWindow_; // none until timetable() is asked
     QString stripText_; // the clock's last text for the timetable's strip
     ServerClient server_;
+    std::shared_ptr<SchoolClock> schoolClock_;
+    std::unique_ptr<SchoolTime> schoolTime_;
     bool settingsLoaded_ = false;
     bool refusedCopy_ = false;
     std::unique_ptr<MessageWindow> messageWindow_; // none until a message is shown

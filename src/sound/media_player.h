@@ -42,6 +42,9 @@ public:
     // Stops and gives back what playing holds (decoder, sound stream); the next file makes it
     // again. The file name is forgotten.
     virtual void release() = 0;
+    // How long the sound server took from letting a prepared sound go to its being heard, in
+    // ms, as measured while a prepared sound last played; -1 while it is not known.
+    virtual int outputLatencyMs() const { return -1; }
     // The sound server's output the next file plays to, by its stable name; "" for the server's
     // default at the time. A player without outputs of its own ignores it.
     virtual void setOutput(const QString &name) { Q_UNUSED(name); }

@@ -17,9 +17,11 @@
 //   helper to program: "ok" (once for every message it has handled, "quit" aside),
 //                      "prepared" (a prepared file decodes and has an output to play to),
 //                      "started" (the sound has begun to play), "finished" (it played to its
-//                      end), "failed" and why: "file" (it does not decode) or "output" (no
-//                      sound server or audio device to play to), "output" and a notice word
-//                      and its detail, one space between (MediaPlayer::OutputNotice)
+//                      end; with the sound server's output latency in ms as measured while it
+//                      played, -1 when not known), "failed" and why: "file" (it does not
+//                      decode) or "output" (no sound server or audio device to play to),
+//                      "output" and a notice word and its detail, one space between
+//                      (MediaPlayer::OutputNotice)
 //   `urokomer_sound --outputs` writes one "sink" line for each output of the sound server, its
 //   name and description with a tab between, and ends.
 struct SoundMessage final {

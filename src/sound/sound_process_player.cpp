@@ -186,6 +186,11 @@ void SoundProcessPlayer::handle(const SoundMessage &message)
     } else if (message.word == "started") {
         emit started();
     } else if (message.word == "finished") {
+        // A sound the helper could not time says -1 (or nothing): the latency known stands.
+        bool known = false;
+        const int latency = message.argument.toInt(&known);
+        if (known && latency >= 0)
+            outputLatencyMs_ = qMin(latency, kMostOutputLatencyMs);
         becomeIdle();
         emit finished();
     } else if (message.word == "output") {

@@ -30,6 +30,9 @@ public:
     void play() override;
     void stop() override;
     bool isPlaying() const override { return playing_; }
+    int outputLatencyMs() const override { return outputLatencyMs_; }
+    // A latency beyond this is no sound server's to start a bell early by.
+    static constexpr int kMostOutputLatencyMs = 500;
     void release() override;
     void setOutput(const QString &name) override;
     void setRaiseOutput(double volume) override;
@@ -61,5 +64,6 @@ private:
     QString output_;                     // "" for the default
     QString raiseTo_ = QStringLiteral("0");
     bool playing_ = false;
+    int outputLatencyMs_ = -1; // as the helper measured it when a sound last started
     bool failedReported_ = false;
 };

@@ -69,6 +69,8 @@ private slots:
     void staleTickIsSilent();
     void clockJumps_data();
     void clockJumps();
+    void bellIsLetGoAheadByTheOutputLatency_data();
+    void bellIsLetGoAheadByTheOutputLatency();
     void announcementIsPreparedAhead_data();
     void announcementIsPreparedAhead();
     void unplayableTrackIsSkipped();
@@ -246,7 +248,7 @@ struct TestClock::Fixture {
         }
     }
     // Ticks every second from `start` for `seconds` seconds; records "ddd HH:mm:ss file" of
-    // every announcement played.
+    // every announcement played, at the time the program rings by.
     void runFrom(const QDateTime &start, int seconds, QStringList &bells)
     {
         clock->set(start);
@@ -254,7 +256,7 @@ struct TestClock::Fixture {
             const qsizetype before = announcements().played.size();
             program.bellClock->tick();
             if (announcements().played.size() != before)
-                bells << clock->now().toString(QStringLiteral("ddd HH:mm:ss ")) + QFileInfo(announcements().played.last()).fileName();
+                bells << program.clock->now().toString(QStringLiteral("ddd HH:mm:ss ")) + QFileInfo(announcements().played.last()).fileName();
             clock->advanceSeconds(1);
         }
     }
@@ -455,39 +457,56 @@ void TestClock::clockJumps_data()
 {
     // The clock runs from `from` for `before` seconds, is then set to `to` and runs on for
     // `after` seconds. Monday: lesson 8:30-9:15, break to 9:25, lesson to 10:10, then over.
-    // Tuesday: 8:30-9:15, a break of 5 minutes, then a gap until 9:25.
+    // Tuesday: 8:30-9:15, a break of 5 minutes, then a gap until 9:25. `byOffset`: the computer's
+    // clock runs on and the offset to the server's clock changes so that the school time is `to`.
     QTest::addColumn<QDateTime>("from");
     QTest::addColumn<int>("before");
     QTest::addColumn<QDateTime>("to");
     QTest::addColumn<int>("after");
     QTest::addColumn<QStringList>("bells");
+    QTest::addColumn<bool>("byOffset");
     const QDate mon(2026, 12, 21);
     const QDate tue = mon.addDays(1);
     const auto t = [](const QDate &day, int h, int m, int s) { return QDateTime(day, QTime(h, m, s)); };
     // Set back: the bells of the new time ring as they come, the one already rung too.
     QTest::newRow("back 6 s across a bell") << t(mon, 8, 29, 55) << 8 << t(mon, 8, 29, 57) << 10
-                                            << QStringList{"Mon 08:30:00 b1.mp3", "Mon 08:30:00 b1.mp3"};
+                                            << QStringList{"Mon 08:30:00 b1.mp3", "Mon 08:30:00 b1.mp3"} << false;
     QTest::newRow("back 6 s within a lesson") << t(mon, 9, 0, 0) << 4 << t(mon, 8, 59, 58) << 1000
-                                              << QStringList{"Mon 09:15:00 p1.mp3"};
+                                              << QStringList{"Mon 09:15:00 p1.mp3"} << false;
     QTest::newRow("back 10 min") << t(mon, 9, 14, 55) << 10 << t(mon, 9, 5, 5) << 1200
-                                 << QStringList{"Mon 09:15:00 p1.mp3", "Mon 09:15:00 p1.mp3", "Mon 09:25:00 b1.mp3"};
+                                 << QStringList{"Mon 09:15:00 p1.mp3", "Mon 09:15:00 p1.mp3", "Mon 09:25:00 b1.mp3"} << false;
     QTest::newRow("back 3 h") << t(mon, 12, 0, 0) << 5 << t(mon, 9, 0, 5) << 1500
-                              << QStringList{"Mon 09:15:00 p1.mp3", "Mon 09:25:00 b1.mp3"};
+                              << QStringList{"Mon 09:15:00 p1.mp3", "Mon 09:25:00 b1.mp3"} << false;
     QTest::newRow("back a day across midnight") << t(tue, 0, 0, 5) << 5 << t(mon, 8, 29, 50) << 20
-                                                << QStringList{"Mon 08:30:00 b1.mp3"};
+                                                << QStringList{"Mon 08:30:00 b1.mp3"} << false;
     // Forward: a bell less than a minute old still rings, an older one is taken silently.
     QTest::newRow("forward 3 s across a bell") << t(mon, 8, 29, 50) << 8 << t(mon, 8, 30, 1) << 5
-                                               << QStringList{"Mon 08:30:01 b1.mp3"};
+                                               << QStringList{"Mon 08:30:01 b1.mp3"} << false;
     QTest::newRow("forward 40 s across a bell") << t(mon, 8, 29, 40) << 10 << t(mon, 8, 30, 30) << 5
-                                                << QStringList{"Mon 08:30:30 b1.mp3"};
+                                                << QStringList{"Mon 08:30:30 b1.mp3"} << false;
     QTest::newRow("forward 5 min across a bell") << t(mon, 8, 27, 0) << 5 << t(mon, 8, 32, 5) << 2580
-                                                 << QStringList{"Mon 09:15:00 p1.mp3"};
+                                                 << QStringList{"Mon 09:15:00 p1.mp3"} << false;
     QTest::newRow("forward 8 h into a lesson") << t(mon, 1, 0, 0) << 5 << t(mon, 9, 0, 5) << 900
-                                               << QStringList{"Mon 09:15:00 p1.mp3"};
+                                               << QStringList{"Mon 09:15:00 p1.mp3"} << false;
     QTest::newRow("forward across midnight, 25 s after a bell")
-        << t(mon, 23, 59, 50) << 5 << t(tue, 8, 30, 25) << 5 << QStringList{"Tue 08:30:25 b1.mp3"};
+        << t(mon, 23, 59, 50) << 5 << t(tue, 8, 30, 25) << 5 << QStringList{"Tue 08:30:25 b1.mp3"} << false;
     QTest::newRow("ticking across midnight") << t(mon, 23, 59, 50) << 20 << t(tue, 8, 29, 58) << 5
-                                             << QStringList{"Tue 08:30:00 b1.mp3"};
+                                             << QStringList{"Tue 08:30:00 b1.mp3"} << false;
+    // The offset to the server's clock moves the school time as setting the clock would, by the
+    // same rules; a correction of less than a second neither repeats a bell nor loses one.
+    QTest::newRow("offset back 10 min") << t(mon, 9, 14, 55) << 10 << t(mon, 9, 5, 5) << 1200
+                                        << QStringList{"Mon 09:15:00 p1.mp3", "Mon 09:15:00 p1.mp3", "Mon 09:25:00 b1.mp3"}
+                                        << true;
+    QTest::newRow("offset forward 40 s across a bell") << t(mon, 8, 29, 40) << 10 << t(mon, 8, 30, 30) << 5
+                                                       << QStringList{"Mon 08:30:30 b1.mp3"} << true;
+    QTest::newRow("offset forward 5 min across a bell") << t(mon, 8, 27, 0) << 5 << t(mon, 8, 32, 5) << 2580
+                                                        << QStringList{"Mon 09:15:00 p1.mp3"} << true;
+    QTest::newRow("offset back 0.4 s just after a bell")
+        << t(mon, 8, 29, 55) << 6 << t(mon, 8, 30, 0).addMSecs(600) << 10 << QStringList{"Mon 08:30:00 b1.mp3"} << true;
+    QTest::newRow("offset forward 0.4 s just before a bell")
+        << t(mon, 8, 29, 55) << 5 << t(mon, 8, 30, 0).addMSecs(400) << 10 << QStringList{"Mon 08:30:00 b1.mp3"} << true;
+    QTest::newRow("offset forward across midnight") << t(mon, 23, 59, 50) << 5 << t(tue, 8, 30, 25) << 5
+                                                    << QStringList{"Tue 08:30:25 b1.mp3"} << true;
 }
 
 void TestClock::clockJumps()
@@ -497,11 +516,52 @@ void TestClock::clockJumps()
     QFETCH(QDateTime, to);
     QFETCH(int, after);
     QFETCH(QStringList, bells);
+    QFETCH(bool, byOffset);
     Fixture f;
     QStringList rung;
     f.runFrom(from, before, rung);
-    f.runFrom(to, after, rung);
+    if (byOffset) {
+        const QDateTime local = f.clock->now();
+        f.program.schoolClock().setOffsetMs(local.msecsTo(to));
+        f.runFrom(local, after, rung);
+    } else {
+        f.runFrom(to, after, rung);
+    }
     QCOMPARE(rung, bells);
+}
+
+void TestClock::bellIsLetGoAheadByTheOutputLatency_data()
+{
+    // The sound server's latency, and the computer's clock at a tick just before the 8:30 bell.
+    QTest::addColumn<int>("latency");
+    QTest::addColumn<int>("msBefore");
+    QTest::addColumn<bool>("rings");
+    QTest::newRow("latency not known: on the second") << -1 << 1 << false;
+    QTest::newRow("latency not known, after the second") << -1 << -5 << true;
+    QTest::newRow("no latency: on the second") << 0 << 0 << true;
+    QTest::newRow("no latency: not more than the margin ahead") << 0 << 6 << false;
+    QTest::newRow("20 ms: let go 20 ms ahead") << 20 << 20 << true;
+    QTest::newRow("20 ms: not 30 ms ahead") << 20 << 30 << false;
+    QTest::newRow("120 ms: let go 120 ms ahead") << 120 << 120 << true;
+}
+
+// A bell is let go as far ahead of its second as the sound server takes to make it heard, and
+// is logged as late as it is heard.
+void TestClock::bellIsLetGoAheadByTheOutputLatency()
+{
+    QFETCH(int, latency);
+    QFETCH(int, msBefore);
+    QFETCH(bool, rings);
+    Fixture f;
+    f.announcements().latencyMs = latency;
+    f.run(8, 29, 55, 4); // the bell is prepared and the state before it taken
+    QVERIFY(f.announcements().played.isEmpty());
+    if (rings)
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("запущен через %1 мс после звонка$")
+                                                               .arg(qMax(latency, 0) - msBefore)));
+    f.clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 30)).addMSecs(-msBefore));
+    f.bells().tick();
+    QCOMPARE(f.announcements().played.size(), rings ? 1 : 0);
 }
 
 void TestClock::announcementIsPreparedAhead_data()

@@ -59,6 +59,7 @@ public:
     }
     void stop() override { playing_ = false; }
     bool isPlaying() const override { return playing_; }
+    int outputLatencyMs() const override { return latencyMs; }
     void release() override
     {
         clear();
@@ -78,6 +79,7 @@ public:
     std::optional<Failure> cannotSound; // nothing sounds, for this reason
     int releases = 0;
     double volume_ = -1;
+    int latencyMs = -1; // the sound server's, as a real player measures it (-1: not yet)
     QString output; // the output set last, "" for the default
 
 private:

@@ -151,6 +151,11 @@ private slots:
             player_->play();
             QTRY_COMPARE_WITH_TIMEOUT(started_->count(), 1, 5000);
             QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 1, 10000);
+            // Played, the sound server told how long it took to make it heard (a null sink
+            // takes a sound in within a few ms). A sound shorter than the stream's pre-buffer
+            // may not have come on yet when it is timed: its latency may stay unknown (-1).
+            const int latency = player_->outputLatencyMs();
+            QVERIFY2(latency < 100 && (latency >= 0 || !name.isEmpty()), qPrintable(QString::number(latency)));
             QCOMPARE(failed_->count(), 0);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(failed_->count(), 1, 10000);

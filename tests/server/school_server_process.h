@@ -136,3 +136,10 @@ inline int statusOf(const QByteArray &answer)
     const QList<QByteArray> words = answer.left(answer.indexOf("\r\n")).split(' ');
     return words.size() >= 2 ? words.at(1).toInt() : 0;
 }
+
+// The body of a raw answer, after its headers.
+inline QByteArray bodyOf(const QByteArray &answer)
+{
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : answer.mid(end + 4);
+}

@@ -9,6 +9,7 @@
 #include "server/server_answer.h"
 #include "server/server_link.h"
 #include "server/server_paths.h"
+#include "server/server_time.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -45,7 +46,11 @@ private:
     qint64 written_ = 0;
 };
 
+using Exchanges = std::vector<TimeExchange>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Exchanges)
 
 class TestLinkLogic final : public QObject {
     Q_OBJECT
@@ -64,6 +69,14 @@ private slots:
     void serverPaths_data();
     void serverPaths();
     void schemeNamesComeFromLinesSevenToSixteen();
+    void offsetEstimate_data();
+    void offsetEstimate();
+    void offsetBounds_data();
+    void offsetBounds();
+    void serverTimeBody_data();
+    void serverTimeBody();
+    void dateHeader_data();
+    void dateHeader();
     void changeWatchTakesOnlyWhatAWatchingServerSays_data();
     void changeWatchTakesOnlyWhatAWatchingServerSays();
 };
@@ -281,6 +294,128 @@ void TestLinkLogic::schemeNamesComeFromLinesSevenToSixteen()
     const QStringList expected{"s1", "s2", "s4", "s5", "s6", "s7", "s8", "s9", "s10"};
     QCOMPARE(schemeNamesOfList(lines), expected);
     QCOMPARE(schemeNamesOfList(QStringList{"a", "b"}), QStringList());
+}
+
+void TestLinkLogic::offsetEstimate_data()
+{
+    // Each exchange: sent, the server's clock, received (milliseconds; the local clock).
+    QTest::addColumn<Exchanges>("exchanges");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<qint64>("roundTrip");
+    QTest::newRow("one exchange") << Exchanges{{1000, 5005, 1010}} << true << qint64(4000) << qint64(10);
+    QTest::newRow("server behind") << Exchanges{{10000, 7005, 10010}} << true << qint64(-3000) << qint64(10);
+    // The first answer waited 190 ms on its way back: taken alone it would be 90 ms off.
+    QTest::newRow("shortest round trip wins, coming last")
+        << Exchanges{{0, 4010, 200}, {500, 4540, 580}, {1000, 5003, 1006}} << true << qint64(4000) << qint64(6);
+    QTest::newRow("shortest round trip wins, coming first")
+        << Exchanges{{1000, 5003, 1006}, {2000, 6150, 2300}} << true << qint64(4000) << qint64(6);
+    QTest::newRow("equal round trips: the first stands")
+        << Exchanges{{0, 4005, 10}, {100, 4115, 110}} << true << qint64(4000) << qint64(10);
+    QTest::newRow("odd round trip") << Exchanges{{0, 1000, 3}} << true << qint64(998) << qint64(3);
+    QTest::newRow("no round trip at all") << Exchanges{{100, 200, 100}} << true << qint64(100) << qint64(0);
+    // The local clock was set back between request and answer: that exchange tells nothing.
+    QTest::newRow("answer before its request is left out")
+        << Exchanges{{5000, 9000, 4990}, {0, 4005, 10}} << true << qint64(4000) << qint64(10);
+    QTest::newRow("only answers before their requests") << Exchanges{{5000, 9000, 4990}} << false << qint64(0)
+                                                         << qint64(0);
+    QTest::newRow("no exchange") << Exchanges{} << false << qint64(0) << qint64(0);
+    QTest::newRow("real clocks, a day apart")
+        << Exchanges{{1766678400000, 1766764800002, 1766678400004}} << true << qint64(86400000) << qint64(4);
+}
+
+void TestLinkLogic::offsetEstimate()
+{
+    QFETCH(Exchanges, exchanges);
+    QFETCH(bool, found);
+    const std::optional<OffsetEstimate> estimate = estimateOffset(exchanges);
+    QCOMPARE(estimate.has_value(), found);
+    if (!found)
+        return;
+    QTEST(estimate->offsetMs, "offset");
+    QTEST(estimate->roundTripMs, "roundTrip");
+}
+
+void TestLinkLogic::offsetBounds_data()
+{
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<bool>("accepted");
+    const qint64 hours12 = 12LL * 3600 * 1000;
+    QTest::newRow("none") << qint64(0) << true;
+    QTest::newRow("10 minutes behind") << qint64(-600000) << true;
+    QTest::newRow("12 hours ahead") << hours12 << true;
+    QTest::newRow("12 hours behind") << -hours12 << true;
+    QTest::newRow("over 12 hours ahead") << hours12 + 1 << false;
+    QTest::newRow("over 12 hours behind") << -hours12 - 1 << false;
+    QTest::newRow("days ahead") << 4 * 24 * 3600 * 1000LL << false;
+}
+
+void TestLinkLogic::offsetBounds()
+{
+    QFETCH(qint64, offset);
+    QTEST(isAcceptableOffset(offset), "accepted");
+}
+
+void TestLinkLogic::serverTimeBody_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<qint64>("msecs");
+    QTest::newRow("milliseconds") << "1766678400123" << true << qint64(1766678400123);
+    QTest::newRow("milliseconds, line end") << "1766678400123\n" << true << qint64(1766678400123);
+    QTest::newRow("seconds with milliseconds") << "1766678400.123" << true << qint64(1766678400123);
+    QTest::newRow("seconds, one decimal") << "1766678400.1" << true << qint64(1766678400100);
+    QTest::newRow("seconds, two decimals") << " 1766678400.12 " << true << qint64(1766678400120);
+    QTest::newRow("zero") << "0" << true << qint64(0);
+    QTest::newRow("empty") << "" << false << qint64(0);
+    QTest::newRow("a page") << "<html>Not found</html>" << false << qint64(0);
+    QTest::newRow("negative") << "-5" << false << qint64(0);
+    QTest::newRow("dot without fraction") << "1766678400." << false << qint64(0);
+    QTest::newRow("four decimals") << "1766678400.1234" << false << qint64(0);
+    QTest::newRow("two dots") << "1766678400.1.2" << false << qint64(0);
+    QTest::newRow("exponent") << "1.7e12" << false << qint64(0);
+    QTest::newRow("unit") << "1766678400123ms" << false << qint64(0);
+    QTest::newRow("sixteen digits") << "1766678400123000" << false << qint64(0);
+    QTest::newRow("seconds of thirteen digits") << "1766678400123.5" << false << qint64(0);
+    QTest::newRow("two numbers") << "1766678400123 1766678400124" << false << qint64(0);
+}
+
+// The server's clock as read, against the row's "read" and "msecs".
+static void compareServerMsecs(const std::optional<qint64> &msecs)
+{
+    QFETCH(bool, read);
+    QCOMPARE(msecs.has_value(), read);
+    if (read)
+        QTEST(*msecs, "msecs");
+}
+
+void TestLinkLogic::serverTimeBody()
+{
+    QFETCH(QString, body);
+    compareServerMsecs(serverMsecsOfBody(body));
+}
+
+void TestLinkLogic::dateHeader_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<qint64>("msecs"); // the middle of the header's second
+    const qint64 friday4pm = QDateTime(QDate(2026, 12, 25), QTime(16, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    QTest::newRow("IMF date") << QByteArray("Fri, 25 Dec 2026 16:00:00 GMT") << true << friday4pm + 500;
+    QTest::newRow("single-digit day") << QByteArray("Fri, 01 Jan 2027 00:00:09 GMT") << true
+                                      << QDateTime(QDate(2027, 1, 1), QTime(0, 0, 9), QTimeZone::utc()).toMSecsSinceEpoch() + 500;
+    QTest::newRow("spaces around") << QByteArray(" Fri, 25 Dec 2026 16:00:00 GMT ") << true << friday4pm + 500;
+    QTest::newRow("empty") << QByteArray() << false << qint64(0);
+    QTest::newRow("local time zone") << QByteArray("Fri, 25 Dec 2026 19:00:00 +0300") << false << qint64(0);
+    QTest::newRow("no such day") << QByteArray("Fri, 32 Dec 2026 16:00:00 GMT") << false << qint64(0);
+    QTest::newRow("no such hour") << QByteArray("Fri, 25 Dec 2026 25:00:00 GMT") << false << qint64(0);
+    QTest::newRow("not a date") << QByteArray("tomorrow") << false << qint64(0);
+}
+
+void TestLinkLogic::dateHeader()
+{
+    QFETCH(QByteArray, value);
+    compareServerMsecs(serverMsecsOfDateHeader(value));
 }
 
 void TestLinkLogic::changeWatchTakesOnlyWhatAWatchingServerSays_data()

@@ -12,6 +12,7 @@
 #include "server/schedule_download.h"
 #include "server/server_link.h"
 #include "server/server_paths.h"
+#include "server/server_time.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -91,6 +92,8 @@ private slots:
     void refusesPathsOutsideTheFolder_data();
     void refusesPathsOutsideTheFolder();
     void missingFileIsEmpty();
+    void tellsItsTimeToAnyone_data();
+    void tellsItsTimeToAnyone();
     void peersOutsideTheAllowedSubnetsAreTurnedAway();
     void refusesBadOptions_data();
     void refusesBadOptions();
@@ -423,6 +426,31 @@ void TestSchoolServer::missingFileIsEmpty()
     QCOMPARE(waited::httpGet(http_, schemeListUrl(kLocal, port), kUser, QStringLiteral("wrong")), QString());
 }
 
+void TestSchoolServer::tellsItsTimeToAnyone_data()
+{
+    QTest::addColumn<QByteArray>("authorization");
+    QTest::newRow("credentials") << goodAuthorization();
+    QTest::newRow("none") << QByteArray();
+    QTest::newRow("wrong password") << basicAuthorization(kUser, QStringLiteral("p@ss w0rD"));
+}
+
+// The server's clock, read while the request was under way, in milliseconds; never cached.
+void TestSchoolServer::tellsItsTimeToAnyone()
+{
+    QFETCH(QByteArray, authorization);
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const QByteArray raw = rawHttpGet(server_.httpPort(), "/time", authorization);
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    QCOMPARE(statusOf(raw), 200);
+    QCOMPARE(headerValue(raw, "Cache-Control"), QByteArray("no-store"));
+    QVERIFY2(headerValue(raw, "Content-Type").startsWith("text/plain"), raw.constData());
+    const QByteArray body = bodyOf(raw);
+    QVERIFY2(!body.contains('.'), body.constData()); // whole milliseconds
+    const std::optional<qint64> clock = serverMsecsOfBody(QString::fromLatin1(body));
+    QVERIFY2(clock, raw.constData());
+    QVERIFY2(*clock >= before && *clock <= after, qPrintable(QStringLiteral("%1 not in %2..%3").arg(*clock).arg(before).arg(after)));
+}
+
 void TestSchoolServer::peersOutsideTheAllowedSubnetsAreTurnedAway()
 {
     SchoolServerProcess school;
@@ -433,6 +461,7 @@ void TestSchoolServer::peersOutsideTheAllowedSubnetsAreTurnedAway()
     const QByteArray raw = rawHttpGet(school.httpPort(), "/zvonok/spisok.ini", goodAuthorization());
     QCOMPARE(statusOf(raw), 403);
     QVERIFY(!raw.contains("---"));
+    QCOMPARE(statusOf(rawHttpGet(school.httpPort(), "/time", QByteArray())), 403);
 }
 
 void TestSchoolServer::refusesBadOptions_data()
@@ -824,6 +853,15 @@ void TestSchoolServer::standardWebServerServesTheSameFolder()
     }
     QCOMPARE(waited::httpGet(http_, timetableUrl(kLocal, answer->httpPort, QStringLiteral("31.12.2030")), kUser, kPassword), QString());
     QCOMPARE(waited::httpGet(http_, schemeListUrl(kLocal, answer->httpPort), kUser, QStringLiteral("wrong")), QString());
+    // nginx tells its clock in seconds with milliseconds, before it asks for credentials.
+    for (const QByteArray &authorization : {goodAuthorization(), QByteArray()}) {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        const QByteArray time = rawHttpGet(port, "/time", authorization);
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        QCOMPARE(statusOf(time), 200);
+        const std::optional<qint64> clock = serverMsecsOfBody(QString::fromLatin1(bodyOf(time)));
+        QVERIFY2(clock && *clock >= before - 1 && *clock <= after + 1, time.constData()); // nginx's clock lags by up to a ms
+    }
     const QByteArray menu = rawHttpGet(port, "/menu/01.09.2025.ini", goodAuthorization(), "Accept-Encoding: gzip, br\r\n");
     QCOMPARE(headerValue(menu, "Content-Type"), QByteArray("text/html; charset=windows-1251"));
     QCOMPARE(headerValue(menu, "Content-Encoding"), QByteArray());

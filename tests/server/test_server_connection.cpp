@@ -129,6 +129,8 @@ struct Linked {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     RecordingPlayers players;
     std::unique_ptr<Program> program;
+    bool keepOwnClock = true; // "Время по часам сервера" cleared
+    QDateTime startAt;        // the clock's time, standing still; late on a Monday unless set
 
     QString programFolder() const { return root.filePath(QStringLiteral("program")); }
     QString served() const { return root.filePath(QStringLiteral("school")); }
@@ -149,8 +151,10 @@ struct Linked {
         setCell(database, "set_1", 3, ip);
         setCell(database, "set_1", 4, port);
         setCell(database, "set_1", 7, QStringLiteral("0"));
+        // The clock is the test's own, days away from the server's: the program keeps to it.
+        setCell(database, "set_1", 2, keepOwnClock ? QStringLiteral("1") : QStringLiteral("0"));
         // Late on a Monday: lessons are over, no bell is near, so nothing holds a refresh back.
-        clock->set(QDateTime(QDate(2026, 12, 21), QTime(23, 0)));
+        clock->set(startAt.isValid() ? startAt : QDateTime(QDate(2026, 12, 21), QTime(23, 0)));
         program = std::make_unique<Program>(programFolder());
         program->clock = clock;
         program->makeMediaPlayer = players.factory();
@@ -399,6 +403,9 @@ private slots:
     void missingServerDataIsShown();
     void badPortIsReported();
     void badPortAtStartIsReportedOnce();
+    void schoolTimeFollowsTheServer_data();
+    void schoolTimeFollowsTheServer();
+    void schoolTimeEndsWithItsSettingAndLocalMode();
 };
 
 void TestServerConnection::downloadPutsTheClockOnTheFirstScheme()
@@ -1451,6 +1458,123 @@ void TestServerConnection::badPortAtStartIsReportedOnce()
     closeErrors();
     f.link().connectToServer();
     QCOMPARE(shownError(), QStringLiteral("Неверный порт сервера: 70000"));
+}
+
+namespace {
+
+// Waits until the program has asked everything it asks after a connect: the download and the
+// exchanges of the time.
+bool waitForRequestsAfterDownload(OnSchoolServer &f, int downloads)
+{
+    return f.waitForDownloads(downloads)
+        && QTest::qWaitFor([&] { return !f.program->server().isWaiting(); }, 10000);
+}
+
+} // namespace
+
+void TestServerConnection::schoolTimeFollowsTheServer_data()
+{
+    // `server`: the reference server (its /time), or a stand-in without /time that answers
+    // everything with a Date header. The program's clock stands `shiftS` seconds off the real one.
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<qint64>("shiftS");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("/time, clock 3 min behind") << "reference" << qint64(-180) << true;
+    QTest::newRow("/time, clock 11 h ahead") << "reference" << qint64(11 * 3600) << true;
+    QTest::newRow("/time, clock 13 h behind: refused") << "reference" << qint64(-13 * 3600) << false;
+    QTest::newRow("Date header, clock 10 min ahead") << "date" << qint64(600) << true;
+    QTest::newRow("Date header, clock 2 days behind: refused") << "date" << qint64(-2 * 86400) << false;
+}
+
+// In server mode the school clock is this computer's clock plus the offset the exchanges
+// measured: the server's clock as it read while the requests ran (the test's clock stands
+// still, so every round trip takes no time). An offset over 12 hours is refused with a message
+// and the computer's clock stays.
+void TestServerConnection::schoolTimeFollowsTheServer()
+{
+    QFETCH(QString, server);
+    QFETCH(qint64, shiftS);
+    QFETCH(bool, followed);
+    // The offset is logged as it is taken, and a refused one too.
+    QTest::ignoreMessage(followed ? QtInfoMsg : QtWarningMsg,
+                         QRegularExpression(followed ? QStringLiteral("время по часам сервера: поправка [+-]")
+                                                     : QStringLiteral("время сервера не принято")));
+    OnSchoolServer f;
+    f.keepOwnClock = false;
+    const QDateTime real = QDateTime::currentDateTime();
+    f.startAt = real.addSecs(shiftS);
+    const qint64 local = f.startAt.toMSecsSinceEpoch();
+    qint64 lowest = 0; // the offset's bounds, when followed
+    qint64 highest = 0;
+    std::unique_ptr<StandInHttpServer> http;
+    std::unique_ptr<ScriptedGreetingServer> greeting;
+    if (server == QLatin1String("reference")) {
+        copySample(f.served());
+        QVERIFY2(f.server.start(f.served(), kUser, kPassword), f.server.errorOutput().constData());
+        lowest = QDateTime::currentMSecsSinceEpoch() - local;
+        f.start(kLocal, QString::number(f.server.tcpPort()));
+    } else {
+        const QDateTime date = real.toUTC().addSecs(-1);
+        http = std::make_unique<StandInHttpServer>(
+            "HTTP/1.1 404 Not Found\r\nDate: " + QLocale::c().toString(date, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1()
+            + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        greeting = std::make_unique<ScriptedGreetingServer>(QList<ScriptedGreetingServer::Say>{{0, greetingFor(http->port())}}, false);
+        // The middle of the header's second, as the program takes it.
+        lowest = highest = (date.toMSecsSinceEpoch() / 1000) * 1000 + 500 - local;
+        f.start(kLocal, greeting->port());
+    }
+    QVERIFY(QTest::qWaitFor([&] { return control<QTimer>(f.link(), "retryTimer")->isActive(); }, 5000));
+    f.downloads = std::make_unique<QSignalSpy>(&f.link(), &ServerConnection::downloadFinished);
+    QVERIFY(waitForRequestsAfterDownload(f, 1));
+    if (server == QLatin1String("reference"))
+        highest = QDateTime::currentMSecsSinceEpoch() - local;
+    else
+        QVERIFY(http->requests().contains(QStringLiteral("/time")));
+
+    const qint64 offset = f.program->schoolClock().offsetMs();
+    if (!followed) {
+        QCOMPARE(offset, qint64(0));
+        QVERIFY2(shownError().contains(QStringLiteral("больше чем на 12 часов")), qPrintable(shownError()));
+        QCOMPARE(f.program->clock->now(), f.startAt);
+        closeErrors();
+        return;
+    }
+    QVERIFY2(offset >= lowest && offset <= highest,
+             qPrintable(QStringLiteral("%1 not in %2..%3").arg(offset).arg(lowest).arg(highest)));
+    QCOMPARE(f.program->clock->now(), f.startAt.addMSecs(offset));
+    QCOMPARE(shownError(), QString());
+}
+
+// Cleared, "Время по часам сервера" gives the computer's own clock back at once; so does local
+// mode, where the box cannot be changed. Set again, the next exchanges follow the server.
+void TestServerConnection::schoolTimeEndsWithItsSettingAndLocalMode()
+{
+    OnSchoolServer f;
+    f.keepOwnClock = false;
+    f.startAt = QDateTime::currentDateTime().addSecs(-300);
+    QVERIFY2(f.startBoth(), f.server.errorOutput().constData());
+    QVERIFY(waitForRequestsAfterDownload(f, 1));
+    QVERIFY(f.program->schoolClock().offsetMs() >= 300 * 1000);
+    auto *box = control<QCheckBox>(f.program->settingsWindow(), "serverTimeBox");
+    QVERIFY(box->isChecked());
+    QVERIFY(box->isEnabled());
+
+    QTest::ignoreMessage(QtInfoMsg, "время по часам компьютера");
+    box->setChecked(false);
+    QCOMPARE(f.program->schoolClock().offsetMs(), qint64(0));
+    QCOMPARE(f.program->clock->now(), f.startAt);
+    QCOMPARE(cellOf(f.programFolder() + QStringLiteral("/data.bcs"), "set_1", 2), QStringLiteral("1"));
+    f.program->schoolTime().measure();
+    QVERIFY(!f.program->server().isWaiting()); // nothing is asked while the box is cleared
+
+    box->setChecked(true);
+    QVERIFY(QTest::qWaitFor([&] { return f.program->schoolClock().offsetMs() >= 300 * 1000; }, 10000));
+    QCOMPARE(cellOf(f.programFolder() + QStringLiteral("/data.bcs"), "set_1", 2), QStringLiteral("0"));
+
+    QTest::mouseClick(f.sourceSwitch(), Qt::LeftButton, {}, QPoint(f.sourceSwitch()->width() - 1, 1));
+    QVERIFY(f.program->source.isLocal());
+    QCOMPARE(f.program->schoolClock().offsetMs(), qint64(0));
+    QVERIFY(!box->isEnabled());
 }
 
 int runServerConnectionTests(int argc, char **argv)

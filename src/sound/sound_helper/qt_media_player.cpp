@@ -94,6 +94,7 @@ public:
             track_->prepare(volume_);
     }
     QString fileName() const override { return file_; }
+    int outputLatencyMs() const override { return latencyMs_; }
     void setVolume(double volume) override
     {
         volume_ = float(volume);
@@ -264,6 +265,8 @@ private:
             return false;
         track_->setOutput(playsTo_);
         connect(track_.get(), &StreamedTrack::finished, this, [this] {
+            if (const qint64 latency = track_->outputLatencyUs(); latency >= 0)
+                latencyMs_ = int((latency + 500) / 1000);
             restoreOutput();
             dropStream();
             emit finished();
@@ -467,6 +470,7 @@ private:
     bool streamed_ = false;                // `play` streams the file
     QString file_;
     float volume_ = 1.0f;
+    int latencyMs_ = -1; // the sound server's, measured while a track last played
     QString output_;                     // the output chosen, "" for the default
     QByteArray playsTo_;                 // the output the file plays to, "" for the default
     double raiseTo_ = 0;                 // a bell's output is raised to this while it plays

@@ -30,7 +30,10 @@ public:
     {
         QObject::connect(player_, &MediaPlayer::prepared, this, [this] { send("prepared"); });
         QObject::connect(player_, &MediaPlayer::started, this, [this] { send("started"); });
-        QObject::connect(player_, &MediaPlayer::finished, this, [this] { send("finished"); });
+        // With the sound server's latency as measured, which the program lets the next bell go
+        // that much ahead of its second by.
+        QObject::connect(player_, &MediaPlayer::finished, this,
+                         [this] { send("finished", QString::number(player_->outputLatencyMs())); });
         QObject::connect(player_, &MediaPlayer::failed, this, [this](MediaPlayer::Failure why) {
             send("failed", QString::fromLatin1(soundFailureWord(why)));
         });

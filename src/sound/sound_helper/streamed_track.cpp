@@ -128,6 +128,8 @@ void StreamedTrack::play()
 // shorter than two seconds); drained if the whole file is in already.
 void StreamedTrack::letGo()
 {
+    timeval now{};
+    letGoUs_ = qint64(pa_timeval_load(pa_gettimeofday(&now)));
     pa_operation *uncork = pa_stream_cork(stream_, 0, &StreamedTrack::uncorked, this);
     pa_operation *trigger = uncork ? pa_stream_trigger(stream_, nullptr, nullptr) : nullptr;
     if (!uncork || !trigger)
@@ -136,8 +138,8 @@ void StreamedTrack::letGo()
         if (operation)
             pa_operation_unref(operation);
     }
-    if (endRead_)
-        drain();
+    // A track whole in the stream drains once its latency is measured: the sound server answers
+    // nothing else of the stream while it drains.
 }
 
 void StreamedTrack::connect(float volume, bool held)
@@ -211,14 +213,57 @@ void StreamedTrack::streamChanged(pa_stream *stream, void *self)
         track->letGo();
 }
 
+// A moment after it was let go, the sound server is asked where the stream's sound has come:
+// the moment its first sample was heard, less the moment it was let go, is the latency the
+// next bell can be let go that much ahead of its second by. The stream holds its sound ahead,
+// so what the sink had buffered is not waited for: the sink takes the new sound in at once, and
+// the latency is its own, not the buffer's (which the sound server's own figure of the sink's
+// latency counts).
+void StreamedTrack::measureLater(pa_mainloop_api *loop, pa_time_event *event, const timeval *, void *self)
+{
+    loop->time_free(event);
+    auto *track = static_cast<StreamedTrack *>(self);
+    pa_operation *update = pa_stream_update_timing_info(track->stream_, &StreamedTrack::timingKnown, self);
+    if (update)
+        pa_operation_unref(update);
+    else
+        track->measured();
+}
+
+// Measured, or not to be: a track whole in the stream drains now.
+void StreamedTrack::measured()
+{
+    if (endRead_)
+        drain();
+}
+
+void StreamedTrack::timingKnown(pa_stream *stream, int success, void *self)
+{
+    auto *track = static_cast<StreamedTrack *>(self);
+    const pa_timing_info *timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+    pa_usec_t heard = 0; // of the stream's sound, when the timing was taken
+    // A stream started by a trigger before its pre-buffer filled is not said to be playing,
+    // though it is: that its sound has come on tells it.
+    if (timing && pa_stream_get_time(stream, &heard) == 0 && heard > 0) {
+        const qint64 firstHeard = qint64(pa_timeval_load(&timing->timestamp)) - qint64(heard);
+        const qint64 latency = firstHeard - track->letGoUs_;
+        if (latency >= 0 && latency < kMostLatencyUs)
+            track->latencyUs_ = latency;
+    }
+    track->measured();
+}
+
 // The sound server has let the held stream go: it sounds from now on.
 void StreamedTrack::uncorked(pa_stream *, int success, void *self)
 {
     auto *track = static_cast<StreamedTrack *>(self);
-    if (success)
-        track->tell(&StreamedTrack::started);
-    else
+    if (!success) {
         track->report(&StreamedTrack::failed);
+        return;
+    }
+    track->tell(&StreamedTrack::started);
+    if (!pa_context_rttime_new(track->context_, pa_rtclock_now() + kMeasureAfterUs, &StreamedTrack::measureLater, self))
+        track->measured();
 }
 
 void StreamedTrack::streamWants(pa_stream *, size_t bytes, void *self)

@@ -11,6 +11,8 @@ struct sf_private_tag;
 struct pa_context;
 struct pa_stream;
 struct pa_threaded_mainloop;
+struct pa_mainloop_api;
+struct pa_time_event;
 
 // One file played straight to the sound server from its client thread, read from the file half
 // a second at a time into a stream that holds two seconds: the helper wakes a few times a second
@@ -40,6 +42,9 @@ public:
     // keeps its volume.
     void setVolume(float volume) { volume_ = volume; }
     float volume() const { return volume_; }
+    // The sound server's latency from letting the held stream go to its first sample heard, in
+    // µs, as measured a moment after it was let go; -1 when not known.
+    qint64 outputLatencyUs() const { return latencyUs_; }
 
 signals:
     void ready();
@@ -57,9 +62,12 @@ private:
     static void streamWants(pa_stream *stream, size_t bytes, void *self);
     static void drained(pa_stream *stream, int success, void *self);
     static void uncorked(pa_stream *stream, int success, void *self);
+    static void measureLater(pa_mainloop_api *loop, pa_time_event *event, const struct timeval *, void *self);
+    static void timingKnown(pa_stream *stream, int success, void *self);
     void connect(float volume, bool held);
     void openStream();
     void letGo();
+    void measured();
     void drain();
     void write(size_t bytes);
     void report(void (StreamedTrack::*signal)());
@@ -80,4 +88,8 @@ private:
     bool endRead_ = false;    // the whole file is in the stream
     bool draining_ = false;
     std::atomic<bool> reported_{false}; // finished or failed, once
+    std::atomic<qint64> latencyUs_{-1};
+    static constexpr qint64 kMeasureAfterUs = 10 * 1000;
+    qint64 letGoUs_ = 0; // the wall time the held stream was let go, in the sound server's thread
+    static constexpr qint64 kMostLatencyUs = 500 * 1000;
 };
