@@ -1303,12 +1303,15 @@ void TestServerConnection::reportsAfterTheDownloadAndEachBell()
     QVERIFY2(row().contains(QStringLiteral("<td>—</td><td>—</td><td>в порядке</td>")), qPrintable(row()));
 
     // Tuesday 8:30, the first lesson's bell; its next bells (9:15, 9:25) are long past on
-    // the server's own clock.
-    f.clock->set(QDateTime(QDate(2026, 12, 22), QTime(8, 29, 58)));
+    // the server's own clock. The school's clock is 1 s ahead of this PC's, so the PC is
+    // reported 1 s behind.
+    f.program->schoolClock().setOffsetMs(1000);
+    f.clock->set(QDateTime(QDate(2026, 12, 22), QTime(8, 29, 57)));
     for (int i = 0; i < 3; ++i, f.clock->advanceSeconds(1))
         f.program->bellClock->tick();
     QVERIFY2(QTest::qWaitFor([&] { return row().contains(QStringLiteral("22.12.2026 08:30 начало урока")); }, 5000),
              qPrintable(row() + QString::fromUtf8(f.server.errorOutput())));
+    QVERIFY2(row().contains(QStringLiteral("<td>-1,0 с</td><td>22.12.2026 08:30")), qPrintable(row()));
     QVERIFY2(row().contains(QStringLiteral("<td>0,0 с</td><td>нет отчётов два звонка</td>")), qPrintable(row()));
 }
 
