@@ -188,6 +188,9 @@ void MenuPageView::layOut()
     thread->setObjectName(QStringLiteral("menu page layout"));
     thread->setStackSize(kLayoutStackBytes);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // Once the thread has ended, its parts have been copied here and its font cache is gone:
+    // what the layout freed goes back to the system.
+    connect(thread, &QThread::finished, this, [] { malloc_trim(0); });
     thread->start(QThread::LowPriority);
 }
 
@@ -224,7 +227,6 @@ void MenuPageView::partsLaidOut(int serial, const std::vector<std::shared_ptr<co
         viewport()->update();
     if (!finished)
         return;
-    malloc_trim(0); // what the layout freed goes back to the system
     if (loading_) {
         loading_ = false;
         emit loadFinished(ok);
