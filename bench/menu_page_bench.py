@@ -10,7 +10,7 @@ whole, for the view; and the view's wake-ups per second while the rest of a long
 out (woken from a wait, and apart from it preempted while running: the layout's own thread on
 a loaded machine) and while the page stands. Then the clock's tick beside the view: the worst gap between two
 ticks while a large page is laid out, beside the same figure with no page (the tick is due
-every 1000 ms), for the 5 MB page and for the longest page laid out at once in the window. The pages: the sample menu of the reference school folder, the test
+every 1000 ms), for the 5 MB page and for the longest page laid out as one part. The pages: the sample menu of the reference school folder, the test
 pages of tests/data/menu, and a menu page of 5 MB. A benchmark, not a test: it gates nothing.
 
     bench/menu_page_bench.py [--build build]
@@ -43,7 +43,7 @@ def large_page(path, size):
 
 
 def one_part_page(path, chars):
-    """A page just short of `chars` characters, which the view lays out at once, not in parts."""
+    """A page just short of `chars` characters, which the view lays out as one part."""
     head, tail = '<html><head><meta charset="utf-8"></head><body>', "</body></html>"
     line = "<p>Котлета с гречкой, компот — 120 руб.</p>"
     count = (chars - len(head) - len(tail)) // len(line)
@@ -101,7 +101,7 @@ def main():
         print("\nclock tick beside the view (due every 1000 ms)")
         print("%-28s %16s %18s %15s %17s" % ("page", "worst gap, idle", "worst gap, layout", "late, idle",
                                              "late, layout"))
-        for name, path in [("5 MB page", five), ("32K characters, at once", one_part)]:
+        for name, path in [("5 MB page", five), ("32K characters, one part", one_part)]:
             tick = run(binary, env, "tick", path, "utf-8")
             print("%-28s %13.1f ms %15.1f ms %12d ms %14d ms" % (name, tick["idle_gap_ms"], tick["layout_gap_ms"],
                                                                  tick["idle_late_ms"], tick["layout_late_ms"]))

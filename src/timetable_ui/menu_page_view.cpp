@@ -162,16 +162,10 @@ void MenuPageView::layOut()
     const int serial = serial_->fetch_add(1) + 1;
     laidOutWidth_ = layoutWidth();
     partsComing_ = true;
-    if (html_.size() <= kPagePartChars) {
-        // A page of one short part is laid out at once, here: in a few milliseconds, and
-        // without a thread that would load the page's fonts a second time.
-        layOutPage<Part>(html_, laidOutWidth_, serial, *serial_, [this, serial](const std::shared_ptr<const Part> &part) {
-            QMetaObject::invokeMethod(this, [this, serial, part] { partsLaidOut(serial, {part}); }, Qt::QueuedConnection);
-        });
-        return;
-    }
-    // A thread for this page alone, which ends with its layout and takes its stack along. The
-    // view outlives it: its destructor waits for it.
+    // Every page, however short, is laid out in a thread for this page alone, which ends with
+    // its layout and takes its stack along: the window's thread only takes the parts, and the
+    // clock's tick is never held up by a layout. The view outlives the thread: its destructor
+    // waits for it.
     const std::shared_ptr<std::atomic_int> latest = serial_;
     QThread *thread = QThread::create([this, latest, serial, page = html_, width = laidOutWidth_] {
         std::vector<std::shared_ptr<const Part>> batch;
@@ -194,6 +188,9 @@ void MenuPageView::layOut()
     thread->setObjectName(QStringLiteral("menu page layout"));
     thread->setStackSize(kLayoutStackBytes);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // Once the thread has ended, its parts have been copied here and its font cache is gone:
+    // what the layout freed goes back to the system.
+    connect(thread, &QThread::finished, this, [] { malloc_trim(0); });
     thread->start(QThread::LowPriority);
 }
 
@@ -230,7 +227,6 @@ void MenuPageView::partsLaidOut(int serial, const std::vector<std::shared_ptr<co
         viewport()->update();
     if (!finished)
         return;
-    malloc_trim(0); // what the layout freed goes back to the system
     if (loading_) {
         loading_ = false;
         emit loadFinished(ok);

@@ -17,10 +17,10 @@ struct PageReport final {
 };
 
 // The view of a canteen menu page: the page as the page reader leaves it, laid out and painted
-// by the program itself. Nothing of the page runs and nothing is fetched. A page longer than one
-// part is laid out in a thread of the view's own, so that a page of any size never holds up the
-// window or the clock; until its first part is ready the last page stays, and a long page's
-// parts show as they come. The page scrolls, and zooms with Ctrl and the wheel.
+// by the program itself. Nothing of the page runs and nothing is fetched. Every page is laid out
+// in a thread of the view's own, so that a page of any size never holds up the window or the
+// clock; until its first part is ready the last page stays, and a long page's parts show as
+// they come. The page scrolls, and zooms with Ctrl and the wheel.
 class MenuPageView final : public QAbstractScrollArea {
     Q_OBJECT
 public:
