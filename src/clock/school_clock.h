@@ -12,7 +12,9 @@ class SchoolClock final : public WallClock {
 public:
     explicit SchoolClock(std::shared_ptr<WallClock> local) : local_(std::move(local)) {}
 
-    QDateTime now() const override { return local_->now().addMSecs(offsetMs_); }
+    // With no offset the computer's time is taken as it is: moving a local time by 0 ms still
+    // costs a time zone lookup, and "now" is asked many times a tick.
+    QDateTime now() const override { return offsetMs_ == 0 ? local_->now() : local_->now().addMSecs(offsetMs_); }
     // This computer's own clock, which the exchanges with the server are timed by.
     qint64 localMsecs() const { return local_->now().toMSecsSinceEpoch(); }
 

@@ -132,7 +132,12 @@ private:
     // clock runs that much ahead (and the tick's margin more, so that the tick still falls
     // after the second it rings for), and the bell is heard on its second. Until the player has
     // measured the latency, the clock's own time, and the tick's margin comes after the second.
-    QDateTime now() const { return clock_->now().addMSecs(leadMs()); }
+    // Moving a local time, even by 0 ms, costs a time zone lookup: none while there is no lead.
+    QDateTime now() const
+    {
+        const int lead = leadMs();
+        return lead == 0 ? clock_->now() : clock_->now().addMSecs(lead);
+    }
     int leadMs() const;
     // When a sound let go now is heard, by which a bell is late.
     QDateTime heardNow() const;
