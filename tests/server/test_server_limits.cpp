@@ -11,12 +11,15 @@
 #include "server/schedule_download.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -108,29 +111,48 @@ int openFiles(qint64 pid)
     return int(fds.entryList(QDir::NoDotAndDotDot | QDir::System).size());
 }
 
-// Greeting connections from 127.0.0.10 on, 16 a host, until the server holds `files` open
-// and keeps holding them: what the server opens for a moment of its own is waited out, and
-// a greeting too many is closed again. What went wrong, or "" when it holds them.
-QString fillFilesTo(SchoolServerProcess &school, int files, Sockets *greetings)
+// Greeting connections from 127.0.0.10 on, 16 a host, until the server has no file handle
+// left for another: it says so in its log, and what it holds stops growing. The handle the
+// kernel keeps for the HTTP port's waiting accept is not among those /proc shows, so the HTTP
+// port still takes one connection, and that connection's file cannot be opened. What went
+// wrong, or "" when the server is full.
+QString fillFiles(SchoolServerProcess &school, Sockets *greetings)
 {
+    const QByteArray outOfFiles = "greeting port: out of file handles";
+    const qsizetype saidBefore = school.errorOutput().count(outOfFiles);
     QElapsedTimer waited;
     waited.start();
     int held = openFiles(school.pid());
-    while (waited.elapsed() < 10000) {
-        if (held < files) {
+    while (waited.elapsed() < 20000) {
+        const bool full = school.errorOutput().count(outOfFiles) > saidBefore;
+        if (!full) {
             const int index = int(greetings->size());
             if (!holdFrom(QStringLiteral("127.0.0.%1").arg(10 + index / 16), school.tcpPort(), 1, QByteArray(),
                           greetings, Order::Any))
                 return QStringLiteral("greeting connection %1 not made").arg(index + 1);
-        } else if (held > files) {
-            greetings->pop_back();
         }
         const int before = held;
-        (void)QTest::qWaitFor([&] { return (held = openFiles(school.pid())) != before; }, held == files ? 300 : 100);
-        if (held == files && before == files)
+        const bool grew = QTest::qWaitFor([&] { return (held = openFiles(school.pid())) != before; }, full ? 500 : 50);
+        if (full && !grew)
             return QString();
     }
-    return QStringLiteral("the server holds %1 files after %2 greetings, not %3").arg(held).arg(greetings->size()).arg(files);
+    return QStringLiteral("the server holds %1 files after %2 greetings and has not said it is out of them")
+        .arg(held)
+        .arg(greetings->size());
+}
+
+// The processor time the process `pid` has used so far, in milliseconds; -1 when unknown.
+qint64 processorMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The fields after the command's name in parentheses: utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 // The server started by prlimit with few file handles, or why the case cannot run.
@@ -264,23 +286,27 @@ void TestServerLimits::fullServerMakesRoomFromTheBusiestHost()
         QCOMPARE(held.at(i)->state(), QAbstractSocket::ConnectedState);
 }
 
-// With every file handle of the server but one taken by greeting connections, a request
-// takes the last one and its file, which exists, cannot be opened: it is answered 503, never
-// 404. Once the greetings leave it is served again.
+// With every file handle of the server taken by greeting connections, a request takes the one
+// kept for the HTTP port's accept, and its file, which exists, cannot be opened: it is answered
+// 503, never 404. Once the greetings leave it is served again.
 void TestServerLimits::existingFileAtTheFileLimitIs503()
 {
     if (const QString why = fileLimitUnavailable(); !why.isEmpty())
         QSKIP(qPrintable(why));
-    constexpr int kFileLimit = 32;
     SchoolServerProcess school;
-    school.setLauncher({QStringLiteral("prlimit"), QStringLiteral("--nofile=%1:%1").arg(kFileLimit)});
+    school.setLauncher({QStringLiteral("prlimit"), QStringLiteral("--nofile=32:32")});
     QVERIFY2(school.start(folder_, kUser, kPassword), school.errorOutput().constData());
     QCOMPARE(statusFrom(QStringLiteral("127.0.0.1"), school.httpPort()), QByteArray("HTTP/1.1 200 OK"));
 
     Sockets greetings;
-    const QString fillProblem = fillFilesTo(school, kFileLimit - 1, &greetings);
+    const QString fillProblem = fillFiles(school, &greetings);
     QVERIFY2(fillProblem.isEmpty(), qPrintable(fillProblem));
     QCOMPARE(statusFrom(QStringLiteral("127.0.0.1"), school.httpPort()), QByteArray("HTTP/1.1 503 Service Unavailable"));
+    // Full, it waits for handles to come free rather than asking for them again and again.
+    const qint64 usedBefore = processorMs(school.pid());
+    QTest::qWait(2000);
+    const qint64 used = processorMs(school.pid()) - usedBefore;
+    QVERIFY2(used < 500, qPrintable(QStringLiteral("%1 ms of processor time in 2 s").arg(used)));
 
     greetings.clear();
     QVERIFY2(QTest::qWaitFor([&] { return statusFrom(QStringLiteral("127.0.0.1"), school.httpPort()) == "HTTP/1.1 200 OK"; },
@@ -289,16 +315,15 @@ void TestServerLimits::existingFileAtTheFileLimitIs503()
     QVERIFY(greetedFrom(QStringLiteral("127.0.0.1"), school.tcpPort()));
 }
 
-// The program's own download, when the server has one file handle left as the calendar is
+// The program's own download, when the server's file handles are all taken as the calendar is
 // asked for: the server takes the connection but cannot open the file. Its 503 is a failed
 // request, and the calendar the program has stays; a 404 would have removed it.
 void TestServerLimits::calendarAnsweredUnavailableIsKept()
 {
     if (const QString why = fileLimitUnavailable(); !why.isEmpty())
         QSKIP(qPrintable(why));
-    constexpr int kFileLimit = 64;
     SchoolServerProcess school;
-    school.setLauncher({QStringLiteral("prlimit"), QStringLiteral("--nofile=%1:%1").arg(kFileLimit)});
+    school.setLauncher({QStringLiteral("prlimit"), QStringLiteral("--nofile=64:64")});
     QVERIFY2(school.start(folder_, kUser, kPassword), school.errorOutput().constData());
     // One request first, so that whatever the server opens for good on its first one is in
     // its count at rest.
@@ -318,7 +343,7 @@ void TestServerLimits::calendarAnsweredUnavailableIsKept()
                                   if (url.endsWith(QLatin1String("calendar.ini"))) {
                                       // The earlier requests' connections close at the server first.
                                       fillProblem = QTest::qWaitFor([&] { return openFiles(school.pid()) <= resting; }, 10000)
-                                          ? fillFilesTo(school, kFileLimit - 1, &greetings)
+                                          ? fillFiles(school, &greetings)
                                           : QStringLiteral("the server still holds %1 files, %2 at rest")
                                                 .arg(openFiles(school.pid())).arg(resting);
                                   }

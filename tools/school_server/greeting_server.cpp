@@ -1,7 +1,13 @@
 #include "school_server/greeting_server.h"
 
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <memory>
 
@@ -34,13 +40,9 @@ GreetingServer::GreetingServer(const ServerOptions &options, quint16 httpPort, H
     : options_(options), answer_(answer(httpPort, options.user, options.password)), log_(log),
       gate_(std::size_t(options.perHostConnections), std::size_t(options.connections))
 {
-    QObject::connect(&server_, &QTcpServer::newConnection, &server_,
-                     [this] { acceptConnections(); });
-    // Out of file handles, the server stops accepting; it tries again a moment later, once
-    // connections have closed, rather than never.
-    QObject::connect(&server_, &QTcpServer::acceptError, &server_, [this](QAbstractSocket::SocketError) {
-        QTimer::singleShot(kAcceptAgainMs, &server_, [this] { server_.resumeAccepting(); });
-    });
+    acceptAgain_.setSingleShot(true);
+    acceptAgain_.setInterval(kAcceptAgainMs);
+    QObject::connect(&acceptAgain_, &QTimer::timeout, &server_, [this] { accepting_->setEnabled(true); });
 }
 
 QByteArray GreetingServer::answer(quint16 httpPort, const QString &user, const QString &password)
@@ -65,33 +67,71 @@ bool GreetingServer::listen(QString *error)
         *error = server_.errorString();
         return false;
     }
+    // The listening socket's own accepting is paused for good: out of file handles, it tries
+    // again at once and spins a core for as long as that lasts. Connections are taken here.
+    server_.pauseAccepting();
+    accepting_ = new QSocketNotifier(server_.socketDescriptor(), QSocketNotifier::Read, &server_);
+    QObject::connect(accepting_, &QSocketNotifier::activated, &server_, [this] { acceptConnections(); });
     return true;
 }
 
 void GreetingServer::acceptConnections()
 {
-    while (QTcpSocket *socket = server_.nextPendingConnection()) {
-        const std::string peer = hostOf(*socket);
-        const ConnectionGate::Admission admission
-            = isAllowed(options_, socket->peerAddress())
-            ? gate_.enter(peer, std::uintptr_t(socket), [](std::uintptr_t other) {
-                  // Later: aborting now would call back into the gate from its own lock.
-                  QMetaObject::invokeMethod(reinterpret_cast<QTcpSocket *>(other), &QTcpSocket::abort,
-                                            Qt::QueuedConnection);
-              })
-            : ConnectionGate::Admission{};
-        if (!admission.admitted) {
-            log_.write(peer, "greeting from " + peer + " refused");
-            socket->abort();
-            socket->deleteLater();
+    for (;;) {
+        const int descriptor = ::accept4(int(server_.socketDescriptor()), nullptr, nullptr, SOCK_CLOEXEC);
+        if (descriptor < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                waitForFiles();
+            return; // EAGAIN: every waiting connection is taken
+        }
+        outOfFiles_ = false;
+        auto *socket = new QTcpSocket(&server_);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            ::close(descriptor);
+            delete socket;
             continue;
         }
-        if (admission.evicted != 0)
-            log_.write(peer, "greeting from " + peer + ": the newest connection of the busiest host cut off to make room");
-        QObject::connect(socket, &QObject::destroyed, &server_,
-                         [this, peer, ticket = admission.ticket] { gate_.leave(peer, ticket); });
-        serve(socket);
+        admit(socket);
     }
+}
+
+// Out of file handles, the server stops accepting and tries again a moment later, once
+// connections have closed: neither never nor at once. The admin is told once, not at every
+// try.
+void GreetingServer::waitForFiles()
+{
+    accepting_->setEnabled(false);
+    acceptAgain_.start();
+    if (outOfFiles_)
+        return;
+    outOfFiles_ = true;
+    log_.write("server", "greeting port: out of file handles, new connections wait until others close");
+}
+
+void GreetingServer::admit(QTcpSocket *socket)
+{
+    const std::string peer = hostOf(*socket);
+    const ConnectionGate::Admission admission
+        = isAllowed(options_, socket->peerAddress())
+        ? gate_.enter(peer, std::uintptr_t(socket), [](std::uintptr_t other) {
+              // Later: aborting now would call back into the gate from its own lock.
+              QMetaObject::invokeMethod(reinterpret_cast<QTcpSocket *>(other), &QTcpSocket::abort,
+                                        Qt::QueuedConnection);
+          })
+        : ConnectionGate::Admission{};
+    if (!admission.admitted) {
+        log_.write(peer, "greeting from " + peer + " refused");
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    if (admission.evicted != 0)
+        log_.write(peer, "greeting from " + peer + ": the newest connection of the busiest host cut off to make room");
+    QObject::connect(socket, &QObject::destroyed, &server_,
+                     [this, peer, ticket = admission.ticket] { gate_.leave(peer, ticket); });
+    serve(socket);
 }
 
 void GreetingServer::serve(QTcpSocket *socket)

@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QTcpServer>
+#include <QTimer>
 
 // The TCP side of the school server: a client sends the line "conecZvon" (ended by CR LF or
 // LF) and gets the answer "conec" + eleven fields each ended by "$", field 2 the HTTP port,
@@ -44,11 +46,16 @@ private:
     void acceptConnections();
     void serve(QTcpSocket *socket);
     void startWatch(QTcpSocket *socket, const std::string &peer);
+    void waitForFiles();
+    void admit(QTcpSocket *socket);
 
     const ServerOptions &options_;
     QByteArray answer_;
     HostLog &log_;
     ConnectionGate gate_;
-    QTcpServer server_;
+    QTcpServer server_; // listens; the connections are taken by accepting_
+    QSocketNotifier *accepting_ = nullptr;
+    QTimer acceptAgain_;
     QSet<QTcpSocket *> watching_; // the connections that asked to be told of changes
+    bool outOfFiles_ = false;     // said in the log; said again once a connection was taken
 };
