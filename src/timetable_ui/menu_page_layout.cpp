@@ -212,10 +212,15 @@ QStringList familiesOf(const char *faceName)
 
 // A font of the page as the layout asked for it. The page's fonts are made only from these
 // attributes, so that a thread that takes a page over can make them again as its own.
+// The page's text is not hinted: hinting keeps its own state for every size of every face in
+// every thread that draws or measures with it (about 40 kB each for the usual fonts, and each
+// step of the zoom is a new size), more than the rest of a short page's fonts together.
+// Unhinted, the text keeps the font's own shapes at every size.
 QFont pageFont(const QStringList &families, int pixelSize, int weight, bool italic, bool underline, bool strikeOut,
                bool overline)
 {
     QFont font;
+    font.setHintingPreference(QFont::PreferNoHinting);
     font.setFamilies(families);
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Weight(weight));
