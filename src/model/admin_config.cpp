@@ -16,7 +16,8 @@ namespace {
 // How the file's value of a key becomes the setting's stored text.
 enum class AdminValue {
     Flag,         // yes/no
-    InvertedFlag, // yes/no, stored as its opposite: "server_mode = yes" is the source "not local"
+    InvertedFlag, // yes/no, stored as its opposite: "server_mode = yes" is the source "not local",
+                  // "server_time = yes" is "not this computer's own clock"
     Number,       // an integer within the setting's bounds
     Address,      // a dotted IPv4 address
     Port,         // a TCP port, 1..65535
@@ -34,6 +35,7 @@ constexpr AdminKey kAdminKeys[] = {
     {"server_mode", Setting::localSource, AdminValue::InvertedFlag},
     {"server_address", Setting::serverAddress, AdminValue::Address},
     {"server_port", Setting::serverPort, AdminValue::Port},
+    {"server_time", Setting::localTimeOnServer, AdminValue::InvertedFlag},
     {"announcements", Setting::announcementsOn, AdminValue::Flag},
     {"voice_announcements", Setting::voiceAnnouncements, AdminValue::Flag},
     {"white_text", Setting::whiteText, AdminValue::Flag},

@@ -149,7 +149,9 @@ void ServerConnection::showSourceOnSwitch()
     sourceSwitch_->showLocal(program_.source.isLocal());
     const QSignalBlocker quiet(serverTimeBox_);
     serverTimeBox_->setChecked(!program_.settings.flag(Setting::localTimeOnServer));
-    serverTimeBox_->setEnabled(!program_.source.isLocal());
+    // The admin's value stays locked whatever the source.
+    serverTimeBox_->setEnabled(!program_.source.isLocal()
+                               && !program_.settings.isSetByAdmin(Setting::localTimeOnServer));
 }
 
 void ServerConnection::storeAndApplyBellSource()

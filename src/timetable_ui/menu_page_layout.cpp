@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <new>
 
@@ -166,16 +165,6 @@ colgroup { display: table-column-group; }
 table[border] td, table[border] th { border-style: inset; border-width: 1px; border-color: gray; }
 )css";
 
-litehtml::context &pageContext()
-{
-    static litehtml::context context;
-    static std::once_flag loaded;
-    std::call_once(loaded, [] {
-        context.load_master_stylesheet(kDefaultStyle);
-    });
-    return context;
-}
-
 QColor colorOf(const litehtml::web_color &c)
 {
     return QColor(c.red, c.green, c.blue, c.alpha);
@@ -221,6 +210,38 @@ QStringList familiesOf(const char *faceName)
     return families;
 }
 
+// A font of the page as the layout asked for it. The page's fonts are made only from these
+// attributes, so that a thread that takes a page over can make them again as its own.
+// The page's text is not hinted: hinting keeps its own state for every size of every face in
+// every thread that draws or measures with it (about 40 kB each for the usual fonts, and each
+// step of the zoom is a new size), more than the rest of a short page's fonts together.
+// Unhinted, the text keeps the font's own shapes at every size.
+QFont pageFont(const QStringList &families, int pixelSize, int weight, bool italic, bool underline, bool strikeOut,
+               bool overline)
+{
+    QFont font;
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setFamilies(families);
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    font.setStrikeOut(strikeOut);
+    font.setOverline(overline);
+    return font;
+}
+
+// `font` made again in memory of the calling thread's own, its names too: a font shared with the
+// thread that made it would keep what that thread allocated for it.
+QFont fontMadeHere(const QFont &font)
+{
+    QStringList families;
+    for (const QString &family : font.families())
+        families << QString(family.constData(), family.size());
+    return pageFont(families, font.pixelSize(), font.weight(), font.italic(), font.underline(), font.strikeOut(),
+                    font.overline());
+}
+
 constexpr int kMaxImageSide = 4096; // a picture larger than this is not decoded
 constexpr int kMaxImages = 64;      // different pictures in one page
 
@@ -236,16 +257,13 @@ public:
     litehtml::uint_ptr create_font(const char *faceName, int size, int weight, litehtml::font_style italic,
                                    unsigned int decoration, litehtml::font_metrics *fm) override
     {
-        QFont font;
         QStringList families = familiesOf(faceName);
         families << systemFamily_; // what the page names, then the system's
-        font.setFamilies(families);
-        font.setPixelSize(std::max(1, std::min(size, 1000)));
-        font.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
-        font.setItalic(italic == litehtml::fontStyleItalic);
-        font.setUnderline(decoration & litehtml::font_decoration_underline);
-        font.setStrikeOut(decoration & litehtml::font_decoration_linethrough);
-        font.setOverline(decoration & litehtml::font_decoration_overline);
+        const QFont font = pageFont(families, std::max(1, std::min(size, 1000)), std::clamp(weight, 100, 900),
+                                    italic == litehtml::fontStyleItalic,
+                                    decoration & litehtml::font_decoration_underline,
+                                    decoration & litehtml::font_decoration_linethrough,
+                                    decoration & litehtml::font_decoration_overline);
         const QFontMetrics fontMetrics(font);
         fonts_.push_back(std::make_unique<PageFont>(PageFont{font, fontMetrics, fontMetrics.horizontalAdvance(QLatin1Char(' '))}));
         const QFontMetrics &metrics = fonts_.back()->metrics;
@@ -565,6 +583,10 @@ std::shared_ptr<const MenuPagePicture> MenuPagePicture::copy() const
 {
     auto steps = std::make_unique<PageSteps>(*steps_);
     steps->text = QString(steps_->text.constData(), steps_->text.size());
+    for (QFont &font : steps->fonts)
+        font = fontMadeHere(font);
+    for (QImage &image : steps->images)
+        image = image.copy();
     return std::make_shared<const MenuPagePicture>(std::move(steps));
 }
 
@@ -615,8 +637,14 @@ void MenuPagePicture::paint(QPainter &painter, const QRect &clip) const
     paintBoxesBefore(std::numeric_limits<size_t>::max());
 }
 
+// The page's document and the style it starts from, which is parsed for each layout: a style
+// kept for every layout would stay among the memory of the thread that parsed it first, where
+// it holds what the layout freed around it from going back to the system.
 struct MenuPageLayout::Document {
-    litehtml::document::ptr document;
+    Document() { context.load_master_stylesheet(kDefaultStyle); }
+
+    litehtml::context context;
+    litehtml::document::ptr document; // goes before its context
 };
 
 namespace {
@@ -674,7 +702,7 @@ MenuPageLayout::MenuPageLayout(const QString &html, int width)
     , document_(std::make_unique<Document>())
 {
     painter_->layoutWidth = std::max(1, width);
-    document_->document = litehtml::document::createFromUTF8(html.toUtf8().constData(), painter_.get(), &pageContext());
+    document_->document = litehtml::document::createFromUTF8(html.toUtf8().constData(), painter_.get(), &document_->context);
     if (!document_->document)
         throw std::bad_alloc();
     document_->document->render(painter_->layoutWidth);

@@ -23,7 +23,8 @@ public:
     int height() const;
     // Paints the part of the page in `clip` (page coordinates) at the painter's origin.
     void paint(QPainter &painter, const QRect &clip) const;
-    // A copy in memory of the calling thread's own (fonts and pictures shared).
+    // A copy in memory of the calling thread's own, its fonts and pictures too: nothing of it
+    // stays among what the thread that laid it out allocated.
     std::shared_ptr<const MenuPagePicture> copy() const;
 
 private:

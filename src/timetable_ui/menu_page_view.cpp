@@ -187,10 +187,14 @@ void MenuPageView::layOut()
     thread->setParent(this);
     thread->setObjectName(QStringLiteral("menu page layout"));
     thread->setStackSize(kLayoutStackBytes);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    // Once the thread has ended, its parts have been copied here and its font cache is gone:
-    // what the layout freed goes back to the system.
-    connect(thread, &QThread::finished, this, [] { malloc_trim(0); });
+    // Once the thread has ended, its parts have been copied here, and what the layout freed goes
+    // back to the system. Its font cache goes only after "finished", in the thread's own last
+    // steps: the trim waits for them, or the layout's font engines would stay in memory freed.
+    connect(thread, &QThread::finished, this, [thread] {
+        thread->wait();
+        delete thread;
+        malloc_trim(0);
+    });
     thread->start(QThread::LowPriority);
 }
 

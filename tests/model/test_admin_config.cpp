@@ -73,6 +73,11 @@ void TestAdminConfig::adminValueTakesTheUsersPlace_data()
                                                          << "4000" << true;
     QTest::newRow("server mode on: not local") << Setting::localSource << "server_mode = yes" << "1" << "0" << true;
     QTest::newRow("server mode off: local") << Setting::localSource << "server_mode = false" << "1" << "1" << true;
+    // The school time's cell holds "this computer's own clock", empty in the user's database.
+    QTest::newRow("server time off: the own clock") << Setting::localTimeOnServer << "server_time = no" << ""
+                                                    << "1" << true;
+    QTest::newRow("server time on: not the own clock") << Setting::localTimeOnServer << "server_time = yes" << ""
+                                                       << "0" << true;
     QTest::newRow("a volume") << Setting::musicVolume << "music_volume = 25" << "40" << "25" << true;
     QTest::newRow("announcements off") << Setting::announcementsOn << "announcements = no" << "1" << "0" << true;
     QTest::newRow("a key in capitals, a value in quotes") << Setting::serverAddress
@@ -113,6 +118,7 @@ void TestAdminConfig::brokenLineIsNamedAndTheRestApplies_data()
     QTest::newRow("grid sizes are not the admin's") << "grid_classes = 20" << "неизвестная настройка";
     QTest::newRow("a flag that is no yes or no") << "server_mode = maybe" << "ожидается yes или no";
     QTest::newRow("an empty flag") << "announcements =" << "ожидается yes или no";
+    QTest::newRow("server time that is no flag") << "server_time = server" << "ожидается yes или no";
     QTest::newRow("a volume above 100") << "music_volume = 101" << "ожидается целое число от 0 до 100";
     QTest::newRow("a width below its bar") << "column_width = 20" << "от 55 до 100";
     QTest::newRow("a sound that is no number") << "begin_sound = first" << "ожидается целое число";

@@ -24,7 +24,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -82,6 +84,7 @@ private slots:
     void greetingFloodIsCutOff();
     void changesAreToldToWatchingConnections_data();
     void changesAreToldToWatchingConnections();
+    void idleConnectionsAreClosedOnTime();
     void slowClientsDoNotHoldUpOthers();
     void largePageComesWithinTheWait();
     void servesTheFolderInItsCodePage();
@@ -268,6 +271,56 @@ void TestSchoolServer::changesAreToldToWatchingConnections()
         QCOMPARE(watcher.received, (action == QLatin1String("new folder") ? QByteArray() : QByteArray("watching\r\n")) + notice);
     QCOMPARE(greeter.received, answer);
     QCOMPARE(greeter.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// With the time-outs made short: a connection that only greeted is closed after
+// --idle-seconds; one that watches outlives that and is closed after --watch-idle-seconds,
+// and one whose watch is renewed counts that time from the renewal. Times are taken from
+// the opening of each connection; the server's timers may fire up to 5 % early.
+void TestSchoolServer::idleConnectionsAreClosedOnTime()
+{
+    SchoolServerProcess school;
+    QVERIFY2(school.start(folder_, kUser, kPassword,
+                          {QStringLiteral("--idle-seconds"), QStringLiteral("1"),
+                           QStringLiteral("--watch-idle-seconds"), QStringLiteral("4")}),
+             school.errorOutput().constData());
+    struct Case final {
+        const char *name;
+        QByteArray line;    // the connection's first line
+        int renewAfterMs;   // "watchZvon" again after this, -1 for never
+        qint64 earliestMs;  // the closing's bounds, from the renewal when there is one
+        qint64 latestMs;
+    };
+    const Case cases[] = {
+        {"greets", ServerLink::greeting(), -1, 950, 3000},
+        {"watches", QByteArrayLiteral("watchZvon"), -1, 3800, 5900},
+        {"watch renewed", QByteArrayLiteral("watchZvon"), 2000, 3800, 6000},
+    };
+    HeldConnection connections[std::size(cases)];
+    qint64 closedAt[std::size(cases)];
+    qint64 renewedAt[std::size(cases)];
+    QElapsedTimer time;
+    time.start();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        closedAt[i] = renewedAt[i] = -1;
+        QVERIFY(connections[i].open(school.tcpPort()));
+        QObject::connect(&connections[i].socket, &QTcpSocket::disconnected, &connections[i].socket,
+                         [&, i] { closedAt[i] = time.elapsed(); });
+        QVERIFY(connections[i].send(cases[i].line));
+        if (cases[i].renewAfterMs >= 0)
+            QTimer::singleShot(cases[i].renewAfterMs, &connections[i].socket, [&, i] {
+                renewedAt[i] = time.elapsed();
+                connections[i].send(QByteArrayLiteral("watchZvon"));
+            });
+    }
+    QVERIFY(QTest::qWaitFor([&] { return std::count(std::begin(closedAt), std::end(closedAt), -1) == 0; }, 15000));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const qint64 from = cases[i].renewAfterMs >= 0 ? renewedAt[i] : 0;
+        QVERIFY2(closedAt[i] - from >= cases[i].earliestMs && closedAt[i] - from <= cases[i].latestMs,
+                 qPrintable(QStringLiteral("%1: closed at %2 ms, counted from %3 ms")
+                                .arg(QLatin1String(cases[i].name)).arg(closedAt[i]).arg(from)));
+    }
+    QCOMPARE(connections[2].received, QByteArray("watching\r\nwatching\r\n"));
 }
 
 // Thirty clients that trickle a request one header line a second, and start again each time
@@ -474,6 +527,8 @@ void TestSchoolServer::refusesBadOptions_data()
     QTest::newRow("port too big") << QStringList{"--tcp-port", "70000"};
     QTest::newRow("charset with CR LF") << QStringList{"--charset", "utf-8\r\nX-Evil: 1"};
     QTest::newRow("bad subnet") << QStringList{"--allow", "10.0.0.0/99"};
+    QTest::newRow("no idle time") << QStringList{"--idle-seconds", "0"};
+    QTest::newRow("a watch time that is no number") << QStringList{"--watch-idle-seconds", "half an hour"};
 }
 
 void TestSchoolServer::refusesBadOptions()

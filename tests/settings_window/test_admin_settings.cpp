@@ -9,6 +9,7 @@
 #include "window_controls.h"
 
 #include "log/event_log.h"
+#include "server_ui/source_switch.h"
 #include "settings_ui/settings_window.h"
 #include "shell_ui/program.h"
 
@@ -96,6 +97,8 @@ private slots:
     void cleanup() { closeErrors(); }
     void windowShowsTheAdminsSettingsLocked();
     void usersOwnSettingsStayTheUsers();
+    void serverTimeStaysLockedAcrossSourceSwitches_data();
+    void serverTimeStaysLockedAcrossSourceSwitches();
 };
 
 void TestAdminSettings::windowShowsTheAdminsSettingsLocked()
@@ -170,6 +173,42 @@ void TestAdminSettings::usersOwnSettingsStayTheUsers()
     log.flush();
     QCOMPARE(linesContaining(log.fileName(), QStringLiteral("column_width = wide")), 1);
     QCOMPARE(linesContaining(log.fileName(), QStringLiteral("строка 1")), 1);
+}
+
+void TestAdminSettings::serverTimeStaysLockedAcrossSourceSwitches_data()
+{
+    QTest::addColumn<QString>("adminLine");
+    QTest::addColumn<bool>("byAdmin");
+    QTest::addColumn<bool>("checked"); // "Время по часам сервера" as shown
+    QTest::newRow("the admin's own clock") << "server_time = no" << true << false;
+    QTest::newRow("the admin's server clock") << "server_time = yes" << true << true;
+    QTest::newRow("the user's") << "" << false << true;
+}
+
+// The box "Время по часам сервера" can be changed in server mode only; set by the admin it
+// cannot be changed in either mode, and the source switch, which is the user's, does not give
+// it back. The server the user switches to is a closed loopback port.
+void TestAdminSettings::serverTimeStaysLockedAcrossSourceSwitches()
+{
+    QFETCH(QString, adminLine);
+    QFETCH(bool, byAdmin);
+    QFETCH(bool, checked);
+    StartedForUser s({adminLine, QStringLiteral("server_address = 127.0.0.1"),
+                      QStringLiteral("server_port = ") + QString::number(closedLoopbackPort())});
+    const QString usersCell = s.cell("set_1", 2);
+    auto *box = control<QCheckBox>(s.window(), "serverTimeBox");
+    auto *sourceSwitch = control<SourceSwitch>(s.window(), "sourceSwitch");
+    QVERIFY(control<QGroupBox>(s.window(), "sourceGroup")->isEnabled());
+    for (const bool local : {false, true, false}) {
+        QTest::mouseClick(sourceSwitch, Qt::LeftButton, {}, QPoint(local ? sourceSwitch->width() - 1 : 1, 1));
+        QCOMPARE(s.program->source.isLocal(), local);
+        QCOMPARE(box->isChecked(), checked);
+        if (byAdmin)
+            QVERIFY(shownAsSetByAdmin(box));
+        else
+            QCOMPARE(box->isEnabled(), !local);
+    }
+    QCOMPARE(s.cell("set_1", 2), usersCell);
 }
 
 int runAdminSettingsTests(int argc, char **argv)

@@ -130,6 +130,19 @@ QString tablePage(int cells)
     return page + QStringLiteral("</table>");
 }
 
+// A `data:` picture of two colours side by side, `width` by `height`.
+QString pictureUri(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 30));
+    QPainter(&image).fillRect(width / 2, 0, width - width / 2, height, QColor(30, 30, 200));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
 QString largePage(qsizetype chars)
 {
     QString page = QStringLiteral("<p>Начало меню</p>");
@@ -150,6 +163,8 @@ private slots:
     void pagesLaidOutAsABrowserDoes();
     void hostilePagesStayInBounds_data();
     void hostilePagesStayInBounds();
+    void viewPaintsWhatItsLayoutPaints_data();
+    void viewPaintsWhatItsLayoutPaints();
     void pageReachesNothingOutside();
     void ctrlWheelZooms();
 };
@@ -305,6 +320,45 @@ void TestMenuPageView::hostilePagesStayInBounds()
     QCOMPARE(finished.first().value(0).toBool(), shown);
     if (shown)
         QVERIFY2(view.report().text.startsWith(firstText), qPrintable(view.report().text.left(200)));
+}
+
+void TestMenuPageView::viewPaintsWhatItsLayoutPaints_data()
+{
+    QTest::addColumn<QString>("page");
+
+    QTest::newRow("office export") << readPage(QStringLiteral(TEST_DATA_DIR "/menu/office_export.html"), "utf-8");
+    QTest::newRow("faces and decorations")
+        << QStringLiteral("<p><b>Жирный</b> <i>курсив</i> <b><i>жирный курсив</i></b> <u>подчёркнутый</u> "
+                          "<s>зачёркнутый</s> <span style=\"text-decoration: overline\">надчёркнутый</span></p>"
+                          "<p><tt>моноширинный</tt> <span style=\"font-family: serif\">с засечками</span> "
+                          "<span style=\"font-weight: 300\">тонкий</span> <span style=\"font-size: 30px\">крупный</span> "
+                          "<small>мелкий</small></p>");
+    QTest::newRow("pictures") << QStringLiteral("<p>Компот <img src=\"%1\" width=40 height=20></p>"
+                                                "<div style=\"height: 30px; background: url(%2) repeat-x\">Чай</div>")
+                                     .arg(pictureUri(40, 20), pictureUri(8, 8));
+}
+
+// The view paints a page from what it keeps of the layout made in its thread, not from the
+// layout itself: the same page, laid out here, paints the same pixels.
+void TestMenuPageView::viewPaintsWhatItsLayoutPaints()
+{
+    QFETCH(QString, page);
+
+    MenuPageView view;
+    view.resize(480, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy finished(&view, &MenuPageView::loadFinished);
+    view.loadHtml(page);
+    QVERIFY(finished.wait(kLoadMs));
+    QVERIFY(finished.first().value(0).toBool());
+    const QImage shown = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    const MenuPageLayout layout(readMenuPage(page).html, view.viewport()->width());
+    const QImage laidOut = painted(layout);
+    const QRect area = laidOut.rect().intersected(shown.rect());
+    QVERIFY(inkIn(laidOut, area) > 500);
+    QCOMPARE(shown.copy(area), laidOut.copy(area));
 }
 
 void TestMenuPageView::pageReachesNothingOutside()

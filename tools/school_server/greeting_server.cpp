@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr int kIdleMs = 10 * 60 * 1000;
-// A connection that watches for changes is held longer: the program renews its watch at
-// every refresh, 25 minutes apart.
-constexpr int kWatchIdleMs = 30 * 60 * 1000;
 constexpr int kAcceptAgainMs = 100;
 constexpr qsizetype kLongestLine = 256;
 // Unread input kept per client: past it the socket stops reading and TCP holds the client back.
@@ -139,7 +135,11 @@ void GreetingServer::serve(QTcpSocket *socket)
     socket->setReadBufferSize(kReadBufferBytes);
     auto *idle = new QTimer(socket);
     idle->setSingleShot(true);
-    idle->start(kIdleMs);
+    // A connection that watches for changes is held longer (by default): the program renews
+    // its watch at every refresh, 25 minutes apart.
+    const int idleMs = options_.idleSeconds * 1000;
+    const int watchIdleMs = options_.watchIdleSeconds * 1000;
+    idle->start(idleMs);
     QObject::connect(socket, &QObject::destroyed, &server_, [this, socket] { watching_.remove(socket); });
     const std::string peer = hostOf(*socket);
     auto greetings = std::make_shared<qint64>(0);
@@ -149,8 +149,9 @@ void GreetingServer::serve(QTcpSocket *socket)
             log_.write(peer, "greeting from " + peer + ": " + std::to_string(*greetings) + " answered on one connection");
         socket->deleteLater();
     });
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, idle, peer, greetings] {
-        idle->start(watching_.contains(socket) ? kWatchIdleMs : kIdleMs);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, idle, peer, greetings, idleMs,
+                                                            watchIdleMs] {
+        idle->start(watching_.contains(socket) ? watchIdleMs : idleMs);
         while (socket->canReadLine()) {
             const QByteArray line = socket->readLine().trimmed();
             if (line != "conecZvon" && line != watchLine())
@@ -162,7 +163,7 @@ void GreetingServer::serve(QTcpSocket *socket)
             }
             if (line == watchLine()) {
                 startWatch(socket, peer);
-                idle->start(kWatchIdleMs);
+                idle->start(watchIdleMs);
                 continue;
             }
             socket->write(answer_);

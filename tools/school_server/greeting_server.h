@@ -14,18 +14,19 @@
 // LF) and gets the answer "conec" + eleven fields each ended by "$", field 2 the HTTP port,
 // field 9 the user name and field 10 the password, the other fields empty. The connection
 // stays open for the client to close (it may greet again); idle connections are closed after
-// ten minutes, and a client that sends a long line without an end is cut off. What one
-// client can make the server hold is bounded: its open connections (the same per-host and
-// total bounds as the files), its unread input, the answers it has not read (past 64 KB it is
-// cut off) and the log lines (three greetings, then one count at the end, and per minute the
-// host's summary).
+// ten minutes (--idle-seconds), and a client that sends a long line without an end is cut
+// off. What one client can make the server hold is bounded: its open connections (the same
+// per-host and total bounds as the files), its unread input, the answers it has not read
+// (past 64 KB it is cut off) and the log lines (three greetings, then one count at the end,
+// and per minute the host's summary).
 //
 // Changes. A client that sends the line "watchZvon" is told "watching" (a line ended by CR LF)
 // and from then on, whenever a served folder changes, the line "changed <folder>" (zvonok,
 // raspisanie or menu). Nothing is sent to a client that has not asked, so the greeting
 // exchange is the same as without it. A watching connection counts among the host's
-// connections like any other and is closed after thirty minutes without a line from it; the
-// client renews it by sending "watchZvon" again, which is answered "watching" again.
+// connections like any other and is closed after thirty minutes (--watch-idle-seconds)
+// without a line from it; the client renews it by sending "watchZvon" again, which is
+// answered "watching" again.
 class GreetingServer final {
 public:
     GreetingServer(const ServerOptions &options, quint16 httpPort, HostLog &log);

@@ -48,6 +48,7 @@ const QStringList &knownKeys()
         QStringLiteral("http-port"), QStringLiteral("web-server-port"), QStringLiteral("user"),
         QStringLiteral("password"), QStringLiteral("charset"), QStringLiteral("allow"),
         QStringLiteral("per-host-connections"), QStringLiteral("connections"), QStringLiteral("head-seconds"),
+        QStringLiteral("idle-seconds"), QStringLiteral("watch-idle-seconds"),
         QStringLiteral("status-user"), QStringLiteral("status-password"), QStringLiteral("state-folder")};
     return keys;
 }
@@ -145,7 +146,9 @@ bool readLimits(const Source &source, ServerOptions *options, QString *error)
     for (auto [name, value, least, most] :
          {std::tuple{QStringLiteral("per-host-connections"), &options->perHostConnections, 1, 4096},
           std::tuple{QStringLiteral("connections"), &options->connections, 1, 4096},
-          std::tuple{QStringLiteral("head-seconds"), &options->headSeconds, 1, 60}}) {
+          std::tuple{QStringLiteral("head-seconds"), &options->headSeconds, 1, 60},
+          std::tuple{QStringLiteral("idle-seconds"), &options->idleSeconds, 1, 24 * 3600},
+          std::tuple{QStringLiteral("watch-idle-seconds"), &options->watchIdleSeconds, 1, 24 * 3600}}) {
         if (!source.has(name))
             continue;
         const std::optional<int> number = numberOf(source.text(name), least, most);
@@ -291,6 +294,8 @@ void addOptions(QCommandLineParser &parser)
         {QStringLiteral("per-host-connections"), QStringLiteral("Open connections one client address may hold on each port (default 16); its newer ones are refused."), QStringLiteral("number")},
         {QStringLiteral("connections"), QStringLiteral("Open connections in all on each port (default 512); when reached, the busiest host's newest one makes room."), QStringLiteral("number")},
         {QStringLiteral("head-seconds"), QStringLiteral("Seconds within which the whole head of a request must come (default 5)."), QStringLiteral("seconds")},
+        {QStringLiteral("idle-seconds"), QStringLiteral("Seconds without a line after which a greeting connection is closed (default 600)."), QStringLiteral("seconds")},
+        {QStringLiteral("watch-idle-seconds"), QStringLiteral("Seconds without a line after which a connection that watches for changes is closed (default 1800; the programs renew their watch every 25 minutes)."), QStringLiteral("seconds")},
         {QStringLiteral("status-user"), QStringLiteral("Login of the status page /status (default: no status page)."), QStringLiteral("name")},
         {QStringLiteral("status-password"), QStringLiteral("Password of the status page; must differ from --password (better kept in the --config file)."), QStringLiteral("password")},
         {QStringLiteral("state-folder"), QStringLiteral("Folder for the file of the PCs' last reports, kept over a restart (default: in memory only)."), QStringLiteral("folder")},

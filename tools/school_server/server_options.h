@@ -24,6 +24,8 @@ struct ServerOptions final {
     int perHostConnections = 16;              // open connections one client address may hold, per port
     int connections = 512;                    // open connections in all, per port
     int headSeconds = 5;                      // the whole head of a request must come within it
+    int idleSeconds = 10 * 60;                // a greeting connection without a line is closed after it
+    int watchIdleSeconds = 30 * 60;           // so is a connection that watches for changes
     QString statusUser;                       // the admin's login to /status; none: no status page
     QString statusPassword;
     QString stateFolder;                      // where the PCs' last reports are kept; "": in memory only
