@@ -156,11 +156,15 @@ class Monitor:
             return [self._offset_near(arrived) + k / RATE for arrived, k in self.loud] if self.maps else []
 
     def timeline_spread(self):
-        """How far apart, in ms, the sound server's answers put sample 0: the timeline's own
-        uncertainty."""
+        """How far apart, in ms, the sound server's answers put sample 0, the middle 98 of 100
+        and all: the timeline's own uncertainty (a single answer now and then is a few ms off,
+        which the median of a loud sample's answers leaves out)."""
         with self.lock:
-            offsets = [offset for _, offset in self.maps]
-        return (max(offsets) - min(offsets)) / 1000 if offsets else float("nan")
+            offsets = sorted(offset for _, offset in self.maps)
+        if not offsets:
+            return float("nan"), float("nan")
+        cut = len(offsets) // 100
+        return (offsets[-1 - cut] - offsets[cut]) / 1000, (offsets[-1] - offsets[0]) / 1000
 
     def first_after(self, t, window=5.0):
         return next((x for x in self.loud_times() if t - 0.5 <= x <= t + window), None)
@@ -391,10 +395,11 @@ def main():
             missing += (first is None) + (later is None)
             firsts += [first] if first is not None else []
             laters += [later] if later is not None else []
+        extra = ((", server mode with the server down" if scenario.server_down else "")
+                 + (", damaged: " + scenario.fault if scenario.fault else ""))
         print("program folder: %s, sound server: private null sink, threshold -40 dBFS, placed by the "
-              "server's latencies (answers within %.2f ms)%s"
-              % (app, monitor.timeline_spread(), (", server mode with the server down" if scenario.server_down else "")
-                 + (", damaged: " + scenario.fault if scenario.fault else "")))
+              "server's latencies (answers within %.2f ms, 98 of 100; all within %.2f ms)%s"
+              % ((app,) + monitor.timeline_spread() + (extra,)))
         if scenario.in_a_row is not None:
             print("scheme: the first bell starts a lesson right after another, break %r" % scenario.in_a_row)
         print("first bell since start:               " + summary(firsts))
