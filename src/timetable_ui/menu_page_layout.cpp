@@ -243,7 +243,6 @@ QFont fontMadeHere(const QFont &font)
 }
 
 constexpr int kMaxImageSide = 4096; // a picture larger than this is not decoded
-constexpr int kMaxImages = 64;      // different pictures in one page
 
 } // namespace
 
@@ -251,6 +250,8 @@ constexpr int kMaxImages = 64;      // different pictures in one page
 // boxes, borders and pictures through QPainter.
 class PagePainter final : public litehtml::document_container {
 public:
+    explicit PagePainter(MenuPagePictureAllowance &allowance) : allowance_(allowance) {}
+
     QString title;
     int layoutWidth = 0;
 
@@ -443,14 +444,19 @@ private:
         if (known != imageIndexes_.constEnd())
             return *known;
         QImage image;
-        if (imageIndexes_.size() < kMaxImages) {
+        if (allowance_.pictures > 0) {
             if (const std::optional<QByteArray> bytes = dataUriBytes(key)) {
                 QBuffer buffer;
                 buffer.setData(*bytes);
                 QImageReader reader(&buffer);
                 const QSize size = reader.size();
-                if (size.isValid() && size.width() <= kMaxImageSide && size.height() <= kMaxImageSide)
+                const qint64 pixels = qint64(size.width()) * size.height();
+                if (size.isValid() && size.width() <= kMaxImageSide && size.height() <= kMaxImageSide
+                    && pixels <= allowance_.pixels) {
                     image = reader.read();
+                    --allowance_.pictures;
+                    allowance_.pixels -= pixels;
+                }
             }
         }
         int index = -1;
@@ -501,6 +507,7 @@ private:
         addFill(steps, band, color);
     }
 
+    MenuPagePictureAllowance &allowance_;
     QString systemFamily_ = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     QByteArray systemFamilyUtf8_ = systemFamily_.toUtf8();
     std::vector<std::unique_ptr<PageFont>> fonts_;
@@ -697,8 +704,10 @@ void collectCells(const litehtml::element::ptr &element, std::vector<MenuPageLay
 
 } // namespace
 
-MenuPageLayout::MenuPageLayout(const QString &html, int width)
-    : painter_(std::make_unique<PagePainter>())
+MenuPageLayout::MenuPageLayout(const QString &html, int width) : MenuPageLayout(html, width, ownAllowance_) {}
+
+MenuPageLayout::MenuPageLayout(const QString &html, int width, MenuPagePictureAllowance &allowance)
+    : painter_(std::make_unique<PagePainter>(allowance))
     , document_(std::make_unique<Document>())
 {
     painter_->layoutWidth = std::max(1, width);

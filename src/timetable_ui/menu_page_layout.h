@@ -31,6 +31,14 @@ private:
     std::unique_ptr<PageSteps> steps_;
 };
 
+// What the pictures of one page may take once decoded, shared by all its parts: a page laid
+// out in many parts gets no more than a page of one. A picture past it is not decoded and
+// leaves its box, as a picture from anywhere but the page does.
+struct MenuPagePictureAllowance {
+    int pictures = 64;                   // different pictures
+    qint64 pixels = 32LL * 1024 * 1024;  // 128 MB as 32-bit pixels, at most 4096 x 4096 each
+};
+
 // A menu page laid out at one width, ready to paint: the page's boxes, fonts and pictures. It
 // is made once, in any thread, and then only read and painted, by one thread at a time.
 class MenuPageLayout final {
@@ -38,6 +46,8 @@ public:
     // Lays out `html` (as the page reader left it) `width` pixels wide. Throws std::bad_alloc
     // when memory runs out.
     MenuPageLayout(const QString &html, int width);
+    // The same, its pictures taken from `allowance`, which the page's other parts share.
+    MenuPageLayout(const QString &html, int width, MenuPagePictureAllowance &allowance);
     ~MenuPageLayout();
     MenuPageLayout(const MenuPageLayout &) = delete;
     MenuPageLayout &operator=(const MenuPageLayout &) = delete;
@@ -64,6 +74,7 @@ public:
 private:
     std::unique_ptr<PageSteps> record(const QRect &clip) const;
 
+    MenuPagePictureAllowance ownAllowance_;
     std::unique_ptr<PagePainter> painter_;
     struct Document;
     std::unique_ptr<Document> document_;

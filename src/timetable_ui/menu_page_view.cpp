@@ -130,6 +130,7 @@ void layOutPage(const QString &page, int width, int serial, const std::atomic_in
     // Each part is made when its turn comes: the page is not held a second time in parts.
     const qsizetype parts = reading.readable ? reading.partCount() : 0;
     int top = 0;
+    MenuPagePictureAllowance pictures;
     for (qsizetype i = 0; i < std::max<qsizetype>(1, parts); ++i) {
         auto part = std::make_shared<Part>();
         part->readable = reading.readable;
@@ -138,7 +139,7 @@ void layOutPage(const QString &page, int width, int serial, const std::atomic_in
         bool failed = parts == 0;
         if (!failed) {
             try {
-                const MenuPageLayout layout(reading.part(i), width);
+                const MenuPageLayout layout(reading.part(i), width, pictures);
                 top += layout.height();
                 part->picture = layout.picture();
                 part->title = layout.title();

@@ -165,6 +165,8 @@ private slots:
     void hostilePagesStayInBounds();
     void viewPaintsWhatItsLayoutPaints_data();
     void viewPaintsWhatItsLayoutPaints();
+    void picturesShareThePagesAllowance_data();
+    void picturesShareThePagesAllowance();
     void pageReachesNothingOutside();
     void ctrlWheelZooms();
 };
@@ -336,6 +338,48 @@ void TestMenuPageView::viewPaintsWhatItsLayoutPaints_data()
     QTest::newRow("pictures") << QStringLiteral("<p>Компот <img src=\"%1\" width=40 height=20></p>"
                                                 "<div style=\"height: 30px; background: url(%2) repeat-x\">Чай</div>")
                                      .arg(pictureUri(40, 20), pictureUri(8, 8));
+}
+
+void TestMenuPageView::picturesShareThePagesAllowance_data()
+{
+    QTest::addColumn<QList<QList<int>>>("parts"); // each part's pictures by height: the same, the same picture
+    QTest::addColumn<int>("pictures");            // the page's allowance
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<QList<int>>("drawn"); // the pictures drawn in each part
+
+    const int plenty = 1 << 20;
+    QTest::newRow("within") << QList<QList<int>>{{20, 21, 22}} << 64 << plenty << QList<int>{3};
+    QTest::newRow("past its pixels") << QList<QList<int>>{{20, 21, 22}} << 64 << 40 * 20 + 40 * 21 + 10 << QList<int>{2};
+    QTest::newRow("past its count") << QList<QList<int>>{{20, 21, 22}} << 2 << plenty << QList<int>{2};
+    QTest::newRow("shared by the parts") << QList<QList<int>>{{20, 21}, {22, 23}} << 3 << plenty << QList<int>{2, 1};
+    QTest::newRow("a picture again is not taken again") << QList<QList<int>>{{20, 20, 20}} << 1 << 40 * 20
+                                                        << QList<int>{3};
+}
+
+// However many parts a page is laid out in, its pictures are decoded within one allowance; a
+// picture past it leaves its box.
+void TestMenuPageView::picturesShareThePagesAllowance()
+{
+    QFETCH(QList<QList<int>>, parts);
+    QFETCH(int, pictures);
+    QFETCH(int, pixels);
+    QFETCH(QList<int>, drawn);
+
+    MenuPagePictureAllowance allowance{pictures, pixels};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QString page;
+        for (int height : parts.at(i))
+            page += QStringLiteral("<p><img src=\"%1\" width=40 height=20></p>").arg(pictureUri(40, height));
+        const MenuPageLayout layout(page, kPageWidth, allowance);
+        const QImage image = painted(layout);
+        int red = 0; // the left halves of the pictures, 20 x 20 each
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 160 && c.green() < 80 && c.blue() < 80;
+            }
+        QCOMPARE((red + 200) / 400, drawn.at(i));
+    }
 }
 
 // The view paints a page from what it keeps of the layout made in its thread, not from the
