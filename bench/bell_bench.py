@@ -2,15 +2,16 @@
 """The bell as heard: how many ms after its boundary the first audible sample of a bell reaches
 the sound server, for the real program on the real clock.
 
-Starts a PulseAudio server of its own with a null sink, records the sink's monitor in 10 ms
-chunks, and runs a copy of the assembled program folder with a scheme whose lesson starts at
-the next whole minute (the first bell since the program started) and ends a minute later (a
-later bell, the break). Beside it, two floors: a short WAV played by a fresh `paplay` through
-the same server, from the moment paplay is started, and the same sound written into a stream
-opened ahead (`pacat`) at the instant of a whole second, from that second. The program lets a
-bell go ahead of its second by the output latency it measured at the bell before, so the first
-bell since the start is later than the ones after it. Prints p50 and max over the runs; a
-benchmark, not a test: it gates nothing.
+Starts a PulseAudio server of its own with a null sink, records the sink's monitor (with
+build/bench/bench_monitor_recorder, which places every sample at the moment the sink plays it,
+by the sound server's own figures of its latencies), and runs a copy of the assembled program
+folder with a scheme whose lesson starts at the next whole minute (the first bell since the
+program started) and ends a minute later (a later bell, the break). Beside it, two floors: a
+short WAV played by a fresh `paplay` through the same server, from the moment paplay is
+started, and the same sound written into a stream opened ahead (`pacat`) at the instant of a
+whole second, from that second. The program lets a bell go ahead of its second by the output
+latency it measured at the bell before, so the first bell since the start is later than the
+ones after it. Prints p50 and max over the runs; a benchmark, not a test: it gates nothing.
 
 With --server-down the program runs in server mode against a closed loopback port, the
 scheme lying in "server/" as the last download left it: the bell it rings from disk while it
@@ -30,7 +31,6 @@ given break between them ("0" or blank): the program starts during the first les
 """
 
 import argparse
-import array
 import datetime
 import os
 import shutil
@@ -43,11 +43,10 @@ import threading
 import time
 
 RATE = 48000
-CHUNK = RATE // 100          # 10 ms of mono 16-bit samples
 AUDIBLE = 328                # -40 dBFS
 LEAD_SECONDS = 15            # the program starts this long before the first bell
 
-TOOLS = {"pulseaudio": "pulseaudio", "parec": "pulseaudio-utils", "paplay": "pulseaudio-utils",
+TOOLS = {"pulseaudio": "pulseaudio", "paplay": "pulseaudio-utils",
          "pactl": "pulseaudio-utils", "pacat": "pulseaudio-utils"}
 
 
@@ -95,53 +94,77 @@ class SoundServer:
         self.process.wait(timeout=10)
 
 
+# The recorder of the sink's monitor, built beside the program folder (build/bench/).
+RECORDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "bench", "bench_monitor_recorder")
+
+
+def use_recorder_of(app):
+    """The recorder built with the program folder `app` (build/app beside build/bench)."""
+    global RECORDER
+    RECORDER = os.path.join(app, "..", "bench", "bench_monitor_recorder")
+    if not os.path.exists(RECORDER):
+        sys.exit("bell_bench: no %s (build first)" % RECORDER)
+
+
 class Monitor:
-    """Records the null sink's monitor. A sample's wall time is its count from the start of the
-    recording at the sink's rate, placed by the earliest arrival seen (the chunk least delayed
-    on its way), which takes out the jitter of when a chunk happens to be read."""
+    """Records the null sink's monitor. A sample is placed in time where the sound server puts
+    it: the recorder asks it every 20 ms where the recording stands against what the sink
+    plays (the monitor gets a sample when the sink renders it, which is up to the sink's whole
+    latency before it is heard), and tells the wall time at which the recording's sample 0 is
+    heard. A loud sample takes the median of the answers around it."""
 
     def __init__(self, server):
-        self.process = subprocess.Popen(
-            ["parec", "-d", "bench.monitor", "--raw", "--format=s16le", "--rate=%d" % RATE, "--channels=1",
-             "--latency-msec=10"], env=server.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.process = subprocess.Popen([RECORDER, "bench.monitor", str(RATE), str(AUDIBLE)],
+                                        env=server.env, stdout=subprocess.PIPE, text=True)
         self.lock = threading.Lock()
         self.count = 0           # samples received
-        self.offset = None       # wall time of sample 0
-        self.loud = []           # sample index of the first audible sample of every chunk with one
+        self.maps = []           # (arrival, wall µs at which sample 0 is heard), one per answer
+        self.loud = []           # (arrival, index) of the first audible sample of every 10 ms with one
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
 
     def _read(self):
-        stream = self.process.stdout
-        while True:
-            data = stream.read(CHUNK * 2)
+        for line in self.process.stdout:
+            words = line.split()
             arrived = time.time()
-            if not data:
-                return
-            samples = array.array("h", data[: len(data) // 2 * 2])
-            if sys.byteorder != "little":
-                samples.byteswap()
             with self.lock:
-                # max and min look at the chunk in C; only a loud chunk is walked for its first sample
-                if samples and (max(samples) >= AUDIBLE or min(samples) <= -AUDIBLE):
-                    self.loud.append(self.count + next(i for i, v in enumerate(samples) if abs(v) >= AUDIBLE))
-                self.count += len(samples)
-                candidate = arrived - self.count / RATE
-                self.offset = candidate if self.offset is None else min(self.offset, candidate)
+                if words[0] == "map":
+                    self.maps.append((arrived, float(words[1])))
+                elif words[0] == "loud":
+                    self.loud.append((arrived, int(words[1])))
+                elif words[0] == "count":
+                    self.count = int(words[1])
 
     def wait_running(self, seconds=1.0):
         deadline = time.time() + 10
         while time.time() < deadline:
             with self.lock:
-                if self.count >= seconds * RATE:
+                if self.count >= seconds * RATE and self.maps:
                     return
             time.sleep(0.05)
         sys.exit("bell_bench: the monitor records nothing")
 
+    def _offset_near(self, arrived):
+        near = [offset for t, offset in self.maps if abs(t - arrived) <= 0.5]
+        if not near:
+            near = [min(self.maps, key=lambda m: abs(m[0] - arrived))[1]]
+        return sorted(near)[len(near) // 2] / 1e6
+
     def loud_times(self):
-        """The wall times of the first audible sample of every chunk that had one."""
+        """The wall times at which the first audible sample of every 10 ms that had one is heard."""
         with self.lock:
-            return [self.offset + k / RATE for k in self.loud]
+            return [self._offset_near(arrived) + k / RATE for arrived, k in self.loud] if self.maps else []
+
+    def timeline_spread(self):
+        """How far apart, in ms, the sound server's answers put sample 0, the middle 98 of 100
+        and all: the timeline's own uncertainty (a single answer now and then is a few ms off,
+        which the median of a loud sample's answers leaves out)."""
+        with self.lock:
+            offsets = sorted(offset for _, offset in self.maps)
+        if not offsets:
+            return float("nan"), float("nan")
+        cut = len(offsets) // 100
+        return (offsets[-1 - cut] - offsets[cut]) / 1000, (offsets[-1] - offsets[0]) / 1000
 
     def first_after(self, t, window=5.0):
         return next((x for x in self.loud_times() if t - 0.5 <= x <= t + window), None)
@@ -344,6 +367,7 @@ def main():
     app = os.path.abspath(args.app)
     if not os.path.exists(os.path.join(app, "urokomer")):
         sys.exit("bell_bench: no program folder at %s (build first)" % app)
+    use_recorder_of(app)
     ensure_tools()
     # The scenario of each run: the options, the server mode's template maker with its input.
     scenario = args
@@ -371,9 +395,11 @@ def main():
             missing += (first is None) + (later is None)
             firsts += [first] if first is not None else []
             laters += [later] if later is not None else []
-        print("program folder: %s, sound server: private null sink, threshold -40 dBFS, 10 ms chunks%s"
-              % (app, (", server mode with the server down" if scenario.server_down else "")
-                 + (", damaged: " + scenario.fault if scenario.fault else "")))
+        extra = ((", server mode with the server down" if scenario.server_down else "")
+                 + (", damaged: " + scenario.fault if scenario.fault else ""))
+        print("program folder: %s, sound server: private null sink, threshold -40 dBFS, placed by the "
+              "server's latencies (answers within %.2f ms, 98 of 100; all within %.2f ms)%s"
+              % ((app,) + monitor.timeline_spread() + (extra,)))
         if scenario.in_a_row is not None:
             print("scheme: the first bell starts a lesson right after another, break %r" % scenario.in_a_row)
         print("first bell since start:               " + summary(firsts))

@@ -455,6 +455,7 @@ def main():
     if os.geteuid() != 0:
         sys.exit("school_bench: needs root, to make and remove network namespaces (run it with sudo)")
     args.app = os.path.abspath(args.app)
+    bell_bench.use_recorder_of(args.app)
     args.source = os.path.abspath(os.path.join(here, ".."))
     args.server = os.path.join(args.app, "..", "tools", "urokomer-server")
     args.template_tool = os.path.join(args.app, "..", "tools", "make_settings_template")

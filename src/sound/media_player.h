@@ -43,7 +43,8 @@ public:
     // again. The file name is forgotten.
     virtual void release() = 0;
     // How long the sound server took from letting a prepared sound go to its being heard, in
-    // ms, as measured while a prepared sound last played; -1 while it is not known.
+    // ms, as measured while a prepared sound last played, or ahead of the first one (then
+    // `outputLatencyMeasured`); -1 while it is not known.
     virtual int outputLatencyMs() const { return -1; }
     // The sound server's output the next file plays to, by its stable name; "" for the server's
     // default at the time. A player without outputs of its own ignores it.
@@ -58,6 +59,8 @@ signals:
     void finished();
     void failed(MediaPlayer::Failure why);
     void outputNotice(MediaPlayer::OutputNotice notice, const QString &detail);
+    // The latency was measured ahead of a prepared sound, before it is played.
+    void outputLatencyMeasured();
 };
 
 // The program's player, owned by `parent`: the sound plays over Qt Multimedia in a helper process

@@ -186,13 +186,11 @@ void SoundProcessPlayer::handle(const SoundMessage &message)
     } else if (message.word == "started") {
         emit started();
     } else if (message.word == "finished") {
-        // A sound the helper could not time says -1 (or nothing): the latency known stands.
-        bool known = false;
-        const int latency = message.argument.toInt(&known);
-        if (known && latency >= 0)
-            outputLatencyMs_ = qMin(latency, kMostOutputLatencyMs);
+        takeLatency(message.argument);
         becomeIdle();
         emit finished();
+    } else if (message.word == "latency") { // measured ahead of the prepared sound
+        takeLatency(message.argument);
     } else if (message.word == "output") {
         const QString word = message.argument.section(QLatin1Char(' '), 0, 0);
         if (const std::optional<OutputNotice> notice = outputNoticeOf(word))
@@ -201,6 +199,15 @@ void SoundProcessPlayer::handle(const SoundMessage &message)
         becomeIdle();
         reportFailure(soundFailureOf(message.argument));
     }
+}
+
+void SoundProcessPlayer::takeLatency(const QString &ms)
+{
+    // A sound the helper could not time says -1 (or nothing): the latency known stands.
+    bool known = false;
+    const int latency = ms.toInt(&known);
+    if (known && latency >= 0)
+        outputLatencyMs_ = qMin(latency, kMostOutputLatencyMs);
 }
 
 void SoundProcessPlayer::becomeIdle()

@@ -48,6 +48,8 @@ private:
     void handle(const SoundMessage &message);
     void helperLost(int serial);
     void becomeIdle();
+    // From "finished" or "latency": the latency the helper measured, in ms.
+    void takeLatency(const QString &ms);
     void endHelper();
     void reportFailure(Failure why);
 

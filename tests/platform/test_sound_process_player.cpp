@@ -168,6 +168,31 @@ private slots:
         }
     }
 
+    // Before any sound has played, the latency is measured while a file is held prepared, on
+    // silence: the first bell is let go ahead by it too, and nothing is heard until it plays.
+    void preparedFileKnowsTheLatencyBeforeItPlays_data()
+    {
+        QTest::addColumn<QString>("name"); // "" for the built-in bell
+        QTest::newRow("good wav") << QStringLiteral("short.wav");
+        QTest::newRow("built-in bell") << QString();
+    }
+    void preparedFileKnowsTheLatencyBeforeItPlays()
+    {
+        QFETCH(QString, name);
+        needSoundServer();
+        SinkMonitor monitor(QStringLiteral("test"));
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.recording(), 5000);
+        QCOMPARE(player_->outputLatencyMs(), -1);
+        player_->prepare(name.isEmpty() ? MediaPlayer::builtInBell() : path(name));
+        QTRY_VERIFY_WITH_TIMEOUT(player_->outputLatencyMs() >= 0, 10000);
+        QVERIFY2(player_->outputLatencyMs() < 100, qPrintable(QString::number(player_->outputLatencyMs())));
+        QCOMPARE(started_->count(), 0);
+        QTest::qWait(300); // the monitor's own latency
+        QVERIFY2(monitor.silent(), qPrintable(QString::number(monitor.loudest())));
+        player_->play();
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.heard(), 5000);
+    }
+
     // Without a sound server (its address a socket nobody listens on), a good file is not
     // prepared: it fails for want of an output, and played it is never said to start.
     void noSoundServerFailsAsNoOutput()

@@ -60,6 +60,7 @@ public:
         restoreOutput();
         dropDecoded();
         dropStream();
+        dropProbe();
         if (player_) {
             player_->stop();
             player_->setSource(QUrl());
@@ -88,10 +89,12 @@ public:
         failedReported_ = false;
         streamed_ = true; // played again after a stop, it streams from the start
         findOutput(true);
-        if (!openTrack())
+        if (!openTrack()) {
             prepareDecoded();
-        else
-            track_->prepare(volume_);
+            return;
+        }
+        track_->prepare(volume_);
+        measureLatency();
     }
     QString fileName() const override { return file_; }
     int outputLatencyMs() const override { return latencyMs_; }
@@ -161,6 +164,7 @@ public:
         restoreOutput();
         dropDecoded();
         dropStream();
+        dropProbe();
         file_.clear();
         if (!player_)
             return;
@@ -265,8 +269,7 @@ private:
             return false;
         track_->setOutput(playsTo_);
         connect(track_.get(), &StreamedTrack::finished, this, [this] {
-            if (const qint64 latency = track_->outputLatencyUs(); latency >= 0)
-                latencyMs_ = int((latency + 500) / 1000);
+            takeLatency(track_->outputLatencyUs());
             restoreOutput();
             dropStream();
             emit finished();
@@ -275,6 +278,39 @@ private:
         connect(track_.get(), &StreamedTrack::ready, this, &MediaPlayer::prepared);
         connect(track_.get(), &StreamedTrack::started, this, &QtMediaPlayer::reportStarted);
         return true;
+    }
+    // Until a bell has played, the sound server's latency is measured on a stream of silence,
+    // held and let go as a bell's is, while the bell is held ready: the first bell is let go
+    // ahead by it too, not only the ones after it.
+    void measureLatency()
+    {
+        if (latencyMs_ >= 0 || probe_)
+            return;
+        probe_ = StreamedTrack::openSamples(QByteArray(kProbeBytes, '\0'), kBellRate, 2);
+        if (!probe_)
+            return;
+        probe_->setOutput(playsTo_);
+        StreamedTrack *probe = probe_.get();
+        connect(probe, &StreamedTrack::ready, probe, [probe] { probe->play(); });
+        connect(probe, &StreamedTrack::finished, this, [this] {
+            takeLatency(probe_->outputLatencyUs());
+            dropProbe();
+            if (latencyMs_ >= 0)
+                emit outputLatencyMeasured();
+        });
+        connect(probe, &StreamedTrack::failed, this, &QtMediaPlayer::dropProbe);
+        probe_->prepare(0.0f);
+    }
+    void dropProbe()
+    {
+        if (probe_)
+            probe_->disconnect(this);
+        probe_.reset();
+    }
+    void takeLatency(qint64 latencyUs)
+    {
+        if (latencyUs >= 0)
+            latencyMs_ = int((latencyUs + 500) / 1000);
     }
     // A sound server that cannot be reached or breaks off: a playing track goes on in the media
     // player; a held one is decoded ahead for the audio sink instead.
@@ -455,6 +491,7 @@ private:
     }
 
     static constexpr int kBellRate = 48000;
+    static constexpr int kProbeBytes = kBellRate / 5 * 2 * 2; // 200 ms of silence, 16-bit stereo
     static constexpr double kQuietVolume = 0.1; // below it an output is all but silent
     static constexpr qsizetype kMaxDecodedBytes = 60 * 48000 * 2 * 2; // a minute
 
@@ -466,6 +503,7 @@ private:
     QAudioFormat format_;
     bool decoded_ = false;
     std::unique_ptr<StreamedTrack> track_; // while a file is streamed, or held ready to be
+    std::unique_ptr<StreamedTrack> probe_; // while the latency is measured ahead of a bell
     bool trackPlaying_ = false;            // the track was started, not only held ready
     bool streamed_ = false;                // `play` streams the file
     QString file_;

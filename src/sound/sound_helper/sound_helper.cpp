@@ -34,6 +34,9 @@ public:
         // that much ahead of its second by.
         QObject::connect(player_, &MediaPlayer::finished, this,
                          [this] { send("finished", QString::number(player_->outputLatencyMs())); });
+        // Measured ahead of the first bell, which the program then lets go ahead too.
+        QObject::connect(player_, &MediaPlayer::outputLatencyMeasured, this,
+                         [this] { send("latency", QString::number(player_->outputLatencyMs())); });
         QObject::connect(player_, &MediaPlayer::failed, this, [this](MediaPlayer::Failure why) {
             send("failed", QString::fromLatin1(soundFailureWord(why)));
         });
