@@ -31,6 +31,7 @@ given break between them ("0" or blank): the program starts during the first les
 """
 
 import argparse
+import bisect
 import datetime
 import os
 import shutil
@@ -145,9 +146,14 @@ class Monitor:
         sys.exit("bell_bench: the monitor records nothing")
 
     def _offset_near(self, arrived):
-        near = [offset for t, offset in self.maps if abs(t - arrived) <= 0.5]
+        # The answers come in the order they arrive: the ones within 0.5 s are found by halving,
+        # not by a scan of the whole recording's for every loud sample.
+        start = bisect.bisect_left(self.maps, (arrived - 0.5, float("-inf")))
+        end = bisect.bisect_right(self.maps, (arrived + 0.5, float("inf")))
+        near = [offset for _, offset in self.maps[start:end]]
         if not near:
-            near = [min(self.maps, key=lambda m: abs(m[0] - arrived))[1]]
+            close = self.maps[max(0, start - 1):start + 1]
+            near = [min(close, key=lambda m: abs(m[0] - arrived))[1]]
         return sorted(near)[len(near) // 2] / 1e6
 
     def loud_times(self):
