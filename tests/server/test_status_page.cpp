@@ -7,6 +7,7 @@
 #include "full_disk.h"
 #include "school_server_process.h"
 
+#include "server/http_downloader.h"
 #include "server/pc_report.h"
 #include "server/server_client.h"
 
@@ -32,11 +33,6 @@ const QString kPassword = QStringLiteral("secret");
 const QString kAdmin = QStringLiteral("zavuch");
 const QString kAdminPassword = QStringLiteral("status-page-pass");
 const QString kTimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
-
-QByteArray basic(const QString &user, const QString &password)
-{
-    return "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
-}
 
 // One GET of `target` from `from` (an address of 127.0.0.0/8); the status, 0 when no answer
 // came. The answer, headers included, goes to `answer`.
@@ -171,7 +167,7 @@ std::optional<QByteArray> pageInChromium(quint16 port, QString *why)
 QByteArray statusPageOf(quint16 port)
 {
     QByteArray answer;
-    if (getFrom(QStringLiteral("127.0.0.1"), port, "/status", basic(kAdmin, kAdminPassword), &answer) != 200)
+    if (getFrom(QStringLiteral("127.0.0.1"), port, "/status", basicAuthorization(kAdmin, kAdminPassword), &answer) != 200)
         return QByteArray();
     return answer.mid(answer.indexOf("\r\n\r\n") + 4);
 }
@@ -220,7 +216,7 @@ private slots:
         SchoolServerProcess server;
         QVERIFY(server.start(QStringLiteral(SERVER_SAMPLE_DIR), kUser, kPassword, statusOptions(state.path())));
         const QDateTime now = nowToSecond();
-        const QByteArray pcs = basic(kUser, kPassword);
+        const QByteArray pcs = basicAuthorization(kUser, kPassword);
         // Heard on time, its next bells to come.
         QCOMPARE(getFrom(QStringLiteral("127.0.0.21"), server.httpPort(),
                          reportTarget(QStringLiteral("каб-214"), QStringLiteral("начало урока"), now.addSecs(-300),
@@ -329,11 +325,11 @@ private slots:
         QTest::addColumn<QByteArray>("authorization");
         QTest::addColumn<int>("status");
         QTest::newRow("no login") << QByteArray() << 401;
-        QTest::newRow("the PCs' credentials") << basic(kUser, kPassword) << 401;
-        QTest::newRow("a wrong password") << basic(kAdmin, kAdminPassword + QLatin1Char('x')) << 401;
-        QTest::newRow("the admin's password, one short") << basic(kAdmin, kAdminPassword.chopped(1)) << 401;
-        QTest::newRow("the admin's password for the PCs' user") << basic(kUser, kAdminPassword) << 401;
-        QTest::newRow("the admin's login") << basic(kAdmin, kAdminPassword) << 200;
+        QTest::newRow("the PCs' credentials") << basicAuthorization(kUser, kPassword) << 401;
+        QTest::newRow("a wrong password") << basicAuthorization(kAdmin, kAdminPassword + QLatin1Char('x')) << 401;
+        QTest::newRow("the admin's password, one short") << basicAuthorization(kAdmin, kAdminPassword.chopped(1)) << 401;
+        QTest::newRow("the admin's password for the PCs' user") << basicAuthorization(kUser, kAdminPassword) << 401;
+        QTest::newRow("the admin's login") << basicAuthorization(kAdmin, kAdminPassword) << 200;
     }
     void statusLogin()
     {
@@ -344,9 +340,9 @@ private slots:
         QCOMPARE(getFrom(QStringLiteral("127.0.0.1"), server.httpPort(), "/status", authorization), status);
         // The admin's login is no key to the PCs' files or reports.
         QCOMPARE(getFrom(QStringLiteral("127.0.0.1"), server.httpPort(), "/zvonok/spisok.ini",
-                         basic(kAdmin, kAdminPassword)),
+                         basicAuthorization(kAdmin, kAdminPassword)),
                  401);
-        QCOMPARE(getFrom(QStringLiteral("127.0.0.1"), server.httpPort(), "/report?host=x", basic(kAdmin, kAdminPassword)),
+        QCOMPARE(getFrom(QStringLiteral("127.0.0.1"), server.httpPort(), "/report?host=x", basicAuthorization(kAdmin, kAdminPassword)),
                  401);
     }
 
@@ -354,8 +350,8 @@ private slots:
     {
         SchoolServerProcess server;
         QVERIFY(server.start(QStringLiteral(SERVER_SAMPLE_DIR), kUser, kPassword));
-        QCOMPARE(getFrom(QStringLiteral("127.0.0.1"), server.httpPort(), "/status", basic(kUser, kPassword)), 404);
-        QCOMPARE(getFrom(QStringLiteral("127.0.0.1"), server.httpPort(), "/status", basic(QString(), QString())), 404);
+        QCOMPARE(getFrom(QStringLiteral("127.0.0.1"), server.httpPort(), "/status", basicAuthorization(kUser, kPassword)), 404);
+        QCOMPARE(getFrom(QStringLiteral("127.0.0.1"), server.httpPort(), "/status", basicAuthorization(QString(), QString())), 404);
     }
 
     // The status login cannot be the PCs' password, which every PC that greets is given.
@@ -413,12 +409,12 @@ private slots:
         int status = 0;
         if (addresses == 1) {
             for (int i = 0; i < times; ++i)
-                status = getFrom(QStringLiteral("127.0.0.30"), server.httpPort(), target, basic(kUser, kPassword));
+                status = getFrom(QStringLiteral("127.0.0.30"), server.httpPort(), target, basicAuthorization(kUser, kPassword));
         } else {
             QStringList sources;
             for (int pc = 0; pc < addresses; ++pc)
                 sources << QStringLiteral("127.1.%1.%2").arg(pc / 200).arg(pc % 200 + 1);
-            const QList<int> all = getFromEach(sources, server.httpPort(), target, basic(kUser, kPassword));
+            const QList<int> all = getFromEach(sources, server.httpPort(), target, basicAuthorization(kUser, kPassword));
             QCOMPARE(all.count(200), addresses);
             status = all.value(0);
         }
@@ -446,11 +442,11 @@ private slots:
         QStringList school;
         for (int pc = 0; pc < 1000; ++pc)
             school << QStringLiteral("127.3.%1.%2").arg(pc / 200).arg(pc % 200 + 1);
-        QCOMPARE(getFromEach(school, server.httpPort(), "/report?host=pc", basic(kUser, kPassword)).count(200), 1000);
+        QCOMPARE(getFromEach(school, server.httpPort(), "/report?host=pc", basicAuthorization(kUser, kPassword)).count(200), 1000);
         QStringList hostile;
         for (int pc = 0; pc < 50; ++pc)
             hostile << QStringLiteral("127.4.0.%1").arg(pc + 1);
-        QCOMPARE(getFromEach(hostile, server.httpPort(), "/report?host=%01", basic(kUser, kPassword)).count(400), 50);
+        QCOMPARE(getFromEach(hostile, server.httpPort(), "/report?host=%01", basicAuthorization(kUser, kPassword)).count(400), 50);
         const QList<Row> rows = rowsOf(statusPageOf(server.httpPort()));
         QCOMPARE(rows.size(), 1000);
         QVERIFY(std::none_of(rows.cbegin(), rows.cend(), [](const Row &row) {
@@ -488,7 +484,7 @@ private slots:
             QCOMPARE(getFrom(QStringLiteral("127.0.0.41"), server.httpPort(),
                              reportTarget(QStringLiteral("каб-301"), QStringLiteral("перемена"), now.addSecs(-60),
                                           QStringLiteral("700"), {now.addSecs(1200)}),
-                             basic(kUser, kPassword)),
+                             basicAuthorization(kUser, kPassword)),
                      200);
             QVERIFY(stateFileHolds(state.path(), "127.0.0.41"));
             seenBefore = rowsOf(statusPageOf(server.httpPort())).value(0).cells.value(3);
@@ -516,7 +512,7 @@ private slots:
             QVERIFY(again.errorOutput().contains("do not read"));
             // New reports are kept again.
             QCOMPARE(getFrom(QStringLiteral("127.0.0.42"), again.httpPort(), "/report?host=next",
-                             basic(kUser, kPassword)),
+                             basicAuthorization(kUser, kPassword)),
                      200);
             QVERIFY(stateFileHolds(state.path(), "127.0.0.42"));
         }
@@ -531,7 +527,7 @@ private slots:
             QSKIP(qPrintable(disk.whyNot()));
         SchoolServerProcess server;
         QVERIFY(server.start(QStringLiteral(SERVER_SAMPLE_DIR), kUser, kPassword, statusOptions(disk.path())));
-        const QByteArray pcs = basic(kUser, kPassword);
+        const QByteArray pcs = basicAuthorization(kUser, kPassword);
         QCOMPARE(getFrom(QStringLiteral("127.0.0.51"), server.httpPort(), "/report?host=first", pcs), 200);
         QVERIFY(stateFileHolds(disk.path(), "first"));
         const QByteArray whole = [&] {
