@@ -15,6 +15,7 @@ public:
     // With no offset the computer's time is taken as it is: moving a local time by 0 ms still
     // costs a time zone lookup, and "now" is asked many times a tick.
     QDateTime now() const override { return offsetMs_ == 0 ? local_->now() : local_->now().addMSecs(offsetMs_); }
+    qint64 usecsSinceEpoch() const override { return local_->usecsSinceEpoch() + offsetMs_ * 1000; }
     // This computer's own clock, which the exchanges with the server are timed by.
     qint64 localMsecs() const { return local_->now().toMSecsSinceEpoch(); }
 

@@ -137,7 +137,13 @@ void BellClock::setMusicFiles(const QStringList &files)
 int BellClock::leadMs() const
 {
     const int latency = bellSound_ ? bellSound_->outputLatencyMs() : -1;
-    return latency >= 0 ? latency + SecondTimer::kLateMs : 0;
+    return latency >= 0 ? latency + kTellAheadMs + SecondTimer::kLateMs : 0;
+}
+
+QDeadlineTimer BellClock::deadlineOf(const QDateTime &time) const
+{
+    const qint64 inUs = time.toMSecsSinceEpoch() * 1000 - clock_->usecsSinceEpoch();
+    return QDeadlineTimer(std::chrono::microseconds(qMax<qint64>(inUs, 0)), Qt::PreciseTimer);
 }
 
 QDateTime BellClock::heardNow() const
@@ -301,7 +307,7 @@ void BellClock::playAnnouncement(Announcement event, const QDateTime &now)
     const bool ready = prepared_.loaded && stillChosen(prepared_, event, now) && bellSound_->holds(prepared_.files);
     prepared_.loaded = false;
     if (ready) {
-        bellSound_->ring(announcementName(event), minuteOf(now));
+        bellSound_->ring(announcementName(event), minuteOf(now), deadlineOf(minuteOf(now)));
         return;
     }
     const int second = now.time().msecsSinceStartOfDay() / 1000;

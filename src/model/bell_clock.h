@@ -129,18 +129,25 @@ signals:
 
 private:
     // The time the clock goes by: a bell let go now is heard `outputLatencyMs` later, so the
-    // clock runs that much ahead (and the tick's margin more, so that the tick still falls
-    // after the second it rings for), and the bell is heard on its second. Until the player has
-    // measured the latency, the clock's own time, and the tick's margin comes after the second.
-    // Moving a local time, even by 0 ms, costs a time zone lookup: none while there is no lead.
+    // clock runs that much ahead, and `kTellAheadMs` more, so that the player is told of the bell
+    // in time to let it go on a timer of its own (the tick's margin more still, so that the tick
+    // falls after the second it rings for). Until the player has measured the latency, the
+    // clock's own time, and the tick's margin comes after the second. Moving a local time, even
+    // by 0 ms, costs a time zone lookup: none while there is no lead.
     QDateTime now() const
     {
         const int lead = leadMs();
         return lead == 0 ? clock_->now() : clock_->now().addMSecs(lead);
     }
     int leadMs() const;
+    // However late the tick and the way to the sound helper, a bell reaches its player this
+    // long before the player is to let it go.
+    static constexpr int kTellAheadMs = 25;
     // When a sound let go now is heard, by which a bell is late.
     QDateTime heardNow() const;
+    // The moment the clock comes to `time`, on the computer's steady clock: a bell timed by it
+    // is heard on its second however the clock's tick falls. A time already past is due now.
+    QDeadlineTimer deadlineOf(const QDateTime &time) const;
     // Bells fall on whole minutes: a bell is late by how far into its minute it starts.
     static QDateTime minuteOf(const QDateTime &time);
     QString path(const QString &relative) const;

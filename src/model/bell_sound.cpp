@@ -25,7 +25,7 @@ void BellSound::prepare(const QStringList &files, double volume)
     tryFile();
 }
 
-void BellSound::ring(const QString &event, const QDateTime &due)
+void BellSound::ring(const QString &event, const QDateTime &due, const QDeadlineTimer &heardAt)
 {
     held_ = false;
     ringing_ = true;
@@ -40,13 +40,13 @@ void BellSound::ring(const QString &event, const QDateTime &due)
         return;
     }
     player_->setVolume(volume_);
-    player_->play();
+    player_->playHeardAt(heardAt);
 }
 
 void BellSound::ringNow(const QString &event, const QDateTime &due, const QStringList &files, double volume)
 {
     prepare(files, volume);
-    ring(event, due);
+    ring(event, due, QDeadlineTimer(0));
 }
 
 void BellSound::setVolume(double volume)

@@ -3,6 +3,7 @@
 #include "sound/media_player.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QStringList>
 
@@ -26,8 +27,9 @@ public:
     void prepare(const QStringList &files, double volume);
     // True while `files` are prepared and not yet rung.
     bool holds(const QStringList &files) const { return held_ && files_ == files; }
-    // Rings what is prepared: `event` names the bell in the log, `due` is its time.
-    void ring(const QString &event, const QDateTime &due);
+    // Rings what is prepared so that it is heard at `heardAt`: `event` names the bell in the
+    // log, `due` is its time.
+    void ring(const QString &event, const QDateTime &due, const QDeadlineTimer &heardAt);
     // Prepares and rings at once: a bell that was not prepared ahead, the warning bell,
     // "Подать звонок".
     void ringNow(const QString &event, const QDateTime &due, const QStringList &files, double volume);

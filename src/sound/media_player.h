@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -37,6 +38,14 @@ public:
     virtual QString fileName() const = 0;
     virtual void setVolume(double volume) = 0; // 0..1
     virtual void play() = 0;
+    // Plays a prepared sound so that it is heard at `heardAt`: it is let go that much ahead by
+    // the output latency, on a timer of the player's own. A player that cannot time its sound
+    // plays it at once, as a moment already past does.
+    virtual void playHeardAt(const QDeadlineTimer &heardAt)
+    {
+        Q_UNUSED(heardAt);
+        play();
+    }
     virtual void stop() = 0;
     virtual bool isPlaying() const = 0;
     // Stops and gives back what playing holds (decoder, sound stream); the next file makes it

@@ -13,7 +13,9 @@
 //   program to helper: "prepare" (a file, decoded ahead for a play at once), "file" (a file),
 //                      "volume" (0..1), "output" (an output's name, none for the default),
 //                      "raise" (0..1, the volume a muted or quiet output is raised to for a
-//                      prepared file; 0 for never), "play", "stop", "clear", "ping", "quit"
+//                      prepared file; 0 for never), "play" (at once, or with the moment it
+//                      is to be heard, in ns of the steady clock), "stop", "clear", "ping",
+//                      "quit"
 //   helper to program: "ok" (once for every message it has handled, "quit" aside),
 //                      "prepared" (a prepared file decodes and has an output to play to),
 //                      "started" (the sound has begun to play), "finished" (it played to its

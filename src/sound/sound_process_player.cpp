@@ -107,6 +107,17 @@ void SoundProcessPlayer::setRaiseOutput(double volume)
 
 void SoundProcessPlayer::play()
 {
+    playWith(QString());
+}
+
+// The helper times the sound by the same steady clock, which every process shares.
+void SoundProcessPlayer::playHeardAt(const QDeadlineTimer &heardAt)
+{
+    playWith(QString::number(heardAt.deadlineNSecs()));
+}
+
+void SoundProcessPlayer::playWith(const QString &heardAtNs)
+{
     if (file_.isEmpty())
         return;
     failedReported_ = false;
@@ -116,7 +127,7 @@ void SoundProcessPlayer::play()
     }
     playing_ = true;
     idleEnd_->stop();
-    send("play");
+    send("play", heardAtNs);
     pingTimer_->start();
 }
 

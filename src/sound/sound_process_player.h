@@ -28,6 +28,7 @@ public:
     QString fileName() const override { return file_; }
     void setVolume(double volume) override;
     void play() override;
+    void playHeardAt(const QDeadlineTimer &heardAt) override;
     void stop() override;
     bool isPlaying() const override { return playing_; }
     int outputLatencyMs() const override { return outputLatencyMs_; }
@@ -42,6 +43,8 @@ public:
 
 private:
     void load(const QByteArray &word, const QString &path);
+    // "play", with the moment the sound is to be heard (steady clock, ns) or "" for at once.
+    void playWith(const QString &heardAtNs);
     void start();
     void send(const QByteArray &word, const QString &argument = QString());
     void readHelper();

@@ -533,20 +533,24 @@ void TestClock::clockJumps()
 void TestClock::bellIsLetGoAheadByTheOutputLatency_data()
 {
     // The sound server's latency, and the computer's clock at a tick just before the 8:30 bell.
+    // Once the latency is known, the player is told of the bell 25 ms before it is to let it go
+    // (and the tick's 5 ms more), with the moment it is to be heard.
     QTest::addColumn<int>("latency");
     QTest::addColumn<int>("msBefore");
     QTest::addColumn<bool>("rings");
     QTest::newRow("latency not known: on the second") << -1 << 1 << false;
     QTest::newRow("latency not known, after the second") << -1 << -5 << true;
     QTest::newRow("no latency: on the second") << 0 << 0 << true;
-    QTest::newRow("no latency: not more than the margin ahead") << 0 << 6 << false;
-    QTest::newRow("20 ms: let go 20 ms ahead") << 20 << 20 << true;
-    QTest::newRow("20 ms: not 30 ms ahead") << 20 << 30 << false;
-    QTest::newRow("120 ms: let go 120 ms ahead") << 120 << 120 << true;
+    QTest::newRow("no latency: told 30 ms ahead") << 0 << 30 << true;
+    QTest::newRow("no latency: not 31 ms ahead") << 0 << 31 << false;
+    QTest::newRow("20 ms: told 50 ms ahead") << 20 << 50 << true;
+    QTest::newRow("20 ms: not 51 ms ahead") << 20 << 51 << false;
+    QTest::newRow("120 ms: told 150 ms ahead") << 120 << 150 << true;
 }
 
-// A bell is let go as far ahead of its second as the sound server takes to make it heard, and
-// is logged as late as it is heard.
+// A bell is told to the player ahead of its second, with the moment it is to be heard, which
+// the player lets it go ahead of by the sound server's latency; it is logged as late as it is
+// heard.
 void TestClock::bellIsLetGoAheadByTheOutputLatency()
 {
     QFETCH(int, latency);
@@ -562,6 +566,8 @@ void TestClock::bellIsLetGoAheadByTheOutputLatency()
     f.clock->set(QDateTime(QDate(2026, 12, 21), QTime(8, 30)).addMSecs(-msBefore));
     f.bells().tick();
     QCOMPARE(f.announcements().played.size(), rings ? 1 : 0);
+    if (rings)
+        QCOMPARE(f.announcements().heardInMs, QList<qint64>{qMax(msBefore, 0)});
 }
 
 void TestClock::announcementIsPreparedAhead_data()

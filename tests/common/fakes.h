@@ -16,6 +16,7 @@
 class FakeClock final : public WallClock {
 public:
     QDateTime now() const override { return now_; }
+    qint64 usecsSinceEpoch() const override { return now_.toMSecsSinceEpoch() * 1000; }
     void set(const QDateTime &now) { now_ = now; }
     void advanceSeconds(int seconds) { now_ = now_.addSecs(seconds); }
 
@@ -57,6 +58,12 @@ public:
         else
             failLater(unplayable.contains(file_) ? Failure::File : *cannotSound);
     }
+    // Records how far ahead the sound was to be heard, then plays as `play` does.
+    void playHeardAt(const QDeadlineTimer &heardAt) override
+    {
+        heardInMs << (heardAt.remainingTimeNSecs() + 500000) / 1000000;
+        play();
+    }
     void stop() override { playing_ = false; }
     bool isPlaying() const override { return playing_; }
     int outputLatencyMs() const override { return latencyMs; }
@@ -75,6 +82,7 @@ public:
 
     QStringList loaded;     // every file set, in order
     QStringList played;     // the file of every play()
+    QList<qint64> heardInMs; // of every playHeardAt, how long from it the sound was to be heard
     QStringList unplayable; // files that do not decode
     std::optional<Failure> cannotSound; // nothing sounds, for this reason
     int releases = 0;

@@ -7,7 +7,9 @@
 
 #include "sound/sound_process_player.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -191,6 +193,38 @@ private slots:
         QVERIFY2(monitor.silent(), qPrintable(QString::number(monitor.loudest())));
         player_->play();
         QTRY_VERIFY_WITH_TIMEOUT(monitor.heard(), 5000);
+    }
+
+    // Played with the moment it is to be heard, a prepared sound waits for it and is let go
+    // ahead of it by the latency measured, not at once: the bell is timed by the helper, not by
+    // when its message arrives. A moment already past plays it at once.
+    void preparedFileIsLetGoForTheMomentGiven_data()
+    {
+        QTest::addColumn<QString>("name"); // "" for the built-in bell
+        QTest::addColumn<int>("heardInMs");
+        QTest::newRow("good wav, 700 ms ahead") << QStringLiteral("short.wav") << 700;
+        QTest::newRow("built-in bell, 700 ms ahead") << QString() << 700;
+        QTest::newRow("moment past") << QStringLiteral("short.wav") << -100;
+    }
+    void preparedFileIsLetGoForTheMomentGiven()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, heardInMs);
+        needSoundServer();
+        SinkMonitor monitor(QStringLiteral("test")); // keeps the sink running, as a playing one is
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.recording(), 5000);
+        player_->prepare(name.isEmpty() ? MediaPlayer::builtInBell() : path(name));
+        QTRY_VERIFY_WITH_TIMEOUT(prepared_->count() == 1 && player_->outputLatencyMs() >= 0, 10000);
+        const int latency = player_->outputLatencyMs();
+        QElapsedTimer sent;
+        sent.start();
+        player_->playHeardAt(QDeadlineTimer(qMax(heardInMs, 0), Qt::PreciseTimer));
+        QTRY_COMPARE_WITH_TIMEOUT(started_->count(), 1, 5000);
+        const qint64 startedAfter = sent.elapsed();
+        // Let go at the moment less the latency; the sound server says so a moment later.
+        QVERIFY2(startedAfter >= heardInMs - latency - 2, qPrintable(QString::number(startedAfter)));
+        QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 1, 10000);
+        QCOMPARE(failed_->count(), 0);
     }
 
     // Without a sound server (its address a socket nobody listens on), a good file is not

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
 
 #include <optional>
@@ -46,7 +47,13 @@ namespace {
 // the file plays and puts it back afterwards.
 class QtMediaPlayer final : public MediaPlayer {
 public:
-    using MediaPlayer::MediaPlayer;
+    explicit QtMediaPlayer(QObject *parent)
+        : MediaPlayer(parent)
+    {
+        letGoTimer_.setSingleShot(true);
+        letGoTimer_.setTimerType(Qt::PreciseTimer);
+        connect(&letGoTimer_, &QTimer::timeout, this, &QtMediaPlayer::play);
+    }
     ~QtMediaPlayer() override
     {
         restoreOutput();
@@ -57,6 +64,7 @@ public:
 
     void clear() override
     {
+        letGoTimer_.stop();
         restoreOutput();
         dropDecoded();
         dropStream();
@@ -70,6 +78,7 @@ public:
     }
     void setFileName(const QString &path) override
     {
+        letGoTimer_.stop();
         restoreOutput();
         dropDecoded();
         dropStream();
@@ -97,7 +106,7 @@ public:
         measureLatency();
     }
     QString fileName() const override { return file_; }
-    int outputLatencyMs() const override { return latencyMs_; }
+    int outputLatencyMs() const override { return latencyUs_ < 0 ? -1 : int((latencyUs_ + 500) / 1000); }
     void setVolume(double volume) override
     {
         volume_ = float(volume);
@@ -117,9 +126,7 @@ public:
     }
     void play() override
     {
-        failedReported_ = false; // each play answers whether it sounds
-        startedReported_ = false;
-        raiseOutput();
+        beginPlaying();
         if (track_ && !trackPlaying_) {
             trackPlaying_ = true;
             track_->play();
@@ -145,8 +152,24 @@ public:
         player()->audioOutput()->setDevice(outputDevice());
         player()->play();
     }
+    // A held track is let go by the sound server's own thread on its moment, however busy this
+    // one is; any other sound waits for its moment on a timer here.
+    void playHeardAt(const QDeadlineTimer &heardAt) override
+    {
+        const qint64 letGoInUs = heardAt.remainingTimeNSecs() / 1000 - qMax<qint64>(latencyUs_, 0);
+        if (track_ && !trackPlaying_) {
+            beginPlaying();
+            trackPlaying_ = true;
+            track_->play(letGoInUs);
+        } else if (letGoInUs >= 1000) {
+            letGoTimer_.start(int(letGoInUs / 1000));
+        } else {
+            play();
+        }
+    }
     void stop() override
     {
+        letGoTimer_.stop();
         restoreOutput();
         dropStream();
         if (sink_)
@@ -161,6 +184,7 @@ public:
     }
     void release() override
     {
+        letGoTimer_.stop();
         restoreOutput();
         dropDecoded();
         dropStream();
@@ -180,6 +204,13 @@ public:
     void setRaiseOutput(double volume) override { raiseTo_ = volume; }
 
 private:
+    void beginPlaying()
+    {
+        letGoTimer_.stop();
+        failedReported_ = false; // each play answers whether it sounds
+        startedReported_ = false;
+        raiseOutput();
+    }
     // Where the set file plays: the chosen output while the server has it, else its default.
     // A prepared file's output is kept, and said when it cannot be heard.
     void findOutput(bool prepared)
@@ -284,7 +315,7 @@ private:
     // ahead by it too, not only the ones after it.
     void measureLatency()
     {
-        if (latencyMs_ >= 0 || probe_)
+        if (latencyUs_ >= 0 || probe_)
             return;
         probe_ = StreamedTrack::openSamples(QByteArray(kProbeBytes, '\0'), kBellRate, 2);
         if (!probe_)
@@ -295,7 +326,7 @@ private:
         connect(probe, &StreamedTrack::finished, this, [this] {
             takeLatency(probe_->outputLatencyUs());
             dropProbe();
-            if (latencyMs_ >= 0)
+            if (latencyUs_ >= 0)
                 emit outputLatencyMeasured();
         });
         connect(probe, &StreamedTrack::failed, this, &QtMediaPlayer::dropProbe);
@@ -310,7 +341,7 @@ private:
     void takeLatency(qint64 latencyUs)
     {
         if (latencyUs >= 0)
-            latencyMs_ = int((latencyUs + 500) / 1000);
+            latencyUs_ = latencyUs;
     }
     // A sound server that cannot be reached or breaks off: a playing track goes on in the media
     // player; a held one is decoded ahead for the audio sink instead.
@@ -508,7 +539,8 @@ private:
     bool streamed_ = false;                // `play` streams the file
     QString file_;
     float volume_ = 1.0f;
-    int latencyMs_ = -1; // the sound server's, measured while a track last played
+    qint64 latencyUs_ = -1; // the sound server's, measured while a track last played
+    QTimer letGoTimer_;     // a sound not held in a track, waiting for its moment
     QString output_;                     // the output chosen, "" for the default
     QByteArray playsTo_;                 // the output the file plays to, "" for the default
     double raiseTo_ = 0;                 // a bell's output is raised to this while it plays

@@ -85,7 +85,7 @@ private:
         else if (message.word == "raise")
             player_->setRaiseOutput(qBound(0.0, message.argument.toDouble(), 1.0));
         else if (message.word == "play")
-            player_->play();
+            play(message.argument);
         else if (message.word == "stop")
             player_->stop();
         else if (message.word == "clear")
@@ -93,6 +93,21 @@ private:
         // "ping" and words of a newer program are only answered.
         send("ok");
         return true;
+    }
+
+    // At once, or timed to be heard at the moment the program gave, on the steady clock that
+    // the program and the helper share.
+    void play(const QString &heardAtNs)
+    {
+        bool timed = false;
+        const qint64 at = heardAtNs.toLongLong(&timed);
+        if (!timed) {
+            player_->play();
+            return;
+        }
+        QDeadlineTimer heardAt;
+        heardAt.setPreciseDeadline(at / 1000000000, at % 1000000000, Qt::PreciseTimer);
+        player_->playHeardAt(heardAt);
     }
 
     void quit()

@@ -5,7 +5,9 @@
 #include <pulse/pulseaudio.h>
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -108,7 +110,7 @@ void StreamedTrack::prepare(float volume)
     connect(volume, true);
 }
 
-void StreamedTrack::play()
+void StreamedTrack::play(qint64 inUs)
 {
     if (!loop_) {
         start(volume_);
@@ -117,11 +119,37 @@ void StreamedTrack::play()
     pa_threaded_mainloop_lock(loop_);
     if (held_) {
         held_ = false;
-        // A stream still being opened starts when it is ready (streamChanged).
+        letGoAt_ = pa_rtclock_now() + quint64(qMax<qint64>(inUs, 0));
+        // A stream still being opened is let go when it is ready (streamChanged).
         if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY)
-            letGo();
+            letGoWhenDue();
     }
     pa_threaded_mainloop_unlock(loop_);
+}
+
+// At once when its moment has come, else from the loop's timer.
+void StreamedTrack::letGoWhenDue()
+{
+    const quint64 now = pa_rtclock_now();
+    if (letGoAt_ <= now) {
+        letGo();
+        return;
+    }
+    const quint64 wake = letGoAt_ > now + kWakeEarlyUs ? letGoAt_ - kWakeEarlyUs : now;
+    if (!pa_context_rttime_new(context_, wake, &StreamedTrack::letGoOnTime, this))
+        letGo();
+}
+
+// The loop's timer rounds its wait up to a whole millisecond: the rest is slept here, on the
+// steady clock the sound server counts by.
+void StreamedTrack::letGoOnTime(pa_mainloop_api *loop, pa_time_event *event, const timeval *, void *self)
+{
+    loop->time_free(event);
+    auto *track = static_cast<StreamedTrack *>(self);
+    const timespec at{time_t(track->letGoAt_ / 1000000), long(track->letGoAt_ % 1000000) * 1000};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+    track->letGo();
 }
 
 // Uncorked, and started at once even when it holds less than the stream's pre-buffer (a bell
@@ -209,8 +237,8 @@ void StreamedTrack::streamChanged(pa_stream *stream, void *self)
         track->tell(&StreamedTrack::started);
     else if (track->held_)
         track->tell(&StreamedTrack::ready);
-    else // played while its stream was being opened held: it is let go now
-        track->letGo();
+    else // played while its stream was being opened held: it is let go on its moment
+        track->letGoWhenDue();
 }
 
 // A moment after it was let go, the sound server is asked where the stream's sound has come:

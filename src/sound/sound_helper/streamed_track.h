@@ -37,7 +37,9 @@ public:
     // Opens the stream ahead and fills it, held still (corked) until `play`: a bell then starts
     // at once, as from a stream already open. A track shorter than the stream waits whole.
     void prepare(float volume);
-    void play();
+    // Lets the held sound go `inUs` from now (at once for 0 or less): timed by the sound
+    // server's thread, to the tens of microseconds, however busy the helper's own thread is.
+    void play(qint64 inUs = 0);
     // Applies to what is read from now on: what the stream holds already (two seconds at most)
     // keeps its volume.
     void setVolume(float volume) { volume_ = volume; }
@@ -62,10 +64,12 @@ private:
     static void streamWants(pa_stream *stream, size_t bytes, void *self);
     static void drained(pa_stream *stream, int success, void *self);
     static void uncorked(pa_stream *stream, int success, void *self);
+    static void letGoOnTime(pa_mainloop_api *loop, pa_time_event *event, const struct timeval *, void *self);
     static void measureLater(pa_mainloop_api *loop, pa_time_event *event, const struct timeval *, void *self);
     static void timingKnown(pa_stream *stream, int success, void *self);
     void connect(float volume, bool held);
     void openStream();
+    void letGoWhenDue();
     void letGo();
     void measured();
     void drain();
@@ -91,5 +95,9 @@ private:
     std::atomic<qint64> latencyUs_{-1};
     static constexpr qint64 kMeasureAfterUs = 10 * 1000;
     qint64 letGoUs_ = 0; // the wall time the held stream was let go, in the sound server's thread
+    quint64 letGoAt_ = 0; // when `play` says it is let go, on the sound server's steady clock (µs)
+    // The loop's timer wakes to the millisecond: it wakes this much early, and the last of the
+    // wait is slept to the microsecond.
+    static constexpr quint64 kWakeEarlyUs = 2000;
     static constexpr qint64 kMostLatencyUs = 500 * 1000;
 };
