@@ -142,7 +142,7 @@ private:
     int leadMs() const;
     // However late the tick and the way to the sound helper, a bell reaches its player this
     // long before the player is to let it go.
-    static constexpr int kTellAheadMs = 25;
+    static constexpr int kTellAheadMs = 50;
     // When a sound let go now is heard, by which a bell is late.
     QDateTime heardNow() const;
     // The moment the clock comes to `time`, on the computer's steady clock: a bell timed by it

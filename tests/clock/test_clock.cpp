@@ -533,7 +533,7 @@ void TestClock::clockJumps()
 void TestClock::bellIsLetGoAheadByTheOutputLatency_data()
 {
     // The sound server's latency, and the computer's clock at a tick just before the 8:30 bell.
-    // Once the latency is known, the player is told of the bell 25 ms before it is to let it go
+    // Once the latency is known, the player is told of the bell 50 ms before it is to let it go
     // (and the tick's 5 ms more), with the moment it is to be heard.
     QTest::addColumn<int>("latency");
     QTest::addColumn<int>("msBefore");
@@ -541,11 +541,11 @@ void TestClock::bellIsLetGoAheadByTheOutputLatency_data()
     QTest::newRow("latency not known: on the second") << -1 << 1 << false;
     QTest::newRow("latency not known, after the second") << -1 << -5 << true;
     QTest::newRow("no latency: on the second") << 0 << 0 << true;
-    QTest::newRow("no latency: told 30 ms ahead") << 0 << 30 << true;
-    QTest::newRow("no latency: not 31 ms ahead") << 0 << 31 << false;
-    QTest::newRow("20 ms: told 50 ms ahead") << 20 << 50 << true;
-    QTest::newRow("20 ms: not 51 ms ahead") << 20 << 51 << false;
-    QTest::newRow("120 ms: told 150 ms ahead") << 120 << 150 << true;
+    QTest::newRow("no latency: told 55 ms ahead") << 0 << 55 << true;
+    QTest::newRow("no latency: not 56 ms ahead") << 0 << 56 << false;
+    QTest::newRow("20 ms: told 75 ms ahead") << 20 << 75 << true;
+    QTest::newRow("20 ms: not 76 ms ahead") << 20 << 76 << false;
+    QTest::newRow("120 ms: told 175 ms ahead") << 120 << 175 << true;
 }
 
 // A bell is told to the player ahead of its second, with the moment it is to be heard, which
