@@ -21,8 +21,9 @@ namespace {
 // making them connects to the sound system, and a player that has played holds its decoder
 // and stream, which a resting program should not keep.
 //
-// A prepared file (a bell) is streamed too: its stream is opened and filled ahead and held
-// still until `play` lets it go, so that the bell is heard as from a stream already open. A file
+// A prepared file (a bell) is streamed too: its stream is opened ahead and plays silence until
+// `play` places the bell in it on its moment (streamed_track.h), so that the bell is heard as
+// from a stream already open, on the sample the sound server's timing gives. A file
 // the reader does not take, or a stream that fails before `play`, is decoded into memory ahead
 // instead and played through an audio sink of its own: at `play` only its sound stream opens.
 // (The media player cannot be readied instead: one loaded and left paused skips as much of
@@ -68,7 +69,6 @@ public:
         restoreOutput();
         dropDecoded();
         dropStream();
-        dropProbe();
         if (player_) {
             player_->stop();
             player_->setSource(QUrl());
@@ -103,7 +103,6 @@ public:
             return;
         }
         track_->prepare(volume_);
-        measureLatency();
     }
     QString fileName() const override { return file_; }
     int outputLatencyMs() const override { return latencyUs_ < 0 ? -1 : int((latencyUs_ + 500) / 1000); }
@@ -152,15 +151,16 @@ public:
         player()->audioOutput()->setDevice(outputDevice());
         player()->play();
     }
-    // A held track is let go by the sound server's own thread on its moment, however busy this
-    // one is; any other sound waits for its moment on a timer here.
+    // A held track is placed on its moment by the sound server's timing, however busy this
+    // thread is; any other sound waits for its moment, less the latency, on a timer here.
     void playHeardAt(const QDeadlineTimer &heardAt) override
     {
-        const qint64 letGoInUs = heardAt.remainingTimeNSecs() / 1000 - qMax<qint64>(latencyUs_, 0);
+        const qint64 heardInUs = heardAt.remainingTimeNSecs() / 1000;
+        const qint64 letGoInUs = heardInUs - qMax<qint64>(latencyUs_, 0);
         if (track_ && !trackPlaying_) {
             beginPlaying();
             trackPlaying_ = true;
-            track_->play(letGoInUs);
+            track_->play(heardInUs);
         } else if (letGoInUs >= 1000) {
             letGoTimer_.start(int(letGoInUs / 1000));
         } else {
@@ -188,7 +188,6 @@ public:
         restoreOutput();
         dropDecoded();
         dropStream();
-        dropProbe();
         file_.clear();
         if (!player_)
             return;
@@ -306,37 +305,16 @@ private:
             emit finished();
         });
         connect(track_.get(), &StreamedTrack::failed, this, &QtMediaPlayer::trackFailed);
-        connect(track_.get(), &StreamedTrack::ready, this, &MediaPlayer::prepared);
-        connect(track_.get(), &StreamedTrack::started, this, &QtMediaPlayer::reportStarted);
-        return true;
-    }
-    // Until a bell has played, the sound server's latency is measured on a stream of silence,
-    // held and let go as a bell's is, while the bell is held ready: the first bell is let go
-    // ahead by it too, not only the ones after it.
-    void measureLatency()
-    {
-        if (latencyUs_ >= 0 || probe_)
-            return;
-        probe_ = StreamedTrack::openSamples(QByteArray(kProbeBytes, '\0'), kBellRate, 2);
-        if (!probe_)
-            return;
-        probe_->setOutput(playsTo_);
-        StreamedTrack *probe = probe_.get();
-        connect(probe, &StreamedTrack::ready, probe, [probe] { probe->play(); });
-        connect(probe, &StreamedTrack::finished, this, [this] {
-            takeLatency(probe_->outputLatencyUs());
-            dropProbe();
+        // Held ready, the track knows how long its sound takes to be heard: even the first bell
+        // is placed by it.
+        connect(track_.get(), &StreamedTrack::ready, this, [this] {
+            takeLatency(track_->outputLatencyUs());
+            emit prepared();
             if (latencyUs_ >= 0)
                 emit outputLatencyMeasured();
         });
-        connect(probe, &StreamedTrack::failed, this, &QtMediaPlayer::dropProbe);
-        probe_->prepare(0.0f);
-    }
-    void dropProbe()
-    {
-        if (probe_)
-            probe_->disconnect(this);
-        probe_.reset();
+        connect(track_.get(), &StreamedTrack::started, this, &QtMediaPlayer::reportStarted);
+        return true;
     }
     void takeLatency(qint64 latencyUs)
     {
@@ -522,7 +500,6 @@ private:
     }
 
     static constexpr int kBellRate = 48000;
-    static constexpr int kProbeBytes = kBellRate / 5 * 2 * 2; // 200 ms of silence, 16-bit stereo
     static constexpr double kQuietVolume = 0.1; // below it an output is all but silent
     static constexpr qsizetype kMaxDecodedBytes = 60 * 48000 * 2 * 2; // a minute
 
@@ -534,7 +511,6 @@ private:
     QAudioFormat format_;
     bool decoded_ = false;
     std::unique_ptr<StreamedTrack> track_; // while a file is streamed, or held ready to be
-    std::unique_ptr<StreamedTrack> probe_; // while the latency is measured ahead of a bell
     bool trackPlaying_ = false;            // the track was started, not only held ready
     bool streamed_ = false;                // `play` streams the file
     QString file_;

@@ -5,15 +5,14 @@
 #include <pulse/pulseaudio.h>
 #include <sndfile.h>
 
-#include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 namespace {
 
 constexpr int kReadMs = 500;     // asked for by the sound server and read from the file at a time
 constexpr int kStreamMs = 2000;  // held by the sound server's stream
+constexpr int kHeldStreamMs = 40; // a held track's stream, its sink's latency included
 
 } // namespace
 
@@ -110,7 +109,7 @@ void StreamedTrack::prepare(float volume)
     connect(volume, true);
 }
 
-void StreamedTrack::play(qint64 inUs)
+void StreamedTrack::play(qint64 heardInUs)
 {
     if (!loop_) {
         start(volume_);
@@ -119,55 +118,65 @@ void StreamedTrack::play(qint64 inUs)
     pa_threaded_mainloop_lock(loop_);
     if (held_) {
         held_ = false;
-        letGoAt_ = pa_rtclock_now() + quint64(qMax<qint64>(inUs, 0));
-        // A stream still being opened is let go when it is ready (streamChanged).
-        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY)
-            letGoWhenDue();
+        heardAt_ = pa_rtclock_now() + quint64(qMax<qint64>(heardInUs, 0));
+        // A stream still being opened is placed once it is ready (latencyKnown).
+        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY && !askTiming(&StreamedTrack::placeNow))
+            place(0);
     }
     pa_threaded_mainloop_unlock(loop_);
 }
 
-// At once when its moment has come, else from the loop's timer.
-void StreamedTrack::letGoWhenDue()
+bool StreamedTrack::askTiming(void (*answer)(pa_stream *, int, void *))
 {
-    const quint64 now = pa_rtclock_now();
-    if (letGoAt_ <= now) {
-        letGo();
-        return;
-    }
-    const quint64 wake = letGoAt_ > now + kWakeEarlyUs ? letGoAt_ - kWakeEarlyUs : now;
-    if (!pa_context_rttime_new(context_, wake, &StreamedTrack::letGoOnTime, this))
-        letGo();
+    pa_operation *update = pa_stream_update_timing_info(stream_, answer, this);
+    if (!update)
+        return false;
+    pa_operation_unref(update);
+    return true;
 }
 
-// The loop's timer rounds its wait up to a whole millisecond: the rest is slept here, on the
-// steady clock the sound server counts by.
-void StreamedTrack::letGoOnTime(pa_mainloop_api *loop, pa_time_event *event, const timeval *, void *self)
+// How long from the timing the sound server has just answered until the next sample written is
+// heard: what it holds of the stream, and what its sink has rendered ahead.
+std::optional<qint64> StreamedTrack::latencyNow() const
+{
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream_, &latency, &negative) != 0)
+        return std::nullopt;
+    return negative ? 0 : qint64(latency);
+}
+
+// The bell goes in after as much silence as puts its first sample on its moment; a moment too
+// near or past, at once. The file's first half second follows in the same go, the rest as the
+// sound server asks for it.
+void StreamedTrack::place(qint64 latencyUs)
+{
+    placed_ = true;
+    const quint64 now = pa_rtclock_now();
+    const quint64 nextHeard = now + quint64(latencyUs);
+    if (heardAt_ > nextHeard)
+        writeSilence(pa_usec_to_bytes(heardAt_ - nextHeard, pa_stream_get_sample_spec(stream_)));
+    write(pa_usec_to_bytes(pa_usec_t(kReadMs) * 1000, pa_stream_get_sample_spec(stream_)));
+    // `started` when the sound has that latency left, as a sound let go at once has.
+    const quint64 startedAt = qMax(heardAt_, nextHeard) - quint64(latencyUs);
+    if (startedAt > now && pa_context_rttime_new(context_, startedAt, &StreamedTrack::startedOnTime, this))
+        return;
+    tell(&StreamedTrack::started);
+}
+
+void StreamedTrack::placeNow(pa_stream *, int success, void *self)
+{
+    auto *track = static_cast<StreamedTrack *>(self);
+    const std::optional<qint64> latency = success ? track->latencyNow() : std::nullopt;
+    if (latency && *latency < kMostLatencyUs)
+        track->latencyUs_ = *latency;
+    track->place(latency.value_or(0));
+}
+
+void StreamedTrack::startedOnTime(pa_mainloop_api *loop, pa_time_event *event, const timeval *, void *self)
 {
     loop->time_free(event);
-    auto *track = static_cast<StreamedTrack *>(self);
-    const timespec at{time_t(track->letGoAt_ / 1000000), long(track->letGoAt_ % 1000000) * 1000};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
-    track->letGo();
-}
-
-// Uncorked, and started at once even when it holds less than the stream's pre-buffer (a bell
-// shorter than two seconds); drained if the whole file is in already.
-void StreamedTrack::letGo()
-{
-    timeval now{};
-    letGoUs_ = qint64(pa_timeval_load(pa_gettimeofday(&now)));
-    pa_operation *uncork = pa_stream_cork(stream_, 0, &StreamedTrack::uncorked, this);
-    pa_operation *trigger = uncork ? pa_stream_trigger(stream_, nullptr, nullptr) : nullptr;
-    if (!uncork || !trigger)
-        report(&StreamedTrack::failed);
-    for (pa_operation *operation : {uncork, trigger}) {
-        if (operation)
-            pa_operation_unref(operation);
-    }
-    // A track whole in the stream drains once its latency is measured: the sound server answers
-    // nothing else of the stream while it drains.
+    static_cast<StreamedTrack *>(self)->tell(&StreamedTrack::started);
 }
 
 void StreamedTrack::connect(float volume, bool held)
@@ -212,14 +221,18 @@ void StreamedTrack::openStream()
     pa_stream_set_write_callback(stream_, &StreamedTrack::streamWants, this);
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = bytesFor(kStreamMs);
-    openedHeld_ = held_;
     attr.prebuf = uint32_t(-1);
-    attr.minreq = bytesFor(kReadMs);
     attr.fragsize = uint32_t(-1);
+    openedHeld_ = held_;
+    // Music is topped up half a second at a time into two seconds of stream. A held track's
+    // stream is short, the sink's latency within it, so that a bell placed at `play` waits
+    // behind little silence; the sound server asks for it in small parts while the bell is held.
+    attr.tlength = bytesFor(held_ ? kHeldStreamMs : kStreamMs);
+    attr.minreq = held_ ? uint32_t(-1) : bytesFor(kReadMs);
+    const pa_stream_flags_t flags = held_ ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_NOFLAGS;
     // No timing updates are asked for: the stream is only topped up when it asks.
-    if (pa_stream_connect_playback(stream_, sink_.isEmpty() ? nullptr : sink_.constData(), &attr, held_ ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS,
-                                   nullptr, nullptr) < 0)
+    if (pa_stream_connect_playback(stream_, sink_.isEmpty() ? nullptr : sink_.constData(), &attr, flags, nullptr,
+                                   nullptr) < 0)
         report(&StreamedTrack::failed);
 }
 
@@ -235,68 +248,38 @@ void StreamedTrack::streamChanged(pa_stream *stream, void *self)
         return;
     if (!track->openedHeld_)
         track->tell(&StreamedTrack::started);
-    else if (track->held_)
+    else if (!track->askTiming(&StreamedTrack::latencyKnown))
+        latencyKnown(stream, 0, self);
+}
+
+// A held stream is ready once its latency is known; one played while it was being opened is
+// placed now.
+void StreamedTrack::latencyKnown(pa_stream *, int success, void *self)
+{
+    auto *track = static_cast<StreamedTrack *>(self);
+    const std::optional<qint64> latency = success ? track->latencyNow() : std::nullopt;
+    if (latency && *latency < kMostLatencyUs)
+        track->latencyUs_ = *latency;
+    if (track->held_)
         track->tell(&StreamedTrack::ready);
-    else // played while its stream was being opened held: it is let go on its moment
-        track->letGoWhenDue();
-}
-
-// A moment after it was let go, the sound server is asked where the stream's sound has come:
-// the moment its first sample was heard, less the moment it was let go, is the latency the
-// next bell can be let go that much ahead of its second by. The stream holds its sound ahead,
-// so what the sink had buffered is not waited for: the sink takes the new sound in at once, and
-// the latency is its own, not the buffer's (which the sound server's own figure of the sink's
-// latency counts).
-void StreamedTrack::measureLater(pa_mainloop_api *loop, pa_time_event *event, const timeval *, void *self)
-{
-    loop->time_free(event);
-    auto *track = static_cast<StreamedTrack *>(self);
-    pa_operation *update = pa_stream_update_timing_info(track->stream_, &StreamedTrack::timingKnown, self);
-    if (update)
-        pa_operation_unref(update);
     else
-        track->measured();
-}
-
-// Measured, or not to be: a track whole in the stream drains now.
-void StreamedTrack::measured()
-{
-    if (endRead_)
-        drain();
-}
-
-void StreamedTrack::timingKnown(pa_stream *stream, int success, void *self)
-{
-    auto *track = static_cast<StreamedTrack *>(self);
-    const pa_timing_info *timing = success ? pa_stream_get_timing_info(stream) : nullptr;
-    pa_usec_t heard = 0; // of the stream's sound, when the timing was taken
-    // A stream started by a trigger before its pre-buffer filled is not said to be playing,
-    // though it is: that its sound has come on tells it.
-    if (timing && pa_stream_get_time(stream, &heard) == 0 && heard > 0) {
-        const qint64 firstHeard = qint64(pa_timeval_load(&timing->timestamp)) - qint64(heard);
-        const qint64 latency = firstHeard - track->letGoUs_;
-        if (latency >= 0 && latency < kMostLatencyUs)
-            track->latencyUs_ = latency;
-    }
-    track->measured();
-}
-
-// The sound server has let the held stream go: it sounds from now on.
-void StreamedTrack::uncorked(pa_stream *, int success, void *self)
-{
-    auto *track = static_cast<StreamedTrack *>(self);
-    if (!success) {
-        track->report(&StreamedTrack::failed);
-        return;
-    }
-    track->tell(&StreamedTrack::started);
-    if (!pa_context_rttime_new(track->context_, pa_rtclock_now() + kMeasureAfterUs, &StreamedTrack::measureLater, self))
-        track->measured();
+        track->place(latency.value_or(0));
 }
 
 void StreamedTrack::streamWants(pa_stream *, size_t bytes, void *self)
 {
-    static_cast<StreamedTrack *>(self)->write(bytes);
+    auto *track = static_cast<StreamedTrack *>(self);
+    if (track->openedHeld_ && !track->placed_)
+        track->writeSilence(bytes);
+    else
+        track->write(bytes);
+}
+
+void StreamedTrack::writeSilence(size_t bytes)
+{
+    const std::vector<char> silence(bytes, 0);
+    if (bytes > 0 && pa_stream_write(stream_, silence.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        report(&StreamedTrack::failed);
 }
 
 void StreamedTrack::write(size_t bytes)
@@ -318,12 +301,10 @@ void StreamedTrack::write(size_t bytes)
     }
     if (got < frames) { // the end of the file: done once what is written has been heard
         endRead_ = true;
-        if (!held_)
-            drain();
+        drain();
     }
 }
 
-// Not while held: a held stream's end would wait for a `play` that may never come.
 void StreamedTrack::drain()
 {
     if (draining_)

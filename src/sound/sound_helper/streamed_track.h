@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 struct sf_private_tag;
 struct pa_context;
@@ -20,8 +21,14 @@ struct pa_time_event;
 // `open` only for a file the reader takes (wav, flac, ogg, mp3); `ready` reports a held stream
 // open on the sound server, `started` the sound let go to it, `finished` the end of the file as
 // heard, `failed` a sound server that cannot be reached or breaks off. Started at once (`start`,
-// the break music) or held ready ahead and let go at its moment (`prepare`, then `play`: a
+// the break music) or held ready ahead and placed on its moment (`prepare`, then `play`: a
 // bell).
+//
+// A held track's stream plays silence, a few tens of milliseconds of it queued, until `play`.
+// The sound server then says when the next sample written will be heard, and the bell is written
+// after just as much more silence as puts its first sample on the moment asked for: it is
+// placed to the sample by the server's own timing, whatever the sink renders ahead, and no
+// timer of the helper's decides when it sounds.
 class StreamedTrack final : public QObject {
     Q_OBJECT
 public:
@@ -34,18 +41,18 @@ public:
     // Set before `start` or `prepare`.
     void setOutput(const QByteArray &sink) { sink_ = sink; }
     void start(float volume);
-    // Opens the stream ahead and fills it, held still (corked) until `play`: a bell then starts
-    // at once, as from a stream already open. A track shorter than the stream waits whole.
+    // Opens the stream ahead, playing silence until `play`; `ready` once the sound server has
+    // said how long a sample written takes to be heard (`outputLatencyUs`).
     void prepare(float volume);
-    // Lets the held sound go `inUs` from now (at once for 0 or less): timed by the sound
-    // server's thread, to the tens of microseconds, however busy the helper's own thread is.
-    void play(qint64 inUs = 0);
+    // Places the held sound `heardInUs` from now (at once for 0 or less) and tells `started`
+    // when it has that latency left to be heard, as a track let go at once would.
+    void play(qint64 heardInUs = 0);
     // Applies to what is read from now on: what the stream holds already (two seconds at most)
     // keeps its volume.
     void setVolume(float volume) { volume_ = volume; }
     float volume() const { return volume_; }
-    // The sound server's latency from letting the held stream go to its first sample heard, in
-    // µs, as measured a moment after it was let go; -1 when not known.
+    // How long a sample written to the held stream takes to be heard, in µs, as the sound server
+    // said when it was ready and again when the sound was placed; -1 when not known.
     qint64 outputLatencyUs() const { return latencyUs_; }
 
 signals:
@@ -63,17 +70,18 @@ private:
     static void streamChanged(pa_stream *stream, void *self);
     static void streamWants(pa_stream *stream, size_t bytes, void *self);
     static void drained(pa_stream *stream, int success, void *self);
-    static void uncorked(pa_stream *stream, int success, void *self);
-    static void letGoOnTime(pa_mainloop_api *loop, pa_time_event *event, const struct timeval *, void *self);
-    static void measureLater(pa_mainloop_api *loop, pa_time_event *event, const struct timeval *, void *self);
-    static void timingKnown(pa_stream *stream, int success, void *self);
+    static void latencyKnown(pa_stream *stream, int success, void *self);
+    static void placeNow(pa_stream *stream, int success, void *self);
+    static void startedOnTime(pa_mainloop_api *loop, pa_time_event *event, const struct timeval *, void *self);
     void connect(float volume, bool held);
     void openStream();
-    void letGoWhenDue();
-    void letGo();
-    void measured();
+    bool askTiming(void (*answer)(pa_stream *, int, void *));
+    std::optional<qint64> latencyNow() const;
+    void place();
+    void place(qint64 latencyUs);
     void drain();
     void write(size_t bytes);
+    void writeSilence(size_t bytes);
     void report(void (StreamedTrack::*signal)());
     void tell(void (StreamedTrack::*signal)());
 
@@ -88,16 +96,12 @@ private:
     pa_stream *stream_ = nullptr;
     // Guarded by the sound server thread's lock.
     bool held_ = false;       // prepared and not yet played
-    bool openedHeld_ = false; // the stream was opened held
+    bool openedHeld_ = false; // the stream was opened held, playing silence
+    bool placed_ = false;     // the held sound is written after its silence
     bool endRead_ = false;    // the whole file is in the stream
     bool draining_ = false;
     std::atomic<bool> reported_{false}; // finished or failed, once
     std::atomic<qint64> latencyUs_{-1};
-    static constexpr qint64 kMeasureAfterUs = 10 * 1000;
-    qint64 letGoUs_ = 0; // the wall time the held stream was let go, in the sound server's thread
-    quint64 letGoAt_ = 0; // when `play` says it is let go, on the sound server's steady clock (µs)
-    // The loop's timer wakes to the millisecond: it wakes this much early, and the last of the
-    // wait is slept to the microsecond.
-    static constexpr quint64 kWakeEarlyUs = 2000;
+    quint64 heardAt_ = 0; // when `play` asks the sound to be heard, on the steady clock (µs)
     static constexpr qint64 kMostLatencyUs = 500 * 1000;
 };
