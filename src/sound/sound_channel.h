@@ -18,11 +18,12 @@
 //                      "quit"
 //   helper to program: "ok" (once for every message it has handled, "quit" aside),
 //                      "prepared" (a prepared file decodes and has an output to play to),
-//                      "started" (the sound has begun to play), "finished" (it played to its
-//                      end; with the sound server's output latency in ms as measured while it
-//                      played, -1 when not known), "latency" (the same, measured on
-//                      silence while a file is held prepared, before it is played; only when
-//                      known), "failed" and why: "file" (it does not
+//                      "started" (the sound has begun to play; one played for a moment: it
+//                      has the output latency left to be heard), "finished" (it played to its
+//                      end; with the sound server's output latency in ms as last measured,
+//                      -1 when not known), "latency" (the same, measured once a prepared
+//                      file's stream is ready, before it is played; only when known),
+//                      "failed" and why: "file" (it does not
 //                      decode) or "output" (no sound server or audio device to play to),
 //                      "output" and a notice word and its detail, one space between
 //                      (MediaPlayer::OutputNotice)

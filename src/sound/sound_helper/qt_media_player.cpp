@@ -113,15 +113,9 @@ public:
             player_->audioOutput()->setVolume(volume_);
         if (sink_)
             sink_->setVolume(volume_);
-        if (track_ && !trackPlaying_ && volume_ != track_->volume()) {
-            // What the held stream holds was read at the old volume: it is read again.
-            if (openTrack())
-                track_->prepare(volume_);
-            else
-                prepareDecoded();
-        } else if (track_) {
+        // A held track has read nothing of its file yet: the bell is read at the new volume.
+        if (track_)
             track_->setVolume(volume_);
-        }
     }
     void play() override
     {

@@ -50,7 +50,6 @@ public:
     // Applies to what is read from now on: what the stream holds already (two seconds at most)
     // keeps its volume.
     void setVolume(float volume) { volume_ = volume; }
-    float volume() const { return volume_; }
     // How long a sample written to the held stream takes to be heard, in µs, as the sound server
     // said when it was ready and again when the sound was placed; -1 when not known.
     qint64 outputLatencyUs() const { return latencyUs_; }
