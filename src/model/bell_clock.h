@@ -130,7 +130,7 @@ signals:
 private:
     // The time the clock goes by: a bell let go now is heard `outputLatencyMs` later, so the
     // clock runs that much ahead, and `kTellAheadMs` more, so that the player is told of the bell
-    // in time to let it go on a timer of its own (the tick's margin more still, so that the tick
+    // in time to place it on its moment itself (the tick's margin more still, so that the tick
     // falls after the second it rings for). Until the player has measured the latency, the
     // clock's own time, and the tick's margin comes after the second. Moving a local time, even
     // by 0 ms, costs a time zone lookup: none while there is no lead.
@@ -141,7 +141,8 @@ private:
     }
     int leadMs() const;
     // However late the tick and the way to the sound helper, a bell reaches its player this
-    // long before the player is to let it go.
+    // long before the player is to let it go: a school's worth of programs waking on the same
+    // second can hold a tick back by more than 25 ms.
     static constexpr int kTellAheadMs = 50;
     // When a sound let go now is heard, by which a bell is late.
     QDateTime heardNow() const;

@@ -38,8 +38,8 @@ public:
     virtual QString fileName() const = 0;
     virtual void setVolume(double volume) = 0; // 0..1
     virtual void play() = 0;
-    // Plays a prepared sound so that it is heard at `heardAt`: it is let go that much ahead by
-    // the output latency, on a timer of the player's own. A player that cannot time its sound
+    // Plays a prepared sound so that it is heard at `heardAt`, which the player keeps to by its
+    // own means (the output latency is its to allow for). A player that cannot time its sound
     // plays it at once, as a moment already past does.
     virtual void playHeardAt(const QDeadlineTimer &heardAt)
     {
