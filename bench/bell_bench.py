@@ -9,9 +9,10 @@ folder with a scheme whose lesson starts at the next whole minute (the first bel
 program started) and ends a minute later (a later bell, the break). Beside it, two floors: a
 short WAV played by a fresh `paplay` through the same server, from the moment paplay is
 started, and the same sound written into a stream opened ahead (`pacat`) at the instant of a
-whole second, from that second. The program lets a bell go ahead of its second by the output
-latency it measured at the bell before, so the first bell since the start is later than the
-ones after it. Prints p50 and max over the runs; a benchmark, not a test: it gates nothing.
+whole second, from that second. The program's sound helper places a bell in a stream of
+silence by the sound server's own timing, from the moment the clock tells it, the first bell
+since the start as the ones after it. Prints p50 and max over the runs; a benchmark, not a test:
+it gates nothing.
 
 With --server-down the program runs in server mode against a closed loopback port, the
 scheme lying in "server/" as the last download left it: the bell it rings from disk while it
