@@ -219,10 +219,16 @@ private slots:
         QElapsedTimer sent;
         sent.start();
         player_->playHeardAt(QDeadlineTimer(qMax(heardInMs, 0), Qt::PreciseTimer));
+        if (heardInMs > 0) {
+            // Played at once, it would have reached the monitor by now.
+            QTest::qWait(heardInMs - 150);
+            QVERIFY2(monitor.silent(), qPrintable(QString::number(monitor.loudest())));
+        }
         QTRY_COMPARE_WITH_TIMEOUT(started_->count(), 1, 5000);
         const qint64 startedAfter = sent.elapsed();
-        // Let go at the moment less the latency; the sound server says so a moment later.
+        // Told when the latency is left to its moment, as a sound let go then would be.
         QVERIFY2(startedAfter >= heardInMs - latency - 2, qPrintable(QString::number(startedAfter)));
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.heard(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(finished_->count(), 1, 10000);
         QCOMPARE(failed_->count(), 0);
     }
