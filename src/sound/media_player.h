@@ -51,9 +51,9 @@ public:
     // Stops and gives back what playing holds (decoder, sound stream); the next file makes it
     // again. The file name is forgotten.
     virtual void release() = 0;
-    // How long the sound server took from letting a prepared sound go to its being heard, in
-    // ms, as measured while a prepared sound last played, or ahead of the first one (then
-    // `outputLatencyMeasured`); -1 while it is not known.
+    // How long the sound server takes from a prepared sound let go to its being heard, in ms, as
+    // last measured: when a prepared sound's stream was ready (then `outputLatencyMeasured`), or
+    // as it played; -1 while it is not known.
     virtual int outputLatencyMs() const { return -1; }
     // The sound server's output the next file plays to, by its stable name; "" for the server's
     // default at the time. A player without outputs of its own ignores it.

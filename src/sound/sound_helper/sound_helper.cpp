@@ -34,7 +34,7 @@ public:
         // that much ahead of its second by.
         QObject::connect(player_, &MediaPlayer::finished, this,
                          [this] { send("finished", QString::number(player_->outputLatencyMs())); });
-        // Measured ahead of the first bell, which the program then lets go ahead too.
+        // Measured as a bell is held ready, so the program tells even the first bell in time.
         QObject::connect(player_, &MediaPlayer::outputLatencyMeasured, this,
                          [this] { send("latency", QString::number(player_->outputLatencyMs())); });
         QObject::connect(player_, &MediaPlayer::failed, this, [this](MediaPlayer::Failure why) {

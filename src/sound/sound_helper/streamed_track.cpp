@@ -120,7 +120,7 @@ void StreamedTrack::play(qint64 heardInUs)
         held_ = false;
         heardAt_ = pa_rtclock_now() + quint64(qMax<qint64>(heardInUs, 0));
         // A stream still being opened is placed once it is ready (latencyKnown).
-        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY && !askTiming(&StreamedTrack::placeNow))
+        if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY && !askTiming(&StreamedTrack::latencyKnown))
             place(0);
     }
     pa_threaded_mainloop_unlock(loop_);
@@ -162,15 +162,6 @@ void StreamedTrack::place(qint64 latencyUs)
     if (startedAt > now && pa_context_rttime_new(context_, startedAt, &StreamedTrack::startedOnTime, this))
         return;
     tell(&StreamedTrack::started);
-}
-
-void StreamedTrack::placeNow(pa_stream *, int success, void *self)
-{
-    auto *track = static_cast<StreamedTrack *>(self);
-    const std::optional<qint64> latency = success ? track->latencyNow() : std::nullopt;
-    if (latency && *latency < kMostLatencyUs)
-        track->latencyUs_ = *latency;
-    track->place(latency.value_or(0));
 }
 
 void StreamedTrack::startedOnTime(pa_mainloop_api *loop, pa_time_event *event, const timeval *, void *self)
@@ -252,8 +243,8 @@ void StreamedTrack::streamChanged(pa_stream *stream, void *self)
         latencyKnown(stream, 0, self);
 }
 
-// A held stream is ready once its latency is known; one played while it was being opened is
-// placed now.
+// The sound server has said how long a sample written takes to be heard: a held stream is
+// ready; one played (at `play`, or while it was being opened) is placed now.
 void StreamedTrack::latencyKnown(pa_stream *, int success, void *self)
 {
     auto *track = static_cast<StreamedTrack *>(self);

@@ -70,13 +70,11 @@ private:
     static void streamWants(pa_stream *stream, size_t bytes, void *self);
     static void drained(pa_stream *stream, int success, void *self);
     static void latencyKnown(pa_stream *stream, int success, void *self);
-    static void placeNow(pa_stream *stream, int success, void *self);
     static void startedOnTime(pa_mainloop_api *loop, pa_time_event *event, const struct timeval *, void *self);
     void connect(float volume, bool held);
     void openStream();
     bool askTiming(void (*answer)(pa_stream *, int, void *));
     std::optional<qint64> latencyNow() const;
-    void place();
     void place(qint64 latencyUs);
     void drain();
     void write(size_t bytes);
